@@ -1,0 +1,98 @@
+#include "app.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "paths.h"
+#include "version.h"
+#include "waiter.h"
+
+namespace brindlet {
+
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+void* run_work(void* arg) {
+  (*static_cast<const std::function<void()>*>(arg))();
+  return nullptr;
+}
+
+}  // namespace
+
+bool run_on_large_stack(const std::function<void()>& work) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_t thread;
+  bool started = pthread_attr_setstacksize(&attr, kContextStackBytes) == 0 &&
+                 pthread_create(&thread, &attr, run_work, const_cast<std::function<void()>*>(&work)) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) return false;
+  pthread_join(thread, nullptr);
+  return true;
+}
+
+AppContext build_app_context() {
+  return AppContext{std::string(kProductName), std::string(kAppVersion), std::string(kAppIdentifier)};
+}
+
+Application::Application(EventSender& events)
+    : tasks_(TaskPool::default_size()), host_(events, tasks_) {}
+
+Application::~Application() = default;
+
+Result<void> Application::setup(const std::vector<std::string>&) {
+  auto folder = data_dir();
+  if (!folder) return fail("no private folder for the settings: set HOME or XDG_DATA_HOME");
+  host_.manage(std::make_shared<Shared>(*folder / "config.json"));
+  return {};
+}
+
+bool Application::dispatch(CommandCall call) { return dispatch_command(host_, std::move(call)); }
+
+int run(const std::vector<std::string>& args, WindowShell& shell) {
+  if (is_waiter_command_line(args)) {
+    WaiterDeps deps = WaiterDeps::system();
+    wait_for_game(args[2], args[3], deps);
+    return kExitOk;
+  }
+
+  AppContext context;
+  if (!run_on_large_stack([&] { context = build_app_context(); })) {
+    std::fputs("unable to create thread with 8MiB stack\n", stderr);
+    return kExitFatal;
+  }
+
+  Application app(shell.events());
+  AppAssembly assembly;
+  assembly.setup = [&] { return app.setup(args); };
+  assembly.command_handler = [&](CommandCall call) { return app.dispatch(std::move(call)); };
+  assembly.on_second_instance = [](const std::vector<std::string>&, const std::string&) {};
+  return shell.run(context, assembly);
+}
+
+int HeadlessShell::run(const AppContext& context, AppAssembly& assembly) {
+  // Block the stop signals first so that no thread started by setup takes them.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  auto ready = assembly.setup();
+  if (!ready) {
+    std::fprintf(stderr, "error while running %s: %s\n", context.product.c_str(), ready.error().c_str());
+    return kExitFatal;
+  }
+  std::printf("%s %s is running without windows. Press Ctrl+C to quit.\n", context.product.c_str(),
+              context.version.c_str());
+  std::fflush(stdout);
+  int signal = 0;
+  sigwait(&stop, &signal);
+  return kExitOk;
+}
+
+}  // namespace brindlet

@@ -1,0 +1,94 @@
+// The whole life of the process: the mode choice, the autostart waiter, and
+// the assembly of the application for a normal start.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "events.h"
+#include "result.h"
+#include "shared.h"
+
+namespace brindlet {
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFatal = 101;
+
+// The program's built-in identity, built once per process on a thread with a
+// large stack before the event loop starts.
+struct AppContext {
+  std::string product;
+  std::string version;
+  std::string identifier;
+};
+
+// What a normal start hands the window shell: the callbacks it runs on its
+// main thread.
+struct AppAssembly {
+  // A later start of the program handed over its arguments (program path
+  // first) and its working folder.
+  std::function<void(const std::vector<std::string>& args, const std::string& cwd)> on_second_instance;
+  // Runs once when the event loop is ready; an error ends the process.
+  std::function<Result<void>()> setup;
+  // Serves every page call; false when no command has the call's name.
+  std::function<bool(CommandCall)> command_handler;
+};
+
+// The desktop shell: single-instance guard, windows, tray, global shortcuts
+// and the event loop.
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+  // Runs the event loop on the calling thread until the application quits;
+  // answers the process's exit code.
+  virtual int run(const AppContext& context, AppAssembly& assembly) = 0;
+  // Where events for the pages go.
+  virtual EventSender& events() = 0;
+};
+
+// Runs `work` on a new thread with an 8 MiB stack and waits for it. False
+// when the thread cannot be started.
+bool run_on_large_stack(const std::function<void()>& work);
+
+// Builds the built-in application context.
+AppContext build_app_context();
+
+// The process entry: the waiter for the waiter's command line, otherwise the
+// normal start with the given shell. Answers the exit code.
+int run(const std::vector<std::string>& args, WindowShell& shell);
+
+// The running application of a normal start: what setup builds and the
+// dispatcher serves.
+class Application {
+ public:
+  explicit Application(EventSender& events);
+  ~Application();
+
+  // Resolves the data folder, builds the shared state and hands it to the
+  // dispatcher.
+  Result<void> setup(const std::vector<std::string>& args);
+  bool dispatch(CommandCall call);
+
+  std::shared_ptr<Shared> shared() const { return host_.shared(); }
+  CommandHost& host() { return host_; }
+
+ private:
+  TaskPool tasks_;
+  CommandHost host_;
+};
+
+// A shell without windows: runs setup, then waits until SIGINT or SIGTERM.
+class HeadlessShell : public WindowShell {
+ public:
+  int run(const AppContext& context, AppAssembly& assembly) override;
+  EventSender& events() override { return events_; }
+
+ private:
+  RecordingEventSender events_;
+};
+
+}  // namespace brindlet

@@ -1,0 +1,62 @@
+// Processes on Linux: listing the running ones, finding and starting this
+// program, and reading whether its XDG autostart entry is in force.
+#pragma once
+
+#include "platform/environment.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindlet {
+
+struct ProcessEntry {
+  std::uint32_t pid = 0;
+  std::string name;  // executable file name, e.g. "PathOfExile.exe" for a Wine process
+};
+
+// All running processes, in the order /proc lists them. The name is the last
+// path component of argv[0] (split at '/' and at '\\', since Wine shows
+// Windows paths there), or the kernel's short name when that gives nothing
+// (kernel threads, zombies). Never fails; processes that end during the scan
+// are left out.
+std::vector<ProcessEntry> list_processes();
+
+// The executable name held in the contents of /proc/<pid>/cmdline: argv[0]
+// up to its first NUL, without the folders in front. Empty when there is none.
+std::string program_name_from_cmdline(std::string_view cmdline);
+
+// The user's autostart entry for the identifier:
+// $XDG_CONFIG_HOME/autostart/<identifier>.desktop, with $HOME/.config used
+// when XDG_CONFIG_HOME is unset, empty or not absolute. Nullopt when neither
+// gives an absolute folder or the identifier is not a plain file name.
+std::optional<std::filesystem::path> autostart_entry_path(std::string_view identifier,
+                                                          const EnvLookup& env);
+
+// Whether the text of a desktop entry leaves it in force: false when its
+// [Desktop Entry] group sets Hidden=true or X-GNOME-Autostart-enabled=false.
+bool desktop_entry_enabled(std::string_view text);
+
+// Whether the autostart entry exists, can be read and is not disabled.
+bool autostart_enabled(std::string_view identifier, const EnvLookup& env);
+bool autostart_enabled(std::string_view identifier);
+
+// Path of the running program file; nullopt when it cannot be found. When the
+// file was replaced while running (the link reads "<path> (deleted)"), the
+// path of the replacement is given if one exists there.
+std::optional<std::filesystem::path> current_exe_path();
+
+// Starts the program with the arguments (argv[0] is the program path), without
+// a shell and without waiting for it. The new process inherits the standard
+// input, output and error, runs in a session of its own and is never left as
+// a zombie of the caller. True when the program was executed.
+bool launch_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// Whole seconds since 1970-01-01 00:00 UTC by the wall clock (negative before).
+std::int64_t unix_seconds_now();
+
+}  // namespace brindlet

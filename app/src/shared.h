@@ -1,0 +1,84 @@
+// The one record of live application state.
+//
+// Setup builds `Shared` once, after the stores are loaded, and hands it to the
+// shell; every command, handler and worker thread then holds a reference.
+// It is never replaced. Each part has its own guard; there is no lock over
+// the whole record. Parts join this record as their subsystems are built.
+//
+// What each lock guards:
+//
+// | lock                 | guards                                                   |
+// |----------------------|----------------------------------------------------------|
+// | build_switch_lock    | nothing but itself: held for a whole build switch        |
+// | settings_write_lock  | every replacement of the settings record, from reading   |
+// |                      | the live record until the new one is saved and in place  |
+// | words_lock           | `words`                                                  |
+// | stash_typing_lock    | every keystroke and paste sent into the game             |
+// | price_check_lock     | the copy phase of a price check (taken with try_lock: a  |
+// |                      | second press while one copies is dropped)                |
+//
+// Order in which locks may be taken (never the other way round):
+//   build_switch_lock -> builds store lock -> settings_write_lock
+//       -> app settings lock | engine status lock (one at a time, never both)
+//   price_check_lock -> stash_typing_lock -> overlay state lock
+// Every other lock is taken alone: copy what is needed, release, then take
+// the next. No lock is held while waiting for the GTK main thread, and no
+// event is posted while a data lock is held.
+//
+// The flags are atomics read and written by any thread without a lock; a
+// reader may act on a flag one round late. "Take" a flag means exchange it
+// with false, so that a set flag is acted on once.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace brindlet {
+
+// Shortcuts whose registration may fail because another program holds the key.
+enum class ShortcutSlot { price = 0, toggle = 1, overlay = 2, notes = 3, stash = 4 };
+
+struct Shared {
+  explicit Shared(std::filesystem::path settings) : settings_path(std::move(settings)) {}
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+
+  // config.json in the data folder; never changes. Every store of the data
+  // folder derives its own path from it.
+  const std::filesystem::path settings_path;
+  std::filesystem::path data_dir() const { return settings_path.parent_path(); }
+
+  // Raised by one, under settings_write_lock, each time the settings are
+  // changed from outside the pages (sync, build switch); a page save checks it.
+  std::atomic<std::uint64_t> settings_revision{0};
+
+  // English text -> the text shown to the player (tray items, sign-in pages).
+  std::mutex words_lock;
+  std::map<std::string, std::string> words;
+
+  std::mutex stash_typing_lock;
+  std::mutex price_check_lock;
+  std::mutex settings_write_lock;
+  std::mutex build_switch_lock;
+
+  // Set once by setup: config.json was missing or unreadable at start.
+  bool settings_were_new = false;
+
+  std::atomic<bool> game_found{false};
+  std::atomic<bool> minimized{false};
+  std::array<std::atomic<bool>, 5> shortcut_busy{};
+  std::atomic<bool> placement_dirty{false};
+  std::atomic<bool> restore_maximized{false};
+  std::atomic<bool> quitting{false};
+
+  bool shortcut_is_busy(ShortcutSlot slot) const { return shortcut_busy[static_cast<int>(slot)].load(); }
+  void set_shortcut_busy(ShortcutSlot slot, bool busy) { shortcut_busy[static_cast<int>(slot)].store(busy); }
+};
+
+}  // namespace brindlet

@@ -1,0 +1,90 @@
+// The start-with-game waiter: a window-less process started by the autostart
+// entry. It polls the running processes every two seconds and launches the
+// program with "--with-game=<unix seconds>" each time the game starts, until
+// the autostart entry is removed or disabled.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/processes.h"
+
+namespace brindlet {
+
+// True for the waiter's command line: exactly four entries (program, option,
+// identifier, settings path) with entry 1 exactly "--wait-for-game".
+bool is_waiter_command_line(const std::vector<std::string>& args);
+
+// The executable names the waiter looks for when the settings give none.
+std::vector<std::string> default_target_processes();
+
+// Reads "target_processes" from the settings file; the default list when the
+// file is missing, unreadable, not JSON, or the entry is absent or not a list
+// of texts.
+std::vector<std::string> load_target_processes(const std::filesystem::path& settings_path);
+
+// The argument a launch carries: "--with-game=" and the seconds, 0 for a time
+// before 1970.
+std::string with_game_argument(std::int64_t unix_seconds);
+
+// The lock that keeps one waiter per identifier: an exclusive advisory lock on
+// "<identifier>-waiting" in the lock folder. Released when the object goes
+// away or the process ends.
+class WaiterLock {
+ public:
+  // Nullopt when another process (or another holder in this one) has the
+  // lock, the identifier is not a plain file name, or the file cannot be
+  // opened as a regular file of this user.
+  static std::optional<WaiterLock> take(std::string_view identifier,
+                                        const std::filesystem::path& folder);
+
+  WaiterLock(WaiterLock&& other) noexcept;
+  WaiterLock& operator=(WaiterLock&& other) noexcept;
+  WaiterLock(const WaiterLock&) = delete;
+  WaiterLock& operator=(const WaiterLock&) = delete;
+  ~WaiterLock();
+
+ private:
+  explicit WaiterLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// $XDG_RUNTIME_DIR when it is set to an absolute path, else the temporary folder.
+std::filesystem::path waiter_lock_folder(const EnvLookup& env);
+
+// Everything the waiter does to the outside world.
+struct WaiterDeps {
+  std::function<bool(std::string_view identifier)> autostart_enabled;
+  std::function<std::vector<std::string>(const std::filesystem::path& settings_path)> load_targets;
+  std::function<std::vector<ProcessEntry>()> list_processes;
+  std::function<std::optional<std::filesystem::path>()> current_exe;
+  // Starts the program with one argument; true when it started.
+  std::function<bool(const std::filesystem::path& program, const std::string& argument)> launch;
+  std::function<std::int64_t()> now_seconds;
+  std::function<void(std::chrono::milliseconds)> sleep;
+  std::filesystem::path lock_folder;
+
+  // The real pieces: /proc, the XDG autostart entry, the settings file, a
+  // detached launch, the wall clock and a real sleep.
+  static WaiterDeps system();
+};
+
+inline constexpr std::chrono::milliseconds kWaiterPollInterval{2000};
+
+enum class WaiterEnd {
+  lock_unavailable,  // another waiter runs for the identifier, or no lock could be made
+  autostart_off,     // the autostart entry was removed or disabled
+};
+
+// The waiter loop, given the identifier and the settings path from the
+// command line. Returns when the waiter ends; the process then exits with 0.
+WaiterEnd wait_for_game(std::string_view identifier, const std::filesystem::path& settings_path,
+                        WaiterDeps& deps);
+
+}  // namespace brindlet

@@ -1,0 +1,115 @@
+#include "app.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(App, ContextThreadHasAnEightMebibyteStack) {
+  std::size_t stack = 0;
+  ASSERT_TRUE(run_on_large_stack([&] {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_getattr_np(pthread_self(), &attr), 0);
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+  }));
+  EXPECT_GE(stack, 8u * 1024 * 1024);
+  auto context = build_app_context();
+  EXPECT_EQ(context.version, "0.1.29");
+  EXPECT_EQ(context.identifier, "app.brindlet");
+}
+
+TEST(App, SetupHandsTheStateToTheDispatcher) {
+  RecordingEventSender events;
+  Application app(events);
+  CommandCall before{"app_version", Json::object(), std::nullopt, "main", {}};
+  EXPECT_FALSE(command_state(app.host(), before).ok());
+  ASSERT_TRUE(app.setup({"brindlet"}).ok());
+  ASSERT_TRUE(app.shared());
+  EXPECT_EQ(app.shared()->settings_path.filename(), "config.json");
+  EXPECT_TRUE(command_state(app.host(), before).ok());
+}
+
+// Runs the real program with a private home, so it touches nothing of the user's.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("brindlet-app-test-" + std::to_string(getpid()));
+    fs::create_directories(home_ / "run");
+    fs::permissions(home_ / "run", fs::perms::owner_all);
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  pid_t start(std::vector<std::string> args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("HOME", home_.c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(BRINDLET_EXE));
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execv(BRINDLET_EXE, argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  // Waits up to `limit` for the process; its exit code, or -1 when it is still running.
+  static int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+  fs::path home_;
+};
+
+TEST_F(Program, NormalStartRunsUntilAskedToStop) {
+  pid_t pid = start({});
+  EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(300)), -1);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+}
+
+TEST_F(Program, WaiterEndsAtOnceWithoutAnAutostartEntry) {
+  pid_t pid = start({"--wait-for-game", "app.brindlet", (home_ / "data/config.json").string()});
+  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+}
+
+TEST_F(Program, OtherCommandLinesAreANormalStart) {
+  const std::vector<std::vector<std::string>> normal = {
+      {"--Wait-For-Game", "app.brindlet", "x"},
+      {"--wait-for-game", "app.brindlet"},
+      {"--wait-for-game", "app.brindlet", "x", "y"},
+  };
+  for (const auto& args : normal) {
+    pid_t pid = start(args);
+    EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(300)), -1) << args[0] << " " << args.size();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+  }
+}
+
+}  // namespace
+}  // namespace brindlet

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need. Quiet and quick
+# when everything is already there; needs root (or sudo) when something is missing.
+set -euo pipefail
+
+build_packages=(
+  cmake ninja-build g++ pkg-config
+  nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev ca-certificates
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
+)
+
+want=("${build_packages[@]}")
+if [[ "${1:-}" == "--tests" ]]; then
+  want+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
