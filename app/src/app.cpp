@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "paths.h"
+#include "settings_load.h"
+#include "shortcut.h"
 #include "version.h"
 #include "waiter.h"
 
@@ -39,15 +41,23 @@ AppContext build_app_context() {
   return AppContext{std::string(kProductName), std::string(kAppVersion), std::string(kAppIdentifier)};
 }
 
-Application::Application(EventSender& events)
-    : tasks_(TaskPool::default_size()), host_(events, tasks_) {}
+Application::Application(EventSender& events, ShellServices& services)
+    : tasks_(TaskPool::default_size()), services_(services), host_(events, services, tasks_) {}
 
 Application::~Application() = default;
 
 Result<void> Application::setup(const std::vector<std::string>&) {
   auto folder = data_dir();
   if (!folder) return fail("no private folder for the settings: set HOME or XDG_DATA_HOME");
-  host_.manage(std::make_shared<Shared>(*folder / "config.json"));
+  auto settings_path = *folder / "config.json";
+  StartupSettings loaded = load_startup_settings(settings_path);
+  EngineStatus engine;
+  apply_config(engine, loaded.config);
+  const std::string toggle = loaded.config.toggle_shortcut;
+  auto shared = std::make_shared<Shared>(settings_path, std::move(loaded.config), std::move(engine));
+  shared->settings_were_new = loaded.settings_were_new;
+  if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
+  host_.manage(std::move(shared));
   return {};
 }
 
@@ -66,12 +76,22 @@ int run(const std::vector<std::string>& args, WindowShell& shell) {
     return kExitFatal;
   }
 
-  Application app(shell.events());
+  Application app(shell.events(), shell.services());
   AppAssembly assembly;
   assembly.setup = [&] { return app.setup(args); };
   assembly.command_handler = [&](CommandCall call) { return app.dispatch(std::move(call)); };
   assembly.on_second_instance = [](const std::vector<std::string>&, const std::string&) {};
   return shell.run(context, assembly);
+}
+
+Result<void> HeadlessShell::register_toggle_key(std::string_view text) {
+  if (!parse_shortcut(text)) return fail(toggle_key_refused_text(text));
+  return {};
+}
+
+Result<void> HeadlessShell::unregister_shortcut(std::string_view text) {
+  if (auto key = parse_shortcut(text); !key) return std::move(key).take_error();
+  return {};
 }
 
 int HeadlessShell::run(const AppContext& context, AppAssembly& assembly) {

@@ -11,6 +11,7 @@
 #include "events.h"
 #include "result.h"
 #include "shared.h"
+#include "shell_services.h"
 
 namespace brindlet {
 
@@ -48,6 +49,8 @@ class WindowShell {
   virtual int run(const AppContext& context, AppAssembly& assembly) = 0;
   // Where events for the pages go.
   virtual EventSender& events() = 0;
+  // The shortcut and tray services the commands use.
+  virtual ShellServices& services() = 0;
 };
 
 // Runs `work` on a new thread with an 8 MiB stack and waits for it. False
@@ -65,11 +68,11 @@ int run(const std::vector<std::string>& args, WindowShell& shell);
 // dispatcher serves.
 class Application {
  public:
-  explicit Application(EventSender& events);
+  Application(EventSender& events, ShellServices& services);
   ~Application();
 
-  // Resolves the data folder, builds the shared state and hands it to the
-  // dispatcher.
+  // Resolves the data folder, loads the settings, builds the shared state,
+  // registers the start/stop key and hands the state to the dispatcher.
   Result<void> setup(const std::vector<std::string>& args);
   bool dispatch(CommandCall call);
 
@@ -78,14 +81,22 @@ class Application {
 
  private:
   TaskPool tasks_;
+  ShellServices& services_;
   CommandHost host_;
 };
 
 // A shell without windows: runs setup, then waits until SIGINT or SIGTERM.
-class HeadlessShell : public WindowShell {
+// There is no desktop to grab keys from and no tray: shortcut texts are
+// only checked.
+class HeadlessShell : public WindowShell, public ShellServices {
  public:
   int run(const AppContext& context, AppAssembly& assembly) override;
   EventSender& events() override { return events_; }
+  ShellServices& services() override { return *this; }
+
+  Result<void> register_toggle_key(std::string_view text) override;
+  Result<void> unregister_shortcut(std::string_view text) override;
+  void translate_tray() override {}
 
  private:
   RecordingEventSender events_;

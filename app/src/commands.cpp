@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "settings_commands.h"
 #include "version.h"
 
 namespace brindlet {
@@ -29,6 +30,12 @@ CommandAnswer app_version(CommandHost&, const CommandCall&) {
 // Commands join this table as their subsystems are built.
 constexpr std::array kCommands{
     CommandEntry{{"app_version", CommandKind::sync}, app_version},
+    CommandEntry{{"get_config", CommandKind::sync}, get_config_command},
+    CommandEntry{{"config_revision", CommandKind::sync}, config_revision_command},
+    CommandEntry{{"save_config", CommandKind::sync}, save_config_command},
+    CommandEntry{{"welcomed", CommandKind::sync}, welcomed_command},
+    CommandEntry{{"set_words", CommandKind::sync}, set_words_command},
+    CommandEntry{{"open_config_folder", CommandKind::sync}, open_config_folder_command},
 };
 
 const CommandEntry* find_command(std::string_view name) {

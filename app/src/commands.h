@@ -18,6 +18,7 @@
 #include "json_record.h"
 #include "result.h"
 #include "shared.h"
+#include "shell_services.h"
 #include "task_pool.h"
 
 namespace brindlet {
@@ -47,22 +48,25 @@ struct CommandCall {
 };
 
 // What the commands reach: the shared state once setup has handed it over,
-// the event sender and the task pool.
+// the event sender, the shell's services and the task pool.
 class CommandHost {
  public:
-  CommandHost(EventSender& events, TaskPool& tasks) : events_(events), tasks_(tasks) {}
+  CommandHost(EventSender& events, ShellServices& shell, TaskPool& tasks)
+      : events_(events), shell_(shell), tasks_(tasks) {}
 
   // Setup hands the state over once; a second call is ignored.
   void manage(std::shared_ptr<Shared> shared);
   std::shared_ptr<Shared> shared() const;
 
   EventSender& events() { return events_; }
+  ShellServices& shell() { return shell_; }
   TaskPool& tasks() { return tasks_; }
 
  private:
   mutable std::mutex lock_;
   std::shared_ptr<Shared> shared_;
   EventSender& events_;
+  ShellServices& shell_;
   TaskPool& tasks_;
 };
 

@@ -9,10 +9,12 @@
 //
 // | lock                 | guards                                                   |
 // |----------------------|----------------------------------------------------------|
+// | app_settings         | the live settings record (held only to copy or replace)  |
+// | engine_status        | the engine's copies and runtime state                    |
+// | words                | the translated words of the tray and sign-in pages       |
 // | build_switch_lock    | nothing but itself: held for a whole build switch        |
 // | settings_write_lock  | every replacement of the settings record, from reading   |
 // |                      | the live record until the new one is saved and in place  |
-// | words_lock           | `words`                                                  |
 // | stash_typing_lock    | every keystroke and paste sent into the game             |
 // | price_check_lock     | the copy phase of a price check (taken with try_lock: a  |
 // |                      | second press while one copies is dropped)                |
@@ -38,14 +40,55 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+
+#include "engine_status.h"
+#include "settings.h"
 
 namespace brindlet {
+
+// A value under its own lock. Holders copy or update it and let go at once.
+template <class T>
+class Guarded {
+ public:
+  Guarded() = default;
+  explicit Guarded(T value) : value_(std::move(value)) {}
+
+  T copy() const {
+    std::lock_guard guard(lock_);
+    return value_;
+  }
+
+  // Runs `f` with the value while holding the lock; answers what `f` answers.
+  template <class F>
+  decltype(auto) with(F&& f) {
+    std::lock_guard guard(lock_);
+    return std::forward<F>(f)(value_);
+  }
+
+  void replace(T value) {
+    T old;
+    {
+      std::lock_guard guard(lock_);
+      std::swap(old, value_);
+      value_ = std::move(value);
+    }
+  }
+
+ private:
+  mutable std::mutex lock_;
+  T value_{};
+};
 
 // Shortcuts whose registration may fail because another program holds the key.
 enum class ShortcutSlot { price = 0, toggle = 1, overlay = 2, notes = 3, stash = 4 };
 
 struct Shared {
-  explicit Shared(std::filesystem::path settings) : settings_path(std::move(settings)) {}
+  explicit Shared(std::filesystem::path settings, AppConfig config = default_config(),
+                  EngineStatus engine = {})
+      : settings_path(std::move(settings)),
+        app_settings(std::move(config)),
+        engine_status(std::move(engine)) {}
   Shared(const Shared&) = delete;
   Shared& operator=(const Shared&) = delete;
 
@@ -54,13 +97,16 @@ struct Shared {
   const std::filesystem::path settings_path;
   std::filesystem::path data_dir() const { return settings_path.parent_path(); }
 
+  // The live settings record.
+  Guarded<AppConfig> app_settings;
   // Raised by one, under settings_write_lock, each time the settings are
   // changed from outside the pages (sync, build switch); a page save checks it.
   std::atomic<std::uint64_t> settings_revision{0};
 
+  Guarded<EngineStatus> engine_status;
+
   // English text -> the text shown to the player (tray items, sign-in pages).
-  std::mutex words_lock;
-  std::map<std::string, std::string> words;
+  Guarded<std::map<std::string, std::string>> words;
 
   std::mutex stash_typing_lock;
   std::mutex price_check_lock;
@@ -80,5 +126,13 @@ struct Shared {
   bool shortcut_is_busy(ShortcutSlot slot) const { return shortcut_busy[static_cast<int>(slot)].load(); }
   void set_shortcut_busy(ShortcutSlot slot, bool busy) { shortcut_busy[static_cast<int>(slot)].store(busy); }
 };
+
+// The text shown for an English text: its translation, else the text itself.
+inline std::string shown_text(Shared& shared, const std::string& english) {
+  return shared.words.with([&](const auto& words) {
+    auto it = words.find(english);
+    return it == words.end() ? english : it->second;
+  });
+}
 
 }  // namespace brindlet

@@ -8,8 +8,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "json_record.h"
-#include "store_file.h"
+#include "settings_load.h"
 
 #include "exe_names.h"
 
@@ -19,21 +18,11 @@ bool is_waiter_command_line(const std::vector<std::string>& args) {
   return args.size() == 4 && args[1] == "--wait-for-game";
 }
 
-std::vector<std::string> default_target_processes() {
-  return {"PathOfExile", "PathOfExileSteam", "PathOfExile_x64", "PathOfExile_x64Steam",
-          "PathOfExile_KG"};
-}
 
 std::vector<std::string> load_target_processes(const std::filesystem::path& settings_path) {
-  ReadResult bytes = read_file_bytes(settings_path);
-  if (!bytes) return default_target_processes();
-  auto settings = read_json(bytes.value(), JsonReadOptions{Duplicates::refuse, {"rules"}, false});
-  if (!settings || !settings->is_object()) return default_target_processes();
-  auto found = settings->find("target_processes");
-  if (found == settings->end()) return default_target_processes();
-  auto targets = read_as<std::vector<std::string>>(*found);
-  if (!targets) return default_target_processes();
-  return std::move(*targets);
+  ConfigLoad loaded = load_config(settings_path);
+  if (!loaded) return default_target_processes();
+  return std::move(loaded).value().target_processes;
 }
 
 std::string with_game_argument(std::int64_t unix_seconds) {
@@ -94,7 +83,7 @@ WaiterDeps WaiterDeps::system() {
   deps.list_processes = brindlet::list_processes;
   deps.current_exe = current_exe_path;
   deps.launch = [](const std::filesystem::path& program, const std::string& argument) {
-    return launch_detached(program, {argument});
+    return launch_detached(program, {argument}).ok();
   };
   deps.now_seconds = unix_seconds_now;
   deps.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };

@@ -21,12 +21,8 @@ namespace brindlet {
 // identifier, settings path) with entry 1 exactly "--wait-for-game".
 bool is_waiter_command_line(const std::vector<std::string>& args);
 
-// The executable names the waiter looks for when the settings give none.
-std::vector<std::string> default_target_processes();
-
-// Reads "target_processes" from the settings file; the default list when the
-// file is missing, unreadable, not JSON, or the entry is absent or not a list
-// of texts.
+// The game's executable names from the settings file, loaded as at start-up;
+// the default list when the file cannot be loaded.
 std::vector<std::string> load_target_processes(const std::filesystem::path& settings_path);
 
 // The argument a launch carries: "--with-game=" and the seconds, 0 for a time

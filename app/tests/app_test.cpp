@@ -1,4 +1,5 @@
 #include "app.h"
+#include "fake_shell.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -31,15 +32,40 @@ TEST(App, ContextThreadHasAnEightMebibyteStack) {
   EXPECT_EQ(context.identifier, "app.brindlet");
 }
 
-TEST(App, SetupHandsTheStateToTheDispatcher) {
+TEST(App, SetupLoadsTheSettingsAndHandsTheStateToTheDispatcher) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
   RecordingEventSender events;
-  Application app(events);
+  FakeShell shell;
+  Application app(events, shell);
   CommandCall before{"app_version", Json::object(), std::nullopt, "main", {}};
   EXPECT_FALSE(command_state(app.host(), before).ok());
   ASSERT_TRUE(app.setup({"brindlet"}).ok());
   ASSERT_TRUE(app.shared());
-  EXPECT_EQ(app.shared()->settings_path.filename(), "config.json");
+  EXPECT_EQ(app.shared()->settings_path, data / "app.brindlet" / "config.json");
   EXPECT_TRUE(command_state(app.host(), before).ok());
+  // A first start writes the defaults, registers the start/stop key and
+  // gives the engine the rules.
+  EXPECT_TRUE(fs::exists(data / "app.brindlet" / "config.json"));
+  EXPECT_TRUE(app.shared()->settings_were_new);
+  EXPECT_EQ(shell.registered, std::vector<std::string>{"Ctrl+9"});
+  EXPECT_EQ(app.shared()->engine_status.copy().rules.size(), 3u);
+  EXPECT_FALSE(app.shared()->shortcut_is_busy(ShortcutSlot::toggle));
+  fs::remove_all(data);
+}
+
+TEST(App, ARefusedStartStopKeyIsMarkedBusy) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-busy-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  RecordingEventSender events;
+  FakeShell shell;
+  shell.refused.insert("Ctrl+9");
+  Application app(events, shell);
+  ASSERT_TRUE(app.setup({"brindlet"}).ok());
+  EXPECT_TRUE(app.shared()->shortcut_is_busy(ShortcutSlot::toggle));
+  fs::remove_all(data);
 }
 
 // Runs the real program with a private home, so it touches nothing of the user's.

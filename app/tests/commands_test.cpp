@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "fake_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,9 @@ const std::map<std::string_view, CommandKind> kAllCommands = {
 
 struct Fixture {
   RecordingEventSender events;
+  FakeShell shell;
   TaskPool tasks{2};
-  CommandHost host{events, tasks};
+  CommandHost host{events, shell, tasks};
 };
 
 // Sends one call and waits for its answer.

@@ -1,4 +1,5 @@
 #include "waiter.h"
+#include "settings.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -263,6 +263,8 @@ Result<Json> read_json(std::string_view text, const JsonReadOptions& options) {
     repaired = lossy_utf8(text);
     text = repaired;
   }
+  // nlohmann would skip a byte-order mark; JSON text has none.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return fail("byte-order mark before the value at line 1 column 1");
   Json root;
   StrictBuilder builder(root, options);
   bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);

@@ -53,17 +53,25 @@ struct JsonField {
   std::string_view key;
   M R::*member;
   FieldPresence presence;
+  bool written = true;  // false: read (an earlier form), never written
 };
 
 template <class R, class M>
 constexpr JsonField<R, M> json_field(std::string_view key, M R::*member,
                                      FieldPresence presence = FieldPresence::defaulted) {
-  return {key, member, presence};
+  return {key, member, presence, true};
 }
 
 template <class R, class M>
 constexpr JsonField<R, M> json_required(std::string_view key, M R::*member) {
-  return {key, member, FieldPresence::required};
+  return {key, member, FieldPresence::required, true};
+}
+
+// A field that is still read, in its place of the array form too, but no
+// longer written.
+template <class R, class M>
+constexpr JsonField<R, M> json_read_only(std::string_view key, M R::*member) {
+  return {key, member, FieldPresence::defaulted, false};
 }
 
 namespace json_detail {
@@ -330,14 +338,20 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
 
   static void write(JsonWriter& w, const R& r) {
     w.begin_object();
-    std::apply([&](const auto&... f) { ((w.key(f.key), JsonCodec<member_t<decltype(f)>>::write(w, r.*(f.member))), ...); },
-               JsonFields<R>::fields);
+    std::apply([&](const auto&... f) { (write_member(w, f, r), ...); }, JsonFields<R>::fields);
     w.end_object();
   }
 
  private:
   template <class F>
   using member_t = std::decay_t<decltype(std::declval<R&>().*(std::declval<F>().member))>;
+
+  template <class F>
+  static void write_member(JsonWriter& w, const F& f, const R& r) {
+    if (!f.written) return;
+    w.key(f.key);
+    JsonCodec<member_t<const F&>>::write(w, r.*(f.member));
+  }
 
   template <class F>
   static bool assign(const Json& value, const F& f, R& out, std::string& fault) {

@@ -78,7 +78,7 @@ TEST(JsonRead, NumbersKeepTheirKind) {
 TEST(JsonRead, RefusesWhatIsNotOneJsonValue) {
   const char* bad[] = {
       "1e400", "[-1e400]", "{\"a\":1e309}", "", "   ", "[1,]", "{\"a\":1} x", "[1] [2]",
-      "tru", "{a:1}", "[1 // note\n]", "\"\x01\"", "NaN", "[Infinity]", "'a'",
+      "tru", "{a:1}", "\xEF\xBB\xBF{}", "[1 // note\n]", "\"\x01\"", "NaN", "[Infinity]", "'a'",
   };
   for (const char* text : bad) {
     EXPECT_FALSE(read_json(text).ok()) << text;

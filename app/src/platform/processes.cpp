@@ -1,5 +1,7 @@
 #include "platform/processes.h"
 
+#include <cstring>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -201,7 +203,7 @@ namespace {
 
 }  // namespace
 
-bool launch_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
+Result<void> launch_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
   // Everything the children need is prepared here: between fork and exec
   // only async-signal-safe calls are made.
   std::vector<std::string> strings;
@@ -209,9 +211,9 @@ bool launch_detached(const std::filesystem::path& program, const std::vector<std
   strings.push_back(program.string());
   strings.insert(strings.end(), args.begin(), args.end());
   for (const std::string& s : strings) {
-    if (s.find('\0') != std::string::npos) return false;
+    if (s.find('\0') != std::string::npos) return fail(std::strerror(EINVAL));
   }
-  if (strings[0].empty()) return false;
+  if (strings[0].empty()) return fail(std::strerror(ENOENT));
   std::vector<char*> argv;
   argv.reserve(strings.size() + 1);
   for (std::string& s : strings) argv.push_back(s.data());
@@ -220,13 +222,14 @@ bool launch_detached(const std::filesystem::path& program, const std::vector<std
   // The grandchild writes its errno here when it cannot run the program; a
   // successful exec closes the pipe and the parent reads end of file.
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  if (::pipe2(report, O_CLOEXEC) != 0) return fail(std::strerror(errno));
 
   pid_t child = ::fork();
   if (child < 0) {
+    int error = errno;
     ::close(report[0]);
     ::close(report[1]);
-    return false;
+    return fail(std::strerror(error));
   }
   if (child == 0) {
     ::close(report[0]);
@@ -257,7 +260,8 @@ bool launch_detached(const std::filesystem::path& program, const std::vector<std
     n = ::read(report[0], &error, sizeof error);
   } while (n < 0 && errno == EINTR);
   ::close(report[0]);
-  return n == 0;
+  if (n == 0) return {};
+  return fail(std::strerror(n == sizeof error ? error : EIO));
 }
 
 std::int64_t unix_seconds_now() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/environment.h"
+#include "result.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -53,8 +54,9 @@ std::optional<std::filesystem::path> current_exe_path();
 // Starts the program with the arguments (argv[0] is the program path), without
 // a shell and without waiting for it. The new process inherits the standard
 // input, output and error, runs in a session of its own and is never left as
-// a zombie of the caller. True when the program was executed.
-bool launch_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
+// a zombie of the caller. Fails with the system's description of the error
+// when the program could not be executed.
+Result<void> launch_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
 
 // Whole seconds since 1970-01-01 00:00 UTC by the wall clock (negative before).
 std::int64_t unix_seconds_now();

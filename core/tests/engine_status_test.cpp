@@ -1,0 +1,63 @@
+#include "engine_status.h"
+
+#include <gtest/gtest.h>
+
+namespace brindlet {
+namespace {
+
+TEST(ApplyConfig, CopiesTheEnginesPartsAndKeepsStateByRuleId) {
+  EngineStatus status;
+  status.armed = true;
+  const Instant t0{};
+  status.rule_runtime["life-flask"] = RuleRuntime{3, t0, t0 + std::chrono::seconds(1)};
+  status.rule_runtime["gone"] = RuleRuntime{1, t0, std::nullopt};
+
+  AppConfig config = default_config();
+  config.rules[0].name = "Renamed";      // same id: its state stays
+  config.rules[0].key = 0x35;
+  config.require_foreground = false;
+  config.global_min_press_gap_ms = 1500;
+  HudLayout hud;
+  hud.client_width = 1920;
+  hud.client_height = 1080;
+  config.hud = hud;
+
+  apply_config(status, config);
+  EXPECT_TRUE(status.armed);
+  EXPECT_EQ(status.rules, config.rules);
+  EXPECT_EQ(status.hud, config.hud);
+  EXPECT_FALSE(status.require_foreground);
+  EXPECT_EQ(status.press_gap, std::chrono::seconds(1) + std::chrono::milliseconds(500));
+  ASSERT_EQ(status.rule_runtime.size(), 1u);
+  EXPECT_EQ(status.rule_runtime.at("life-flask").streak, 3u);
+
+  EngineStatus once = status;
+  apply_config(status, config);
+  EXPECT_EQ(status, once);
+
+  config.rules.clear();
+  config.hud.reset();
+  config.global_min_press_gap_ms = 150;
+  apply_config(status, config);
+  EXPECT_TRUE(status.rules.empty());
+  EXPECT_TRUE(status.rule_runtime.empty());
+  EXPECT_FALSE(status.hud.has_value());
+  EXPECT_EQ(status.press_gap, std::chrono::milliseconds(150));
+
+  config.global_min_press_gap_ms = 0;
+  apply_config(status, config);
+  EXPECT_EQ(status.press_gap.count(), 0);
+}
+
+TEST(ApplyConfig, CopiesShareNothingWithTheRecord) {
+  EngineStatus status;
+  AppConfig config = default_config();
+  apply_config(status, config);
+  config.rules[0].id = "changed";
+  config.rules.clear();
+  ASSERT_EQ(status.rules.size(), 3u);
+  EXPECT_EQ(status.rules[0].id, "life-flask");
+}
+
+}  // namespace
+}  // namespace brindlet
