@@ -36,6 +36,7 @@ constexpr std::array kCommands{
     CommandEntry{{"welcomed", CommandKind::sync}, welcomed_command},
     CommandEntry{{"set_words", CommandKind::sync}, set_words_command},
     CommandEntry{{"open_config_folder", CommandKind::sync}, open_config_folder_command},
+    CommandEntry{{"reset_rules_to_defaults", CommandKind::sync}, reset_rules_to_defaults_command},
 };
 
 const CommandEntry* find_command(std::string_view name) {

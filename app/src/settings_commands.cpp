@@ -147,4 +147,12 @@ CommandAnswer open_config_folder_command(CommandHost& host, const CommandCall& c
   });
 }
 
+CommandAnswer reset_rules_to_defaults_command(CommandHost& host, const CommandCall& call) {
+  return with_state(host, call, [](Shared& shared) {
+    AppConfig copy = shared.app_settings.copy();
+    copy.rules = default_rules();
+    return CommandAnswer::json(answer_config(copy));
+  });
+}
+
 }  // namespace brindlet

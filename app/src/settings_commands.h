@@ -46,5 +46,8 @@ CommandAnswer save_config_command(CommandHost& host, const CommandCall& call);
 CommandAnswer welcomed_command(CommandHost& host, const CommandCall& call);
 CommandAnswer set_words_command(CommandHost& host, const CommandCall& call);
 CommandAnswer open_config_folder_command(CommandHost& host, const CommandCall& call);
+// Answers the live settings with the three default rules in place of their
+// rules; stores nothing (the page saves through save_config).
+CommandAnswer reset_rules_to_defaults_command(CommandHost& host, const CommandCall& call);
 
 }  // namespace brindlet

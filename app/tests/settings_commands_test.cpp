@@ -284,6 +284,23 @@ TEST_F(SettingsCommands, SaveAppliesToTheEngineAndKeepsRuleState) {
   EXPECT_EQ(engine.rule_runtime.at("life-flask").streak, 2u);
 }
 
+TEST_F(SettingsCommands, ResetRulesAnswersTheRecordWithTheDefaultRulesAndStoresNothing) {
+  AppConfig page = live();
+  page.rules.resize(1);
+  page.rules[0].name = "Mine";
+  page.volume = 33;
+  ASSERT_EQ(save(page).body, "null");
+  const std::string on_file = slurp(dir_ / "config.json");
+
+  auto a = call("reset_rules_to_defaults");
+  ASSERT_EQ(a.kind, CommandAnswer::Kind::json);
+  AppConfig answered = *config_from_text(a.body);
+  EXPECT_EQ(answered.rules, default_rules());
+  EXPECT_EQ(answered.volume, 33);
+  EXPECT_EQ(live().rules.size(), 1u);
+  EXPECT_EQ(slurp(dir_ / "config.json"), on_file);
+}
+
 TEST_F(SettingsCommands, WelcomedIsOneWay) {
   ASSERT_EQ(call("welcomed").body, "null");
   EXPECT_TRUE(live().welcomed);
