@@ -40,6 +40,8 @@ struct JsonEnum;
 
 // Records: specialise with `static constexpr std::string_view name` and
 // `static constexpr auto fields = std::make_tuple(json_field(...), ...)`.
+// A record whose array form must hold every field adds
+// `static constexpr bool exact_array = true;`.
 template <class R>
 struct JsonFields;
 
@@ -323,6 +325,10 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
     if (v.is_object()) {
       std::apply([&](const auto&... f) { (read_member(v, f, out, fault) && ...); }, JsonFields<R>::fields);
     } else if (v.is_array()) {
+      if (exact_array() && v.size() != kCount) {
+        return fail("invalid length " + std::to_string(v.size()) + ", expected struct " +
+                    std::string(JsonFields<R>::name) + " with " + std::to_string(kCount) + " elements");
+      }
       std::size_t index = 0;
       std::apply([&](const auto&... f) { (read_element(v, index++, f, out, fault) && ...); },
                  JsonFields<R>::fields);
@@ -343,6 +349,14 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
   }
 
  private:
+  static constexpr bool exact_array() {
+    if constexpr (requires { JsonFields<R>::exact_array; }) {
+      return JsonFields<R>::exact_array;
+    } else {
+      return false;
+    }
+  }
+
   template <class F>
   using member_t = std::decay_t<decltype(std::declval<R&>().*(std::declval<F>().member))>;
 

@@ -277,7 +277,31 @@ struct JsonFields<Sample> {
       json_field("on", &Sample::on), json_field("big", &Sample::big));
 };
 
+struct Pair {
+  double low = 0;
+  double high = 0;
+  std::optional<double> old;  // an earlier form: read, never written
+};
+
+template <>
+struct JsonFields<Pair> {
+  static constexpr std::string_view name = "Pair";
+  static constexpr bool exact_array = true;
+  static constexpr auto fields = std::make_tuple(json_field("low", &Pair::low), json_field("high", &Pair::high),
+                                                 json_read_only("old", &Pair::old));
+};
+
 namespace {
+
+TEST(JsonRecord, ExactArraysAndReadOnlyFields) {
+  auto r = from_json_text<Pair>("[1, 2, 3]");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->old, 3.0);
+  EXPECT_EQ(to_json_text(*r), R"({"low":1.0,"high":2.0})");
+  EXPECT_EQ(from_json_text<Pair>("[1, 2]").error(), "invalid length 2, expected struct Pair with 3 elements");
+  EXPECT_EQ(from_json_text<Pair>("[1, 2, 3, 4]").error(), "invalid length 4, expected struct Pair with 3 elements");
+  EXPECT_TRUE(from_json_text<Pair>(R"({"high":2})").ok());
+}
 
 TEST(JsonRecord, WritesFieldsInDeclaredOrder) {
   Sample s;
