@@ -32,20 +32,18 @@ class StrictBuilder {
 
   bool start_object(std::size_t) {
     if (!enter()) return false;
-    Json* made = place(Json::object());
-    stack_.push_back(made);
+    open(Json::object());
     return true;
   }
 
   bool key(string_t& name) {
     Json& object = *stack_.back();
-    if (stack_.size() == 1) {
-      const auto& lenient = options_.last_wins_under;
-      top_member_lenient_ = std::find(lenient.begin(), lenient.end(), name) != lenient.end();
-    }
+    const bool lenient = lenient_.back();
+    const auto& names = options_.last_wins_under;
+    member_lenient_ = lenient || std::find(names.begin(), names.end(), name) != names.end();
     auto& members = object.get_ref<Json::object_t&>();
     auto [it, inserted] = members.try_emplace(std::move(name));
-    if (!inserted && !lenient_here()) {
+    if (!inserted && !lenient) {
       return refuse("duplicate key `" + it->first + "`");
     }
     // A repeated key under last-wins: the later value replaces the earlier.
@@ -55,21 +53,18 @@ class StrictBuilder {
   }
 
   bool end_object() {
-    stack_.pop_back();
-    --depth_;
+    close();
     return true;
   }
 
   bool start_array(std::size_t) {
     if (!enter()) return false;
-    Json* made = place(Json::array());
-    stack_.push_back(made);
+    open(Json::array());
     return true;
   }
 
   bool end_array() {
-    stack_.pop_back();
-    --depth_;
+    close();
     return true;
   }
 
@@ -90,9 +85,26 @@ class StrictBuilder {
     return std::string(what);
   }
 
-  bool lenient_here() const {
-    if (options_.duplicates == Duplicates::last_wins) return true;
-    return top_member_lenient_ && stack_.size() >= 2;
+  // A container takes the later of a repeated key when the whole text does,
+  // when it lies inside such a container, or when it is the value of a member
+  // named in last_wins_under.
+  void open(Json&& container) {
+    bool lenient;
+    if (stack_.empty()) {
+      lenient = options_.duplicates == Duplicates::last_wins;
+    } else if (stack_.back()->is_array()) {
+      lenient = lenient_.back();
+    } else {
+      lenient = member_lenient_;
+    }
+    stack_.push_back(place(std::move(container)));
+    lenient_.push_back(lenient);
+  }
+
+  void close() {
+    stack_.pop_back();
+    lenient_.pop_back();
+    --depth_;
   }
 
   bool enter() {
@@ -132,7 +144,8 @@ class StrictBuilder {
   std::vector<Json*> stack_;
   Json* member_ = nullptr;
   int depth_ = 0;
-  bool top_member_lenient_ = false;
+  std::vector<bool> lenient_;
+  bool member_lenient_ = false;
   std::string error_;
 };
 

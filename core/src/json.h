@@ -31,8 +31,9 @@ enum class Duplicates {
 
 struct JsonReadOptions {
   Duplicates duplicates = Duplicates::refuse;
-  // Top-level members whose values are read with the later-value-wins rule
-  // even when `duplicates` is `refuse` (config.json's rule list).
+  // Members, at any depth, whose values are read with the later-value-wins
+  // rule, everything inside them included, even when `duplicates` is
+  // `refuse` (config.json's rule list, a fetched listing's item).
   std::vector<std::string> last_wins_under;
   // Replace bytes that are not UTF-8 with U+FFFD instead of refusing them.
   bool lossy_utf8 = false;

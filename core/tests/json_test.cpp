@@ -27,6 +27,7 @@ TEST(JsonRead, DuplicateKeysFollowTheChosenRule) {
   JsonReadOptions strict;
   JsonReadOptions later{Duplicates::last_wins, {}, false};
   JsonReadOptions rules_lenient{Duplicates::refuse, {"rules"}, false};
+  JsonReadOptions item_lenient{Duplicates::refuse, {"item"}, false};
   const Case cases[] = {
       {R"({"a":1,"a":2})", strict, false, "", 0},
       {R"({"x":{"a":1,"b":3,"a":2}})", strict, false, "", 0},
@@ -37,6 +38,9 @@ TEST(JsonRead, DuplicateKeysFollowTheChosenRule) {
       {R"({"hud":{"a":1,"a":2},"rules":[]})", rules_lenient, false, "", 0},
       {R"({"rules":[],"rules":[]})", rules_lenient, false, "", 0},
       {R"({"rules":[],"hud":{"a":1,"a":2}})", rules_lenient, false, "", 0},
+      {R"({"result":[{"id":"x","item":{"a":1,"a":3,"b":{"c":1,"c":4}}}]})", item_lenient, true, "/result/0/item/a", 3},
+      {R"({"result":[{"id":"x","id":"y","item":{}}]})", item_lenient, false, "", 0},
+      {R"({"result":[{"item":{},"item":{}}]})", item_lenient, false, "", 0},
   };
   for (const auto& c : cases) {
     auto r = read_json(c.text, c.options);
