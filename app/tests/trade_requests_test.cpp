@@ -10,6 +10,8 @@
 namespace brindlet {
 namespace {
 
+using price::LimitRule;
+
 // Time passes only when the worker sleeps.
 class FakeClock : public TradeClock {
  public:

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlet {
+namespace brindlet::price {
 namespace {
 
 TEST(TradeAnswers, SearchAnswersAndErrors) {
@@ -68,4 +68,4 @@ TEST(TradeAnswers, UnreadableDescriptionsNameTheFault) {
 }
 
 }  // namespace
-}  // namespace brindlet
+}  // namespace brindlet::price

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace brindlet {
+namespace brindlet::price {
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
@@ -134,4 +134,4 @@ TEST(RateLimitHeaders, OnlyVisibleAsciiHeadersAndTheFirstOfARepeatCount) {
 }
 
 }  // namespace
-}  // namespace brindlet
+}  // namespace brindlet::price

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlet {
+namespace brindlet::price {
 namespace {
 
 // One listing with the given offers (each: paid currency, paid amount, given amount, id).
@@ -137,4 +137,4 @@ TEST(CleanWhisper, KeepsOnlyWhispersToASeller) {
 }
 
 }  // namespace
-}  // namespace brindlet
+}  // namespace brindlet::price

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlet {
+namespace brindlet::price {
 namespace {
 
 constexpr std::string_view kBase = "https://site.test";
@@ -59,4 +59,4 @@ TEST(TradeUrls, ExchangeLinkCarriesTheStoredQuery) {
 }
 
 }  // namespace
-}  // namespace brindlet
+}  // namespace brindlet::price

@@ -5,19 +5,24 @@
 namespace brindlet {
 
 template <>
-struct JsonFields<ApiErrorBody> {
+struct JsonFields<price::ApiErrorBody> {
   static constexpr std::string_view name = "ApiErrorBody";
   static constexpr auto fields =
-      std::make_tuple(json_field("code", &ApiErrorBody::code), json_required("message", &ApiErrorBody::message));
+      std::make_tuple(json_field("code", &price::ApiErrorBody::code),
+                      json_required("message", &price::ApiErrorBody::message));
 };
 
 template <>
-struct JsonFields<SearchResult> {
+struct JsonFields<price::SearchResult> {
   static constexpr std::string_view name = "SearchResult";
-  static constexpr auto fields =
-      std::make_tuple(json_required("id", &SearchResult::id), json_field("result", &SearchResult::result),
-                      json_required("total", &SearchResult::total));
+  static constexpr auto fields = std::make_tuple(json_required("id", &price::SearchResult::id),
+                                                 json_field("result", &price::SearchResult::result),
+                                                 json_required("total", &price::SearchResult::total));
 };
+
+}  // namespace brindlet
+
+namespace brindlet::price {
 
 std::string AnswerError::player_text() const {
   return kind == Kind::site ? site.message : std::string(kUnreadableAnswerText);
@@ -53,4 +58,4 @@ AnswerResult<SearchResult> read_search_answer(std::string_view text) {
   return std::move(*search);
 }
 
-}  // namespace brindlet
+}  // namespace brindlet::price

@@ -15,7 +15,7 @@
 #include "json.h"
 #include "result.h"
 
-namespace brindlet {
+namespace brindlet::price {
 
 struct ApiErrorBody {
   std::int64_t code = 0;
@@ -60,4 +60,4 @@ struct SearchResult {
 
 AnswerResult<SearchResult> read_search_answer(std::string_view text);
 
-}  // namespace brindlet
+}  // namespace brindlet::price

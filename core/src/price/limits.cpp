@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace brindlet {
+namespace brindlet::price {
 
 namespace {
 
@@ -151,4 +151,4 @@ void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, s
   if (!learned.empty()) limiter.rules = std::move(learned);
 }
 
-}  // namespace brindlet
+}  // namespace brindlet::price

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace brindlet {
+namespace brindlet::price {
 
 enum class RequestKind { search = 0, fetch = 1, exchange = 2 };
 
@@ -62,4 +62,4 @@ void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, s
 inline constexpr int kRateLimitedTries = 3;
 inline constexpr std::string_view kRateLimitedText = "It is limiting searches. Try again later.";
 
-}  // namespace brindlet
+}  // namespace brindlet::price

@@ -7,60 +7,65 @@
 
 #include "json_record.h"
 
-namespace brindlet {
+namespace brindlet::price {
 
-template <>
-struct JsonFields<RawAccount> {
-  static constexpr std::string_view name = "RawAccount";
-  static constexpr auto fields =
-      std::make_tuple(json_required("name", &RawAccount::name), json_field("online", &RawAccount::online));
-};
-
-template <>
-struct JsonFields<market::RawSide> {
-  static constexpr std::string_view name = "RawSide";
-  static constexpr auto fields = std::make_tuple(
-      json_required("currency", &market::RawSide::currency), json_required("amount", &market::RawSide::amount),
-      json_field("stock", &market::RawSide::stock), json_field("id", &market::RawSide::id),
-      json_field("whisper", &market::RawSide::whisper));
-};
-
-template <>
-struct JsonFields<market::RawOffer> {
-  static constexpr std::string_view name = "RawOffer";
-  static constexpr auto fields = std::make_tuple(json_required("exchange", &market::RawOffer::exchange),
-                                                 json_required("item", &market::RawOffer::item));
-};
-
-template <>
-struct JsonFields<market::RawListing> {
-  static constexpr std::string_view name = "RawListing";
-  static constexpr auto fields = std::make_tuple(
-      json_field("indexed", &market::RawListing::indexed), json_required("account", &market::RawListing::account),
-      json_field("offers", &market::RawListing::offers), json_field("whisper", &market::RawListing::whisper));
-};
-
-template <>
-struct JsonFields<market::RawEntry> {
-  static constexpr std::string_view name = "RawEntry";
-  static constexpr auto fields = std::make_tuple(json_required("listing", &market::RawEntry::listing));
-};
-
-namespace {
-
+// The whole answer; `result` is read entry by entry afterwards.
 struct RawExchange {
   std::string id;
   Json result;
 };
 
-}  // namespace
+}  // namespace brindlet::price
+
+namespace brindlet {
 
 template <>
-struct JsonFields<RawExchange> {
+struct JsonFields<price::RawAccount> {
+  static constexpr std::string_view name = "RawAccount";
+  static constexpr auto fields =
+      std::make_tuple(json_required("name", &price::RawAccount::name), json_field("online", &price::RawAccount::online));
+};
+
+template <>
+struct JsonFields<price::market::RawSide> {
+  static constexpr std::string_view name = "RawSide";
+  static constexpr auto fields = std::make_tuple(
+      json_required("currency", &price::market::RawSide::currency), json_required("amount", &price::market::RawSide::amount),
+      json_field("stock", &price::market::RawSide::stock), json_field("id", &price::market::RawSide::id),
+      json_field("whisper", &price::market::RawSide::whisper));
+};
+
+template <>
+struct JsonFields<price::market::RawOffer> {
+  static constexpr std::string_view name = "RawOffer";
+  static constexpr auto fields = std::make_tuple(json_required("exchange", &price::market::RawOffer::exchange),
+                                                 json_required("item", &price::market::RawOffer::item));
+};
+
+template <>
+struct JsonFields<price::market::RawListing> {
+  static constexpr std::string_view name = "RawListing";
+  static constexpr auto fields = std::make_tuple(
+      json_field("indexed", &price::market::RawListing::indexed), json_required("account", &price::market::RawListing::account),
+      json_field("offers", &price::market::RawListing::offers), json_field("whisper", &price::market::RawListing::whisper));
+};
+
+template <>
+struct JsonFields<price::market::RawEntry> {
+  static constexpr std::string_view name = "RawEntry";
+  static constexpr auto fields = std::make_tuple(json_required("listing", &price::market::RawEntry::listing));
+};
+
+template <>
+struct JsonFields<price::RawExchange> {
   static constexpr std::string_view name = "RawExchange";
   static constexpr auto fields =
-      std::make_tuple(json_required("id", &RawExchange::id), json_field("result", &RawExchange::result));
+      std::make_tuple(json_required("id", &price::RawExchange::id), json_field("result", &price::RawExchange::result));
 };
+
+}  // namespace brindlet
+
+namespace brindlet::price {
 
 namespace {
 
@@ -179,4 +184,4 @@ AnswerResult<ExchangeAnswer> read_exchange_answer(std::string_view text, std::ui
   return answer;
 }
 
-}  // namespace brindlet
+}  // namespace brindlet::price

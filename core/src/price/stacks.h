@@ -13,7 +13,7 @@
 #include "json.h"
 #include "price/answers.h"
 
-namespace brindlet {
+namespace brindlet::price {
 
 struct RawAccount {
   std::string name;
@@ -87,4 +87,4 @@ AnswerResult<ExchangeAnswer> read_exchange_answer(std::string_view text, std::ui
 // become spaces; it must begin with "@" but not "@ ". Nothing otherwise.
 std::optional<std::string> clean_whisper(std::string_view text);
 
-}  // namespace brindlet
+}  // namespace brindlet::price

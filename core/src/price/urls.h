@@ -11,7 +11,7 @@
 
 #include "json.h"
 
-namespace brindlet {
+namespace brindlet::price {
 
 inline constexpr std::string_view kTradeSiteBase = "https://www.pathofexile.com";
 
@@ -34,4 +34,4 @@ std::optional<std::string> trade_site_link(std::string_view base, std::string_vi
 // The exchange page for a stored exchange request: its "query" member, or null.
 std::optional<std::string> exchange_site_link(std::string_view base, std::string_view league, const Json& request);
 
-}  // namespace brindlet
+}  // namespace brindlet::price
