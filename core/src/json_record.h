@@ -242,6 +242,29 @@ struct JsonCodec<std::vector<T>> {
   }
 };
 
+// A fixed number of values: an array of exactly N.
+template <class T, std::size_t N>
+struct JsonCodec<std::array<T, N>> {
+  static Result<std::array<T, N>> read(const Json& v) {
+    if (!v.is_array()) return json_detail::invalid_type(v, "an array of " + std::to_string(N));
+    if (v.size() != N) {
+      return fail("invalid length " + std::to_string(v.size()) + ", expected an array of length " + std::to_string(N));
+    }
+    std::array<T, N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+      auto r = JsonCodec<T>::read(v[i]);
+      if (!r) return std::move(r).take_error();
+      out[i] = std::move(*r);
+    }
+    return out;
+  }
+  static void write(JsonWriter& w, const std::array<T, N>& v) {
+    w.begin_array();
+    for (const auto& item : v) JsonCodec<T>::write(w, item);
+    w.end_array();
+  }
+};
+
 template <class T>
 struct JsonCodec<std::map<std::string, T>> {
   static Result<std::map<std::string, T>> read(const Json& v) {
