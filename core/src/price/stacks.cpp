@@ -20,13 +20,6 @@ struct RawExchange {
 namespace brindlet {
 
 template <>
-struct JsonFields<price::RawAccount> {
-  static constexpr std::string_view name = "RawAccount";
-  static constexpr auto fields =
-      std::make_tuple(json_required("name", &price::RawAccount::name), json_field("online", &price::RawAccount::online));
-};
-
-template <>
 struct JsonFields<price::market::RawSide> {
   static constexpr std::string_view name = "RawSide";
   static constexpr auto fields = std::make_tuple(

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json.h"
+#include "json_record.h"
 #include "price/answers.h"
 
 namespace brindlet::price {
@@ -88,3 +89,14 @@ AnswerResult<ExchangeAnswer> read_exchange_answer(std::string_view text, std::ui
 std::optional<std::string> clean_whisper(std::string_view text);
 
 }  // namespace brindlet::price
+
+namespace brindlet {
+
+template <>
+struct JsonFields<price::RawAccount> {
+  static constexpr std::string_view name = "RawAccount";
+  static constexpr auto fields = std::make_tuple(json_required("name", &price::RawAccount::name),
+                                                 json_field("online", &price::RawAccount::online));
+};
+
+}  // namespace brindlet

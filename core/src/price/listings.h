@@ -1,0 +1,97 @@
+// Fetched listings: the trade site's fetch answer, and the listings made of
+// it with their price, seller, whisper and numeric summaries of the item.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json.h"
+#include "price/answers.h"
+#include "price/item.h"
+#include "price/stacks.h"
+
+namespace brindlet::price {
+
+struct Price {
+  double amount = 0;
+  std::string currency;
+
+  bool operator==(const Price&) const = default;
+};
+
+namespace listings {
+
+struct RawListing {
+  std::string indexed;
+  std::optional<Price> price;
+  std::optional<double> fee;  // bought from the seller's merchant when present
+  std::optional<std::string> whisper;
+  RawAccount account;
+};
+
+struct RawSource {
+  std::vector<Json> magnitudes;  // only their number counts
+  std::optional<std::string> tier;
+};
+
+struct RawMod {
+  std::string description;
+  std::string hash;
+  std::vector<RawSource> mods;
+};
+
+}  // namespace listings
+
+struct RawResult {
+  std::string id;
+  listings::RawListing listing;
+  std::map<std::string, Json> item;  // the item object as sent, later of a repeated key
+};
+
+struct RawFetch {
+  std::vector<std::optional<RawResult>> result;  // null: the listing is gone
+};
+
+AnswerResult<RawFetch> parse_fetch_answer(std::string_view text);
+
+Result<listings::RawMod> read_raw_mod(const Json& value);
+
+struct Listing {
+  std::string id;
+  std::optional<Price> price;
+  std::string seller;
+  bool online = false;
+  bool instant = false;
+  std::string indexed;
+  std::optional<std::string> whisper;
+  std::map<std::string, double> stats;  // per normalised stat id
+  std::map<FactKind, double> facts;
+
+  bool operator==(const Listing&) const = default;
+};
+
+struct Estimate {
+  Price price;     // the middle of the first priced listings
+  Price cheapest;  // the first priced listing
+  std::uint64_t sample = 0;
+
+  bool operator==(const Estimate&) const = default;
+};
+
+struct ListingWithItem {
+  Listing listing;
+  std::map<std::string, Json> item;
+};
+
+ListingWithItem listing_from_result(RawResult result);
+AnswerResult<std::vector<Listing>> read_fetch_answer(std::string_view text);
+std::optional<Estimate> estimate_listings(const std::vector<Listing>& listings);
+
+// The numbers written in a text, in order ("Adds 12 to 24" gives 12 and 24).
+std::vector<double> numbers_in_text(std::string_view text);
+
+}  // namespace brindlet::price
