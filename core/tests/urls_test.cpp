@@ -49,6 +49,29 @@ TEST(TradeUrls, QueryLinks) {
   EXPECT_FALSE(encode_query_value("https://x", sized(2001)));
 }
 
+TEST(TradeUrls, SellerLinksKeepTheOtherFiltersAndDropStatsWhenTooLong) {
+  Json query = {{"query", {{"filters", {{"type_filters", {{"filters", {{"rarity", {{"option", "unique"}}}}}}}}},
+                           {"stats", Json::array({{{"type", "and"}, {"filters", Json::array()}}})}}}};
+  auto link = seller_search_link(kBase, "Standard", query, std::string("Sel ler"));
+  ASSERT_TRUE(link);
+  EXPECT_NE(link->find("%22trade_filters%22:%7B%22filters%22:%7B%22account%22:%7B%22input%22:%22Sel%20ler%22"),
+            std::string::npos) << *link;
+  EXPECT_NE(link->find("%22rarity%22"), std::string::npos);
+
+  EXPECT_EQ(*seller_search_link(kBase, "Standard", nullptr, std::string("x")),
+            "https://site.test/trade2/search/poe2/Standard?q=%7B%22query%22:%7B%22filters%22:%7B%22trade_filters%22:"
+            "%7B%22filters%22:%7B%22account%22:%7B%22input%22:%22x%22%7D%7D%7D%7D%7D%7D");
+  EXPECT_EQ(*seller_search_link(kBase, "Standard", nullptr, std::nullopt), "https://site.test/trade2/search/poe2/Standard");
+
+  Json big = query;
+  for (int i = 0; i < 60; ++i) big["query"]["stats"][0]["filters"].push_back({{"id", "explicit.stat_" + std::to_string(i)}});
+  auto shortened = seller_search_link(kBase, "Standard", big, std::string("x"));
+  ASSERT_TRUE(shortened);
+  EXPECT_EQ(shortened->find("explicit.stat_"), std::string::npos);
+  EXPECT_NE(shortened->find("%22stats%22:%5B%5D"), std::string::npos);
+  EXPECT_FALSE(seller_search_link(kBase, "Standard", big, std::nullopt));
+}
+
 TEST(TradeUrls, ExchangeLinkCarriesTheStoredQuery) {
   Json request = {{"query", {{"have", {"divine"}}, {"want", {"exalted"}}}}, {"sort", {{"have", "asc"}}}};
   EXPECT_EQ(*exchange_site_link(kBase, "Standard", request),

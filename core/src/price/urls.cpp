@@ -69,6 +69,30 @@ std::optional<std::string> trade_site_link(std::string_view base, std::string_vi
   return encode_query_value(std::string(base) + "/trade2/search/poe2/" + encode_path_segment(league), query);
 }
 
+namespace {
+
+// The member of an object, made an object when it is missing or not one.
+Json& object_member(Json& parent, const char* key) {
+  if (!parent.is_object()) parent = Json::object();
+  Json& child = parent[key];
+  if (!child.is_object()) child = Json::object();
+  return child;
+}
+
+}  // namespace
+
+std::optional<std::string> seller_search_link(std::string_view base, std::string_view league, const Json& query,
+                                              const std::optional<std::string>& account) {
+  if (!account) return trade_site_link(base, league, query);
+  Json q = query;
+  Json& filters = object_member(object_member(object_member(object_member(q, "query"), "filters"), "trade_filters"),
+                                "filters");
+  filters["account"] = Json{{"input", *account}};
+  if (auto link = trade_site_link(base, league, q)) return link;
+  q["query"]["stats"] = Json::array();
+  return trade_site_link(base, league, q);
+}
+
 std::optional<std::string> exchange_site_link(std::string_view base, std::string_view league, const Json& request) {
   Json exchange = nullptr;
   if (request.is_object()) {

@@ -31,6 +31,15 @@ std::string fetch_url(std::string_view base, const std::vector<std::string>& ids
 std::string exchange_url(std::string_view base, std::string_view league);
 std::string data_url(std::string_view base, std::string_view kind);
 std::optional<std::string> trade_site_link(std::string_view base, std::string_view league, const Json& query);
+// The search page for a query, filtered to one seller when an account is
+// given; a seller link too long with the query's stats is made once more
+// without them. Nothing when the link is too long.
+std::optional<std::string> seller_search_link(std::string_view base, std::string_view league, const Json& query,
+                                              const std::optional<std::string>& account);
+
+inline constexpr std::string_view kTooLongLinkText =
+    "This search is too long to open on the trade site. Switch off a few mods, then try again.";
+
 // The exchange page for a stored exchange request: its "query" member, or null.
 std::optional<std::string> exchange_site_link(std::string_view base, std::string_view league, const Json& request);
 
