@@ -38,9 +38,9 @@ class StrictBuilder {
 
   bool key(string_t& name) {
     Json& object = *stack_.back();
-    const bool lenient = lenient_.back();
+    const bool lenient = keys_lenient_.back();
     const auto& names = options_.last_wins_under;
-    member_lenient_ = lenient || std::find(names.begin(), names.end(), name) != names.end();
+    member_lenient_ = inherited_.back() || std::find(names.begin(), names.end(), name) != names.end();
     auto& members = object.get_ref<Json::object_t&>();
     auto [it, inserted] = members.try_emplace(std::move(name));
     if (!inserted && !lenient) {
@@ -87,23 +87,28 @@ class StrictBuilder {
 
   // A container takes the later of a repeated key when the whole text does,
   // when it lies inside such a container, or when it is the value of a member
-  // named in last_wins_under.
+  // named in last_wins_under; the outermost object's own keys may be lenient
+  // alone (last_wins_at_top).
   void open(Json&& container) {
-    bool lenient;
+    bool inherited;
+    bool keys;
     if (stack_.empty()) {
-      lenient = options_.duplicates == Duplicates::last_wins;
+      inherited = options_.duplicates == Duplicates::last_wins;
+      keys = inherited || options_.last_wins_at_top;
     } else if (stack_.back()->is_array()) {
-      lenient = lenient_.back();
+      inherited = keys = inherited_.back();
     } else {
-      lenient = member_lenient_;
+      inherited = keys = member_lenient_;
     }
     stack_.push_back(place(std::move(container)));
-    lenient_.push_back(lenient);
+    inherited_.push_back(inherited);
+    keys_lenient_.push_back(keys);
   }
 
   void close() {
     stack_.pop_back();
-    lenient_.pop_back();
+    inherited_.pop_back();
+    keys_lenient_.pop_back();
     --depth_;
   }
 
@@ -144,7 +149,8 @@ class StrictBuilder {
   std::vector<Json*> stack_;
   Json* member_ = nullptr;
   int depth_ = 0;
-  std::vector<bool> lenient_;
+  std::vector<bool> inherited_;     // children of the container take the later value
+  std::vector<bool> keys_lenient_;  // the container's own keys take the later value
   bool member_lenient_ = false;
   std::string error_;
 };

@@ -37,6 +37,9 @@ struct JsonReadOptions {
   std::vector<std::string> last_wins_under;
   // Replace bytes that are not UTF-8 with U+FFFD instead of refusing them.
   bool lossy_utf8 = false;
+  // A key repeated in the outermost object: the later value wins, while
+  // repeats deeper down follow `duplicates` (the mod data export's records).
+  bool last_wins_at_top = false;
 };
 
 // Arrays and objects nested inside one another, at most.

@@ -28,6 +28,8 @@ TEST(JsonRead, DuplicateKeysFollowTheChosenRule) {
   JsonReadOptions later{Duplicates::last_wins, {}, false};
   JsonReadOptions rules_lenient{Duplicates::refuse, {"rules"}, false};
   JsonReadOptions item_lenient{Duplicates::refuse, {"item"}, false};
+  JsonReadOptions at_top;
+  at_top.last_wins_at_top = true;
   const Case cases[] = {
       {R"({"a":1,"a":2})", strict, false, "", 0},
       {R"({"x":{"a":1,"b":3,"a":2}})", strict, false, "", 0},
@@ -41,6 +43,9 @@ TEST(JsonRead, DuplicateKeysFollowTheChosenRule) {
       {R"({"result":[{"id":"x","item":{"a":1,"a":3,"b":{"c":1,"c":4}}}]})", item_lenient, true, "/result/0/item/a", 3},
       {R"({"result":[{"id":"x","id":"y","item":{}}]})", item_lenient, false, "", 0},
       {R"({"result":[{"item":{},"item":{}}]})", item_lenient, false, "", 0},
+      {R"({"a":{"x":1},"a":{"x":4}})", at_top, true, "/a/x", 4},
+      {R"({"a":{"x":1,"x":4}})", at_top, false, "", 0},
+      {R"({"a":[{"x":1,"x":4}]})", at_top, false, "", 0},
   };
   for (const auto& c : cases) {
     auto r = read_json(c.text, c.options);
