@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace brindlet {
@@ -52,6 +53,32 @@ TEST(App, SetupLoadsTheSettingsAndHandsTheStateToTheDispatcher) {
   EXPECT_EQ(shell.registered, std::vector<std::string>{"Ctrl+9"});
   EXPECT_EQ(app.shared()->engine_status.copy().rules.size(), 3u);
   EXPECT_FALSE(app.shared()->shortcut_is_busy(ShortcutSlot::toggle));
+  fs::remove_all(data);
+}
+
+TEST(App, SetupStartsTheLogThreadThatReadsTheGameFolderFile) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-log-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  fs::path game = data / "game";
+  fs::create_directories(game / "logs");
+  std::ofstream(game / "logs" / "Client.txt")
+      << "2025/12/12 13:01:30 1 2 [DEBUG Client 1] Generating level 1 area \"G1_1\" with seed 1\n";
+  fs::create_directories(data / "app.brindlet");
+  std::ofstream(data / "app.brindlet" / "game-folder.txt") << game.string();
+  RecordingEventSender events;
+  FakeShell shell;
+  {
+    Application app(events, shell);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    for (int i = 0; i < 300 && events.events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(events.events().size(), 1u);
+    EXPECT_EQ(events.events()[0].name, "log");
+    GameLog log = app.shared()->log_state.copy();
+    EXPECT_TRUE(log.looked);
+    EXPECT_EQ(log.path, game / "logs" / "Client.txt");
+    EXPECT_EQ(log.sessions.size(), 1u);
+  }  // the thread ends with the application
   fs::remove_all(data);
 }
 
