@@ -8,6 +8,7 @@
 
 #include "game_log.h"
 #include "paths.h"
+#include "platform/autostart.h"
 #include "settings_load.h"
 #include "shortcut.h"
 #include "version.h"
@@ -68,6 +69,12 @@ Result<void> Application::setup(const std::vector<std::string>&) {
   log_thread_ = std::thread([shared, &events = host_.events()] {
     follow_game_log(*shared, events, GameLogSources::system({}));
   });
+  // Keeps the entry's command line current (the program may have moved) and
+  // starts a waiter; one already running makes the new one end at once.
+  AutostartSystem autostart = autostart_system();
+  if (autostart_enabled(kAppIdentifier, autostart.env)) {
+    (void)set_autostart(kAppIdentifier, settings_path, true, autostart);
+  }
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "autostart_commands.h"
 #include "settings_commands.h"
 #include "version.h"
 
@@ -36,6 +37,8 @@ constexpr std::array kCommands{
     CommandEntry{{"welcomed", CommandKind::sync}, welcomed_command},
     CommandEntry{{"set_words", CommandKind::sync}, set_words_command},
     CommandEntry{{"open_config_folder", CommandKind::sync}, open_config_folder_command},
+    CommandEntry{{"start_with_game", CommandKind::async}, start_with_game_command},
+    CommandEntry{{"starts_with_game", CommandKind::async}, starts_with_game_command},
 };
 
 const CommandEntry* find_command(std::string_view name) {
