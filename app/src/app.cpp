@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game_log.h"
 #include "paths.h"
+#include "platform/autostart.h"
 #include "settings_load.h"
 #include "shortcut.h"
 #include "version.h"
@@ -44,7 +46,12 @@ AppContext build_app_context() {
 Application::Application(EventSender& events, ShellServices& services)
     : tasks_(TaskPool::default_size()), services_(services), host_(events, services, tasks_) {}
 
-Application::~Application() = default;
+Application::~Application() {
+  if (log_thread_.joinable()) {
+    if (auto shared = host_.shared()) shared->quitting = true;
+    log_thread_.join();
+  }
+}
 
 Result<void> Application::setup(const std::vector<std::string>&) {
   auto folder = data_dir();
@@ -57,7 +64,17 @@ Result<void> Application::setup(const std::vector<std::string>&) {
   auto shared = std::make_shared<Shared>(settings_path, std::move(loaded.config), std::move(engine));
   shared->settings_were_new = loaded.settings_were_new;
   if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
-  host_.manage(std::move(shared));
+  host_.manage(shared);
+  // The game window comes from the window tracker once it is there.
+  log_thread_ = std::thread([shared, &events = host_.events()] {
+    follow_game_log(*shared, events, GameLogSources::system({}));
+  });
+  // Keeps the entry's command line current (the program may have moved) and
+  // starts a waiter; one already running makes the new one end at once.
+  AutostartSystem autostart = autostart_system();
+  if (autostart_enabled(kAppIdentifier, autostart.env)) {
+    (void)set_autostart(kAppIdentifier, settings_path, true, autostart);
+  }
   return {};
 }
 

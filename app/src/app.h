@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -72,7 +73,8 @@ class Application {
   ~Application();
 
   // Resolves the data folder, loads the settings, builds the shared state,
-  // registers the start/stop key and hands the state to the dispatcher.
+  // registers the start/stop key, hands the state to the dispatcher, starts
+  // the "log" thread and renews the autostart entry when it is on.
   Result<void> setup(const std::vector<std::string>& args);
   bool dispatch(CommandCall call);
 
@@ -83,6 +85,7 @@ class Application {
   TaskPool tasks_;
   ShellServices& services_;
   CommandHost host_;
+  std::thread log_thread_;
 };
 
 // A shell without windows: runs setup, then waits until SIGINT or SIGTERM.

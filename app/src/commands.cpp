@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "autostart_commands.h"
 #include "settings_commands.h"
 #include "version.h"
 
@@ -37,6 +38,8 @@ constexpr std::array kCommands{
     CommandEntry{{"set_words", CommandKind::sync}, set_words_command},
     CommandEntry{{"open_config_folder", CommandKind::sync}, open_config_folder_command},
     CommandEntry{{"reset_rules_to_defaults", CommandKind::sync}, reset_rules_to_defaults_command},
+    CommandEntry{{"start_with_game", CommandKind::async}, start_with_game_command},
+    CommandEntry{{"starts_with_game", CommandKind::async}, starts_with_game_command},
 };
 
 const CommandEntry* find_command(std::string_view name) {

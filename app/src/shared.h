@@ -18,6 +18,9 @@
 // | stash_typing_lock    | every keystroke and paste sent into the game             |
 // | price_check_lock     | the copy phase of a price check (taken with try_lock: a  |
 // |                      | second press while one copies is dropped)                |
+// | log_state            | the game log state; the "log" thread, its only writer,   |
+// |                      | holds it for a whole pass (reading and parsing), readers |
+// |                      | only to copy what they need. Taken alone.                |
 //
 // Order in which locks may be taken (never the other way round):
 //   build_switch_lock -> builds store lock -> settings_write_lock
@@ -43,6 +46,7 @@
 #include <utility>
 
 #include "engine_status.h"
+#include "journal.h"
 #include "settings.h"
 
 namespace brindlet {
@@ -104,6 +108,9 @@ struct Shared {
   std::atomic<std::uint64_t> settings_revision{0};
 
   Guarded<EngineStatus> engine_status;
+
+  // What the "log" thread has read of the game's log file.
+  Guarded<GameLog> log_state;
 
   // English text -> the text shown to the player (tray items, sign-in pages).
   Guarded<std::map<std::string, std::string>> words;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/autostart.h"
 #include "settings_load.h"
 
 #include "exe_names.h"

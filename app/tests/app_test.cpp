@@ -1,5 +1,7 @@
 #include "app.h"
 #include "fake_shell.h"
+#include "platform/autostart.h"
+#include "platform/processes.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace brindlet {
@@ -52,6 +55,77 @@ TEST(App, SetupLoadsTheSettingsAndHandsTheStateToTheDispatcher) {
   EXPECT_EQ(shell.registered, std::vector<std::string>{"Ctrl+9"});
   EXPECT_EQ(app.shared()->engine_status.copy().rules.size(), 3u);
   EXPECT_FALSE(app.shared()->shortcut_is_busy(ShortcutSlot::toggle));
+  fs::remove_all(data);
+}
+
+TEST(App, SetupStartsTheLogThreadThatReadsTheGameFolderFile) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-log-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  fs::path game = data / "game";
+  fs::create_directories(game / "logs");
+  std::ofstream(game / "logs" / "Client.txt")
+      << "2025/12/12 13:01:30 1 2 [DEBUG Client 1] Generating level 1 area \"G1_1\" with seed 1\n";
+  fs::create_directories(data / "app.brindlet");
+  std::ofstream(data / "app.brindlet" / "game-folder.txt") << game.string();
+  RecordingEventSender events;
+  FakeShell shell;
+  {
+    Application app(events, shell);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    for (int i = 0; i < 300 && events.events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(events.events().size(), 1u);
+    EXPECT_EQ(events.events()[0].name, "log");
+    GameLog log = app.shared()->log_state.copy();
+    EXPECT_TRUE(log.looked);
+    EXPECT_EQ(log.path, game / "logs" / "Client.txt");
+    EXPECT_EQ(log.sessions.size(), 1u);
+  }  // the thread ends with the application
+  fs::remove_all(data);
+}
+
+TEST(App, SetupRenewsAnEnabledAutostartEntryAndStartsTheWaiter) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-autostart-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  fs::path program = data / "new place" / "brindlet";
+  fs::create_directories(program.parent_path());
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (data / "waiter.part").string() << "'\n/bin/mv '"
+                         << (data / "waiter.part").string() << "' '" << (data / "waiter").string() << "'\n";
+  fs::permissions(program, fs::perms::owner_all);
+  fs::path entry = data / "config" / "autostart" / "app.brindlet.desktop";
+  AutostartSystem system;
+  system.env = [config = data / "config"](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "XDG_CONFIG_HOME") return config.string();
+    return std::nullopt;
+  };
+  system.program = [program] { return std::optional<fs::path>(program); };
+  system.launch = launch_detached;
+  use_autostart_system(system);
+
+  RecordingEventSender events;
+  FakeShell shell;
+  {
+    // No entry: nothing is written and no waiter starts.
+    Application app(events, shell);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    EXPECT_FALSE(fs::exists(entry));
+  }
+  fs::create_directories(entry.parent_path());
+  std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=/old/place/brindlet --wait-for-game app.brindlet x\n";
+  {
+    Application app(events, shell);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    fs::path settings = data / "app.brindlet" / "config.json";
+    std::ifstream in(entry);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, *autostart_entry_text("app.brindlet", program, settings));
+    for (int i = 0; i < 500 && !fs::exists(data / "waiter"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream waiter(data / "waiter");
+    std::string args((std::istreambuf_iterator<char>(waiter)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(args, "--wait-for-game\napp.brindlet\n" + settings.string() + "\n");
+  }
+  use_autostart_system(AutostartSystem::real());
   fs::remove_all(data);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/autostart.h"
 #include "platform/processes.h"
 
 #include <fcntl.h>

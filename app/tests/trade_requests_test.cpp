@@ -82,6 +82,12 @@ class Site {
   std::atomic<int> hits_{0};
 };
 
+HttpRequest get(std::string url) {
+  HttpRequest r;
+  r.url = std::move(url);
+  return r;
+}
+
 struct Fixture {
   Fixture() : requester(*build_http_client(5), clock) {}
   FakeClock clock;
@@ -94,17 +100,17 @@ struct Fixture {
 
 TEST(TradeRequests, AFreshWorkerSendsOneRequestOfAKindEverySixSeconds) {
   Fixture f;
-  auto first = f.requester.send_limited(RequestKind::fetch, {"GET", f.site.url()}, f.hooks);
+  auto first = f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks);
   ASSERT_TRUE(std::holds_alternative<std::string>(first));
   EXPECT_EQ(f.clock.now_, 0u);
-  auto second = f.requester.send_limited(RequestKind::fetch, {"GET", f.site.url()}, f.hooks);
+  auto second = f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks);
   ASSERT_TRUE(std::holds_alternative<std::string>(second));
   EXPECT_EQ(f.clock.now_, 6000u);
   EXPECT_EQ(f.clock.sleeps, 60);  // never more than 100 ms at a time
   EXPECT_EQ(f.searching_again, 1);
   // Another kind has its own budget.
   ASSERT_TRUE(std::holds_alternative<std::string>(
-      f.requester.send_limited(RequestKind::search, {"POST", f.site.url("/s"), {}, "{\"q\":1}"}, f.hooks)));
+      f.requester.send_limited(RequestKind::search, HttpRequest{"POST", f.site.url("/s"), {}, "{\"q\":1}"}, f.hooks)));
   EXPECT_EQ(f.clock.now_, 6000u);
   EXPECT_EQ(f.site.bodies.back(), "{\"q\":1}");
 }
@@ -115,18 +121,18 @@ TEST(TradeRequests, LearnedRulesShapeTheNextWaits) {
                   {{"X-Rate-Limit-Rules", "Ip"}, {"X-Rate-Limit-Ip", "5:10:60"}, {"X-Rate-Limit-Ip-State", "1:10:0"}},
                   "{}"}});
   for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::search, {"GET", f.site.url()}, f.hooks)));
+    ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::search, get(f.site.url()), f.hooks)));
   }
   EXPECT_EQ(f.clock.now_, 0u);  // five in the window are allowed at once
   EXPECT_EQ(f.requester.limiter(RequestKind::search).rules, (std::vector<LimitRule>{{5, 11000}}));
-  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::search, {"GET", f.site.url()}, f.hooks)));
+  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::search, get(f.site.url()), f.hooks)));
   EXPECT_EQ(f.clock.now_, 11000u);
 }
 
 TEST(TradeRequests, TooManyRequestsIsSentAgainThenRefused) {
   Fixture f;
   f.site.script({{429, {{"Retry-After", "2"}}, ""}, {200, {}, "{\"id\":\"q\"}"}});
-  auto ok = f.requester.send_limited(RequestKind::search, {"GET", f.site.url()}, f.hooks);
+  auto ok = f.requester.send_limited(RequestKind::search, get(f.site.url()), f.hooks);
   ASSERT_TRUE(std::holds_alternative<std::string>(ok));
   EXPECT_EQ(std::get<std::string>(ok), "{\"id\":\"q\"}");
   EXPECT_EQ(f.site.hits(), 2);
@@ -134,7 +140,7 @@ TEST(TradeRequests, TooManyRequestsIsSentAgainThenRefused) {
 
   Fixture g;
   g.site.script({{429, {}, ""}, {429, {}, ""}, {429, {}, ""}, {200, {}, "{}"}});
-  auto refused = g.requester.send_limited(RequestKind::fetch, {"GET", g.site.url()}, g.hooks);
+  auto refused = g.requester.send_limited(RequestKind::fetch, get(g.site.url()), g.hooks);
   ASSERT_TRUE(std::holds_alternative<TradeRefused>(refused));
   EXPECT_EQ(std::get<TradeRefused>(refused).text, "It is limiting searches. Try again later.");
   EXPECT_EQ(g.site.hits(), 3);
@@ -143,18 +149,18 @@ TEST(TradeRequests, TooManyRequestsIsSentAgainThenRefused) {
 TEST(TradeRequests, ErrorStatusesGoToTheReader) {
   Fixture f;
   f.site.script({{400, {}, R"({"error":{"code":2,"message":"Invalid query"}})"}});
-  auto r = f.requester.send_limited(RequestKind::search, {"GET", f.site.url()}, f.hooks);
+  auto r = f.requester.send_limited(RequestKind::search, get(f.site.url()), f.hooks);
   ASSERT_TRUE(std::holds_alternative<std::string>(r));
   EXPECT_NE(std::get<std::string>(r).find("Invalid query"), std::string::npos);
 }
 
 TEST(TradeRequests, AJobThatIsGoneStopsTheWaitWithoutSending) {
   Fixture f;
-  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, {"GET", f.site.url()}, f.hooks)));
+  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks)));
   int checks = 0;
   LimitHooks closing = f.hooks;
   closing.current = [&] { return ++checks < 5; };
-  auto r = f.requester.send_limited(RequestKind::fetch, {"GET", f.site.url()}, closing);
+  auto r = f.requester.send_limited(RequestKind::fetch, get(f.site.url()), closing);
   EXPECT_TRUE(std::holds_alternative<TradeStopped>(r));
   EXPECT_EQ(f.site.hits(), 1);
   EXPECT_EQ(f.clock.now_, 400u);  // stopped within one 100 ms step
@@ -163,13 +169,13 @@ TEST(TradeRequests, AJobThatIsGoneStopsTheWaitWithoutSending) {
 TEST(TradeRequests, ShortWaitsAreNotShownAndNoAnswerIsOffline) {
   Fixture f;
   f.requester.limiter(RequestKind::fetch).rules = {{1, 800}};
-  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, {"GET", f.site.url()}, f.hooks)));
-  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, {"GET", f.site.url()}, f.hooks)));
+  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks)));
+  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks)));
   EXPECT_EQ(f.clock.now_, 800u);
   EXPECT_EQ(f.searching_again, 0);
   EXPECT_GT(f.limited_calls, 0);
 
-  auto gone = f.requester.send_limited(RequestKind::exchange, {"GET", "http://127.0.0.1:1/none"}, f.hooks);
+  auto gone = f.requester.send_limited(RequestKind::exchange, get("http://127.0.0.1:1/none"), f.hooks);
   EXPECT_TRUE(std::holds_alternative<TradeOffline>(gone));
 }
 

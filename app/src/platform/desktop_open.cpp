@@ -25,6 +25,74 @@ std::optional<std::filesystem::path> find_program(std::string_view name, const E
   return std::nullopt;
 }
 
+namespace {
+
+bool is_scheme_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+         c == '.';
+}
+
+bool equals_ascii_lower(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_web_address(std::string_view url) {
+  for (char c : url) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F) return false;
+  }
+  std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  std::string_view scheme = url.substr(0, colon);
+  for (char c : scheme) {
+    if (!is_scheme_char(c)) return false;
+  }
+  if (!equals_ascii_lower(scheme, "http") && !equals_ascii_lower(scheme, "https")) return false;
+  std::string_view rest = url.substr(colon + 1);
+  if (!rest.starts_with("//")) return false;
+  rest.remove_prefix(2);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view host;
+  std::string_view port;
+  if (authority.starts_with('[')) {
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = authority.substr(1, close - 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after[0] != ':') return false;
+      port = after.substr(1);
+    }
+  } else {
+    std::size_t port_colon = authority.find(':');
+    host = authority.substr(0, port_colon);
+    if (port_colon != std::string_view::npos) port = authority.substr(port_colon + 1);
+  }
+  if (host.empty()) return false;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+Result<void> open_in_browser(std::string_view url) {
+  const std::string failed(kBrowserFailedText);
+  if (!is_web_address(url)) return fail(failed);
+  auto opener = find_program("xdg-open");
+  if (!opener) return fail(failed);
+  if (!launch_detached(*opener, {std::string(url)})) return fail(failed);
+  return {};
+}
+
 Result<void> open_folder(const std::filesystem::path& folder) {
   auto opener = find_program("xdg-open");
   if (!opener) return fail(std::strerror(ENOENT));

@@ -1,16 +1,32 @@
-// Opening folders in the desktop's file manager.
+// Opening web addresses in the player's browser and folders in the desktop's
+// file manager.
 //
-// On Linux the desktop's opener (xdg-open) is started with the path as its
-// only argument, never through a shell, and not waited for.
+// On Linux the desktop's opener (xdg-open) is started with the address or
+// path as its only argument, never through a shell, and not waited for.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "platform/environment.h"
 #include "result.h"
 
 namespace brindlet {
+
+// The answer of every address that cannot be opened.
+inline constexpr std::string_view kBrowserFailedText =
+    "Your browser couldn't be opened. Pick a default browser in your system settings, then try again.";
+
+// True for an absolute http or https address with a host (the scheme in any
+// case), without white space or control characters. Anything else (file:,
+// javascript:, data:, mailto:, "http:/x", "http:///x") is refused.
+bool is_web_address(std::string_view url);
+
+// Opens the address in the default browser. Success once the opener
+// started; kBrowserFailedText when the address is refused or no opener
+// could be started.
+Result<void> open_in_browser(std::string_view url);
 
 // Starts the file manager on the folder. Success once the opener started;
 // otherwise the system's description of why it could not be started.

@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace brindlet {
@@ -66,13 +64,6 @@ std::optional<std::uint32_t> parse_pid(const char* name) {
 // for one argument.
 constexpr std::size_t kCmdlineLimit = 256 * 1024;
 
-std::string_view trim(std::string_view s) {
-  const char* space = " \t\r\n\v\f";
-  std::size_t begin = s.find_first_not_of(space);
-  if (begin == std::string_view::npos) return {};
-  std::size_t end = s.find_last_not_of(space);
-  return s.substr(begin, end - begin + 1);
-}
 
 
 }  // namespace
@@ -116,58 +107,6 @@ std::vector<ProcessEntry> list_processes() {
 }
 
 
-
-std::optional<std::filesystem::path> autostart_entry_path(std::string_view identifier,
-                                                          const EnvLookup& env) {
-  if (!is_plain_file_name(identifier)) return std::nullopt;
-  std::optional<std::filesystem::path> config = absolute_path_variable(env, "XDG_CONFIG_HOME");
-  if (!config) {
-    std::optional<std::filesystem::path> home = absolute_path_variable(env, "HOME");
-    if (!home) return std::nullopt;
-    config = *home / ".config";
-  }
-  return *config / "autostart" / (std::string(identifier) + ".desktop");
-}
-
-bool desktop_entry_enabled(std::string_view text) {
-  bool in_main_group = false;
-  bool hidden = false;
-  bool gnome_disabled = false;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      in_main_group = line == "[Desktop Entry]";
-      continue;
-    }
-    if (!in_main_group) continue;
-    std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    std::string_view key = trim(line.substr(0, eq));
-    std::string_view value = trim(line.substr(eq + 1));
-    if (key == "Hidden") hidden = value == "true";
-    if (key == "X-GNOME-Autostart-enabled") gnome_disabled = value == "false";
-  }
-  return !hidden && !gnome_disabled;
-}
-
-bool autostart_enabled(std::string_view identifier, const EnvLookup& env) {
-  std::optional<std::filesystem::path> path = autostart_entry_path(identifier, env);
-  if (!path) return false;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(*path, ec)) return false;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  return desktop_entry_enabled(text);
-}
-
-bool autostart_enabled(std::string_view identifier) {
-  return autostart_enabled(identifier, system_env());
-}
 
 std::optional<std::filesystem::path> current_exe_path() {
   std::string target(256, '\0');

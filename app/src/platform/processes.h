@@ -1,5 +1,5 @@
 // Processes on Linux: listing the running ones, finding and starting this
-// program, and reading whether its XDG autostart entry is in force.
+// program.
 #pragma once
 
 #include "platform/environment.h"
@@ -30,21 +30,6 @@ std::vector<ProcessEntry> list_processes();
 // The executable name held in the contents of /proc/<pid>/cmdline: argv[0]
 // up to its first NUL, without the folders in front. Empty when there is none.
 std::string program_name_from_cmdline(std::string_view cmdline);
-
-// The user's autostart entry for the identifier:
-// $XDG_CONFIG_HOME/autostart/<identifier>.desktop, with $HOME/.config used
-// when XDG_CONFIG_HOME is unset, empty or not absolute. Nullopt when neither
-// gives an absolute folder or the identifier is not a plain file name.
-std::optional<std::filesystem::path> autostart_entry_path(std::string_view identifier,
-                                                          const EnvLookup& env);
-
-// Whether the text of a desktop entry leaves it in force: false when its
-// [Desktop Entry] group sets Hidden=true or X-GNOME-Autostart-enabled=false.
-bool desktop_entry_enabled(std::string_view text);
-
-// Whether the autostart entry exists, can be read and is not disabled.
-bool autostart_enabled(std::string_view identifier, const EnvLookup& env);
-bool autostart_enabled(std::string_view identifier);
 
 // Path of the running program file; nullopt when it cannot be found. When the
 // file was replaced while running (the link reads "<path> (deleted)"), the
