@@ -6,25 +6,11 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { onPath, BROWSER_NAMES } = require('./support');
 
 const SKIP = 77;
 
-function onPath(names) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of names) {
-      const file = path.join(dir || '.', name);
-      try {
-        fs.accessSync(file, fs.constants.X_OK);
-        if (fs.statSync(file).isFile()) return file;
-      } catch (_) {
-        // not here
-      }
-    }
-  }
-  return null;
-}
-
-const browser = onPath(['chromium', 'chromium-browser']);
+const browser = onPath(BROWSER_NAMES);
 if (!browser) {
   console.log('pages: skipped: no chromium on PATH (install the Debian package "chromium")');
   process.exit(SKIP);

@@ -5,7 +5,6 @@
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
 
 const UI_DIR = path.resolve(__dirname, '../../ui');
 const FIXTURES_DIR = path.join(__dirname, 'fixtures');
@@ -36,6 +35,12 @@ async function startServer() {
     const url = new URL(req.url, 'http://127.0.0.1');
     let rel = decodeURIComponent(url.pathname).replace(/^\/+/, '');
     if (rel === '') rel = 'index.html';
+    if (rel === 'favicon.ico') {
+      // Asked for by the browser itself, not by the pages.
+      res.writeHead(204);
+      res.end();
+      return;
+    }
     requests.push('/' + rel);
     for (const root of [FIXTURES_DIR, UI_DIR]) {
       const file = inside(root, rel);
@@ -59,12 +64,30 @@ async function startServer() {
   };
 }
 
-function chromiumPath() {
-  return process.env.BRINDLET_CHROMIUM;
+// The first of `names` that is an executable file on PATH, or null.
+function onPath(names) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of names) {
+      const file = path.join(dir || '.', name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        if (fs.statSync(file).isFile()) return file;
+      } catch (_) {
+        // not here
+      }
+    }
+  }
+  return null;
 }
 
+const BROWSER_NAMES = ['chromium', 'chromium-browser'];
+
+// Always the system's Chromium: the tests never fetch a browser.
 async function launch() {
-  return chromium.launch({ executablePath: chromiumPath(), args: ['--disable-gpu'] });
+  const executablePath = process.env.BRINDLET_CHROMIUM || onPath(BROWSER_NAMES);
+  if (!executablePath) throw new Error('no chromium on PATH');
+  const { chromium } = require('playwright-core');
+  return chromium.launch({ executablePath, args: ['--disable-gpu'] });
 }
 
 // Stand-in for the program's bridge, put into the page before any page
@@ -155,4 +178,4 @@ async function withContext(browser, body, contextOptions = {}) {
   }
 }
 
-module.exports = { startServer, launch, openPage, withContext, POLICY };
+module.exports = { startServer, launch, openPage, withContext, onPath, BROWSER_NAMES, POLICY };
