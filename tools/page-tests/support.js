@@ -137,7 +137,8 @@ function fakeBridge(answers) {
 // Opens `page` (a path on the server) in a new browser page. Options:
 // bridge (answers for the stand-in, or false for none; default {}),
 // languages (the preferred languages), storage (local storage entries set
-// before the page's scripts run), reducedMotion.
+// before the page's scripts run), reducedMotion, clock (the page's timers
+// run only when the test moves the page's clock on).
 async function openPage(context, server, pagePath, options = {}) {
   const page = await context.newPage();
   page.problems = [];
@@ -153,6 +154,7 @@ async function openPage(context, server, pagePath, options = {}) {
       acceptLanguage: options.languages.join(','),
     });
   }
+  if (options.clock) await page.clock.install();
   if (options.reducedMotion) await page.emulateMedia({ reducedMotion: options.reducedMotion });
   const bridge = options.bridge === undefined ? {} : options.bridge;
   if (bridge !== false) await page.addInitScript(fakeBridge, bridge);
@@ -165,6 +167,7 @@ async function openPage(context, server, pagePath, options = {}) {
     }, options.storage);
   }
   await page.goto(server.origin + pagePath);
+  if (options.clock) await page.clock.pauseAt(Date.now() + 1000);
   return page;
 }
 
