@@ -10,7 +10,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
-  xvfb openbox dbus xdotool x11-utils
+  xvfb openbox dbus xdotool x11-utils chromium
 )
 
 want=("${build_packages[@]}")
