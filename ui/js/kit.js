@@ -4,18 +4,24 @@
 
 translatePage();
 
-// The program injects this object into every page before the page's scripts.
-const BRIDGE = (typeof window.__BRINDLET__ === 'object' && window.__BRINDLET__) || null;
-
-const invoke = BRIDGE
-  ? async (name, args) => (args === undefined ? BRIDGE.core.invoke(name) : BRIDGE.core.invoke(name, args))
-  : async () => {
-      throw new Error(tr('Brindlet is not running.'));
-    };
-
-const listen = BRIDGE
-  ? async (name, handler) => BRIDGE.event.listen(name, handler)
-  : async () => {};
+// The program injects its bridge object into every page before the page's
+// scripts; it is looked up once, here.
+const [invoke, listen] = (() => {
+  const bridge = typeof window.__BRINDLET__ === 'object' ? window.__BRINDLET__ : null;
+  if (!bridge) {
+    // A page opened outside the program.
+    return [
+      async () => {
+        throw new Error(tr('Brindlet is not running.'));
+      },
+      async () => {},
+    ];
+  }
+  return [
+    async (name, args) => (args === undefined ? bridge.core.invoke(name) : bridge.core.invoke(name, args)),
+    async (name, handler) => bridge.event.listen(name, handler),
+  ];
+})();
 
 const EASE = 'cubic-bezier(.2,.7,.2,1)';
 const stillness = matchMedia('(prefers-reduced-motion: reduce)');
@@ -131,69 +137,71 @@ function keyLevel(node, get, set, min, max, step, big) {
 
 // Tooltips: one element for the whole page, shown for elements with a
 // "data-tip" or with text cut by an ellipsis (class "cut").
-const tip = el('div', { id: 'tip', role: 'tooltip' });
-let tipOwner = null;
-let tipTimer = 0;
+(() => {
+  const tip = el('div', { id: 'tip', role: 'tooltip' });
+  let tipOwner = null;
+  let tipTimer = 0;
 
-function hideTip() {
-  clearTimeout(tipTimer);
-  tipTimer = 0;
-  tip.classList.remove('on');
-  if (tipOwner) tipOwner.removeAttribute('aria-describedby');
-  tipOwner = null;
-}
-
-function placeTip(owner) {
-  const card = $('card');
-  const r = owner.getBoundingClientRect();
-  const box = (card && card.contains(owner) ? card : document.documentElement).getBoundingClientRect();
-  const w = tip.offsetWidth;
-  const h = tip.offsetHeight;
-  let y = r.bottom + 8;
-  if (y + h > Math.max(box.bottom, innerHeight)) y = r.top - 8 - h;
-  y = Math.max(y, 4);
-  let x = r.left + r.width / 2 - w / 2;
-  x = Math.max(box.left + 8, Math.min(x, box.right - 8 - w));
-  tip.style.left = x + 'px';
-  tip.style.top = y + 'px';
-}
-
-function askTip(owner) {
-  if (owner === tipOwner) return;
-  hideTip();
-  // A cut text that fits shows whole already.
-  if (owner.classList.contains('cut') && owner.scrollWidth <= owner.clientWidth) return;
-  tipOwner = owner;
-  tipTimer = setTimeout(() => {
+  function hideTip() {
+    clearTimeout(tipTimer);
     tipTimer = 0;
-    tip.textContent = owner.hasAttribute('data-tip') ? owner.getAttribute('data-tip') : owner.textContent;
-    owner.setAttribute('aria-describedby', 'tip');
-    placeTip(owner);
-    tip.classList.add('on');
-  }, 350);
-}
+    tip.classList.remove('on');
+    if (tipOwner) tipOwner.removeAttribute('aria-describedby');
+    tipOwner = null;
+  }
 
-function tipOwnerOf(node) {
-  return node instanceof Element ? node.closest('[data-tip], .cut') : null;
-}
+  function placeTip(owner) {
+    const card = $('card');
+    const r = owner.getBoundingClientRect();
+    const box = (card && card.contains(owner) ? card : document.documentElement).getBoundingClientRect();
+    const w = tip.offsetWidth;
+    const h = tip.offsetHeight;
+    let y = r.bottom + 8;
+    if (y + h > Math.max(box.bottom, innerHeight)) y = r.top - 8 - h;
+    y = Math.max(y, 4);
+    let x = r.left + r.width / 2 - w / 2;
+    x = Math.max(box.left + 8, Math.min(x, box.right - 8 - w));
+    tip.style.left = x + 'px';
+    tip.style.top = y + 'px';
+  }
 
-document.addEventListener('pointerover', (e) => {
-  const owner = tipOwnerOf(e.target);
-  if (owner) askTip(owner);
-  else hideTip();
-});
-document.addEventListener('focusin', (e) => {
-  const owner = tipOwnerOf(e.target);
-  if (owner && e.target.matches(':focus-visible')) askTip(owner);
-  else hideTip();
-});
-document.addEventListener('pointerdown', hideTip, true);
-document.addEventListener('pointerout', (e) => {
-  if (!e.relatedTarget) hideTip();
-});
-document.addEventListener('keydown', (e) => {
-  if (e.key === 'Escape') hideTip();
-});
+  function askTip(owner) {
+    if (owner === tipOwner) return;
+    hideTip();
+    // A cut text that fits shows whole already.
+    if (owner.classList.contains('cut') && owner.scrollWidth <= owner.clientWidth) return;
+    tipOwner = owner;
+    tipTimer = setTimeout(() => {
+      tipTimer = 0;
+      tip.textContent = owner.hasAttribute('data-tip') ? owner.getAttribute('data-tip') : owner.textContent;
+      owner.setAttribute('aria-describedby', 'tip');
+      placeTip(owner);
+      tip.classList.add('on');
+    }, 350);
+  }
 
-if (document.body) document.body.append(tip);
-else addEventListener('DOMContentLoaded', () => document.body.append(tip));
+  function tipOwnerOf(node) {
+    return node instanceof Element ? node.closest('[data-tip], .cut') : null;
+  }
+
+  document.addEventListener('pointerover', (e) => {
+    const owner = tipOwnerOf(e.target);
+    if (owner) askTip(owner);
+    else hideTip();
+  });
+  document.addEventListener('focusin', (e) => {
+    const owner = tipOwnerOf(e.target);
+    if (owner && e.target.matches(':focus-visible')) askTip(owner);
+    else hideTip();
+  });
+  document.addEventListener('pointerdown', hideTip, true);
+  document.addEventListener('pointerout', (e) => {
+    if (!e.relatedTarget) hideTip();
+  });
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape') hideTip();
+  });
+
+  if (document.body) document.body.append(tip);
+  else addEventListener('DOMContentLoaded', () => document.body.append(tip));
+})();

@@ -21,12 +21,6 @@ const OWN_NAMES = ['Life flask', 'Mana flask', 'Energy shield', 'New trigger'];
 // What the backend's key-clash messages say a key is already used for.
 const USES = ['starts and stops the app', 'checks prices'];
 
-// Messages of the backend that carry values, by how their keys begin.
-const SHAPE_STARTS = [
-  'Some of what', 'Pick a key for', 'The area of', 'Screen checks per second must',
-  "{0} can't be used", '{0} is already used', '{0} already {1}',
-];
-
 function known(code) {
   return LANGUAGES.some(([c]) => c === code);
 }
@@ -115,27 +109,33 @@ function lower(text) {
   return LANG === 'en' ? String(text).toLowerCase() : text;
 }
 
-function shapeOf(key) {
-  const order = [];
-  let source = '^';
-  let last = 0;
-  for (const m of key.matchAll(/\{(\d)\}/g)) {
-    source += key.slice(last, m.index).replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '([\\s\\S]*?)';
-    order.push(Number(m[1]));
-    last = m.index + m[0].length;
-  }
-  source += key.slice(last).replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$';
-  return { key, pattern: new RegExp(source), order };
-}
-
 function told(e) {
+  // The keys of backend messages that carry values, each as a pattern that
+  // matches a whole text, "{d}" standing for any text.
+  function messageShapes() {
+    const starts = [
+      'Some of what', 'Pick a key for', 'The area of', 'Screen checks per second must',
+      "{0} can't be used", '{0} is already used', '{0} already {1}',
+    ];
+    const literal = (t) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    return Object.keys(WORDS)
+      .filter((key) => starts.some((s) => key.startsWith(s)))
+      .map((key) => {
+        const order = [];
+        let source = '^';
+        let last = 0;
+        for (const m of key.matchAll(/\{(\d)\}/g)) {
+          source += literal(key.slice(last, m.index)) + '([\\s\\S]*?)';
+          order.push(Number(m[1]));
+          last = m.index + m[0].length;
+        }
+        return { key, pattern: new RegExp(source + literal(key.slice(last)) + '$'), order };
+      });
+  }
+
   const text = e instanceof Error ? e.message : String(e);
   if (LANG === 'en' || text in WORDS) return tr(text);
-  if (shapes === null) {
-    shapes = Object.keys(WORDS)
-      .filter((k) => SHAPE_STARTS.some((s) => k.startsWith(s)))
-      .map(shapeOf);
-  }
+  if (shapes === null) shapes = messageShapes();
   for (const shape of shapes) {
     const m = shape.pattern.exec(text);
     if (!m) continue;
