@@ -116,6 +116,14 @@ test('near the bottom of the window it opens above its owner', async () => {
   assert.ok(Math.abs(s.bottom - (owner.top - 8)) < 0.5, `bottom ${s.bottom}, owner top ${owner.top}`);
 });
 
+test('above a tall owner it stays 4 px below the window top', async () => {
+  await page.hover('#tall');
+  await page.clock.runFor(350);
+  const s = await tipState();
+  assert.equal(s.on, true);
+  assert.ok(Math.abs(s.top - 4) < 0.5, `top ${s.top}`);
+});
+
 test('it stays 8 px inside the page and inside the card', async () => {
   await page.hover('#edge');
   await page.clock.runFor(350);
