@@ -10,8 +10,10 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
-  xvfb openbox dbus xdotool x11-utils chromium
+  xvfb openbox dbus xdotool x11-utils
 )
+# The browser that the page tests drive.
+test_packages+=(chromium)
 
 want=("${build_packages[@]}")
 if [[ "${1:-}" == "--tests" ]]; then

@@ -1,4 +1,4 @@
-// Shared pieces of the page tests: a static server for ui/ on 127.0.0.1,
+// What the page tests share: a static server for ui/ on 127.0.0.1,
 // the browser, and a stand-in for the program's bridge object.
 'use strict';
 
