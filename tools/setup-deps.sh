@@ -12,6 +12,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   xvfb openbox dbus xdotool x11-utils libglib2.0-bin
 )
+# The browser that the page tests drive.
+test_packages+=(chromium)
 
 want=("${build_packages[@]}")
 if [[ "${1:-}" == "--tests" ]]; then
