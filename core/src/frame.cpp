@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace brindlet {
 
@@ -14,37 +13,6 @@ Frame Frame::blank(std::uint32_t width, std::uint32_t height) {
   f.stride = 4u * static_cast<std::size_t>(width);
   f.pixels.assign(f.stride * height, 0);
   return f;
-}
-
-double round_half_away(double x) { return std::round(x); }
-
-std::uint32_t round_u32(double x) {
-  double r = std::round(x);
-  if (std::isnan(r) || r <= 0.0) return 0;
-  if (r >= 4294967295.0) return 4294967295u;
-  return static_cast<std::uint32_t>(r);
-}
-
-namespace {
-
-std::int64_t clamp_i64(double r) {
-  if (std::isnan(r)) return 0;
-  // 2^63 is the first double past the range.
-  if (r >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-  if (r < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
-}
-
-}  // namespace
-
-std::int64_t round_i64(double x) { return clamp_i64(std::round(x)); }
-
-std::int64_t trunc_i64(double x) { return clamp_i64(std::trunc(x)); }
-
-std::uint32_t floor_u32(double x) {
-  if (std::isnan(x) || x <= 0.0) return 0;
-  if (x >= 4294967295.0) return 4294967295u;
-  return static_cast<std::uint32_t>(x);
 }
 
 Frame crop_frame(const Frame& frame, const PixelRect& rect) {
@@ -71,35 +39,6 @@ PixelRect pixel_rect(const RelativeRegion& region, std::uint32_t W, std::uint32_
   out.width = right <= left ? 1u : static_cast<std::uint32_t>(std::min(right, w) - left);
   out.height = bottom <= top ? 1u : static_cast<std::uint32_t>(std::min(bottom, h) - top);
   return out;
-}
-
-Hsv rgb_to_hsv(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  const float r = static_cast<float>(red) / 255.0f;
-  const float g = static_cast<float>(green) / 255.0f;
-  const float b = static_cast<float>(blue) / 255.0f;
-  const float v = std::max(r, std::max(g, b));
-  const float d = v - std::min(r, std::min(g, b));
-  Hsv out;
-  out.v = v;
-  if (d > 0.0f) {
-    float h;
-    if (v == r) {
-      h = 60.0f * std::fmod((g - b) / d, 6.0f);
-    } else if (v == g) {
-      h = 60.0f * ((b - r) / d + 2.0f);
-    } else {
-      h = 60.0f * ((r - g) / d + 4.0f);
-    }
-    if (h < 0.0f) h += 360.0f;
-    out.h = h;
-  }
-  out.s = v > 0.0f ? d / v : 0.0f;
-  return out;
-}
-
-bool rgb_in_band(const HsvRange& band, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  Hsv hsv = rgb_to_hsv(red, green, blue);
-  return hsv_in_band(band, hsv.h, hsv.s, hsv.v);
 }
 
 SharedFrame CaptureCache::get(CaptureSource& source, const PixelRect& rect) {

@@ -4,7 +4,10 @@
 // is captured at most once.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,15 +47,35 @@ struct PixelRect {
 };
 
 // Nearest integer, halves away from zero.
-double round_half_away(double x);
+inline double round_half_away(double x) { return std::round(x); }
+
+namespace detail {
+inline std::int64_t clamp_i64(double r) {
+  if (std::isnan(r)) return 0;
+  // 2^63 is the first double past the range.
+  if (r >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+  if (r < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
+}
+}  // namespace detail
+
 // round_half_away as an unsigned 32-bit count: clamped, a non-number gives 0.
-std::uint32_t round_u32(double x);
+inline std::uint32_t round_u32(double x) {
+  double r = std::round(x);
+  if (std::isnan(r) || r <= 0.0) return 0;
+  if (r >= 4294967295.0) return 4294967295u;
+  return static_cast<std::uint32_t>(r);
+}
 // round_half_away as a signed 64-bit integer: clamped, a non-number gives 0.
-std::int64_t round_i64(double x);
+inline std::int64_t round_i64(double x) { return detail::clamp_i64(std::round(x)); }
 // Cut toward zero to a signed 64-bit integer: clamped, a non-number gives 0.
-std::int64_t trunc_i64(double x);
+inline std::int64_t trunc_i64(double x) { return detail::clamp_i64(std::trunc(x)); }
 // Fraction dropped, clamped to 0 ... 4294967295, a non-number gives 0.
-std::uint32_t floor_u32(double x);
+inline std::uint32_t floor_u32(double x) {
+  if (std::isnan(x) || x <= 0.0) return 0;
+  if (x >= 4294967295.0) return 4294967295u;
+  return static_cast<std::uint32_t>(x);
+}
 
 // A new frame with the pixels of `rect`, which must lie inside `frame`.
 Frame crop_frame(const Frame& frame, const PixelRect& rect);
@@ -70,11 +93,38 @@ struct Hsv {
   float v = 0.0f;
 };
 
-Hsv rgb_to_hsv(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+inline Hsv rgb_to_hsv(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  const float r = static_cast<float>(red) / 255.0f;
+  const float g = static_cast<float>(green) / 255.0f;
+  const float b = static_cast<float>(blue) / 255.0f;
+  const float v = std::max(r, std::max(g, b));
+  const float d = v - std::min(r, std::min(g, b));
+  Hsv out;
+  out.v = v;
+  if (d > 0.0f) {
+    float h;
+    if (v == r) {
+      // The remainder of (g - b) / d by 6: the quotient lies within -1 to 1,
+      // where the remainder is the quotient itself.
+      h = 60.0f * ((g - b) / d);
+    } else if (v == g) {
+      h = 60.0f * ((b - r) / d + 2.0f);
+    } else {
+      h = 60.0f * ((r - g) / d + 4.0f);
+    }
+    if (h < 0.0f) h += 360.0f;
+    out.h = h;
+  }
+  out.s = v > 0.0f ? d / v : 0.0f;
+  return out;
+}
 
 // Whether the colour lies in the band (inclusive bounds; a band whose
 // `hue_min` exceeds its `hue_max` wraps through 0 degrees).
-bool rgb_in_band(const HsvRange& band, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+inline bool rgb_in_band(const HsvRange& band, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  Hsv hsv = rgb_to_hsv(red, green, blue);
+  return hsv_in_band(band, hsv.h, hsv.s, hsv.v);
+}
 
 // Whether the frame's pixel (x, y) lies in the band.
 inline bool pixel_in_band(const Frame& frame, std::uint32_t x, std::uint32_t y, const HsvRange& band) {

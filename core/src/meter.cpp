@@ -1,6 +1,7 @@
 #include "meter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <type_traits>
@@ -25,6 +26,9 @@ std::uint32_t ceil_u32(double x) {
 // A count of steps: rounded, a negative or non-number result is 0, then at
 // least 1.
 std::uint32_t step_count(double x) { return std::max<std::uint32_t>(round_u32(x), 1); }
+
+constexpr std::uint32_t kMaxRingDirections = 1200;  // a sweep of 3600 degrees
+constexpr std::uint32_t kMaxRingSteps = 8192;
 
 bool same_region(std::span<const RelativeRegion> list, const RelativeRegion& box) {
   return std::find(list.begin(), list.end(), box) != list.end();
@@ -183,8 +187,10 @@ double ring_fill(const Frame& frame, const HsvRange& band, const RingParams& rin
   const double h = frame.height;
   const double R = std::min(w, h) / 2.0 - 0.5;
   const double rho0 = ring.inner_ratio * R;
-  const std::uint32_t m = step_count(ring.sweep_deg / 3.0);
-  const std::uint32_t n = step_count(R - rho0);
+  // A stored ring with absurd angles or ratios would otherwise make one
+  // reading take billions of samples; sensible rings stay far below the caps.
+  const std::uint32_t m = std::min(step_count(ring.sweep_deg / 3.0), kMaxRingDirections);
+  const std::uint32_t n = std::min(step_count(R - rho0), kMaxRingSteps);
   std::uint32_t lit = 0;
   for (std::uint32_t i = 0; i < m; ++i) {
     const double angle = (ring.start_deg + (i + 0.5) * ring.sweep_deg / m) * kDegree;
@@ -210,11 +216,18 @@ RimPrint rim_fingerprint(const Frame& frame, double cx, double cy, double r) {
   const double g = 1.0 + std::max(2.6 / r, 0.03);
   const std::int64_t max_x = static_cast<std::int64_t>(frame.width) - 1;
   const std::int64_t max_y = static_cast<std::int64_t>(frame.height) - 1;
+  struct Direction {
+    double c, s;
+  };
+  static const std::array<Direction, 120> directions = [] {
+    std::array<Direction, 120> d{};
+    for (int o = 0; o < 120; ++o) d[o] = Direction{std::cos(o * 3.0 * kDegree), std::sin(o * 3.0 * kDegree)};
+    return d;
+  }();
   RimPrint out(kRimSampleBytes);
   for (int o = 0; o < 120; ++o) {
-    const double angle = o * 3.0 * kDegree;
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    const double c = directions[o].c;
+    const double s = directions[o].s;
     for (int j = 0; j < 4; ++j) {
       const double radius = (g + j * (1.07 - g) / 3.0) * r;
       const std::int64_t x = trunc_i64(cx + radius * c);

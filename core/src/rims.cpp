@@ -13,10 +13,17 @@ bool window_mismatches(const RimPrint& ref, const RimPrint& cand, std::size_t h)
   double b[kWindow];
   double a[kWindow];
   const std::size_t first = (4 * h + kRimSampleBytes - 16) % kRimSampleBytes;
-  for (std::size_t j = 0; j < kWindow; ++j) {
-    std::size_t at = (first + j) % kRimSampleBytes;
-    b[j] = ref[at];
-    a[j] = cand[at];
+  if (first + kWindow <= kRimSampleBytes) {
+    for (std::size_t j = 0; j < kWindow; ++j) {
+      b[j] = ref[first + j];
+      a[j] = cand[first + j];
+    }
+  } else {
+    for (std::size_t j = 0; j < kWindow; ++j) {
+      std::size_t at = (first + j) % kRimSampleBytes;
+      b[j] = ref[at];
+      a[j] = cand[at];
+    }
   }
   double mb = 0.0, ma = 0.0;
   for (std::size_t j = 0; j < kWindow; ++j) {

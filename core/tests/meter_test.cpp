@@ -131,6 +131,15 @@ TEST(RingFill, DegenerateSweeps) {
   EXPECT_DOUBLE_EQ(ring_fill(solid(1, 1, kShieldCyan), kShieldBand, RingParams{}), 1.0);
 }
 
+TEST(RingFill, AbsurdStoredRingsStayCheap) {
+  // 1e12 degrees of sweep and an inner ratio of -1e9 would be billions of
+  // samples; the reading stays bounded and within 0 to 1.
+  RingParams absurd{-1e9, 0.0, 1e12, 0.88};
+  double f = ring_fill(ring_box(59), kShieldBand, absurd);
+  EXPECT_GE(f, 0.0);
+  EXPECT_LE(f, 1.0);
+}
+
 TEST(RingParams, ByLayout) {
   EXPECT_EQ(ring_params(std::nullopt), (RingParams{0.905, -89, 178, 0.88}));
   HudLayout layout;
