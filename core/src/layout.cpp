@@ -58,23 +58,37 @@ struct Candidate {
   double fill = 0.0;
 };
 
-Candidate score_circle(const GlobeMask& mask, double cx, double cy, double r) {
-  const PointSets& sets = point_sets();
+// The sample points of one radius, in pixels from the centre.
+struct ScaledPoints {
+  double r = 0.0;
+  std::array<Offset, 96> inner;
+  std::array<Offset, 80> outer;
+
+  explicit ScaledPoints(double radius) : r(radius) {
+    const PointSets& sets = point_sets();
+    for (std::size_t k = 0; k < inner.size(); ++k) inner[k] = Offset{sets.inner[k].x * r, sets.inner[k].y * r};
+    for (std::size_t k = 0; k < outer.size(); ++k) outer[k] = Offset{sets.outer[k].x * r, sets.outer[k].y * r};
+  }
+};
+
+// Counts the points with a mask value and the 1s among them. Centres and
+// offsets are finite and within a picture's size, so a plain conversion cuts
+// toward zero as trunc_i64 does.
+template <std::size_t N>
+void count_points(const GlobeMask& mask, double cx, double cy, const std::array<Offset, N>& points, int& n, int& h) {
+  for (const Offset& p : points) {
+    const auto x = static_cast<std::int64_t>(cx + p.x);
+    const auto y = static_cast<std::int64_t>(cy + p.y);
+    if (!mask.contains(x, y)) continue;
+    ++n;
+    h += mask.at(x, y);
+  }
+}
+
+Candidate score_circle(const GlobeMask& mask, double cx, double cy, const ScaledPoints& points) {
   int n_in = 0, h_in = 0, n_out = 0, h_out = 0;
-  for (const Offset& p : sets.inner) {
-    std::int64_t x = trunc_i64(cx + p.x * r);
-    std::int64_t y = trunc_i64(cy + p.y * r);
-    if (!mask.contains(x, y)) continue;
-    ++n_in;
-    h_in += mask.at(x, y);
-  }
-  for (const Offset& p : sets.outer) {
-    std::int64_t x = trunc_i64(cx + p.x * r);
-    std::int64_t y = trunc_i64(cy + p.y * r);
-    if (!mask.contains(x, y)) continue;
-    ++n_out;
-    h_out += mask.at(x, y);
-  }
+  count_points(mask, cx, cy, points.inner, n_in, h_in);
+  count_points(mask, cx, cy, points.outer, n_out, h_out);
   if (n_in < 48 || n_out < 40) return Candidate{};
   double fill = static_cast<double>(h_in) / n_in;
   return Candidate{fill - static_cast<double>(h_out) / n_out, fill};
@@ -85,12 +99,12 @@ struct Best {
   Circle circle;
   Candidate value{-std::numeric_limits<double>::infinity(), 0.0};
 
-  void offer(const GlobeMask& mask, double cx, double cy, double r) {
-    Candidate c = score_circle(mask, cx, cy, r);
+  void offer(const GlobeMask& mask, double cx, double cy, const ScaledPoints& points) {
+    Candidate c = score_circle(mask, cx, cy, points);
     if (c.score > value.score) {
       any = true;
       value = c;
-      circle = Circle{cx, cy, r};
+      circle = Circle{cx, cy, points.r};
     }
   }
 };
@@ -190,8 +204,9 @@ Result<FoundGlobe> find_globe(const Frame& picture, const HsvRange& band, bool i
   Best best;
   for (double r = 0.045 * Hd; r <= 0.14 * Hd; r *= 1.04) {
     const double step = std::max(r / 10.0, 2.0);
+    const ScaledPoints points(r);
     for (double cy = y0 + 0.5 * r; cy <= Hd - 0.6 * r; cy += step)
-      for (double cx = x0 + 0.6 * r; cx <= x1 - 0.6 * r; cx += step) best.offer(mask, cx, cy, r);
+      for (double cx = x0 + 0.6 * r; cx <= x1 - 0.6 * r; cx += step) best.offer(mask, cx, cy, points);
   }
   const std::string not_found =
       std::string(name) + " globe not found or not full enough; detection needs full globes (e.g. in town)";
@@ -200,9 +215,9 @@ Result<FoundGlobe> find_globe(const Frame& picture, const HsvRange& band, bool i
   const Circle coarse = best.circle;
   const int D = static_cast<int>(std::ceil(coarse.r / 10.0));
   for (int k = -6; k <= 6; ++k) {
-    const double r = (1.0 + k / 100.0) * coarse.r;
+    const ScaledPoints points((1.0 + k / 100.0) * coarse.r);
     for (int dy = -(D + 1); dy <= D + 1; ++dy)
-      for (int dx = -(D + 1); dx <= D + 1; ++dx) best.offer(mask, coarse.cx + dx, coarse.cy + dy, r);
+      for (int dx = -(D + 1); dx <= D + 1; ++dx) best.offer(mask, coarse.cx + dx, coarse.cy + dy, points);
   }
 
   const Circle c = best.circle;
