@@ -576,3 +576,52 @@ TEST(GlobePresent, AResizedClientIsNotComparedWithTheRims) {
 
 }  // namespace
 }  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+// Drawn globes at several levels and client sizes, read through a layout
+// made for that client: the fill follows the level.
+TEST(MeasureGlobe, DrawnLevelsAtEverySize) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+  for (auto [W, H] : sizes) {
+    HudGeometry g = hud_geometry(W, H, 1.0, 0.0);
+    HudLayout layout;
+    layout.version = 3;
+    layout.exact = true;
+    layout.client_width = W;
+    layout.client_height = H;
+    layout.life = GlobeGeom{g.life_cx / W, g.life_cy / H, g.r / H};
+    layout.mana = GlobeGeom{g.mana_cx / W, g.mana_cy / H, g.r / H};
+    layout.life_color = kLifeBand;
+    layout.mana_color = kManaBand;
+    layout.es_color = kShieldBand;
+    const std::optional<HudLayout> with(layout);
+    for (double want : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+      SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H) + " fill " + std::to_string(want));
+      PictureSource source(draw_hud(W, H, HudPicture{.life_level = level_for(want), .mana_level = level_for(want)}));
+      CaptureCache cache;
+      MeterContext ctx{{}, cache, source, W, H};
+      for (Globe globe : {Globe::life, Globe::mana}) {
+        Reading r = measure_globe(globe_test(globe, 1.0), with, {}, ctx);
+        ASSERT_EQ(r.verdict, Verdict::yes);
+        EXPECT_NEAR(*r.value, want, 0.015);
+      }
+    }
+  }
+}
+
+// The game lights the top of a full globe with a pale sheen, which is not in
+// the liquid's band: the pale top counts it as full.
+TEST(MeasureFill, APaleSheenOnAFullGlobeReadsFull) {
+  Frame f = solid(200, 200, kBackground);
+  draw_globe(f, 100, 100, 100 / 0.97, 1.0, kLifeRed, kLifeDark);
+  // The top 6% of the box pale: low saturation, outside the band.
+  fill_rect(f, 0, 0, 200, 12, Rgb{230, 200, 200});
+  const double plain = measure_fill(f, kLifeBand, without_pale_top());
+  EXPECT_NEAR(plain, (200.0 - 8 - 12) / 192, 1e-12);
+  EXPECT_DOUBLE_EQ(measure_fill(f, kLifeBand, MeterTuning{}), 1.0);  // pale top of 14 rows
+}
+
+}  // namespace
+}  // namespace brindlet
