@@ -183,7 +183,9 @@ TEST(MeterFuzz, RandomConditionsLayoutsAndCaptures) {
       const PixelRect rim = pixel_rect(rim_box(*layout, Globe::life), W, H);
       auto [match, at] = rim_matches_any(*layout, Globe::life, crop_frame(client, rim), rim);
       EXPECT_LE(at, layout->life_rims.size());
-      if (!match) EXPECT_EQ(at, layout->life_rims.size());
+      if (!match) {
+        EXPECT_EQ(at, layout->life_rims.size());
+      }
       find_ring(client, *layout);
     }
   }
