@@ -92,6 +92,7 @@ class StrictBuilder {
 
   bool lenient_here() const {
     if (options_.duplicates == Duplicates::last_wins) return true;
+    if (options_.last_wins_at_top && stack_.size() == 1) return true;
     return top_member_lenient_ && stack_.size() >= 2;
   }
 
