@@ -440,6 +440,13 @@ TEST(StatMatcher, MatchOrder) {
   StatMatches loose = match_stat_lines(index, "", mod_of({"5% increased damage with bow"}));
   ASSERT_EQ(loose.matched.size(), 1u);
   EXPECT_EQ(loose.matched[0].ids, Ids{"explicit.loose"});
+  StatMatches shouted = match_stat_lines(index, "", mod_of({"5% INCREASED DAMAGE WITH BOWS"}));
+  ASSERT_EQ(shouted.matched.size(), 1u);
+  EXPECT_EQ(shouted.matched[0].ids, Ids{"explicit.loose"});
+  // Elided text "(...)" is dropped before matching.
+  StatMatches elided = match_stat_lines(index, "", mod_of({"5% increased (...)Speed"}));
+  ASSERT_EQ(elided.matched.size(), 1u);
+  EXPECT_EQ(elided.matched[0].ids, Ids{"explicit.inc"});
 
   // A fixed first number is found through a mask with six numbers...
   StatMatches fixed = match_stat_lines(index, "", mod_of({"1 2 3 4 5 6 x"}));

@@ -132,11 +132,6 @@ std::size_t number_length(std::string_view text, std::size_t at) {
   return i - at;
 }
 
-std::size_t count_words(std::string_view key) {
-  if (key.empty()) return 0;
-  return static_cast<std::size_t>(std::count(key.begin(), key.end(), ' ')) + 1;
-}
-
 // Masks over n numbers by how many numbers they keep, fewest first, then in
 // increasing order.
 const std::vector<std::uint32_t>& masks_for(std::size_t n) {
@@ -188,9 +183,7 @@ constexpr std::array<Suffix, 9> kSuffixes{{
 
 void add_candidate(StatKeyTable& table, std::string key, const std::string& id,
                    const std::optional<std::string>& group) {
-  std::size_t words = count_words(key);
-  if (table.word_counts.size() <= words) table.word_counts.resize(words + 1, false);
-  table.word_counts[words] = true;
+  table.shapes.insert(stat_key_shape(key));
   auto& list = table.keys[std::move(key)];
   for (const auto& c : list) {
     if (c.id == id && c.group == group) return;
@@ -304,6 +297,58 @@ StatMatch build_match(const std::vector<StatCandidate>& candidates, std::string_
   return m;
 }
 
+// The shape of the keys of a text that holds no "(...)" and no "()": its
+// white-space separated words, those with a digit or "#" as one mark, the
+// others as the key has them (lower case without plural "s" for the loose
+// map).
+std::string text_key_shape(std::string_view text, bool loose) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  std::size_t word = std::string_view::npos;
+  bool marked = false;
+  auto finish = [&](std::size_t end) {
+    if (word == std::string_view::npos) return;
+    if (!out.empty()) out += ' ';
+    if (marked) {
+      out += '\x01';
+    } else if (loose) {
+      std::string_view w = text.substr(word, end - word);
+      if (std::all_of(w.begin(), w.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::size_t start = out.size();
+        for (char c : w) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        std::string_view lowered = std::string_view(out).substr(start);
+        if (lowered.size() > 3 && lowered.ends_with('s') && !lowered.ends_with("ss")) out.pop_back();
+      } else {
+        out += loose_stat_key(w);
+      }
+    } else {
+      out.append(text.substr(word, end - word));
+    }
+    word = std::string_view::npos;
+    marked = false;
+  };
+  while (pos < text.size()) {
+    std::size_t at = pos;
+    auto byte = static_cast<unsigned char>(text[pos]);
+    bool white;
+    if (byte < 0x80) {
+      white = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+      ++pos;
+    } else {
+      white = is_white_space(next_code_point(text, pos));
+    }
+    if (white) {
+      finish(at);
+      continue;
+    }
+    if (word == std::string_view::npos) word = at;
+    if (byte == '#' || is_digit(static_cast<char>(byte))) marked = true;
+  }
+  finish(text.size());
+  return out;
+}
+
 }  // namespace
 
 const std::vector<StatCandidate>* StatIndex::lookup(ModKind kind, bool loose_map, std::string_view key) const {
@@ -323,11 +368,47 @@ std::optional<ModKind> stat_id_kind(std::string_view id) {
 std::string stat_lookup_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (auto piece : split_white(text)) {
-    if (!out.empty()) out += ' ';
-    out += piece;
+  bool pending_blank = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t at = pos;
+    auto byte = static_cast<unsigned char>(text[pos]);
+    bool white;
+    if (byte < 0x80) {
+      white = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+      ++pos;
+    } else {
+      white = is_white_space(next_code_point(text, pos));
+    }
+    if (white) {
+      pending_blank = !out.empty();
+      continue;
+    }
+    if (pending_blank) out += ' ';
+    pending_blank = false;
+    out.append(text.substr(at, pos - at));
   }
   replace_in_place(out, "+#", "#");
+  return out;
+}
+
+std::string stat_key_shape(std::string_view key) {
+  std::string out;
+  out.reserve(key.size());
+  std::string_view rest = key;
+  while (true) {
+    auto blank = rest.find(' ');
+    std::string_view word = rest.substr(0, blank);
+    bool marked = std::any_of(word.begin(), word.end(), [](char c) { return c == '#' || is_digit(c); });
+    if (marked) {
+      out += '\x01';
+    } else {
+      out += word;
+    }
+    if (blank == std::string_view::npos) break;
+    out += ' ';
+    rest.remove_prefix(blank + 1);
+  }
   return out;
 }
 
@@ -564,10 +645,13 @@ std::optional<SpanMatch> match_stat_span(const StatIndex& index, std::string_vie
   if (mod.kind == ModKind::fractured || mod.kind == ModKind::desecrated || mod.kind == ModKind::crafted) kinds[kind_count++] = ModKind::explicit_;
   kinds[kind_count++] = mod.kind;
 
+  // Without "(...)" and "()" the shape of a variant's keys can be read off
+  // its text, which spares building keys for most runs of lines.
+  bool plain_shape = base.find("(...)") == std::string::npos && base.find("()") == std::string::npos;
+
   for (const auto& variant : variants_of(base)) {
-    StatValues values = stat_values(variant.text);
-    const auto& masks = masks_for(values.numbers.size());
-    std::optional<std::size_t> words;  // the same for every mask
+    std::optional<StatValues> values;
+    std::optional<std::string> text_shapes[2];
     for (std::size_t k = 0; k < kind_count; ++k) {
       std::size_t slot = kind_slot(kinds[k]);
       if (slot >= kModKindCount) continue;
@@ -575,14 +659,20 @@ std::optional<SpanMatch> match_stat_span(const StatIndex& index, std::string_vie
         bool loose = map == 1;
         const StatKeyTable& table = loose ? index.loose[slot] : index.exact[slot];
         if (table.keys.empty()) continue;
-        for (std::uint32_t keep : masks) {
-          std::string key = stat_lookup_text(candidate_text(values, keep));
-          if (!words) words = count_words(key);
-          if (*words >= table.word_counts.size() || !table.word_counts[*words]) break;
+        if (plain_shape) {
+          auto& shape = text_shapes[map];
+          if (!shape) shape = text_key_shape(variant.text, loose);
+          if (!table.shapes.contains(*shape)) continue;
+        }
+        if (!values) values = stat_values(variant.text);
+        for (std::uint32_t keep : masks_for(values->numbers.size())) {
+          std::string key = stat_lookup_text(candidate_text(*values, keep));
           if (loose) key = loose_stat_key(key);
+          // Every mask gives a key of the same shape.
+          if (!table.shapes.contains(stat_key_shape(key))) break;
           auto it = table.keys.find(key);
           if (it == table.keys.end()) continue;
-          return SpanMatch{build_match(it->second, item_class, base, values, keep, variant.opposite, scale,
+          return SpanMatch{build_match(it->second, item_class, base, *values, keep, variant.opposite, scale,
                                        increase),
                            end};
         }

@@ -66,9 +66,9 @@ inline constexpr std::size_t kModKindCount = 10;
 // Lookup key -> candidates in row order, one table per modifier kind.
 struct StatKeyTable {
   TextMap<std::vector<StatCandidate>> keys;
-  // word_counts[n]: some key has n blank-separated words. Lets the matcher
-  // skip runs of lines longer than any stat text.
-  std::vector<bool> word_counts;
+  // The shapes of the keys (see `stat_key_shape`): a text whose shape is not
+  // here matches no key, whichever of its numbers are spelled out.
+  TextSet shapes;
 };
 
 struct StatIndex {
@@ -91,6 +91,10 @@ std::optional<ModKind> stat_id_kind(std::string_view id);
 // The lookup form of a stat text: white space runs become single blanks, the
 // ends are trimmed, and every "+#" becomes "#".
 std::string stat_lookup_text(std::string_view text);
+
+// A key with every word that holds a digit or "#" replaced by one mark. Keys
+// that differ only in which numbers are spelled out share their shape.
+std::string stat_key_shape(std::string_view key);
 
 // The loose form of a lookup key: lower case, and a final "s" dropped from
 // words longer than three bytes that do not end in "ss".
