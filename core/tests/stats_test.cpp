@@ -595,3 +595,129 @@ TEST(ForeignStats, GermanAndFrenchLinesMatchTheEnglishStats) {
 
 }  // namespace
 }  // namespace brindlet::price
+
+namespace brindlet::price {
+namespace {
+
+// --- whole copies: parsed, then every modifier matched -----------------------------
+
+struct CopyCase {
+  std::string name;
+  std::string text;
+  // Per matched stat, in order: its first id and its value.
+  std::vector<std::pair<std::string, std::optional<double>>> stats;
+};
+
+TEST(StatMatcher, EveryModifierOfRealCopiesMatches) {
+  std::vector<CopyCase> cases{
+      {"crossbow", R"(Item Class: Crossbows
+Rarity: Rare
+Pain Core
+Expert Bombard Crossbow
+--------
+Physical Damage: 120-362 (augmented)
+Lightning Damage: 1-53 (lightning)
+Critical Hit Chance: 5.00%
+Attacks per Second: 1.65
+--------
+Item Level: 80
+--------
+40% increased Physical Damage (rune)
+--------
+Grenade Skills Fire an additional Projectile (implicit)
+--------
+132% increased Physical Damage
+Adds 20 to 36 Physical Damage
+Adds 1 to 53 Lightning Damage
++33 to Dexterity
++120 to Accuracy Rating
+Leeches 6.68% of Physical Damage as Life
+)",
+       {{"rune.stat_1509134228", 40},
+        {"implicit.stat_1980802737", std::nullopt},
+        {"explicit.stat_1509134228", 132},
+        {"explicit.stat_1940865751", 28},
+        {"explicit.stat_3336890334", 27},
+        {"explicit.stat_3261801346", 33},
+        {"explicit.stat_691932474", 120},
+        {"explicit.stat_55876295", 6.68}}},
+      {"advanced ring", R"(Item Class: Rings
+Rarity: Rare
+Vortex Loop
+Ruby Ring
+--------
+Item Level: 81
+--------
+{ Implicit Modifier — Elemental, Fire, Resistance }
++27(20-30)% to Fire Resistance (implicit)
+--------
+{ Fractured Prefix Modifier "Seething" (Tier: 2) — Life }
++92(85-99) to maximum Life (fractured)
+{ Suffix Modifier "of the Maelstrom" (Tier: 3) — Elemental, Lightning, Resistance — 20% Increased }
++35(31-35)% to Lightning Resistance
+{ Desecrated Prefix Modifier "Kurgal's" (Tier: 1) — Mana }
++38(35-40) to maximum Mana
+{ Suffix Modifier "of the Lynx" (Tier: 4) — Attribute }
++20(17-20) to Dexterity — Unscalable Value
+)",
+       {{"implicit.stat_3372524247", 27},
+        {"explicit.stat_3299347043", 92},
+        {"explicit.stat_1671376347", 42},
+        {"explicit.stat_1050105434", 38},
+        {"explicit.stat_3261801346", 20}}},
+  };
+  for (const auto& c : cases) {
+    auto item = parse_item_text(c.text);
+    ASSERT_TRUE(item.has_value()) << c.name;
+    std::vector<std::pair<std::string, std::optional<double>>> got;
+    for (const auto& mod : item->mods) {
+      StatMatches m = match_stat_lines(english_index(), item->item_class.value_or(""), mod);
+      EXPECT_TRUE(m.unmatched.empty()) << c.name << ": " << m.unmatched.front();
+      for (const auto& s : m.matched) got.emplace_back(s.ids.front(), s.value);
+    }
+    EXPECT_EQ(got, c.stats) << c.name;
+  }
+}
+
+// --- arbitrary input ------------------------------------------------------------------
+
+TEST(StatMatcher, ArbitraryTextNeverBreaksTheReaders) {
+  const StatIndex& index = english_index();
+  ForeignWordings wordings{{"# zu stärke", "# to Strength"}, {"#% mehr", "#% more"}};
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const std::string alphabet = "0123456789+-.()#% \n\t[]|aZ\xC3\xA4\xE2\x80\x94";
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    std::size_t length = next() % 40;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += next() % 4 == 0 ? static_cast<char>(next() % 256) : alphabet[next() % alphabet.size()];
+    }
+    StatValues v = stat_values(text);
+    ASSERT_EQ(v.parts.size(), v.numbers.size() + 1) << text;
+    for (const auto& n : v.numbers) {
+      ScaledNumber s = scaled_number(n, true, next() % 300);
+      ASSERT_FALSE(std::isnan(s.value) || std::isnan(s.low) || std::isnan(s.high)) << text;
+    }
+    ItemMod mod = mod_of({text, "+5 to Strength", text}, round % 2 ? "explicit" : "crafted",
+                         round % 3 ? std::optional<std::uint32_t>(next() % 100) : std::nullopt);
+    StatMatches m = match_stat_lines(index, "Rings", mod);
+    ASSERT_LE(m.matched.size() + m.unmatched.size(), 3u);
+    for (const auto& s : m.matched) {
+      ASSERT_FALSE(s.ids.empty());
+      if (s.value) {
+        ASSERT_FALSE(std::isnan(*s.value));
+      }
+    }
+    (void)translate_stat_line(wordings, text);
+    (void)stat_line_key(text, true, 20);
+    (void)stat_template(text, true);
+    (void)loose_stat_key(stat_lookup_text(text));
+  }
+}
+
+}  // namespace
+}  // namespace brindlet::price
