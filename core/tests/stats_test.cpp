@@ -665,6 +665,58 @@ Item Level: 81
         {"explicit.stat_1671376347", 42},
         {"explicit.stat_1050105434", 38},
         {"explicit.stat_3261801346", 20}}},
+      {"waystone", R"(Item Class: Waystones
+Rarity: Rare
+Desecrated Navigation
+Waystone (Tier 16)
+--------
+Waystone Tier: 16
+--------
+Item Level: 82
+--------
+Area contains 12 additional packs of Faridun Monsters
+Monsters have 11% increased Attack, Cast and Movement Speed
+Monsters have 40% increased Accuracy Rating
+Monsters are Armoured
+Monster Damage Penetrates 14% Elemental Resistances
+--------
+Corrupted
+)",
+       {{"explicit.stat_4130878258", 12},
+        {"explicit.stat_3909654181", 11},
+        {"explicit.stat_1588049749", 40},
+        {"explicit.stat_2539290279", std::nullopt},
+        {"explicit.stat_1898978455", 14}}},
+      {"unique amulet", R"(Item Class: Amulets
+Rarity: Unique
+Revered Resin
+Amber Amulet
+--------
+Item Level: 79
+--------
++15 to Strength (implicit)
+--------
++53 to maximum Life
+26% increased Flask Life Recovery rate
+Life Flasks gain 0.23 charges per Second
+--------
+The sap of the great trees
+remembers every wound.
+)",
+       {{"implicit.stat_4080418644", 15},
+        {"explicit.stat_3299347043", 53},
+        {"explicit.stat_51994685", 26},
+        {"explicit.stat_1102738251", 0.23}}},
+      {"jewel", R"(Item Class: Jewels
+Rarity: Magic
+Haemorrhaging Ruby of Stunning
+--------
+Item Level: 53
+--------
+12% increased Stun Buildup
+7% increased Damage with Bows
+)",
+       {{"explicit.stat_239367161", 12}, {"explicit.stat_4188894176", 7}}},
   };
   for (const auto& c : cases) {
     auto item = parse_item_text(c.text);
