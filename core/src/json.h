@@ -38,6 +38,7 @@ struct JsonReadOptions {
   bool lossy_utf8 = false;
   // A key repeated in the outermost object: the later value wins, while
   // repeats deeper down follow `duplicates` (the mod data export's records).
+  // Last, so that the three-value initialisers keep meaning `lossy_utf8`.
   bool last_wins_at_top = false;
 };
 
