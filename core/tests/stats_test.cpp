@@ -107,6 +107,15 @@ TEST(StatIndex, RowsOfUnknownKindsAreLeftOut) {
   }
 }
 
+TEST(StatIndex, KindOfAnId) {
+  EXPECT_EQ(stat_id_kind("explicit.stat_1"), ModKind::explicit_);
+  EXPECT_EQ(stat_id_kind("pseudo.pseudo_total_life"), ModKind::pseudo);
+  EXPECT_EQ(stat_id_kind("sanctum.x.y"), ModKind::sanctum);
+  EXPECT_EQ(stat_id_kind("augment.stat_1"), std::nullopt);
+  EXPECT_EQ(stat_id_kind("explicit"), std::nullopt);
+  EXPECT_EQ(stat_id_kind(".stat_1"), std::nullopt);
+}
+
 TEST(StatIndex, LookupAndLooseKeys) {
   struct Case {
     std::string_view in, lookup, loose;
@@ -411,7 +420,11 @@ TEST(StatMatcher, MatchOrder) {
     {"id":"explicit.red","text":"#% reduced Speed"},
     {"id":"explicit.loose","text":"#% increased Damage with Bows"},
     {"id":"explicit.fixed","text":"1 # # # # # x"},
-    {"id":"explicit.seven","text":"# # # # # # 7 y"}])J");
+    {"id":"explicit.seven","text":"# # # # # # 7 y"},
+    {"id":"explicit.free","text":"# to # Foo"},
+    {"id":"explicit.first_fixed","text":"1 to # Foo"},
+    {"id":"explicit.second_fixed","text":"# to 5 Bar"},
+    {"id":"explicit.first_fixed_bar","text":"1 to # Bar"}])J");
   auto first_ids = [&](const ItemMod& mod) {
     StatMatches m = match_stat_lines(index, "", mod);
     return m.matched.empty() ? Ids{} : m.matched[0].ids;
@@ -453,6 +466,9 @@ TEST(StatMatcher, MatchOrder) {
   ASSERT_EQ(fixed.matched.size(), 1u);
   EXPECT_EQ(fixed.matched[0].ids, Ids{"explicit.fixed"});
   EXPECT_EQ(fixed.matched[0].value, 4);  // 2..6
+  // Fewer spelled-out numbers first, then the earlier number.
+  EXPECT_EQ(first_ids(mod_of({"1 to 5 Foo"})), Ids{"explicit.free"});
+  EXPECT_EQ(first_ids(mod_of({"1 to 5 Bar"})), Ids{"explicit.first_fixed_bar"});
   // ...but a line with seven numbers is tried only with all of them "#".
   StatMatches seven = match_stat_lines(index, "", mod_of({"1 2 3 4 5 6 7 y"}));
   EXPECT_TRUE(seven.matched.empty());
@@ -504,6 +520,12 @@ TEST(ForeignStats, MasksSignsAndPercentRules) {
        }) {
     EXPECT_EQ(translate_stat_line(mods, c.line), c.english) << c.line;
   }
+  // The first entry found decides, even when its "%" signs disagree and a
+  // later mask would have found another.
+  ForeignWordings first_decides{{"# prozent feuer", "#% to Fire Resistance"}, {"5 prozent feuer", "Five fires"}};
+  EXPECT_EQ(translate_stat_line(first_decides, "5 Prozent Feuer"), std::nullopt);
+  ForeignWordings literal_only{{"5 prozent feuer", "Five fires"}};
+  EXPECT_EQ(translate_stat_line(literal_only, "5 Prozent Feuer"), "Five fires");
   // An English wording with fewer "#" than free numbers gives none.
   ForeignWordings fewer{{"# und #", "# and more"}};
   EXPECT_EQ(translate_stat_line(fewer, "1 und 2"), std::nullopt);
