@@ -1,6 +1,7 @@
 // The parsed item: what is known of one game item after reading its copied
-// text, and its one JSON form, shared by every store that keeps an item
-// (price history, builds, synced price checks).
+// text, its one JSON form, shared by every store that keeps an item (price
+// history, builds, synced price checks), and the reader of the English text
+// the game copies (Ctrl+C, and Ctrl+Alt+C with modifier headers).
 //
 // JSON: an object with the 18 keys of `Item` in declared order (or, on
 // reading, an array of the 18 values in that order). Optional values are
@@ -127,6 +128,42 @@ Result<Item> read_item(const Json& value);
 
 // The item as compact JSON text.
 std::string item_json_text(const Item& item);
+
+// Reads an English item copy: blocks of lines between "--------" lines, the
+// header first (class, rarity, names), then properties, requirements,
+// sockets, item level, modifier blocks and fixed lines. None when the text
+// is no item (no blocks, no rarity line where one belongs, no name line).
+std::optional<Item> parse_item_text(std::string_view text);
+
+// Appends a block's modifier lines to `mods`: consecutive lines of one kind
+// (the line's tag, else `default_kind`) form one mod; reminder lines are
+// left out; a call never continues a mod of an earlier call.
+void add_mod_lines(const std::vector<std::string_view>& lines, ModKind default_kind, std::vector<ItemMod>& mods);
+
+struct TaggedLine {
+  std::string_view text;        // the line without its tag
+  std::optional<ModKind> kind;  // the tag's kind, none without a tag
+};
+
+// Splits a trailing kind tag such as " (implicit)" or " (rune)" off a line.
+TaggedLine split_mod_tag(std::string_view line);
+
+// The lines without reminder text: a line that begins with "(" opens it, and
+// it runs to the first line that ends with ")".
+std::vector<std::string_view> skip_reminder_lines(const std::vector<std::string_view>& lines);
+
+// The first run of ASCII digits in the text, when it fits 32 bits.
+std::optional<std::uint32_t> leading_integer(std::string_view text);
+
+// A decimal number after leading "+" signs, with "," separators removed;
+// none for an empty or unreadable number (a leading "-" among them).
+std::optional<double> parse_number(std::string_view text);
+
+// The summed averages of "low-high" ranges separated by ", ".
+double average_damage(std::string_view value);
+
+// The current size of a "Stack Size" value ("1,234/5,000" gives 1234).
+std::optional<std::uint32_t> stack_size_value(std::string_view value);
 
 }  // namespace brindlet::price
 
