@@ -641,6 +641,16 @@ TEST(ItemNumbers, SplitModTag) {
   EXPECT_EQ(split_mod_tag("+10 to Strength (augmented)").kind, std::nullopt);
 }
 
+// Bytes that are no UTF-8 are read as U+FFFD, so the item keeps its JSON form.
+TEST(ParseItemText, InvalidUtf8BecomesReplacementCharacters) {
+  Item item = parse("Item Class: Rings\nRarity: Rare\nVortex \xFF Loop\nRuby Ring\xC3\n");
+  EXPECT_EQ(item.name, "Vortex \xEF\xBF\xBD Loop");
+  EXPECT_EQ(item.base_line, "Ruby Ring\xEF\xBF\xBD");
+  auto back = read_item(*read_json(item_json_text(item)));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, item);
+}
+
 // The reader never yields a number that is not finite, whatever the text.
 TEST(ParseItemText, NeverYieldsNaN) {
   std::string huge(400, '9');
