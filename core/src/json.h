@@ -34,11 +34,12 @@ struct JsonReadOptions {
   // Top-level members whose values are read with the later-value-wins rule
   // even when `duplicates` is `refuse` (config.json's rule list).
   std::vector<std::string> last_wins_under;
-  // A key repeated in the outermost object: the later value wins, while
-  // repeats deeper down follow `duplicates` (the mod data export's records).
-  bool last_wins_at_top = false;
   // Replace bytes that are not UTF-8 with U+FFFD instead of refusing them.
   bool lossy_utf8 = false;
+  // A key repeated in the outermost object: the later value wins, while
+  // repeats deeper down follow `duplicates` (the mod data export's records).
+  // Last, so that the three-value initialisers keep meaning `lossy_utf8`.
+  bool last_wins_at_top = false;
 };
 
 // Arrays and objects nested inside one another, at most.
