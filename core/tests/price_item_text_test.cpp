@@ -651,6 +651,24 @@ TEST(ParseItemText, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(*back, item);
 }
 
+TEST(ItemNumbers, AddModLinesAndReminders) {
+  std::vector<ItemMod> mods;
+  add_mod_lines({"+10 to Strength", "+12 to Dexterity"}, ModKind::explicit_, mods);
+  add_mod_lines({"+5 to Intelligence"}, ModKind::explicit_, mods);  // a new mod, not a continuation
+  add_mod_lines({"(reminder", "spread over", "three lines)", "+2 to Level of all Minion Skills (implicit)",
+                 "+20 to Spirit"},
+                ModKind::skill, mods);
+  EXPECT_EQ(mods, (std::vector<ItemMod>{plain(ModKind::explicit_, {"+10 to Strength", "+12 to Dexterity"}),
+                                        plain(ModKind::explicit_, {"+5 to Intelligence"}),
+                                        plain(ModKind::implicit, {"+2 to Level of all Minion Skills"}),
+                                        plain(ModKind::skill, {"+20 to Spirit"})}));
+  EXPECT_EQ(skip_reminder_lines({"a", "(one line)", "b", "(open", "never closed"}),
+            (std::vector<std::string_view>{"a", "b"}));
+  // The first line that ends with ")" closes the reminder, a tagged line too.
+  EXPECT_EQ(skip_reminder_lines({"(open", "+1 to Strength (implicit)", "after"}),
+            (std::vector<std::string_view>{"after"}));
+}
+
 // The reader never yields a number that is not finite, whatever the text.
 TEST(ParseItemText, NeverYieldsNaN) {
   std::string huge(400, '9');

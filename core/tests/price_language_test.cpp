@@ -96,6 +96,22 @@ Names empty_names(const std::string& code) {
 // ---------------------------------------------------------------------------
 // The table.
 
+// First in this program, so the threads race to build the table.
+TEST(LanguageWords, BuiltOnceForThreadsThatStartTogether) {
+  std::optional<std::string_view> codes[4];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&codes, i] { codes[i] = detect_language("Seltenheit: Selten\nA\n"); });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& code : codes) {
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, "de");
+    // The code points into the one table.
+    EXPECT_EQ(code->data(), language_words().find("de")->first.data());
+  }
+}
+
 TEST(LanguageWords, HoldsTheNineLanguagesInCodeOrder) {
   const auto& table = language_words();
   std::vector<std::string> codes;
@@ -140,14 +156,6 @@ TEST(LanguageWords, HoldsTheNineLanguagesInCodeOrder) {
   }
   EXPECT_EQ(table.at("cmn-Hant").tier, "階層：");
   EXPECT_EQ(table.at("fr").tier, "Palier : ");
-}
-
-TEST(LanguageWords, BuiltOnceForAllThreads) {
-  const void* seen[4] = {};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back([&seen, i] { seen[i] = &language_words(); });
-  for (auto& t : threads) t.join();
-  for (const void* p : seen) EXPECT_EQ(p, &language_words());
 }
 
 // ---------------------------------------------------------------------------
