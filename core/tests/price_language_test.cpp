@@ -534,5 +534,67 @@ TEST(TranslateItemText, AdvancedGermanHeaders) {
   EXPECT_EQ(item->mods[2].kind, ModKind::desecrated);
 }
 
+// Every language: a currency copy built from the trade site's static data of
+// that language (the currency's name and group label) reads as the English
+// currency with its class.
+struct StaticCase {
+  const char* code;
+  const char* foreign;  // the language's static data
+  const char* english;  // the English static data of the same release
+};
+
+class TranslateCurrency : public ::testing::TestWithParam<StaticCase> {};
+
+TEST_P(TranslateCurrency, ClassRarityAndName) {
+  const auto& c = GetParam();
+  auto foreign = texts_by_id(kData + c.foreign, "Currency");
+  auto english = texts_by_id(kData + c.english, "Currency");
+  ASSERT_FALSE(foreign.empty());
+  Names names = empty_names(c.code);
+  for (const auto& [id, text] : foreign) {
+    if (auto hit = english.find(id); hit != english.end()) {
+      names.bases.emplace(normalize_foreign_text(text), names::Base{hit->second, std::string("Currency")});
+    }
+  }
+  auto parsed = read_json(read_file(kData + c.foreign));
+  ASSERT_TRUE(parsed);
+  std::string label;
+  for (const auto& g : (*parsed)["result"]) {
+    if (g.value("id", "") == "Currency") label = g.value("label", "");
+  }
+  const Words& words = language_words().at(c.code);
+  std::string copy = words.class_label + label + "\n" + words.rarity + words.rarities.at(5).foreign + "\n" +
+                     foreign.at("divine") + "\n--------\n";
+  bool has_stack_key = false;
+  for (const auto& k : words.keys) {
+    if (k.english == "Stack Size: ") {
+      copy += k.foreign + "3/10\n";
+      has_stack_key = true;
+    }
+  }
+  ASSERT_EQ(detect_language(copy), std::optional<std::string_view>(c.code)) << copy;
+  auto text = translate_item_text(names, copy);
+  ASSERT_TRUE(text) << copy;
+  auto item = parse_item_text(*text);
+  ASSERT_TRUE(item) << *text;
+  EXPECT_EQ(item->item_class, "Stackable Currency") << *text;
+  EXPECT_EQ(item->rarity, Rarity::currency);
+  EXPECT_EQ(item->name, english.at("divine"));
+  EXPECT_EQ(item->stack_size.has_value(), has_stack_key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TradeData, TranslateCurrency,
+    ::testing::Values(
+        StaticCase{"de", "/trade2/xiletrade/de-DE/CurrencyTwo.json", "/trade2/xiletrade/en-US/CurrencyTwo.json"},
+        StaticCase{"es", "/trade2/xiletrade/es-ES/CurrencyTwo.json", "/trade2/xiletrade/en-US/CurrencyTwo.json"},
+        StaticCase{"fr", "/trade2/xiletrade/fr-FR/CurrencyTwo.json", "/trade2/xiletrade/en-US/CurrencyTwo.json"},
+        StaticCase{"ja", "/trade2/xiletrade/ja-JP/CurrencyTwo.json", "/trade2/xiletrade/en-US/CurrencyTwo.json"},
+        StaticCase{"ru", "/trade2/xiletrade/ru-RU/CurrencyTwo.json", "/trade2/xiletrade/en-US/CurrencyTwo.json"},
+        StaticCase{"th", "/trade2/xiletrade/th-TH/CurrencyTwo.json", "/trade2/xiletrade/en-US/CurrencyTwo.json"},
+        StaticCase{"cmn-Hant", "/trade2/xiletrade/zh-TW/CurrencyTwo.json", "/trade2/xiletrade/en-US/CurrencyTwo.json"},
+        StaticCase{"ko", "/trade2/ko/static.json", "/trade2/en/static.json"},
+        StaticCase{"pt", "/trade2/pt/static.json", "/trade2/en/static.json"}));
+
 }  // namespace
 }  // namespace brindlet::price

@@ -180,7 +180,7 @@ bool whole_word_at(std::string_view text, std::size_t pos, std::size_t len) {
 }
 
 const names::Base* find_base(const Names& names, std::string_view line) {
-  if (auto hit = names.bases.find(std::string(line)); hit != names.bases.end()) return &hit->second;
+  if (auto hit = names.bases.find(line); hit != names.bases.end()) return &hit->second;
   const bool inside_words = names.language == "ja" || names.language == "th" || names.language == "cmn-Hant";
   const std::string* best_key = nullptr;
   const names::Base* best = nullptr;
