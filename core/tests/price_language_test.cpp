@@ -534,6 +534,27 @@ TEST(TranslateItemText, AdvancedGermanHeaders) {
   EXPECT_EQ(item->mods[2].kind, ModKind::desecrated);
 }
 
+// A long run of modifier lines is translated line by line without trying
+// spans longer than any known wording.
+TEST(TranslateModLines, LongRunsStayLinear) {
+  const Names& de = german();
+  std::string copy = "Seltenheit: Selten\nA\nB\n--------\nGegenstandsstufe: 80\n--------\n";
+  for (int i = 0; i < 600; ++i) copy += (i % 2 ? "+83 zu maximalem Leben\n" : "Etwas Unbekanntes (...) hier\n");
+  auto text = translate_item_text(de, copy);
+  ASSERT_TRUE(text);
+  auto item = parse_item_text(*text);
+  ASSERT_TRUE(item);
+  ASSERT_EQ(item->mods.size(), 1u);
+  ASSERT_EQ(item->mods[0].lines.size(), 600u);
+  EXPECT_EQ(item->mods[0].lines[1], "+83 to maximum Life");
+  EXPECT_EQ(item->mods[0].lines[2], "Etwas Unbekanntes (...) hier");
+
+  // A wording found only once "(...)" is gone from the line.
+  Names names = empty_names("de");
+  add_mod(names, "Eins # zwei", "One # two");
+  EXPECT_EQ(translate_mod_lines(names, "", {"Eins (...) 5 () zwei"}), std::vector<std::string>{"One 5 two"});
+}
+
 // Every language: a currency copy built from the trade site's static data of
 // that language (the currency's name and group label) reads as the English
 // currency with its class.

@@ -1,5 +1,6 @@
 #include "price/language.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
@@ -106,6 +107,11 @@ int code_point_before(std::string_view text, std::size_t pos) {
 std::string remove_markup(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  // The next ">{" at or after a position, and the first "}" after it; kept
+  // between "<"s so that a text full of "<" is still read in one pass.
+  std::size_t open = 0;
+  std::size_t close = 0;
+  bool looked = false;
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] != '<') {
@@ -113,17 +119,20 @@ std::string remove_markup(std::string_view text) {
       continue;
     }
     if (starts_with(text.substr(i), "<<set:")) {
-      std::size_t close = text.find(">>", i + 6);
-      if (close != std::string_view::npos) {
-        i = close + 2;
+      std::size_t end = text.find(">>", i + 6);
+      if (end != std::string_view::npos) {
+        i = end + 2;
         continue;
       }
     }
-    std::size_t open = text.find(">{", i + 1);
-    if (open != std::string_view::npos) {
-      std::size_t close = text.find('}', open + 2);
+    if (!looked || (open != std::string_view::npos && open < i + 1)) {
+      open = text.find(">{", i + 1);
+      close = open == std::string_view::npos ? open : text.find('}', open + 2);
+      looked = true;
+    }
+    if (open != std::string_view::npos && close != std::string_view::npos) {
       std::string_view tag = text.substr(i + 1, open - i - 1);
-      if (close != std::string_view::npos && tag.size() >= 3) {
+      if (tag.size() >= 3) {
         if (starts_with(tag, "if:")) {
           out.append(text.substr(open + 2, close - open - 2));
           i = close + 1;
@@ -398,7 +407,23 @@ std::optional<std::string> translate_property_line(const Names& names, const Wor
   return std::nullopt;
 }
 
-std::string translate_section(const Names& names, const Words& words, const Section& section) {
+std::vector<std::string> translate_mod_run(const Names& names, std::string_view unscalable,
+                                           const std::vector<std::string_view>& lines, std::size_t max_words);
+
+// The most blank-separated words of any wording of `names`; a span of more
+// words cannot be one of them (numbers turn into "#" within their word).
+std::size_t most_mod_words(const Names& names) {
+  std::size_t most = 0;
+  for (const auto& entry : names.mods) {
+    const std::string& key = entry.first;
+    std::size_t words = key.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(key.begin(), key.end(), ' '));
+    most = std::max(most, words);
+  }
+  return most;
+}
+
+std::string translate_section(const Names& names, const Words& words, const Section& section,
+                              std::size_t max_words) {
   // Reminder blocks, in plain or full-width parentheses.
   Section lines;
   bool in_reminder = false;
@@ -415,7 +440,7 @@ std::string translate_section(const Names& names, const Words& words, const Sect
   std::vector<std::string_view> pending;
   auto flush = [&] {
     if (pending.empty()) return;
-    for (auto& l : translate_mod_lines(names, words.unscalable, pending)) out.push_back(std::move(l));
+    for (auto& l : translate_mod_run(names, words.unscalable, pending, max_words)) out.push_back(std::move(l));
     pending.clear();
   };
   auto add = [&](std::string line) {
@@ -510,8 +535,10 @@ std::optional<std::string_view> first_digit_run(std::string_view text) {
   return text.substr(start, end - start);
 }
 
-std::vector<std::string> translate_mod_lines(const Names& names, std::string_view unscalable,
-                                             const std::vector<std::string_view>& lines) {
+namespace {
+
+std::vector<std::string> translate_mod_run(const Names& names, std::string_view unscalable,
+                                           const std::vector<std::string_view>& lines, std::size_t max_words) {
   static constexpr std::string_view kTags[] = {" (rune)",      " (added rune)", " (enchant)", " (implicit)",
                                                " (fractured)", " (desecrated)", " (crafted)"};
   struct Stripped {
@@ -536,6 +563,15 @@ std::vector<std::string> translate_mod_lines(const Names& names, std::string_vie
     stripped.push_back(s);
   }
 
+  // words_before[i]: the words of the lines before line i, so that a span's
+  // count is a difference (the lines are joined with "\n").
+  std::vector<std::size_t> words_before(stripped.size() + 1, 0);
+  for (std::size_t i = 0; i < stripped.size(); ++i) {
+    // Counted as the stat reader sees the line: without "(...)" and "()".
+    std::string seen = replace_all(replace_all(stripped[i].text, "(...)", ""), "()", "");
+    words_before[i + 1] = words_before[i] + split_white(seen).size();
+  }
+
   std::vector<std::string> out;
   const std::size_t n = stripped.size();
   std::size_t b = 0;
@@ -543,6 +579,7 @@ std::vector<std::string> translate_mod_lines(const Names& names, std::string_vie
     std::optional<std::string> result;
     std::size_t end = b + 1;
     for (std::size_t e = n; e > b; --e) {
+      if (words_before[e] - words_before[b] > max_words) continue;
       std::string span;
       for (std::size_t i = b; i < e; ++i) {
         if (i > b) span += '\n';
@@ -565,6 +602,13 @@ std::vector<std::string> translate_mod_lines(const Names& names, std::string_vie
     b = end;
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> translate_mod_lines(const Names& names, std::string_view unscalable,
+                                             const std::vector<std::string_view>& lines) {
+  return translate_mod_run(names, unscalable, lines, most_mod_words(names));
 }
 
 std::optional<std::string> translate_item_text(const Names& names, std::string_view text) {
@@ -628,7 +672,10 @@ std::optional<std::string> translate_item_text(const Names& names, std::string_v
 
   std::vector<std::string> blocks;
   blocks.push_back(join(head, "\n"));
-  for (std::size_t s = 1; s < sections.size(); ++s) blocks.push_back(translate_section(names, words, sections[s]));
+  const std::size_t max_words = most_mod_words(names);
+  for (std::size_t s = 1; s < sections.size(); ++s) {
+    blocks.push_back(translate_section(names, words, sections[s], max_words));
+  }
   return join(blocks, "\n--------\n") + "\n";
 }
 
