@@ -641,6 +641,34 @@ TEST(ItemNumbers, SplitModTag) {
   EXPECT_EQ(split_mod_tag("+10 to Strength (augmented)").kind, std::nullopt);
 }
 
+// Bytes that are no UTF-8 are read as U+FFFD, so the item keeps its JSON form.
+TEST(ParseItemText, InvalidUtf8BecomesReplacementCharacters) {
+  Item item = parse("Item Class: Rings\nRarity: Rare\nVortex \xFF Loop\nRuby Ring\xC3\n");
+  EXPECT_EQ(item.name, "Vortex \xEF\xBF\xBD Loop");
+  EXPECT_EQ(item.base_line, "Ruby Ring\xEF\xBF\xBD");
+  auto back = read_item(*read_json(item_json_text(item)));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, item);
+}
+
+TEST(ItemNumbers, AddModLinesAndReminders) {
+  std::vector<ItemMod> mods;
+  add_mod_lines({"+10 to Strength", "+12 to Dexterity"}, ModKind::explicit_, mods);
+  add_mod_lines({"+5 to Intelligence"}, ModKind::explicit_, mods);  // a new mod, not a continuation
+  add_mod_lines({"(reminder", "spread over", "three lines)", "+2 to Level of all Minion Skills (implicit)",
+                 "+20 to Spirit"},
+                ModKind::skill, mods);
+  EXPECT_EQ(mods, (std::vector<ItemMod>{plain(ModKind::explicit_, {"+10 to Strength", "+12 to Dexterity"}),
+                                        plain(ModKind::explicit_, {"+5 to Intelligence"}),
+                                        plain(ModKind::implicit, {"+2 to Level of all Minion Skills"}),
+                                        plain(ModKind::skill, {"+20 to Spirit"})}));
+  EXPECT_EQ(skip_reminder_lines({"a", "(one line)", "b", "(open", "never closed"}),
+            (std::vector<std::string_view>{"a", "b"}));
+  // The first line that ends with ")" closes the reminder, a tagged line too.
+  EXPECT_EQ(skip_reminder_lines({"(open", "+1 to Strength (implicit)", "after"}),
+            (std::vector<std::string_view>{"after"}));
+}
+
 // The reader never yields a number that is not finite, whatever the text.
 TEST(ParseItemText, NeverYieldsNaN) {
   std::string huge(400, '9');
