@@ -6,11 +6,11 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev ca-certificates
-  libx11-dev
+  libx11-dev libpulse-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
-  xvfb openbox dbus xdotool x11-utils
+  xvfb openbox dbus xdotool x11-utils pulseaudio
 )
 
 want=("${build_packages[@]}")

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "auto_commands.h"
 #include "settings_commands.h"
 #include "version.h"
 
@@ -36,6 +37,8 @@ constexpr std::array kCommands{
     CommandEntry{{"welcomed", CommandKind::sync}, welcomed_command},
     CommandEntry{{"set_words", CommandKind::sync}, set_words_command},
     CommandEntry{{"open_config_folder", CommandKind::sync}, open_config_folder_command},
+    CommandEntry{{"format_key", CommandKind::sync}, format_key_command},
+    CommandEntry{{"play_sound", CommandKind::sync}, play_sound_command},
 };
 
 const CommandEntry* find_command(std::string_view name) {

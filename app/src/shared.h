@@ -27,6 +27,8 @@
 // the next. No lock is held while waiting for the GTK main thread, and no
 // event is posted while a data lock is held.
 //
+// `sound_sender` needs no lock: the channel takes its own for each send.
+//
 // The flags are atomics read and written by any thread without a lock; a
 // reader may act on a flag one round late. "Take" a flag means exchange it
 // with false, so that a set flag is acted on once.
@@ -42,8 +44,10 @@
 #include <string>
 #include <utility>
 
+#include "channel.h"
 #include "engine_status.h"
 #include "settings.h"
+#include "sounds.h"
 
 namespace brindlet {
 
@@ -104,6 +108,10 @@ struct Shared {
   std::atomic<std::uint64_t> settings_revision{0};
 
   Guarded<EngineStatus> engine_status;
+
+  // The sending end of the channel to the "sound" thread; set by setup
+  // before the state is handed to the commands, kept for the program's life.
+  Sender<SoundMessage> sound_sender;
 
   // English text -> the text shown to the player (tray items, sign-in pages).
   Guarded<std::map<std::string, std::string>> words;
