@@ -4,6 +4,7 @@
 
 #include "engine_status.h"
 #include "number_drawing.h"
+#include "rule_eval.h"
 
 namespace brindlet {
 namespace {
@@ -324,6 +325,39 @@ TEST_F(NumbersStep, ACoveredSideGivesNoAmountsAndKeepsTheLayout) {
   EXPECT_EQ(status.amounts, (Amounts{std::nullopt, std::nullopt, Amount{77, 120}, true}));
   EXPECT_EQ(status.number_layout, LSW);
   EXPECT_EQ(status.numbers_seen_at, t0 + 1s) << "a covered side does not count as seen";
+}
+
+TEST_F(NumbersStep, TheTickHandsOnlySteadyAmountsToTheGlobeReadings) {
+  HudLayout layout;
+  layout.version = 3;
+  layout.exact = true;
+  layout.client_width = 3840;
+  layout.client_height = 2160;
+  layout.life = {0.0646, 0.9019, 0.0778};
+  layout.mana = {0.9354, 0.9019, 0.0778};
+  status.hud = layout;
+  RuleConfig life;
+  life.id = "life";
+  life.name = "Life";
+  life.key = 0x31;
+  status.rules = {life};
+  platform.window = window;
+  draw_left(0, "500", "1000", 0, 0);
+
+  evaluate_rules(status, t0, platform, meter);
+  ASSERT_EQ(meter.steady_seen.size(), 1u);
+  EXPECT_FALSE(meter.steady_seen[0].life) << "not read in the tick before";
+  EXPECT_TRUE(meter.steady_seen[0].ward);
+  EXPECT_EQ(status.amounts.life, (Amount{500, 1000}));
+
+  evaluate_rules(status, t0 + 33ms, platform, meter);
+  EXPECT_EQ(meter.steady_seen[1].life, (Amount{500, 1000}));
+
+  screen.fill(0, 1580, 520, 148, 0, 0, 0);
+  draw_left(0, "480", "900", 0, 0);
+  evaluate_rules(status, t0 + 66ms, platform, meter);
+  EXPECT_FALSE(meter.steady_seen[2].life) << "the max changed";
+  EXPECT_EQ(status.amounts.life, (Amount{480, 900})) << "the status shows this tick's numbers";
 }
 
 TEST_F(NumbersStep, NoStripPictureLeavesTheAmountsCleared) {
