@@ -106,6 +106,39 @@ bool shows_ward(const std::optional<NumberLayout>& layout) {
   return layout == NumberLayout::life_ward || layout == NumberLayout::life_shield_ward;
 }
 
+// Gives the next label to every bright pixel reachable from `start` through
+// the 8 neighbours and lists the blob.
+void fill_blob(BlobMap& map, std::size_t start, std::vector<std::uint32_t>& stack) {
+  const std::uint32_t w = map.width, h = map.height;
+  const std::uint8_t* bright = map.brightness.data();
+  std::uint32_t* labels = map.labels.data();
+  const std::uint32_t label = static_cast<std::uint32_t>(map.blobs.size()) + 1;
+  const auto sx = static_cast<std::uint32_t>(start % w), sy = static_cast<std::uint32_t>(start / w);
+  Blob blob{sx, sy, sx + 1, sy + 1, label};
+  labels[start] = label;
+  stack.assign(1, static_cast<std::uint32_t>(start));
+  while (!stack.empty()) {
+    const std::uint32_t at = stack.back();
+    stack.pop_back();
+    const std::uint32_t px = at % w, py = at / w;
+    blob.x0 = std::min(blob.x0, px);
+    blob.y0 = std::min(blob.y0, py);
+    blob.x1 = std::max(blob.x1, px + 1);
+    blob.y1 = std::max(blob.y1, py + 1);
+    const std::uint32_t x_lo = px > 0 ? px - 1 : 0, x_hi = px + 1 < w ? px + 1 : px;
+    const std::uint32_t y_lo = py > 0 ? py - 1 : 0, y_hi = py + 1 < h ? py + 1 : py;
+    for (std::uint32_t ny = y_lo; ny <= y_hi; ++ny) {
+      for (std::uint32_t nx = x_lo; nx <= x_hi; ++nx) {
+        const std::size_t n = std::size_t(ny) * w + nx;
+        if (bright[n] < kBrightLevel || labels[n] != 0) continue;
+        labels[n] = label;
+        stack.push_back(static_cast<std::uint32_t>(n));
+      }
+    }
+  }
+  map.blobs.push_back(blob);
+}
+
 }  // namespace
 
 const std::array<DigitTemplate, 13> digit_templates{{
@@ -132,48 +165,28 @@ std::uint32_t scaled_pixels(double value) {
 
 BlobMap find_blobs(const BgraView& picture) {
   BlobMap map;
-  map.width = picture.width;
-  map.height = picture.height;
-  const std::size_t count = std::size_t(picture.width) * picture.height;
+  const std::uint32_t w = picture.width, h = picture.height;
+  map.width = w;
+  map.height = h;
+  const std::size_t count = std::size_t(w) * h;
   map.brightness.resize(count);
   map.labels.assign(count, 0);
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
-    for (std::uint32_t x = 0; x < picture.width; ++x) {
-      const std::uint8_t* p = picture.at(x, y);
-      map.brightness[std::size_t(y) * picture.width + x] = std::min({p[0], p[1], p[2]});
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::uint8_t* p = picture.pixels + std::size_t(y) * picture.stride;
+    std::uint8_t* out = map.brightness.data() + std::size_t(y) * w;
+    for (std::uint32_t x = 0; x < w; ++x, p += 4) {
+      const std::uint8_t gb = p[0] < p[1] ? p[0] : p[1];
+      out[x] = gb < p[2] ? gb : p[2];
     }
   }
 
+  const std::uint8_t* bright = map.brightness.data();
+  const std::uint32_t* labels = map.labels.data();
   std::vector<std::uint32_t> stack;
-  for (std::uint32_t y = 0; y < map.height; ++y) {
-    for (std::uint32_t x = 0; x < map.width; ++x) {
-      const std::size_t start = std::size_t(y) * map.width + x;
-      if (map.brightness[start] < kBrightLevel || map.labels[start] != 0) continue;
-      const std::uint32_t label = static_cast<std::uint32_t>(map.blobs.size()) + 1;
-      Blob blob{x, y, x + 1, y + 1, label};
-      map.labels[start] = label;
-      stack.assign(1, static_cast<std::uint32_t>(start));
-      while (!stack.empty()) {
-        const std::uint32_t at = stack.back();
-        stack.pop_back();
-        const std::uint32_t px = at % map.width, py = at / map.width;
-        blob.x0 = std::min(blob.x0, px);
-        blob.y0 = std::min(blob.y0, py);
-        blob.x1 = std::max(blob.x1, px + 1);
-        blob.y1 = std::max(blob.y1, py + 1);
-        for (int dy = -1; dy <= 1; ++dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
-            const std::int64_t nx = std::int64_t(px) + dx, ny = std::int64_t(py) + dy;
-            if (nx < 0 || ny < 0 || nx >= map.width || ny >= map.height) continue;
-            const std::size_t n = std::size_t(ny) * map.width + std::size_t(nx);
-            if (map.brightness[n] < kBrightLevel || map.labels[n] != 0) continue;
-            map.labels[n] = label;
-            stack.push_back(static_cast<std::uint32_t>(n));
-          }
-        }
-      }
-      map.blobs.push_back(blob);
-    }
+  for (std::size_t start = 0;; ++start) {
+    while (start < count && (bright[start] < kBrightLevel || labels[start] != 0)) ++start;
+    if (start >= count) break;
+    fill_blob(map, start, stack);
   }
   return map;
 }
@@ -208,8 +221,8 @@ std::array<double, 37> glyph_features(const BlobMap& map, const Blob& glyph, std
       for (std::int64_t x = std::max<std::int64_t>(px0, 0); x <= px1; ++x) {
         const double ow = std::min(double(x + 1), right) - std::max(double(x), left);
         if (ow <= 0.0) continue;
-        if (!own_near(x, y)) continue;
         const double level = std::clamp((double(map.bright(std::uint32_t(x), std::uint32_t(y))) - 90.0) / 1.2, 0.0, 100.0);
+        if (level <= 0.0 || !own_near(x, y)) continue;
         sum += ow * oh * level;
       }
     }

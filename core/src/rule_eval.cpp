@@ -30,8 +30,9 @@ void forget_readings(EngineStatus& status) {
   }
 }
 
-Verdict presence(EngineStatus& status, const std::optional<HudLayout>& layout, Globe globe,
-                 const GameWindow& window, TickPlatform& platform, TickMeter& meter) {
+// Whether a globe shows: unread when another window covers its centre.
+Verdict presence(const std::optional<HudLayout>& layout, Globe globe, const GameWindow& window,
+                 TickPlatform& platform, TickMeter& meter) {
   double cx = globe == Globe::life ? 0.0646 : 0.9354;
   double cy = 0.9019;
   if (layout) {
@@ -39,7 +40,6 @@ Verdict presence(EngineStatus& status, const std::optional<HudLayout>& layout, G
     cx = g.cx;
     cy = g.cy;
   }
-  (void)status;
   if (!point_shows_game(platform, window, cx * window.width, cy * window.height)) return Verdict::unread;
   return meter.globe_present(globe, layout);
 }
@@ -175,8 +175,8 @@ std::vector<Fired> evaluate_rules(EngineStatus& status, Instant now, TickPlatfor
   TickGuard guard{meter};
 
   // 4, 5. Globes present and the game state.
-  const Verdict life = presence(status, layout, Globe::life, window, platform, meter);
-  const Verdict mana = presence(status, layout, Globe::mana, window, platform, meter);
+  const Verdict life = presence(layout, Globe::life, window, platform, meter);
+  const Verdict mana = presence(layout, Globe::mana, window, platform, meter);
   const Verdict seen = combine(life, mana);
   update_game_state(status, seen, now);
 
@@ -242,13 +242,13 @@ std::vector<Fired> evaluate_rules(EngineStatus& status, Instant now, TickPlatfor
       continue;
     }
     if (runtime.streak < std::numeric_limits<std::uint32_t>::max()) ++runtime.streak;
-    if (runtime.streak == 1 || !runtime.streak_since) runtime.streak_since = now;
+    if (runtime.streak == 1) runtime.streak_since = now;
 
     if (!running || rule.mode == RuleMode::disabled) continue;
     const std::uint32_t debounce = std::max<std::uint32_t>(rule.debounce_ticks, 1);
     if (runtime.streak < debounce) continue;
     const auto settle = std::chrono::milliseconds(std::int64_t(debounce - 1) * 16);
-    if (elapsed_since(now, *runtime.streak_since) < settle) continue;
+    if (elapsed_since(now, runtime.streak_since.value_or(now)) < settle) continue;
     if (runtime.last_fired && !at_least_ms(now, *runtime.last_fired, rule.cooldown_ms)) continue;
 
     RuleMode mode = rule.mode;

@@ -1,6 +1,7 @@
 #include "skills.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -48,6 +49,13 @@ CellSpan cell_span(std::uint32_t cell, std::uint32_t length) {
   return {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>((n + 3) / 4)};
 }
 
+// ceil(2^20 / n): (v * kInverse[n]) >> 20 is v / n for every v up to 16 x 255.
+constexpr std::array<std::uint32_t, 17> kInverse = [] {
+  std::array<std::uint32_t, 17> out{};
+  for (std::uint32_t n = 1; n <= 16; ++n) out[n] = ((1u << 20) + n - 1) / n;
+  return out;
+}();
+
 std::size_t brighter_cells(const SlotPicture& picture, const SlotPicture& reference) {
   std::size_t count = 0;
   for (std::size_t cell = 0; cell < kSlotCells * kSlotCells; ++cell) {
@@ -88,31 +96,39 @@ std::optional<PixelArea> skill_bar_box(std::uint32_t width, std::uint32_t height
 
 SlotPicture slot_picture(const BgraView& square) {
   SlotPicture out;
+  std::array<CellSpan, kSlotCells> cols;
+  for (std::uint32_t c = 0; c < kSlotCells; ++c) cols[c] = cell_span(c, square.width);
+  std::uint8_t* cell = out.bytes.data();
   for (std::uint32_t r = 0; r < kSlotCells; ++r) {
     const CellSpan rows = cell_span(r, square.height);
-    for (std::uint32_t c = 0; c < kSlotCells; ++c) {
-      const CellSpan cols = cell_span(c, square.width);
-      std::uint32_t sum[3] = {0, 0, 0};
-      std::uint32_t samples = 0;
+    for (std::uint32_t c = 0; c < kSlotCells; ++c, cell += 3) {
+      const CellSpan& span = cols[c];
+      std::uint32_t red = 0, green = 0, blue = 0, samples = 0;
       for (std::uint32_t y = rows.first; y < rows.end; y += rows.step) {
-        for (std::uint32_t x = cols.first; x < cols.end; x += cols.step) {
-          const std::uint8_t* p = square.at(x, y);
-          sum[0] += p[2];
-          sum[1] += p[1];
-          sum[2] += p[0];
+        const std::uint8_t* row = square.pixels + std::size_t(y) * square.stride;
+        for (std::uint32_t x = span.first; x < span.end; x += span.step) {
+          const std::uint8_t* p = row + 4u * x;
+          blue += p[0];
+          green += p[1];
+          red += p[2];
           ++samples;
         }
       }
-      std::uint8_t* cell = &out.bytes[(std::size_t(r) * kSlotCells + c) * 3];
-      for (int k = 0; k < 3; ++k) cell[k] = static_cast<std::uint8_t>(sum[k] / samples);
+      // At most 16 samples of at most 255: divide by multiplying.
+      const std::uint32_t inverse = kInverse[samples];
+      cell[0] = static_cast<std::uint8_t>((red * inverse) >> 20);
+      cell[1] = static_cast<std::uint8_t>((green * inverse) >> 20);
+      cell[2] = static_cast<std::uint8_t>((blue * inverse) >> 20);
     }
   }
   return out;
 }
 
 double picture_difference(const SlotPicture& a, const SlotPicture& b) {
-  std::uint64_t total = 0;
-  for (std::size_t i = 0; i < kSlotPictureBytes; ++i) total += std::abs(int(a.bytes[i]) - int(b.bytes[i]));
+  std::uint32_t total = 0;  // at most 6912 x 255
+  const std::uint8_t* pa = a.bytes.data();
+  const std::uint8_t* pb = b.bytes.data();
+  for (std::size_t i = 0; i < kSlotPictureBytes; ++i) total += pa[i] > pb[i] ? pa[i] - pb[i] : pb[i] - pa[i];
   return double(total) / double(kSlotPictureBytes);
 }
 
