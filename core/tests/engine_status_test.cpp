@@ -72,3 +72,29 @@ TEST(ApplyConfig, CopiesShareNothingWithTheRecord) {
 
 }  // namespace
 }  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+TEST(EngineStates, JsonNames) {
+  EXPECT_EQ(to_json_text(WatchState::waiting_for_focus), "\"waiting_for_focus\"");
+  EXPECT_EQ(to_json_text(WatchState::no_game), "\"no_game\"");
+  EXPECT_EQ(to_json_text(GameState::not_started), "\"not_started\"");
+  EXPECT_EQ(to_json_text(GameState::playing), "\"playing\"");
+  EXPECT_EQ(to_json_text(SkillState::cooling), "\"cooling\"");
+  EXPECT_EQ(to_json_text(std::vector<SkillState>(8)),
+            R"(["unknown","unknown","unknown","unknown","unknown","unknown","unknown","unknown"])");
+}
+
+TEST(EngineStates, AFreshStatusIsDisarmedWithUnknownSlots) {
+  EngineStatus status;
+  EXPECT_FALSE(status.armed);
+  EXPECT_EQ(status.watch_state, WatchState::disarmed);
+  EXPECT_EQ(status.game_state, GameState::not_started);
+  EXPECT_EQ(status.amounts, Amounts{});
+  EXPECT_FALSE(status.number_layout);
+  for (const auto& slot : status.skill_slots) EXPECT_EQ(slot.state, SkillState::unknown);
+}
+
+}  // namespace
+}  // namespace brindlet

@@ -370,3 +370,15 @@ TEST_F(NumbersStep, NoStripPictureLeavesTheAmountsCleared) {
 
 }  // namespace
 }  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+TEST(AmountsJson, MissingAmountsAreNull) {
+  EXPECT_EQ(to_json_text(Amounts{}), R"({"life":null,"shield":null,"mana":null,"ward":false})");
+  EXPECT_EQ(to_json_text(Amounts{Amount{500, 1000}, std::nullopt, Amount{0, 4294967295u}, true}),
+            R"({"life":{"now":500,"max":1000},"shield":null,"mana":{"now":0,"max":4294967295},"ward":true})");
+}
+
+}  // namespace
+}  // namespace brindlet
