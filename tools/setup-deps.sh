@@ -6,11 +6,11 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev ca-certificates
-  libx11-dev libicu-dev
+  libx11-dev libicu-dev libpulse-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
-  xvfb openbox dbus xdotool x11-utils libglib2.0-bin
+  xvfb openbox dbus xdotool x11-utils libglib2.0-bin pulseaudio
 )
 # The browser that the page tests drive.
 test_packages+=(chromium)

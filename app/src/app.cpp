@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "game_log.h"
 #include "paths.h"
 #include "platform/autostart.h"
+#include "platform/pulse_output.h"
+#include "player.h"
 #include "settings_load.h"
 #include "shortcut.h"
 #include "version.h"
@@ -23,6 +26,16 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 void* run_work(void* arg) {
   (*static_cast<const std::function<void()>*>(arg))();
   return nullptr;
+}
+
+// Starts the "sound" thread with the receiving end of the sound channel. It
+// ends by itself once every sender is gone.
+void start_sound_thread(Receiver<SoundMessage> receiver) {
+  std::thread([receiver = std::move(receiver)]() mutable {
+    pthread_setname_np(pthread_self(), "sound");
+    PulseOutput output;
+    sound_player(std::move(receiver), output);
+  }).detach();
 }
 
 }  // namespace
@@ -63,6 +76,9 @@ Result<void> Application::setup(const std::vector<std::string>&) {
   const std::string toggle = loaded.config.toggle_shortcut;
   auto shared = std::make_shared<Shared>(settings_path, std::move(loaded.config), std::move(engine));
   shared->settings_were_new = loaded.settings_were_new;
+  auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();
+  shared->sound_sender = std::move(sound_sender);
+  start_sound_thread(std::move(sound_receiver));
   if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
   host_.manage(shared);
   // The game window comes from the window tracker once it is there.

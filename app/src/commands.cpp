@@ -3,6 +3,7 @@
 #include <array>
 
 #include "autostart_commands.h"
+#include "auto_commands.h"
 #include "settings_commands.h"
 #include "version.h"
 
@@ -40,6 +41,8 @@ constexpr std::array kCommands{
     CommandEntry{{"reset_rules_to_defaults", CommandKind::sync}, reset_rules_to_defaults_command},
     CommandEntry{{"start_with_game", CommandKind::async}, start_with_game_command},
     CommandEntry{{"starts_with_game", CommandKind::async}, starts_with_game_command},
+    CommandEntry{{"format_key", CommandKind::sync}, format_key_command},
+    CommandEntry{{"play_sound", CommandKind::sync}, play_sound_command},
 };
 
 const CommandEntry* find_command(std::string_view name) {

@@ -30,6 +30,8 @@
 // the next. No lock is held while waiting for the GTK main thread, and no
 // event is posted while a data lock is held.
 //
+// `sound_sender` needs no lock: the channel takes its own for each send.
+//
 // The flags are atomics read and written by any thread without a lock; a
 // reader may act on a flag one round late. "Take" a flag means exchange it
 // with false, so that a set flag is acted on once.
@@ -45,9 +47,11 @@
 #include <string>
 #include <utility>
 
+#include "channel.h"
 #include "engine_status.h"
 #include "journal.h"
 #include "settings.h"
+#include "sounds.h"
 
 namespace brindlet {
 
@@ -111,6 +115,9 @@ struct Shared {
 
   // What the "log" thread has read of the game's log file.
   Guarded<GameLog> log_state;
+  // The sending end of the channel to the "sound" thread; set by setup
+  // before the state is handed to the commands, kept for the program's life.
+  Sender<SoundMessage> sound_sender;
 
   // English text -> the text shown to the player (tray items, sign-in pages).
   Guarded<std::map<std::string, std::string>> words;

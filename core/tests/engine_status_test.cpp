@@ -9,8 +9,8 @@ TEST(ApplyConfig, CopiesTheEnginesPartsAndKeepsStateByRuleId) {
   EngineStatus status;
   status.armed = true;
   const Instant t0{};
-  status.rule_runtime["life-flask"] = RuleRuntime{3, t0, t0 + std::chrono::seconds(1)};
-  status.rule_runtime["gone"] = RuleRuntime{1, t0, std::nullopt};
+  status.rule_runtime["life-flask"] = RuleRuntime{3, t0, t0 + std::chrono::seconds(1), 0.25, true};
+  status.rule_runtime["gone"] = RuleRuntime{1, t0, std::nullopt, std::nullopt, false};
 
   AppConfig config = default_config();
   config.rules[0].name = "Renamed";      // same id: its state stays
@@ -47,6 +47,17 @@ TEST(ApplyConfig, CopiesTheEnginesPartsAndKeepsStateByRuleId) {
   config.global_min_press_gap_ms = 0;
   apply_config(status, config);
   EXPECT_EQ(status.press_gap.count(), 0);
+
+  // Past the range of a nanosecond count the gap takes its end.
+  config.global_min_press_gap_ms = UINT64_MAX;
+  apply_config(status, config);
+  EXPECT_EQ(status.press_gap, std::chrono::nanoseconds::max());
+  config.global_min_press_gap_ms = 9'223'372'036'854u;  // the last whole count that fits
+  apply_config(status, config);
+  EXPECT_EQ(status.press_gap, std::chrono::milliseconds(9'223'372'036'854));
+  config.global_min_press_gap_ms = 9'223'372'036'855u;
+  apply_config(status, config);
+  EXPECT_EQ(status.press_gap, std::chrono::nanoseconds::max());
 }
 
 TEST(ApplyConfig, CopiesShareNothingWithTheRecord) {
@@ -57,6 +68,32 @@ TEST(ApplyConfig, CopiesShareNothingWithTheRecord) {
   config.rules.clear();
   ASSERT_EQ(status.rules.size(), 3u);
   EXPECT_EQ(status.rules[0].id, "life-flask");
+}
+
+}  // namespace
+}  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+TEST(EngineStates, JsonNames) {
+  EXPECT_EQ(to_json_text(WatchState::waiting_for_focus), "\"waiting_for_focus\"");
+  EXPECT_EQ(to_json_text(WatchState::no_game), "\"no_game\"");
+  EXPECT_EQ(to_json_text(GameState::not_started), "\"not_started\"");
+  EXPECT_EQ(to_json_text(GameState::playing), "\"playing\"");
+  EXPECT_EQ(to_json_text(SkillState::cooling), "\"cooling\"");
+  EXPECT_EQ(to_json_text(std::vector<SkillState>(8)),
+            R"(["unknown","unknown","unknown","unknown","unknown","unknown","unknown","unknown"])");
+}
+
+TEST(EngineStates, AFreshStatusIsDisarmedWithUnknownSlots) {
+  EngineStatus status;
+  EXPECT_FALSE(status.armed);
+  EXPECT_EQ(status.watch_state, WatchState::disarmed);
+  EXPECT_EQ(status.game_state, GameState::not_started);
+  EXPECT_EQ(status.amounts, Amounts{});
+  EXPECT_FALSE(status.number_layout);
+  for (const auto& slot : status.skill_slots) EXPECT_EQ(slot.state, SkillState::unknown);
 }
 
 }  // namespace
