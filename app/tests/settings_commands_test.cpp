@@ -343,7 +343,8 @@ TEST_F(SettingsCommands, OpenConfigFolderStartsTheOpenerWithTheFolder) {
   auto a = call("open_config_folder");
   setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(a.body, "null");
-  for (int i = 0; i < 500 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The stand-in creates the file before it writes to it.
+  for (int i = 0; i < 1000 && slurp(opened).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(slurp(opened), dir_.string());
 
   setenv("PATH", (dir_ / "nowhere").c_str(), 1);

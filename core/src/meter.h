@@ -13,6 +13,7 @@
 #include "frame.h"
 #include "hud_layout.h"
 #include "meter_settings.h"
+#include "readings.h"
 #include "rims.h"
 #include "rules.h"
 
@@ -68,34 +69,6 @@ RelativeRegion rim_box(const HudLayout& layout, Globe globe);
 // none agreed. `rect` is the crop's rectangle at the layout's client size.
 std::pair<bool, std::size_t> rim_matches_any(const HudLayout& layout, Globe globe, const Frame& crop,
                                              const PixelRect& rect);
-
-// One number shown over a globe.
-struct Amount {
-  std::uint32_t now = 0;
-  std::uint32_t max = 0;
-
-  bool operator==(const Amount&) const = default;
-};
-
-// The steady numbers of a tick, and whether the life globe shows ward.
-struct Amounts {
-  std::optional<Amount> life;
-  std::optional<Amount> shield;
-  std::optional<Amount> mana;
-  bool ward = false;
-
-  bool operator==(const Amounts&) const = default;
-};
-
-enum class Verdict : std::uint8_t { no, yes, unread };
-
-// A reading: no or yes with a value, unread without one.
-struct Reading {
-  Verdict verdict = Verdict::unread;
-  std::optional<double> value;
-
-  bool operator==(const Reading&) const = default;
-};
 
 // What the readings need besides the condition and the layout.
 struct MeterContext {

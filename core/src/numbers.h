@@ -11,41 +11,10 @@
 #include <vector>
 
 #include "json_record.h"
+#include "readings.h"
 #include "tick_inputs.h"
 
 namespace brindlet {
-
-struct Amount {
-  std::uint32_t now = 0;
-  std::uint32_t max = 0;
-
-  bool operator==(const Amount&) const = default;
-};
-
-// The numbers read over the globes; none where nothing was read.
-struct Amounts {
-  std::optional<Amount> life;
-  std::optional<Amount> shield;
-  std::optional<Amount> mana;
-  bool ward = false;  // the life side shows a ward line
-
-  bool operator==(const Amounts&) const = default;
-};
-
-template <>
-struct JsonFields<Amount> {
-  static constexpr std::string_view name = "Amount";
-  static constexpr auto fields =
-      std::make_tuple(json_field("now", &Amount::now), json_field("max", &Amount::max));
-};
-
-template <>
-struct JsonFields<Amounts> {
-  static constexpr std::string_view name = "Amounts";
-  static constexpr auto fields =
-      std::make_tuple(json_field("life", &Amounts::life), json_field("shield", &Amounts::shield),
-                      json_field("mana", &Amounts::mana), json_field("ward", &Amounts::ward));
-};
 
 // One 8-connected group of bright pixels; the box is [x0, x1) x [y0, y1).
 struct Blob {

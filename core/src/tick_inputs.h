@@ -12,6 +12,7 @@
 
 #include "hud_layout.h"
 #include "meter_settings.h"
+#include "readings.h"
 #include "rules.h"
 
 namespace brindlet {
@@ -39,16 +40,6 @@ struct PixelArea {
   std::uint32_t height = 0;
 
   bool operator==(const PixelArea&) const = default;
-};
-
-enum class Verdict : std::uint8_t { no, yes, unread };
-
-// A reading: yes or no come with a value, unread with none.
-struct Reading {
-  Verdict verdict = Verdict::unread;
-  std::optional<double> value;
-
-  bool operator==(const Reading&) const = default;
 };
 
 // The game window as found in a tick.
@@ -86,7 +77,6 @@ bool point_shows_game(TickPlatform& platform, const GameWindow& window, double x
 bool fully_visible(TickPlatform& platform, const GameWindow& window, const RelativeRegion& region);
 
 // The steady amounts handed to the globe readings; see numbers.h.
-struct Amounts;
 
 // The globe measurement of one tick, over the tick's capture cache: every
 // rectangle is captured at most once, those inside the base band are cut from
