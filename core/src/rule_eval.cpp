@@ -95,18 +95,7 @@ bool layout_is_current(const std::optional<HudLayout>& layout, std::uint32_t wid
 }
 
 PixelArea region_pixels(const RelativeRegion& region, std::uint32_t width, std::uint32_t height) {
-  const std::int64_t w = std::max<std::uint32_t>(width, 1);
-  const std::int64_t h = std::max<std::uint32_t>(height, 1);
-  const std::int64_t left = std::clamp<std::int64_t>(round_i64(region.x * double(w)), 0, w - 1);
-  const std::int64_t top = std::clamp<std::int64_t>(round_i64(region.y * double(h)), 0, h - 1);
-  const std::int64_t right = round_i64((region.x + region.width) * double(w));
-  const std::int64_t bottom = round_i64((region.y + region.height) * double(h));
-  PixelArea out;
-  out.x = static_cast<std::uint32_t>(left);
-  out.y = static_cast<std::uint32_t>(top);
-  out.width = right <= left ? 1u : static_cast<std::uint32_t>(std::min(right, w) - left);
-  out.height = bottom <= top ? 1u : static_cast<std::uint32_t>(std::min(bottom, h) - top);
-  return out;
+  return pixel_rect(region, width, height);
 }
 
 PixelArea tick_base_band(const HudLayout& layout, std::uint32_t width, std::uint32_t height) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frame.h"
 #include "hud_layout.h"
 #include "meter_settings.h"
 #include "readings.h"
@@ -33,14 +34,7 @@ struct BgraView {
 };
 
 // A rectangle in pixels of the client area.
-struct PixelArea {
-  std::uint32_t x = 0;
-  std::uint32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-
-  bool operator==(const PixelArea&) const = default;
-};
+using PixelArea = PixelRect;
 
 // The game window as found in a tick.
 struct GameWindow {
