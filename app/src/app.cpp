@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "paths.h"
+#include "second_launch.h"
 #include "settings_load.h"
 #include "shortcut.h"
 #include "version.h"
@@ -41,14 +42,29 @@ AppContext build_app_context() {
   return AppContext{std::string(kProductName), std::string(kAppVersion), std::string(kAppIdentifier)};
 }
 
+void copy_earlier_data(const std::filesystem::path& data, std::string_view identifier) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (data.filename() != identifier || fs::exists(data / "config.json", error)) return;
+  fs::path earlier = data.parent_path() / kEarlierIdentifier;
+  if (!fs::is_regular_file(earlier / "config.json", error)) return;
+  fs::create_directories(data, error);
+  if (error) return;
+  for (const char* name : {"searches.json", "market-searches.json", "config.json"}) {
+    if (!fs::exists(earlier / name, error) || fs::exists(data / name, error)) continue;
+    if (!fs::copy_file(earlier / name, data / name, error) || error) return;
+  }
+}
+
 Application::Application(EventSender& events, ShellServices& services)
     : tasks_(TaskPool::default_size()), services_(services), host_(events, services, tasks_) {}
 
 Application::~Application() = default;
 
-Result<void> Application::setup(const std::vector<std::string>&) {
+Result<void> Application::setup(const std::vector<std::string>& args) {
   auto folder = data_dir();
   if (!folder) return fail("no private folder for the settings: set HOME or XDG_DATA_HOME");
+  copy_earlier_data(*folder, kAppIdentifier);
   auto settings_path = *folder / "config.json";
   StartupSettings loaded = load_startup_settings(settings_path);
   EngineStatus engine;
@@ -56,6 +72,7 @@ Result<void> Application::setup(const std::vector<std::string>&) {
   const std::string toggle = loaded.config.toggle_shortcut;
   auto shared = std::make_shared<Shared>(settings_path, std::move(loaded.config), std::move(engine));
   shared->settings_were_new = loaded.settings_were_new;
+  accept_account_link(*shared, args);
   if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
   host_.manage(std::move(shared));
   return {};
@@ -78,9 +95,13 @@ int run(const std::vector<std::string>& args, WindowShell& shell) {
 
   Application app(shell.events(), shell.services());
   AppAssembly assembly;
+  assembly.args = args;
+  assembly.state = [&] { return app.shared(); };
   assembly.setup = [&] { return app.setup(args); };
   assembly.command_handler = [&](CommandCall call) { return app.dispatch(std::move(call)); };
-  assembly.on_second_instance = [](const std::vector<std::string>&, const std::string&) {};
+  assembly.on_second_instance = [&](const std::vector<std::string>& later, const std::string&) {
+    on_second_instance(app.shared(), shell.events(), [&] { shell.show_main_window(); }, later);
+  };
   return shell.run(context, assembly);
 }
 
