@@ -3,6 +3,7 @@
 
 #include "app.h"
 #include "platform/gtk_shell.h"
+#include "platform/leak_suppressions.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);

@@ -20,9 +20,25 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   if (!channel) return;
   const listeners = new Map();
   let next = 1;
+  // Bytes travel as Base64 both ways; answers come wrapped as {json} or {bytes}.
+  const toBase64 = (buffer) => {
+    const bytes = new Uint8Array(buffer);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  };
+  const fromBase64 = (text) => {
+    const chars = atob(text);
+    const bytes = new Uint8Array(chars.length);
+    for (let i = 0; i < chars.length; i++) bytes[i] = chars.charCodeAt(i);
+    return bytes.buffer;
+  };
   const invoke = (name, args) => {
     const raw = args instanceof ArrayBuffer ? args : ArrayBuffer.isView(args) ? args.buffer.slice(args.byteOffset, args.byteOffset + args.byteLength) : null;
-    return channel.postMessage(raw ? { name: String(name), bytes: raw } : { name: String(name), args: args === undefined ? {} : args });
+    const message = raw ? { name: String(name), bytes: toBase64(raw) } : { name: String(name), args: args === undefined ? {} : args };
+    return channel.postMessage(message).then(
+      (answer) => ('bytes' in answer ? fromBase64(answer.bytes) : answer.json),
+      (e) => { throw e instanceof Error ? e.message : e; });
   };
   const listen = async (name, handler) => {
     const id = next++;
@@ -90,14 +106,17 @@ struct PendingReply {
         webkit_script_message_reply_return_error_message(reply, answer.body.c_str());
         return;
       case CommandAnswer::Kind::bytes: {
-        gpointer copy = g_memdup2(answer.body.data(), answer.body.size());
-        JSCValue* value = jsc_value_new_array_buffer(context, copy, answer.body.size(), g_free, copy);
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(answer.body.data()), answer.body.size());
+        std::string wrapped = "{\"bytes\":\"" + std::string(encoded) + "\"}";
+        g_free(encoded);
+        JSCValue* value = jsc_value_new_from_json(context, wrapped.c_str());
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
         return;
       }
       case CommandAnswer::Kind::json: {
-        JSCValue* value = jsc_value_new_from_json(context, answer.body.c_str());
+        std::string wrapped = "{\"json\":" + answer.body + "}";
+        JSCValue* value = jsc_value_new_from_json(context, wrapped.c_str());
         if (!value || jsc_context_get_exception(context)) {
           jsc_context_clear_exception(context);
           webkit_script_message_reply_return_error_message(reply, "the answer is not JSON");
@@ -157,12 +176,12 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
 
   if (jsc_value_object_has_property(message, "bytes")) {
     JSCValue* bytes = jsc_value_object_get_property(message, "bytes");
-    if (jsc_value_is_array_buffer(bytes)) {
-      gsize size = 0;
-      auto* data_ptr = static_cast<const char*>(jsc_value_array_buffer_get_data(bytes, &size));
-      call.raw_body = std::string(data_ptr ? data_ptr : "", data_ptr ? size : 0);
-    }
+    std::string encoded = js_string_text(bytes);
     g_object_unref(bytes);
+    gsize size = 0;
+    guchar* decoded = g_base64_decode(encoded.c_str(), &size);
+    call.raw_body = std::string(reinterpret_cast<const char*>(decoded), size);
+    g_free(decoded);
   } else {
     JSCValue* args = jsc_value_object_get_property(message, "args");
     char* json = jsc_value_is_undefined(args) ? nullptr : jsc_value_to_json(args, 0);
@@ -233,9 +252,12 @@ WebKitWebContext* new_page_context() {
 
 WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const CommandHandler* handler) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  // Only pages of our origin get the bridge object.
+  std::string own_pages = std::string(kPageOrigin) + "/*";
+  const char* allow[] = {own_pages.c_str(), nullptr};
   WebKitUserScript* script =
       webkit_user_script_new(std::string(kBridgeScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, std::string(kHandlerName).c_str(),
