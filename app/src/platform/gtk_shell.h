@@ -65,6 +65,7 @@ class GtkShell : public WindowShell, public ShellServices {
   // Runs on the main loop once setup has finished and the windows exist.
   std::function<void()> on_ready;
 
+  std::shared_ptr<Shared> state() const { return shared_; }
   GtkWindow* window(std::string_view label) const;
   WebKitWebView* view(std::string_view label) const;
   // The tray items' texts in menu order; empty before the tray exists.

@@ -5,6 +5,7 @@
 
 #include <array>
 
+
 namespace brindlet {
 
 namespace {
@@ -111,7 +112,7 @@ Result<void> X11Keys::grab(const Shortcut& key, std::function<void()> on_press) 
   Window root = DefaultRootWindow(display_);
   int error = with_errors_caught(display_, [&] {
     for (unsigned extra : {0u, static_cast<unsigned>(LockMask), num, num | LockMask}) {
-      XGrabKey(display_, keycode, modifiers | extra, root, True, GrabModeAsync, GrabModeAsync);
+      XGrabKey(display_, keycode, modifiers | extra, root, False, GrabModeAsync, GrabModeAsync);
     }
   });
   if (error != 0) {
