@@ -206,6 +206,8 @@ void GtkShell::create_window(const WindowRecord& record) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   if (record.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  // Positions are those of the client area, whatever frame the window manager adds.
+  if (record.label == kMainWindow) gtk_window_set_gravity(window, GDK_GRAVITY_STATIC);
   gtk_window_set_decorated(window, record.decorated);
   gtk_window_set_keep_above(window, record.always_on_top);
   gtk_window_set_skip_taskbar_hint(window, record.skip_taskbar);
