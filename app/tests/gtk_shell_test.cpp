@@ -341,16 +341,20 @@ TEST_F(Shell, MainWindowScreenshot) {
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     GtkWindow* main = shell.window("main");
     ASSERT_TRUE(pump_until([&] { return x.viewable(xid(main)); }));
-    pump_for(500);
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(main));
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native),
-                                                 gdk_window_get_height(native));
+    GdkPixbuf* shot = nullptr;
+    // The page's dark background fills the window once the view has drawn.
+    auto dark_middle = [&] {
+      if (shot) g_object_unref(shot);
+      shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
+      if (!shot || gdk_pixbuf_get_width(shot) < 1120) return false;
+      const guchar* pixel = gdk_pixbuf_get_pixels(shot) + 400 * gdk_pixbuf_get_rowstride(shot) +
+                            560 * gdk_pixbuf_get_n_channels(shot);
+      return pixel[0] + pixel[1] + pixel[2] < 60;
+    };
+    EXPECT_TRUE(pump_until(dark_middle, 10000));
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(gdk_pixbuf_get_width(shot), 1120);
-    // The page's dark background fills the window.
-    const guchar* pixel = gdk_pixbuf_get_pixels(shot) + 400 * gdk_pixbuf_get_rowstride(shot) +
-                          560 * gdk_pixbuf_get_n_channels(shot);
-    EXPECT_LT(pixel[0] + pixel[1] + pixel[2], 60);
     fs::path out = fs::path(BRINDLET_EXE).parent_path() / "main-window.png";
     EXPECT_TRUE(gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr));
     g_object_unref(shot);
