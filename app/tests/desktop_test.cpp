@@ -204,7 +204,7 @@ TEST_F(Desktop, AStartWithTheGameAfterWelcomeStaysInTheTray) {
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   Program program({"brindlet", "--with-game=" + std::to_string(now.count())});
   Window main = 0;
-  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet price check")) && viewable(display_, main); }, 20000));
+  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet overlay")) && viewable(display_, main); }, 20000));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   Window hidden = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet");
   ASSERT_NE(hidden, 0u);

@@ -156,7 +156,13 @@ TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
     Window main = xid(shell.window("main"));
     Window price = xid(shell.window("price"));
     Window overlay = xid(shell.window("overlay"));
-    ASSERT_TRUE(pump_until([&] { return x.viewable(main) && x.viewable(price) && x.viewable(overlay); }));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(main) && x.viewable(overlay); }));
+    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    // The price window waits unmapped until a price check shows it.
+    EXPECT_FALSE(x.viewable(price));
+    gtk_widget_show_all(GTK_WIDGET(shell.window("price")));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(price); }));
+    pump_for(300);
     EXPECT_EQ(x.size(main), std::make_pair(1120, 860));
     EXPECT_EQ(x.size(price), std::make_pair(647, 400));
     EXPECT_EQ(x.size(overlay), std::make_pair(400, 300));

@@ -126,14 +126,16 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
   place_main_window();
   if (!with_game) show_main_window();
 
-  for (auto label : {kPriceWindow, kOverlayWindow}) {
-    auto it = windows_.find(label);
-    if (it == windows_.end()) continue;
+  // Window managers here keep windows on screen, so "off screen" cannot hide
+  // them: the price window is made and loads its page but stays unmapped
+  // until a price check places it; the overlay is mapped with no drawn or
+  // clickable part until its page reports areas.
+  if (auto it = windows_.find(kPriceWindow); it != windows_.end()) gtk_widget_realize(it->second.window);
+  if (auto it = windows_.find(kOverlayWindow); it != windows_.end()) {
+    set_clickable_areas(kOverlayWindow, {});
     gtk_window_move(GTK_WINDOW(it->second.window), kOffScreen, kOffScreen);
     gtk_widget_show_all(it->second.window);
   }
-  set_clickable_areas(kOverlayWindow, {});
-
   build_tray();
   sources_.push_back(g_timeout_add_seconds(
       kKeyRetrySeconds,

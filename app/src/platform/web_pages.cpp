@@ -95,9 +95,25 @@ struct PendingReply {
       : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
+  // The last holder may be a task thread: the objects are let go on the main thread.
   ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+    if (g_main_context_is_owner(g_main_context_default())) {
+      release(reply, context);
+      return;
+    }
+    auto* parts = new std::pair<WebKitScriptMessageReply*, JSCContext*>(reply, context);
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* p = static_cast<std::pair<WebKitScriptMessageReply*, JSCContext*>*>(data);
+          release(p->first, p->second);
+          delete p;
+          return G_SOURCE_REMOVE;
+        },
+        parts);
+  }
+  static void release(WebKitScriptMessageReply* r, JSCContext* c) {
+    webkit_script_message_reply_unref(r);
+    g_object_unref(c);
   }
 
   void answer(const CommandAnswer& answer) {
