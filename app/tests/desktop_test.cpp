@@ -214,3 +214,28 @@ TEST_F(Desktop, AStartWithTheGameAfterWelcomeStaysInTheTray) {
 
 }  // namespace
 }  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+TEST(DesktopEntry, NamesTheProgramAndTheLinkScheme) {
+  namespace fs = std::filesystem;
+  fs::path home = fs::temp_directory_path() / ("brindlet-entry-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  std::string command = "XDG_DATA_HOME='" + home.string() + "' bash '" + std::string(BRINDLET_SOURCE_DIR) +
+                        "/tools/install-desktop-entry.sh' '" + std::string(BRINDLET_EXE) + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string entry = read_file_bytes(home / "applications" / "brindlet.desktop").value();
+  EXPECT_NE(entry.find("Exec=\"" + std::string(BRINDLET_EXE) + "\" %u\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("MimeType=x-scheme-handler/brindlet;\n"), std::string::npos);
+  EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+  // A path that is no program is refused.
+  std::string missing = "XDG_DATA_HOME='" + home.string() + "' bash '" + std::string(BRINDLET_SOURCE_DIR) +
+                        "/tools/install-desktop-entry.sh' /nowhere/brindlet 2>/dev/null";
+  EXPECT_NE(std::system(missing.c_str()), 0);
+  fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace brindlet
