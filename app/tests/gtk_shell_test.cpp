@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 extern char** environ;
 
@@ -340,6 +341,42 @@ TEST_F(Shell, StartStopKeyArmsOncePerPressAndWaitsForABusyKey) {
     EXPECT_TRUE(pump_until([&] { return state->engine_status.copy().armed; }, 5000));
   });
   EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, ASavedMaximisedPlacementMaximisesTheFirstShowOnly) {
+  struct Case {
+    const char* file;
+    bool maximised;
+  } cases[] = {
+      {R"({"area":[50,60,1170,920],"maximized":true})", true},
+      {R"({"area":[0,0,0,0],"maximized":true})", false},
+      {R"({"area":[10,10,500,400]})", false},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(data());
+    std::ofstream(data() / "window.json", std::ios::trunc) << c.file;
+    Observer x;
+    int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+      Window main = xid(shell.window("main"));
+      ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
+      auto maximised = [&] {
+        auto state = x.atoms(main, "_NET_WM_STATE");
+        return std::find(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != state.end();
+      };
+      if (c.maximised) {
+        EXPECT_TRUE(pump_until(maximised, 5000)) << c.file;
+        gtk_window_unmaximize(shell.window("main"));
+        ASSERT_TRUE(pump_until([&] { return !maximised(); }, 5000));
+        gtk_widget_hide(GTK_WIDGET(shell.window("main")));
+        gtk_menu_item_activate(shell.tray_item("show"));
+        ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
+      }
+      pump_for(500);
+      EXPECT_FALSE(maximised()) << c.file;
+      EXPECT_FALSE(shell.state()->restore_maximized.load());
+    });
+    EXPECT_EQ(code, 0);
+  }
 }
 
 TEST_F(Shell, MainWindowScreenshot) {
