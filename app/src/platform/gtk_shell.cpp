@@ -46,11 +46,6 @@ GdkPixbuf* load_icon() {
   return icon;
 }
 
-GdkFilterReturn key_filter(GdkXEvent* native, GdkEvent*, gpointer data) {
-  auto* keys = static_cast<X11Keys*>(data);
-  return keys->handle_event(*static_cast<XEvent*>(native)) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
-}
-
 }  // namespace
 
 // The single-instance guard while the loop runs.
@@ -58,9 +53,12 @@ struct GtkShell::Guard {
   SingleInstance instance;
 };
 
-GtkShell::GtkShell() = default;
+GtkShell::GtkShell() : alive_(std::make_shared<GtkShell*>(this)) {}
 
-GtkShell::~GtkShell() { cleanup(); }
+GtkShell::~GtkShell() {
+  cleanup();
+  alive_.reset();
+}
 
 bool GtkShell::display_available() {
   const char* display = std::getenv("DISPLAY");
@@ -83,9 +81,15 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
   second_instance_ = assembly.on_second_instance;
 
   GdkDisplay* display = gdk_display_get_default();
-  if (GDK_IS_X11_DISPLAY(display)) {
-    keys_ = std::make_unique<X11Keys>(GDK_DISPLAY_XDISPLAY(display));
-    gdk_window_add_filter(nullptr, key_filter, keys_.get());
+  if (GDK_IS_X11_DISPLAY(display)) keys_ = X11Keys::open(gdk_display_get_name(display));
+  if (keys_) {
+    sources_.push_back(g_unix_fd_add(
+        keys_->connection_fd(), G_IO_IN,
+        [](gint, GIOCondition, gpointer self) -> gboolean {
+          static_cast<GtkShell*>(self)->keys_->dispatch_pending();
+          return G_SOURCE_CONTINUE;
+        },
+        this));
   }
   if (guard_ && guard_->instance.listen_fd() >= 0) {
     sources_.push_back(g_unix_fd_add(
@@ -165,10 +169,7 @@ void GtkShell::cleanup() {
   sources_.clear();
   if (save_timer_) g_source_remove(save_timer_);
   save_timer_ = 0;
-  if (keys_) {
-    gdk_window_remove_filter(nullptr, key_filter, keys_.get());
-    keys_.reset();
-  }
+  keys_.reset();
   if (indicator_) {
     g_object_unref(indicator_);
     indicator_ = nullptr;
@@ -396,18 +397,15 @@ void GtkShell::build_tray() {
 }
 
 void GtkShell::translate_tray() {
-  auto apply = [](gpointer self) -> gboolean {
-    auto* shell = static_cast<GtkShell*>(self);
-    if (!shell->shared_) return G_SOURCE_REMOVE;
+  later([](GtkShell& shell) {
+    if (!shell.shared_) return;
     for (const auto& item : kTrayItems) {
-      auto it = shell->tray_items_.find(item.id);
-      if (it == shell->tray_items_.end()) continue;
-      std::string shown = shown_text(*shell->shared_, std::string(item.english));
+      auto it = shell.tray_items_.find(item.id);
+      if (it == shell.tray_items_.end()) continue;
+      std::string shown = shown_text(*shell.shared_, std::string(item.english));
       gtk_menu_item_set_label(GTK_MENU_ITEM(it->second), shown.c_str());
     }
-    return G_SOURCE_REMOVE;
-  };
-  g_main_context_invoke(nullptr, apply, this);
+  });
 }
 
 std::vector<std::string> GtkShell::tray_texts() const {
@@ -461,6 +459,7 @@ Result<void> GtkShell::register_toggle_key(std::string_view text) {
   auto key = parse_shortcut(text);
   if (!key || !keys_) return fail(toggle_key_refused_text(text));
   if (!keys_->grab(*key, [this] { toggle_armed(); })) return fail(toggle_key_refused_text(text));
+  dispatch_keys_soon();
   return {};
 }
 
@@ -468,7 +467,31 @@ Result<void> GtkShell::unregister_shortcut(std::string_view text) {
   auto key = parse_shortcut(text);
   if (!key) return std::move(key).take_error();
   if (keys_) keys_->release(*key);
+  dispatch_keys_soon();
   return {};
+}
+
+// Key events that the connection read while it waited for a reply are
+// already queued and would not wake the loop; this picks them up.
+void GtkShell::dispatch_keys_soon() {
+  later([](GtkShell& shell) {
+    if (shell.keys_) shell.keys_->dispatch_pending();
+  });
+}
+
+void GtkShell::later(void (*work)(GtkShell&)) {
+  struct Job {
+    std::weak_ptr<GtkShell*> shell;
+    void (*work)(GtkShell&);
+  };
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        if (auto shell = job->shell.lock()) job->work(**shell);
+        return G_SOURCE_REMOVE;
+      },
+      new Job{alive_, work}, [](gpointer data) { delete static_cast<Job*>(data); });
 }
 
 void GtkShell::retry_busy_toggle_key() {

@@ -87,6 +87,10 @@ class GtkShell : public WindowShell, public ShellServices {
   void save_placement_when_still();
   Placement main_placement() const;
   void retry_busy_toggle_key();
+  void dispatch_keys_soon();
+  // Runs `work` on the main thread (at once when called there), unless the
+  // shell is gone by then.
+  void later(void (*work)(GtkShell&));
   void accept_second_start();
   void cleanup();
 
@@ -109,6 +113,7 @@ class GtkShell : public WindowShell, public ShellServices {
   int exit_code_ = kExitOk;
   struct Guard;
   std::unique_ptr<Guard> guard_;
+  std::shared_ptr<GtkShell*> alive_;
 };
 
 }  // namespace brindlet

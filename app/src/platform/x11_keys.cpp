@@ -55,14 +55,37 @@ std::optional<unsigned long> keysym_for_virtual_key(std::uint8_t vk) {
   return std::nullopt;
 }
 
+std::unique_ptr<X11Keys> X11Keys::open(const char* display_name) {
+  Display* display = XOpenDisplay(display_name);
+  if (!display) return nullptr;
+  return std::unique_ptr<X11Keys>(new X11Keys(display));
+}
+
 X11Keys::X11Keys(Display* display) : display_(display) {
   Bool supported = False;
   XkbSetDetectableAutoRepeat(display_, True, &supported);
+  XFlush(display_);
 }
 
 X11Keys::~X11Keys() {
+  std::lock_guard guard(lock_);
   for (const auto& grab : grabs_) ungrab(grab.keycode, grab.modifiers);
-  XFlush(display_);
+  XCloseDisplay(display_);
+}
+
+int X11Keys::connection_fd() const { return ConnectionNumber(display_); }
+
+void X11Keys::dispatch_pending() {
+  std::vector<std::function<void()>> pressed;
+  {
+    std::lock_guard guard(lock_);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (auto handler = handle_event(event)) pressed.push_back(std::move(handler));
+    }
+  }
+  for (auto& handler : pressed) handler();
 }
 
 unsigned X11Keys::lock_masks_num() const {
@@ -99,6 +122,7 @@ void X11Keys::ungrab(int keycode, unsigned modifiers) {
 }
 
 Result<void> X11Keys::grab(const Shortcut& key, std::function<void()> on_press) {
+  std::lock_guard guard(lock_);
   for (auto& grab : grabs_) {
     if (grab.key == key) {
       grab.on_press = std::move(on_press);
@@ -124,6 +148,7 @@ Result<void> X11Keys::grab(const Shortcut& key, std::function<void()> on_press) 
 }
 
 void X11Keys::release(const Shortcut& key) {
+  std::lock_guard guard(lock_);
   for (auto it = grabs_.begin(); it != grabs_.end(); ++it) {
     if (it->key == key) {
       with_errors_caught(display_, [&] { ungrab(it->keycode, it->modifiers); });
@@ -133,8 +158,8 @@ void X11Keys::release(const Shortcut& key) {
   }
 }
 
-bool X11Keys::handle_event(const XEvent& event) {
-  if (event.type != KeyPress && event.type != KeyRelease) return false;
+std::function<void()> X11Keys::handle_event(const XEvent& event) {
+  if (event.type != KeyPress && event.type != KeyRelease) return {};
   constexpr unsigned kUsed = ControlMask | Mod1Mask | ShiftMask | Mod4Mask;
   for (auto& grab : grabs_) {
     if (static_cast<int>(event.xkey.keycode) != grab.keycode || (event.xkey.state & kUsed) != grab.modifiers) {
@@ -142,12 +167,11 @@ bool X11Keys::handle_event(const XEvent& event) {
     }
     if (event.type == KeyRelease) {
       grab.down = false;
-    } else if (!grab.down) {
-      grab.down = true;
-      auto handler = grab.on_press;  // the handler may replace the grab
-      if (handler) handler();
+      return {};
     }
-    return true;
+    if (grab.down) return {};  // held: the repeats count for nothing
+    grab.down = true;
+    return grab.on_press;
   }
   // A release with other modifiers still ends the hold of its key.
   if (event.type == KeyRelease) {
@@ -155,7 +179,7 @@ bool X11Keys::handle_event(const XEvent& event) {
       if (static_cast<int>(event.xkey.keycode) == grab.keycode) grab.down = false;
     }
   }
-  return false;
+  return {};
 }
 
 }  // namespace brindlet

@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -18,14 +20,21 @@ namespace brindlet {
 // no key on X.
 std::optional<unsigned long> keysym_for_virtual_key(std::uint8_t vk);
 
+// Keeps its own connection to the X server, so that keys may be grabbed and
+// released from any thread; the owner of the main loop reads the connection
+// (connection_fd) and calls dispatch_pending, which runs the handlers there.
 class X11Keys {
  public:
-  // Uses the display (not owned) and gets its key events through `filter`
-  // setup by the caller: every event of the display goes to handle_event.
-  explicit X11Keys(Display* display);
+  // Opens a connection to `display_name` (nullptr: $DISPLAY); nothing when
+  // the server cannot be reached.
+  static std::unique_ptr<X11Keys> open(const char* display_name);
   ~X11Keys();
   X11Keys(const X11Keys&) = delete;
   X11Keys& operator=(const X11Keys&) = delete;
+
+  int connection_fd() const;
+  // Reads the waiting events and runs the handlers of pressed keys.
+  void dispatch_pending();
 
   // Grabs the key; fails "held by another program" when another client has
   // it, or when the key is not on the keyboard. A key grabbed here before
@@ -33,11 +42,13 @@ class X11Keys {
   Result<void> grab(const Shortcut& key, std::function<void()> on_press);
   // Releases the key; nothing when it was not grabbed.
   void release(const Shortcut& key);
-  // True when the event was a press or release of a grabbed key. The handler
-  // runs on the first press only, until the key is let go.
-  bool handle_event(const XEvent& event);
 
  private:
+  explicit X11Keys(Display* display);
+  // The handler of a grabbed key's first press (nothing for repeats, releases
+  // and other events).
+  std::function<void()> handle_event(const XEvent& event);
+
   struct Grab {
     Shortcut key;
     int keycode;
@@ -49,6 +60,7 @@ class X11Keys {
   std::optional<std::pair<int, unsigned>> x_key(const Shortcut& key) const;
   void ungrab(int keycode, unsigned modifiers);
 
+  std::mutex lock_;  // held for every use of the connection and the grabs
   Display* display_;
   std::vector<Grab> grabs_;
 };
