@@ -12,6 +12,7 @@
 #include "platform/autostart.h"
 #include "platform/pulse_output.h"
 #include "player.h"
+#include "second_launch.h"
 #include "settings_load.h"
 #include "shortcut.h"
 #include "version.h"
@@ -56,6 +57,20 @@ AppContext build_app_context() {
   return AppContext{std::string(kProductName), std::string(kAppVersion), std::string(kAppIdentifier)};
 }
 
+void copy_earlier_data(const std::filesystem::path& data, std::string_view identifier) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (data.filename() != identifier || fs::exists(data / "config.json", error)) return;
+  fs::path earlier = data.parent_path() / kEarlierIdentifier;
+  if (!fs::is_regular_file(earlier / "config.json", error)) return;
+  fs::create_directories(data, error);
+  if (error) return;
+  for (const char* name : {"searches.json", "market-searches.json", "config.json"}) {
+    if (!fs::exists(earlier / name, error) || fs::exists(data / name, error)) continue;
+    if (!fs::copy_file(earlier / name, data / name, error) || error) return;
+  }
+}
+
 Application::Application(EventSender& events, ShellServices& services)
     : tasks_(TaskPool::default_size()), services_(services), host_(events, services, tasks_) {}
 
@@ -66,9 +81,10 @@ Application::~Application() {
   }
 }
 
-Result<void> Application::setup(const std::vector<std::string>&) {
+Result<void> Application::setup(const std::vector<std::string>& args) {
   auto folder = data_dir();
   if (!folder) return fail("no private folder for the settings: set HOME or XDG_DATA_HOME");
+  copy_earlier_data(*folder, kAppIdentifier);
   auto settings_path = *folder / "config.json";
   StartupSettings loaded = load_startup_settings(settings_path);
   EngineStatus engine;
@@ -79,6 +95,7 @@ Result<void> Application::setup(const std::vector<std::string>&) {
   auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();
   shared->sound_sender = std::move(sound_sender);
   start_sound_thread(std::move(sound_receiver));
+  accept_account_link(*shared, args);
   if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
   host_.manage(shared);
   // The game window comes from the window tracker once it is there.
@@ -111,9 +128,13 @@ int run(const std::vector<std::string>& args, WindowShell& shell) {
 
   Application app(shell.events(), shell.services());
   AppAssembly assembly;
+  assembly.args = args;
+  assembly.state = [&] { return app.shared(); };
   assembly.setup = [&] { return app.setup(args); };
   assembly.command_handler = [&](CommandCall call) { return app.dispatch(std::move(call)); };
-  assembly.on_second_instance = [](const std::vector<std::string>&, const std::string&) {};
+  assembly.on_second_instance = [&](const std::vector<std::string>& later, const std::string&) {
+    on_second_instance(app.shared(), shell.events(), [&] { shell.show_main_window(); }, later);
+  };
   return shell.run(context, assembly);
 }
 

@@ -2,6 +2,7 @@
 // the assembly of the application for a normal start.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ struct AppContext {
 // What a normal start hands the window shell: the callbacks it runs on its
 // main thread.
 struct AppAssembly {
+  // The program's own command line (program path first).
+  std::vector<std::string> args;
+  // The shared state once setup has built it; nothing before.
+  std::function<std::shared_ptr<Shared>()> state;
   // A later start of the program handed over its arguments (program path
   // first) and its working folder.
   std::function<void(const std::vector<std::string>& args, const std::string& cwd)> on_second_instance;
@@ -52,11 +57,24 @@ class WindowShell {
   virtual EventSender& events() = 0;
   // The shortcut and tray services the commands use.
   virtual ShellServices& services() = 0;
+  // Shows, unminimises and focuses the main window (maximised the first time
+  // when the saved placement says so); nothing without windows.
+  virtual void show_main_window() {}
 };
 
 // Runs `work` on a new thread with an 8 MiB stack and waits for it. False
 // when the thread cannot be started.
 bool run_on_large_stack(const std::function<void()>& work);
+
+// The identifier of the maker's earlier edition, whose data folder lies
+// beside ours.
+inline constexpr std::string_view kEarlierIdentifier = "com.brindlet.app";
+
+// Copies searches.json, market-searches.json and config.json, in that order,
+// from the earlier edition's folder into `data` when `data` is named after
+// the identifier, has no config.json, and the earlier folder has one. Files
+// already in `data` stay; the first failed copy ends the step.
+void copy_earlier_data(const std::filesystem::path& data, std::string_view identifier);
 
 // Builds the built-in application context.
 AppContext build_app_context();
@@ -72,9 +90,11 @@ class Application {
   Application(EventSender& events, ShellServices& services);
   ~Application();
 
-  // Resolves the data folder, loads the settings, builds the shared state,
-  // registers the start/stop key, hands the state to the dispatcher, starts
-  // the "log" thread and renews the autostart entry when it is on.
+  // Resolves the data folder, brings over the earlier edition's data, loads
+  // the settings, builds the shared state, starts the "sound" thread, looks
+  // for the account link in the arguments, registers the start/stop key,
+  // hands the state to the dispatcher, starts the "log" thread and renews the
+  // autostart entry when it is on.
   Result<void> setup(const std::vector<std::string>& args);
   bool dispatch(CommandCall call);
 

@@ -1,10 +1,30 @@
+#include <pthread.h>
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
 #include "app.h"
+#include "platform/gtk_shell.h"
+#include "platform/leak_suppressions.h"
+#include "waiter.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  // Without a display the program runs without windows (as under CI).
+  if (brindlet::GtkShell::display_available()) {
+    brindlet::GtkShell shell;
+    return brindlet::run(args, shell);
+  }
+  // Stop requests wait for the headless loop from the very start (not in the
+  // waiter, which ends on them).
+  if (!brindlet::is_waiter_command_line(args)) {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  }
   brindlet::HeadlessShell shell;
   return brindlet::run(args, shell);
 }

@@ -136,6 +136,9 @@ struct Shared {
   std::atomic<bool> placement_dirty{false};
   std::atomic<bool> restore_maximized{false};
   std::atomic<bool> quitting{false};
+  // Set when a start brought the account link; taken by the page's
+  // `account_asked_for`.
+  std::atomic<bool> sign_in_asked{false};
 
   bool shortcut_is_busy(ShortcutSlot slot) const { return shortcut_busy[static_cast<int>(slot)].load(); }
   void set_shortcut_busy(ShortcutSlot slot, bool busy) { shortcut_busy[static_cast<int>(slot)].store(busy); }

@@ -185,9 +185,11 @@ class Program : public ::testing::Test {
   fs::path home_;
 };
 
+// The program loads the desktop libraries before it can take a stop request:
+// the checks below give it time to start.
 TEST_F(Program, NormalStartRunsUntilAskedToStop) {
   pid_t pid = start({});
-  EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(300)), -1);
+  EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(1500)), -1);
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
 }
@@ -205,7 +207,7 @@ TEST_F(Program, OtherCommandLinesAreANormalStart) {
   };
   for (const auto& args : normal) {
     pid_t pid = start(args);
-    EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(300)), -1) << args[0] << " " << args.size();
+    EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(1500)), -1) << args[0] << " " << args.size();
     kill(pid, SIGTERM);
     EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
   }

@@ -12,16 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// round() with halves away from zero, as a signed 64-bit value; past the
-// range gives its end, a non-number 0.
-std::int64_t round_i64(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::round(v);
-  if (r >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-  if (r <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
-}
-
 void forget_readings(EngineStatus& status) {
   for (auto& [id, runtime] : status.rule_runtime) {
     runtime.streak = 0;

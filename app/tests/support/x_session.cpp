@@ -1,5 +1,7 @@
 #include "x_session.h"
 
+#include "platform/leak_suppressions.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>

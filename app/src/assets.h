@@ -1,0 +1,71 @@
+// The pages and everything they load, built into the program: one Brotli
+// stream per file of the pages folder, keyed by its "/"-rooted path, and the
+// hashes of the scripts that the content-security policy lets run.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+namespace brindlet {
+
+struct EmbeddedAsset {
+  std::string_view key;           // "/js/kit.js"
+  std::string_view content_type;  // the type the bytes announce (fonts, pictures); empty for text
+  std::span<const unsigned char> packed;  // Brotli stream
+  std::size_t size = 0;                   // bytes once decompressed
+};
+
+// A hash of a script written inside a page.
+struct PageHash {
+  std::string_view page;  // "/index.html"
+  std::string_view hash;
+};
+
+// The table, in key order (generated at build time).
+std::span<const EmbeddedAsset> embedded_assets();
+// "'sha256-...'" of every script file, ordered by the hash text.
+std::span<const std::string_view> embedded_script_hashes();
+// The hashes of inline scripts, page by page.
+std::span<const PageHash> embedded_page_hashes();
+
+// The page origin of the windows.
+inline constexpr std::string_view kPageScheme = "brindlet";
+inline constexpr std::string_view kPageOrigin = "brindlet://localhost";
+
+// The policy of every page before the script hashes are added.
+inline constexpr std::string_view kSecurityPolicy =
+    "default-src 'self'; connect-src 'self'; img-src 'self' data: blob: https://web.poecdn.com; "
+    "style-src 'self' 'unsafe-inline'; script-src 'self'";
+
+// The decompressed bytes of one record, or nothing (no such key, or a
+// stream that does not decompress).
+std::optional<std::string> asset_bytes(std::string_view key);
+
+// The policy for a page: kSecurityPolicy with the script hashes of every
+// page and of `key` added to script-src.
+std::string page_policy(std::string_view key);
+
+// The content type of an answer: by the extension of the requested path for
+// html, css, js, svg and txt; else the type the asset's bytes announce; else
+// text/html, or application/octet-stream for a path without an extension
+// that is not answered by a page.
+std::string asset_content_type(std::string_view path, const EmbeddedAsset& asset);
+
+struct ServedAsset {
+  std::string key;           // the record that answered
+  std::string bytes;
+  std::string content_type;
+  std::string policy;        // "Content-Security-Policy" value; empty for anything but pages
+};
+
+// Answers a request path of the page origin: the asset, with the fallbacks
+// "<path>.html", "<path>/index.html", then "/index.html". Fails with
+// "asset not found: <path>" when none is there.
+Result<ServedAsset> serve_asset(std::string_view request_path);
+
+}  // namespace brindlet

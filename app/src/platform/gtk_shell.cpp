@@ -1,0 +1,519 @@
+#include "platform/gtk_shell.h"
+
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "assets.h"
+#include "platform/single_instance.h"
+#include "platform/x11_keys.h"
+#include "second_launch.h"
+#include "shortcut.h"
+
+namespace brindlet {
+
+namespace {
+
+constexpr int kOffScreen = -32000;
+constexpr guint kPlacementQuietMs = 400;
+constexpr guint kKeyRetrySeconds = 3;
+
+std::string current_folder() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+// The picture the windows and the tray show: the embedded logo, when the
+// system can read it.
+GdkPixbuf* load_icon() {
+  auto bytes = asset_bytes("/logo.svg");
+  if (!bytes) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr);
+  if (!loader) return nullptr;
+  gdk_pixbuf_loader_set_size(loader, 128, 128);
+  GdkPixbuf* icon = nullptr;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    icon = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (icon) g_object_ref(icon);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return icon;
+}
+
+}  // namespace
+
+// The single-instance guard while the loop runs.
+struct GtkShell::Guard {
+  SingleInstance instance;
+};
+
+GtkShell::GtkShell() : alive_(std::make_shared<GtkShell*>(this)) {}
+
+GtkShell::~GtkShell() {
+  cleanup();
+  alive_.reset();
+}
+
+bool GtkShell::display_available() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+
+int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
+  HandOver mine{current_folder(), assembly.args};
+  if (auto socket = instance_socket_path(context.identifier)) {
+    SingleInstance instance = SingleInstance::acquire(*socket, mine);
+    if (instance.role() == SingleInstance::Role::handed_over) return kExitOk;
+    guard_ = std::make_unique<Guard>(Guard{std::move(instance)});
+  }
+
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "error while running %s: cannot open the display\n", context.product.c_str());
+    return kExitFatal;
+  }
+  command_handler_ = assembly.command_handler;
+  second_instance_ = assembly.on_second_instance;
+
+  GdkDisplay* display = gdk_display_get_default();
+  if (GDK_IS_X11_DISPLAY(display)) keys_ = X11Keys::open(gdk_display_get_name(display));
+  if (keys_) {
+    sources_.push_back(g_unix_fd_add(
+        keys_->connection_fd(), G_IO_IN,
+        [](gint, GIOCondition, gpointer self) -> gboolean {
+          static_cast<GtkShell*>(self)->keys_->dispatch_pending();
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
+  if (guard_ && guard_->instance.listen_fd() >= 0) {
+    sources_.push_back(g_unix_fd_add(
+        guard_->instance.listen_fd(), G_IO_IN,
+        [](gint, GIOCondition, gpointer self) -> gboolean {
+          static_cast<GtkShell*>(self)->accept_second_start();
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
+  for (int signal : {SIGINT, SIGTERM}) {
+    sources_.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          static_cast<GtkShell*>(self)->quit();
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
+
+  auto ready = assembly.setup();
+  if (!ready) {
+    std::fprintf(stderr, "error while running %s: %s\n", context.product.c_str(), ready.error().c_str());
+    cleanup();
+    return kExitFatal;
+  }
+  shared_ = assembly.state ? assembly.state() : nullptr;
+  if (!shared_) {
+    std::fprintf(stderr, "error while running %s: setup built no state\n", context.product.c_str());
+    cleanup();
+    return kExitFatal;
+  }
+
+  context_ = new_page_context();
+  for (const auto& record : kWindowRecords) create_window(record);
+
+  bool with_game = shared_->app_settings.copy().welcomed && is_fresh_game_launch(assembly.args);
+  place_main_window();
+  if (!with_game) show_main_window();
+
+  // Window managers here keep windows on screen, so "off screen" cannot hide
+  // them: the price window is made and loads its page but stays unmapped
+  // until a price check places it; the overlay is mapped with no drawn or
+  // clickable part until its page reports areas.
+  if (auto it = windows_.find(kPriceWindow); it != windows_.end()) gtk_widget_realize(it->second.window);
+  if (auto it = windows_.find(kOverlayWindow); it != windows_.end()) {
+    set_clickable_areas(kOverlayWindow, {});
+    gtk_window_move(GTK_WINDOW(it->second.window), kOffScreen, kOffScreen);
+    gtk_widget_show_all(it->second.window);
+  }
+  build_tray();
+  sources_.push_back(g_timeout_add_seconds(
+      kKeyRetrySeconds,
+      [](gpointer self) -> gboolean {
+        static_cast<GtkShell*>(self)->retry_busy_toggle_key();
+        return G_SOURCE_CONTINUE;
+      },
+      this));
+  if (on_ready) {
+    g_idle_add(
+        [](gpointer self) -> gboolean {
+          auto* shell = static_cast<GtkShell*>(self);
+          if (shell->on_ready) shell->on_ready();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  exit_code_ = kExitOk;
+  gtk_main();
+  cleanup();
+  return exit_code_;
+}
+
+void GtkShell::cleanup() {
+  for (guint source : sources_) g_source_remove(source);
+  sources_.clear();
+  if (save_timer_) g_source_remove(save_timer_);
+  save_timer_ = 0;
+  keys_.reset();
+  if (indicator_) {
+    g_object_unref(indicator_);
+    indicator_ = nullptr;
+  }
+  if (tray_menu_) {
+    gtk_widget_destroy(tray_menu_);
+    tray_menu_ = nullptr;
+  }
+  tray_items_.clear();
+  for (auto& [label, window] : windows_) {
+    events_.attach(label, nullptr);
+    gtk_widget_destroy(window.window);
+  }
+  windows_.clear();
+  if (context_) {
+    g_object_unref(context_);
+    context_ = nullptr;
+  }
+  guard_.reset();
+}
+
+void GtkShell::create_window(const WindowRecord& record) {
+  Window& made = windows_[std::string(record.label)];
+  made.record = &record;
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  made.window = widget;
+  GtkWindow* window = GTK_WINDOW(widget);
+  std::string title(record.title);
+  gtk_window_set_title(window, title.c_str());
+  int width = static_cast<int>(record.width);
+  int height = static_cast<int>(record.height);
+  gtk_window_set_default_size(window, width, height);
+  if (record.min_width && record.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(*record.min_width);
+    hints.min_height = static_cast<int>(*record.min_height);
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (record.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  // Positions are those of the client area, whatever frame the window manager adds.
+  if (record.label == kMainWindow) gtk_window_set_gravity(window, GDK_GRAVITY_STATIC);
+  gtk_window_set_decorated(window, record.decorated);
+  gtk_window_set_keep_above(window, record.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, record.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, record.skip_taskbar);
+  gtk_window_set_accept_focus(window, record.focusable);
+  gtk_window_set_focus_on_map(window, record.focusable);
+  gtk_window_set_resizable(window, record.resizable);
+  if (record.dark) {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  }
+  if (GdkPixbuf* icon = load_icon()) {
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
+
+  made.view = new_bridged_view(context_, std::string(record.label), &command_handler_);
+  guard_navigation(made.view);
+  if (!record.resizable) gtk_widget_set_size_request(GTK_WIDGET(made.view), width, height);
+  GdkRGBA background{0, 0, 0, 0};
+  if (record.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+    if (rgba && gdk_screen_is_composited(screen)) {
+      gtk_widget_set_visual(widget, rgba);
+      gtk_widget_set_app_paintable(widget, TRUE);
+    }
+    webkit_web_view_set_background_color(made.view, &background);
+  } else if (record.background) {
+    background = {record.background->red / 255.0, record.background->green / 255.0, record.background->blue / 255.0,
+                  record.background->alpha / 255.0};
+    webkit_web_view_set_background_color(made.view, &background);
+  }
+  gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(made.view));
+  events_.attach(record.label, made.view);
+
+  // Closing only hides; the windows live as long as the program.
+  g_signal_connect(widget, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+                     gtk_widget_hide(w);
+                     return TRUE;
+                   }),
+                   nullptr);
+  if (record.label == kMainWindow) {
+    g_signal_connect(widget, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                       static_cast<GtkShell*>(self)->note_main_moved();
+                       return FALSE;
+                     }),
+                     this);
+    g_signal_connect(widget, "window-state-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
+                       auto* shell = static_cast<GtkShell*>(self);
+                       bool maximized = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+                       if (maximized != shell->main_maximized_) {
+                         shell->main_maximized_ = maximized;
+                         shell->note_main_moved();
+                       }
+                       return FALSE;
+                     }),
+                     this);
+  }
+  webkit_web_view_load_uri(made.view, page_uri(record.page).c_str());
+}
+
+void GtkShell::place_main_window() {
+  auto it = windows_.find(kMainWindow);
+  if (it == windows_.end()) return;
+  GtkWindow* window = GTK_WINDOW(it->second.window);
+  normal_ = Placement{{0, 0, static_cast<int>(it->second.record->width), static_cast<int>(it->second.record->height)},
+                      false};
+  auto placement = read_placement(placement_path(shared_->settings_path));
+  if (!placement || !placement->has_area()) return;
+  gtk_window_set_position(window, GTK_WIN_POS_NONE);
+  gtk_window_move(window, placement->area[0], placement->area[1]);
+  gtk_window_resize(window, placement->area[2] - placement->area[0], placement->area[3] - placement->area[1]);
+  normal_ = Placement{placement->area, false};
+  saved_placement_ = *placement;
+  shared_->restore_maximized.store(placement->maximized);
+}
+
+void GtkShell::show_main_window() {
+  auto it = windows_.find(kMainWindow);
+  if (it == windows_.end()) return;
+  GtkWindow* window = GTK_WINDOW(it->second.window);
+  gtk_widget_show_all(it->second.window);
+  if (shared_ && shared_->restore_maximized.exchange(false)) gtk_window_maximize(window);
+  gtk_window_deiconify(window);
+  GdkWindow* native = gtk_widget_get_window(it->second.window);
+  guint32 now = native && GDK_IS_X11_WINDOW(native) ? gdk_x11_get_server_time(native) : GDK_CURRENT_TIME;
+  gtk_window_present_with_time(window, now);
+  if (!saved_placement_) saved_placement_ = main_placement();
+}
+
+Placement GtkShell::main_placement() const {
+  Placement out = normal_;
+  out.maximized = main_maximized_;
+  return out;
+}
+
+void GtkShell::note_main_moved() {
+  auto it = windows_.find(kMainWindow);
+  if (it == windows_.end() || !shared_ || !gtk_widget_get_visible(it->second.window)) return;
+  GtkWindow* window = GTK_WINDOW(it->second.window);
+  if (!main_maximized_) {
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(window, &x, &y);
+    gtk_window_get_size(window, &width, &height);
+    normal_.area = {x, y, x + width, y + height};
+  }
+  shared_->placement_dirty.store(true);
+  if (save_timer_) g_source_remove(save_timer_);
+  save_timer_ = g_timeout_add(
+      kPlacementQuietMs,
+      [](gpointer self) -> gboolean {
+        auto* shell = static_cast<GtkShell*>(self);
+        shell->save_timer_ = 0;
+        shell->save_placement_when_still();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+// Writes window.json once the window has stopped moving and no mouse button
+// is held (a drag in progress ends with a release).
+void GtkShell::save_placement_when_still() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkModifierType mask{};
+  if (pointer) gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &mask);
+  if (mask & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK)) {
+    save_timer_ = g_timeout_add(
+        200,
+        [](gpointer self) -> gboolean {
+          auto* shell = static_cast<GtkShell*>(self);
+          shell->save_timer_ = 0;
+          shell->save_placement_when_still();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+    return;
+  }
+  if (!shared_ || !shared_->placement_dirty.exchange(false)) return;
+  Placement now = main_placement();
+  if (saved_placement_ && *saved_placement_ == now) return;
+  if (write_placement(placement_path(shared_->settings_path), now)) saved_placement_ = now;
+}
+
+void GtkShell::set_clickable_areas(std::string_view label, const std::vector<GdkRectangle>& areas) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  GtkWidget* widget = it->second.window;
+  gtk_widget_realize(widget);
+  GdkWindow* native = gtk_widget_get_window(widget);
+  if (!native) return;
+  cairo_region_t* region = cairo_region_create();
+  for (const auto& area : areas) {
+    cairo_rectangle_int_t r{area.x, area.y, area.width, area.height};
+    cairo_region_union_rectangle(region, &r);
+  }
+  gdk_window_input_shape_combine_region(native, region, 0, 0);
+  // Without a compositor nothing is see-through: the window keeps only its areas.
+  if (!gdk_screen_is_composited(gtk_widget_get_screen(widget))) gdk_window_shape_combine_region(native, region, 0, 0);
+  cairo_region_destroy(region);
+}
+
+void GtkShell::build_tray() {
+  tray_menu_ = gtk_menu_new();
+  g_object_ref_sink(tray_menu_);
+  for (const auto& item : kTrayItems) {
+    GtkWidget* entry = gtk_menu_item_new_with_label(std::string(item.english).c_str());
+    g_object_set_data(G_OBJECT(entry), "brindlet-id", const_cast<char*>(item.id.data()));
+    g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* entry, gpointer self) {
+                       auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(entry), "brindlet-id"));
+                       static_cast<GtkShell*>(self)->on_tray_menu(id);
+                     }),
+                     this);
+    gtk_menu_shell_append(GTK_MENU_SHELL(tray_menu_), entry);
+    tray_items_[std::string(item.id)] = entry;
+  }
+  gtk_widget_show_all(tray_menu_);
+  translate_tray();
+  indicator_ = app_indicator_new("main", "brindlet", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  app_indicator_set_title(indicator_, "Brindlet");
+  app_indicator_set_menu(indicator_, GTK_MENU(tray_menu_));
+  app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+}
+
+void GtkShell::translate_tray() {
+  later([](GtkShell& shell) {
+    if (!shell.shared_) return;
+    for (const auto& item : kTrayItems) {
+      auto it = shell.tray_items_.find(item.id);
+      if (it == shell.tray_items_.end()) continue;
+      std::string shown = shown_text(*shell.shared_, std::string(item.english));
+      gtk_menu_item_set_label(GTK_MENU_ITEM(it->second), shown.c_str());
+    }
+  });
+}
+
+std::vector<std::string> GtkShell::tray_texts() const {
+  std::vector<std::string> out;
+  for (const auto& item : kTrayItems) {
+    auto it = tray_items_.find(item.id);
+    if (it != tray_items_.end()) out.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(it->second)));
+  }
+  return out;
+}
+
+GtkMenuItem* GtkShell::tray_item(std::string_view id) const {
+  auto it = tray_items_.find(id);
+  return it == tray_items_.end() ? nullptr : GTK_MENU_ITEM(it->second);
+}
+
+void GtkShell::on_tray_menu(std::string_view id) {
+  if (id == "show") {
+    show_main_window();
+  } else if (id == "toggle") {
+    toggle_armed();
+  } else if (id == "quit") {
+    quit();
+  }
+}
+
+void GtkShell::toggle_armed() {
+  if (!shared_) return;
+  shared_->engine_status.with([](EngineStatus& status) { status.armed = !status.armed; });
+}
+
+void GtkShell::quit() {
+  if (shared_) {
+    shared_->quitting.store(true);
+    if (save_timer_) {
+      g_source_remove(save_timer_);
+      save_timer_ = 0;
+    }
+    if (shared_->placement_dirty.exchange(false)) {
+      Placement now = main_placement();
+      if (!saved_placement_ || !(*saved_placement_ == now)) {
+        write_placement(placement_path(shared_->settings_path), now);
+      }
+    }
+  }
+  exit_code_ = kExitOk;
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+Result<void> GtkShell::register_toggle_key(std::string_view text) {
+  auto key = parse_shortcut(text);
+  if (!key || !keys_) return fail(toggle_key_refused_text(text));
+  if (!keys_->grab(*key, [this] { toggle_armed(); })) return fail(toggle_key_refused_text(text));
+  dispatch_keys_soon();
+  return {};
+}
+
+Result<void> GtkShell::unregister_shortcut(std::string_view text) {
+  auto key = parse_shortcut(text);
+  if (!key) return std::move(key).take_error();
+  if (keys_) keys_->release(*key);
+  dispatch_keys_soon();
+  return {};
+}
+
+// Key events that the connection read while it waited for a reply are
+// already queued and would not wake the loop; this picks them up.
+void GtkShell::dispatch_keys_soon() {
+  later([](GtkShell& shell) {
+    if (shell.keys_) shell.keys_->dispatch_pending();
+  });
+}
+
+void GtkShell::later(void (*work)(GtkShell&)) {
+  struct Job {
+    std::weak_ptr<GtkShell*> shell;
+    void (*work)(GtkShell&);
+  };
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        if (auto shell = job->shell.lock()) job->work(**shell);
+        return G_SOURCE_REMOVE;
+      },
+      new Job{alive_, work}, [](gpointer data) { delete static_cast<Job*>(data); });
+}
+
+void GtkShell::retry_busy_toggle_key() {
+  if (!shared_ || !shared_->shortcut_is_busy(ShortcutSlot::toggle)) return;
+  std::string key = shared_->app_settings.copy().toggle_shortcut;
+  if (register_toggle_key(key)) shared_->set_shortcut_busy(ShortcutSlot::toggle, false);
+}
+
+void GtkShell::accept_second_start() {
+  if (!guard_) return;
+  auto hand_over = guard_->instance.accept_one();
+  if (hand_over && second_instance_) second_instance_(hand_over->args, hand_over->cwd);
+}
+
+GtkWindow* GtkShell::window(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : GTK_WINDOW(it->second.window);
+}
+
+WebKitWebView* GtkShell::view(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.view;
+}
+
+}  // namespace brindlet

@@ -1,0 +1,119 @@
+// The desktop shell on Linux: GTK windows with WebKit views, the page bridge
+// and events, the tray menu, global keys on X11, the single-instance guard,
+// and the main loop.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app.h"
+#include "platform/web_pages.h"
+#include "window_placement.h"
+#include "window_records.h"
+
+typedef struct _AppIndicator AppIndicator;
+
+namespace brindlet {
+
+class X11Keys;
+
+// The English texts of the tray items, by id: "show", "toggle", "quit".
+struct TrayItem {
+  std::string_view id;
+  std::string_view english;
+};
+inline constexpr std::array<TrayItem, 3> kTrayItems{{
+    {"show", "Open Brindlet"},
+    {"toggle", "Start / Stop"},
+    {"quit", "Quit"},
+}};
+
+class GtkShell : public WindowShell, public ShellServices {
+ public:
+  GtkShell();
+  ~GtkShell() override;
+
+  // True when a display can be opened (GTK can start).
+  static bool display_available();
+
+  int run(const AppContext& context, AppAssembly& assembly) override;
+  EventSender& events() override { return events_; }
+  ShellServices& services() override { return *this; }
+  void show_main_window() override;
+
+  Result<void> register_toggle_key(std::string_view text) override;
+  Result<void> unregister_shortcut(std::string_view text) override;
+  void translate_tray() override;
+
+  // The tray menu's items by id; unknown ids do nothing.
+  void on_tray_menu(std::string_view id);
+  // Raises the shutdown flag, saves the window placement, ends the loop with code 0.
+  void quit();
+
+  // The parts of a window that are drawn (without a compositor) and take
+  // clicks, in the window's logical pixels; an empty list passes every click.
+  void set_clickable_areas(std::string_view label, const std::vector<GdkRectangle>& areas);
+
+  // Runs on the main loop once setup has finished and the windows exist.
+  std::function<void()> on_ready;
+
+  std::shared_ptr<Shared> state() const { return shared_; }
+  GtkWindow* window(std::string_view label) const;
+  WebKitWebView* view(std::string_view label) const;
+  // The tray items' texts in menu order; empty before the tray exists.
+  std::vector<std::string> tray_texts() const;
+  GtkMenuItem* tray_item(std::string_view id) const;
+
+ private:
+  struct Window {
+    const WindowRecord* record = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+  };
+
+  void create_window(const WindowRecord& record);
+  void place_main_window();
+  void build_tray();
+  void toggle_armed();
+  void note_main_moved();
+  void save_placement_when_still();
+  Placement main_placement() const;
+  void retry_busy_toggle_key();
+  void dispatch_keys_soon();
+  // Runs `work` on the main thread (at once when called there), unless the
+  // shell is gone by then.
+  void later(void (*work)(GtkShell&));
+  void accept_second_start();
+  void cleanup();
+
+  PageEvents events_;
+  CommandHandler command_handler_;
+  std::function<void(const std::vector<std::string>&, const std::string&)> second_instance_;
+  std::shared_ptr<Shared> shared_;
+  WebKitWebContext* context_ = nullptr;
+  std::map<std::string, Window, std::less<>> windows_;
+  AppIndicator* indicator_ = nullptr;
+  GtkWidget* tray_menu_ = nullptr;
+  std::map<std::string, GtkWidget*, std::less<>> tray_items_;
+  std::unique_ptr<X11Keys> keys_;
+  std::vector<guint> sources_;
+  guint save_timer_ = 0;
+  bool main_maximized_ = false;
+  std::optional<Placement> saved_placement_;
+  Placement normal_;
+  GMainLoop* loop_ = nullptr;
+  int exit_code_ = kExitOk;
+  struct Guard;
+  std::unique_ptr<Guard> guard_;
+  std::shared_ptr<GtkShell*> alive_;
+};
+
+}  // namespace brindlet

@@ -1,0 +1,241 @@
+// The built program on a private X session: the main window's placement is
+// written once after a move and used at the next start, and a stop request
+// ends it with code 0.
+#include <gtest/gtest.h>
+
+#include "support/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "store_file.h"
+#include "window_placement.h"
+
+extern char** environ;
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_for(const std::function<bool()>& done, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, BRINDLET_EXE, nullptr, nullptr, argv.data(), environ), 0);
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // Asks the program to stop; answers its exit code (-1: did not end in time).
+  int stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    if (!wait_for([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 15000)) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The program's top-level window with the given title.
+Window find_window(Display* d, Window under, pid_t pid, const std::string& title) {
+  Window root_return, parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, under, &root_return, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = nullptr;
+      bool ours = XGetWindowProperty(d, children[i], XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                     &type, &format, &n, &after, &data) == Success &&
+                  data && n == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+      if (data) XFree(data);
+      if (ours && title == name) found = children[i];
+      XFree(name);
+    }
+    if (!found) found = find_window(d, children[i], pid, title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+std::pair<int, int> root_origin(Display* d, Window w) {
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
+bool viewable(Display* d, Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+// Counts the times window.json is put in place in a folder.
+class Replacements {
+ public:
+  explicit Replacements(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+  }
+  ~Replacements() { close(fd_); }
+  int count() {
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        if (event->len && std::string(event->name) == "window.json") ++count_;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count_;
+  }
+
+ private:
+  int fd_;
+  int count_ = 0;
+};
+
+class Desktop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::XSession::start();
+    // Windows may go away while they are looked at.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("brindlet-desktop-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "run");
+    chmod((root_ / "run").c_str(), 0700);
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    display_ = XOpenDisplay(nullptr);
+  }
+  void TearDown() override {
+    XCloseDisplay(display_);
+    fs::remove_all(root_);
+  }
+  fs::path folder() const { return root_ / "data" / "app.brindlet"; }
+
+  fs::path root_;
+  Display* display_ = nullptr;
+};
+
+TEST_F(Desktop, PlacementIsSavedOnceAfterAMoveAndUsedAtTheNextStart) {
+  fs::create_directories(folder());
+  ASSERT_TRUE(write_placement(folder() / "window.json", Placement{{120, 90, 1240, 950}, false}));
+  std::pair<int, int> moved_to;
+  {
+    Program program({"brindlet"});
+    Window main = 0;
+    ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet")) && viewable(display_, main); }, 20000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Replacements writes(folder());
+    // Started where the file says: the same placement is not written again.
+    EXPECT_EQ(read_placement(folder() / "window.json"), (Placement{{120, 90, 1240, 950}, false}));
+    XMoveWindow(display_, main, 300, 200);
+    XSync(display_, False);
+    ASSERT_TRUE(wait_for([&] { return root_origin(display_, main).first != 0 && writes.count() > 0; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(writes.count(), 1);
+    auto saved = read_placement(folder() / "window.json");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->area[2] - saved->area[0], 1120);
+    EXPECT_EQ(saved->area[3] - saved->area[1], 860);
+    EXPECT_FALSE(saved->maximized);
+    moved_to = root_origin(display_, main);
+    EXPECT_EQ(program.stop(), 0);
+  }
+  auto saved = read_placement(folder() / "window.json");
+  ASSERT_TRUE(saved);
+  {
+    Program again({"brindlet"});
+    Window main = 0;
+    ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), again.pid(), "Brindlet")) && viewable(display_, main); }, 20000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(root_origin(display_, main), moved_to);
+    EXPECT_EQ(read_placement(folder() / "window.json"), saved);
+    EXPECT_EQ(again.stop(), 0);
+  }
+}
+
+TEST_F(Desktop, AStartWithTheGameAfterWelcomeStaysInTheTray) {
+  fs::create_directories(folder());
+  {
+    std::ofstream(folder() / "config.json") << "{\"welcomed\":true}";
+  }
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  Program program({"brindlet", "--with-game=" + std::to_string(now.count())});
+  Window main = 0;
+  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet overlay")) && viewable(display_, main); }, 20000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  Window hidden = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet");
+  ASSERT_NE(hidden, 0u);
+  EXPECT_FALSE(viewable(display_, hidden));
+  EXPECT_EQ(program.stop(), 0);
+}
+
+}  // namespace
+}  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+TEST(DesktopEntry, NamesTheProgramAndTheLinkScheme) {
+  namespace fs = std::filesystem;
+  fs::path home = fs::temp_directory_path() / ("brindlet-entry-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  std::string command = "XDG_DATA_HOME='" + home.string() + "' bash '" + std::string(BRINDLET_SOURCE_DIR) +
+                        "/tools/install-desktop-entry.sh' '" + std::string(BRINDLET_EXE) + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string entry = read_file_bytes(home / "applications" / "brindlet.desktop").value();
+  EXPECT_NE(entry.find("Exec=\"" + std::string(BRINDLET_EXE) + "\" %u\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("MimeType=x-scheme-handler/brindlet;\n"), std::string::npos);
+  EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+  // A path that is no program is refused.
+  std::string missing = "XDG_DATA_HOME='" + home.string() + "' bash '" + std::string(BRINDLET_SOURCE_DIR) +
+                        "/tools/install-desktop-entry.sh' /nowhere/brindlet 2>/dev/null";
+  EXPECT_NE(std::system(missing.c_str()), 0);
+  fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace brindlet

@@ -1,0 +1,410 @@
+// The whole program in this process on a private X session: windows, the
+// bridge in the real windows, the tray menu, the start/stop key, second
+// starts of the real program, and quitting.
+#include <gtest/gtest.h>
+
+#include "platform/gtk_shell.h"
+#include "support/web_test.h"
+#include "support/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::pump_for;
+using testing::pump_until;
+using testing::run_js;
+using testing::wait_loaded;
+
+// A second Xlib connection: reads what the window manager and other
+// programs see.
+class Observer {
+ public:
+  Observer() : display_(XOpenDisplay(nullptr)) {}
+  ~Observer() { XCloseDisplay(display_); }
+  Display* display() const { return display_; }
+
+  std::vector<std::string> atoms(Window w, const char* property) const {
+    std::vector<std::string> out;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, property, False), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+      auto* list = reinterpret_cast<Atom*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(display_, list[i]);
+        out.emplace_back(name);
+        XFree(name);
+      }
+      XFree(data);
+    }
+    return out;
+  }
+
+  Window active() const {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Window out = 0;
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_ACTIVE_WINDOW", False),
+                           0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (count == 1) out = *reinterpret_cast<Window*>(data);
+      XFree(data);
+    }
+    return out;
+  }
+
+  bool viewable(Window w) const {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+  }
+
+  std::pair<int, int> size(Window w) const {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, w, &a);
+    return {a.width, a.height};
+  }
+
+  std::vector<XRectangle> shape(Window w, int kind) const {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display_, w, kind, &count, &ordering);
+    std::vector<XRectangle> out(rects, rects + count);
+    if (rects) XFree(rects);
+    return out;
+  }
+
+ private:
+  Display* display_;
+};
+
+Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
+
+// Starts a program and runs the main loop until it ends; answers its exit code.
+int run_and_pump(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -2;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+class Shell : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::XSession::start(); }
+
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("brindlet-shell-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "run");
+    chmod((root_ / "run").c_str(), 0700);
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path data() const { return root_ / "data" / "app.brindlet"; }
+
+  // Runs the program in this process; `script` runs once it is up, then it quits.
+  int run_program(const std::vector<std::string>& args, const std::function<void(GtkShell&)>& script) {
+    GtkShell shell;
+    shell.on_ready = [&] {
+      WebKitWebView* main = shell.view("main");
+      EXPECT_TRUE(wait_loaded(main));
+      script(shell);
+      shell.on_tray_menu("quit");
+    };
+    return run(args, shell);
+  }
+
+  fs::path root_;
+};
+
+TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    Window main = xid(shell.window("main"));
+    Window price = xid(shell.window("price"));
+    Window overlay = xid(shell.window("overlay"));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(main) && x.viewable(overlay); }));
+    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    // The price window waits unmapped until a price check shows it.
+    EXPECT_FALSE(x.viewable(price));
+    gtk_widget_show_all(GTK_WIDGET(shell.window("price")));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(price); }));
+    pump_for(300);
+    EXPECT_EQ(x.size(main), std::make_pair(1120, 860));
+    EXPECT_EQ(x.size(price), std::make_pair(647, 400));
+    EXPECT_EQ(x.size(overlay), std::make_pair(400, 300));
+
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(x.display(), main, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 900);
+    EXPECT_EQ(hints.min_height, 620);
+    // Another program asks for a smaller main window: it stays at least the minimum.
+    XResizeWindow(x.display(), main, 500, 400);
+    XSync(x.display(), False);
+    pump_for(500);
+    EXPECT_GE(x.size(main).first, 900);
+    EXPECT_GE(x.size(main).second, 620);
+
+    for (Window w : {price, overlay}) {
+      auto state = x.atoms(w, "_NET_WM_STATE");
+      for (const char* want : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        EXPECT_NE(std::find(state.begin(), state.end(), want), state.end()) << want;
+      }
+      XWMHints* wm = XGetWMHints(x.display(), w);
+      ASSERT_NE(wm, nullptr);
+      EXPECT_TRUE((wm->flags & InputHint) && !wm->input);
+      XFree(wm);
+    }
+    EXPECT_TRUE(x.atoms(main, "_NET_WM_STATE").empty() ||
+                std::find(x.atoms(main, "_NET_WM_STATE").begin(), x.atoms(main, "_NET_WM_STATE").end(),
+                          "_NET_WM_STATE_ABOVE") == x.atoms(main, "_NET_WM_STATE").end());
+    // The main window has the focus; the tool windows never took it.
+    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    EXPECT_NE(x.active(), price);
+    EXPECT_NE(x.active(), overlay);
+
+    // The overlay passes every click until its page reports areas.
+    EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
+    shell.set_clickable_areas("overlay", {GdkRectangle{10, 20, 50, 40}});
+    pump_for(100);
+    auto input = x.shape(overlay, ShapeInput);
+    ASSERT_EQ(input.size(), 1u);
+    EXPECT_EQ(input[0].x, 10);
+    EXPECT_EQ(input[0].y, 20);
+    EXPECT_EQ(input[0].width, 50);
+    EXPECT_EQ(input[0].height, 40);
+    // No compositor here: only the areas are drawn.
+    EXPECT_EQ(x.shape(overlay, ShapeBounding).size(), 1u);
+    // The price window takes clicks everywhere.
+    auto price_input = x.shape(price, ShapeInput);
+    ASSERT_EQ(price_input.size(), 1u);
+    EXPECT_EQ(price_input[0].width, 647);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, ClosingTheMainWindowHidesItAndTheTrayBringsItBack) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    Window main = xid(shell.window("main"));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = main;
+    close.xclient.message_type = XInternAtom(x.display(), "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display(), "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.display(), main, False, NoEventMask, &close);
+    XFlush(x.display());
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(main); }));
+    EXPECT_NE(shell.window("main"), nullptr);
+    gtk_menu_item_activate(shell.tray_item("show"));
+    EXPECT_TRUE(pump_until([&] { return x.viewable(main); }));
+    EXPECT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, PagesCallCommandsAndTheTrayFollowsTheWords) {
+  std::shared_ptr<Shared> state;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    state = shell.state();
+    WebKitWebView* main = shell.view("main");
+    WebKitWebView* price = shell.view("price");
+    ASSERT_TRUE(wait_loaded(price));
+    EXPECT_EQ(run_js(main, "return await __BRINDLET__.core.invoke('app_version');").value, "\"0.1.29\"");
+    EXPECT_EQ(run_js(price, "try { await __BRINDLET__.core.invoke('nope'); } catch (e) { return e; }").value,
+              "\"Command nope not found\"");
+    EXPECT_EQ(shell.tray_texts(), (std::vector<std::string>{"Open Brindlet", "Start / Stop", "Quit"}));
+    auto set = run_js(main,
+                      "return await __BRINDLET__.core.invoke('set_words', {words: {'Quit': 'Beenden', "
+                      "'Open Brindlet': 'Brindlet öffnen'}});");
+    EXPECT_EQ(set.value, "null");
+    EXPECT_EQ(shell.tray_texts(), (std::vector<std::string>{"Brindlet öffnen", "Start / Stop", "Beenden"}));
+    // Start / Stop flips the armed flag each time.
+    EXPECT_FALSE(state->engine_status.copy().armed);
+    gtk_menu_item_activate(shell.tray_item("toggle"));
+    EXPECT_TRUE(state->engine_status.copy().armed);
+    gtk_menu_item_activate(shell.tray_item("toggle"));
+    EXPECT_FALSE(state->engine_status.copy().armed);
+    // The menu's quit item ends the loop.
+    gtk_menu_item_activate(shell.tray_item("quit"));
+    EXPECT_TRUE(state->quitting.load());
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->quitting.load());
+}
+
+TEST_F(Shell, SecondStartsHandOverTheirArguments) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    Window main = xid(shell.window("main"));
+    WebKitWebView* view = shell.view("main");
+    ASSERT_TRUE(run_js(view, "window.asked = 0; await __BRINDLET__.event.listen('account_asked_for', () => "
+                             "window.asked++); return true;")
+                    .ok);
+    // The account link, with a trailing slash.
+    EXPECT_EQ(run_and_pump({BRINDLET_EXE, "brindlet://account/"}), 0);
+    EXPECT_TRUE(pump_until([&] { return run_js(view, "return window.asked;").value == "1"; }));
+    EXPECT_TRUE(shell.state()->sign_in_asked.load());
+
+    // A fresh launch by the game waiter leaves the hidden window alone.
+    gtk_widget_hide(GTK_WIDGET(shell.window("main")));
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(main); }));
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    EXPECT_EQ(run_and_pump({BRINDLET_EXE, "--with-game=" + std::to_string(now), "brindlet://account"}), 0);
+    pump_for(700);
+    EXPECT_FALSE(x.viewable(main));
+    EXPECT_EQ(run_js(view, "return window.asked;").value, "1");
+
+    // A plain second start shows and focuses the main window, and sends nothing.
+    EXPECT_EQ(run_and_pump({BRINDLET_EXE}), 0);
+    EXPECT_TRUE(pump_until([&] { return x.viewable(main); }));
+    EXPECT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    pump_for(300);
+    EXPECT_EQ(run_js(view, "return window.asked;").value, "1");
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, StartStopKeyArmsOncePerPressAndWaitsForABusyKey) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    auto state = shell.state();
+    ASSERT_FALSE(state->shortcut_is_busy(ShortcutSlot::toggle));
+    EXPECT_EQ(run_and_pump({"xdotool", "key", "ctrl+9"}), 0);
+    EXPECT_TRUE(pump_until([&] { return state->engine_status.copy().armed; }, 5000));
+    // Held for a second: one press.
+    EXPECT_EQ(run_and_pump({"xdotool", "keydown", "ctrl+9", "sleep", "1.2", "keyup", "ctrl+9"}), 0);
+    pump_for(300);
+    EXPECT_FALSE(state->engine_status.copy().armed);
+
+    // A key another program holds is refused with the player's text.
+    Display* other = x.display();
+    KeyCode f5 = XKeysymToKeycode(other, XK_F5);
+    XGrabKey(other, f5, ControlMask | ShiftMask, DefaultRootWindow(other), True, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    auto refused = shell.register_toggle_key("Ctrl+Shift+F5");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Ctrl+Shift+F5 can't be used. Another app may be using it.");
+    EXPECT_EQ(shell.register_toggle_key("Ctrl+Nope").error(), "Ctrl+Nope can't be used. Another app may be using it.");
+
+    // Setup found it busy: it is tried again every 3 seconds until free.
+    state->app_settings.with([](AppConfig& c) { c.toggle_shortcut = "Ctrl+Shift+F5"; });
+    state->set_shortcut_busy(ShortcutSlot::toggle, true);
+    pump_for(3500);
+    EXPECT_TRUE(state->shortcut_is_busy(ShortcutSlot::toggle));
+    XUngrabKey(other, f5, ControlMask | ShiftMask, DefaultRootWindow(other));
+    XSync(other, False);
+    EXPECT_TRUE(pump_until([&] { return !state->shortcut_is_busy(ShortcutSlot::toggle); }, 4000));
+    EXPECT_EQ(run_and_pump({"xdotool", "key", "ctrl+shift+F5"}), 0);
+    EXPECT_TRUE(pump_until([&] { return state->engine_status.copy().armed; }, 5000));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, ASavedMaximisedPlacementMaximisesTheFirstShowOnly) {
+  struct Case {
+    const char* file;
+    bool maximised;
+  } cases[] = {
+      {R"({"area":[50,60,1170,920],"maximized":true})", true},
+      {R"({"area":[0,0,0,0],"maximized":true})", false},
+      {R"({"area":[10,10,500,400]})", false},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(data());
+    std::ofstream(data() / "window.json", std::ios::trunc) << c.file;
+    Observer x;
+    int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+      Window main = xid(shell.window("main"));
+      ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
+      auto maximised = [&] {
+        auto state = x.atoms(main, "_NET_WM_STATE");
+        return std::find(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != state.end();
+      };
+      if (c.maximised) {
+        EXPECT_TRUE(pump_until(maximised, 5000)) << c.file;
+        gtk_window_unmaximize(shell.window("main"));
+        ASSERT_TRUE(pump_until([&] { return !maximised(); }, 5000));
+        gtk_widget_hide(GTK_WIDGET(shell.window("main")));
+        gtk_menu_item_activate(shell.tray_item("show"));
+        ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
+      }
+      pump_for(500);
+      EXPECT_FALSE(maximised()) << c.file;
+      EXPECT_FALSE(shell.state()->restore_maximized.load());
+    });
+    EXPECT_EQ(code, 0);
+  }
+}
+
+TEST_F(Shell, MainWindowScreenshot) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    GtkWindow* main = shell.window("main");
+    ASSERT_TRUE(pump_until([&] { return x.viewable(xid(main)); }));
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(main));
+    GdkPixbuf* shot = nullptr;
+    // The page's dark background fills the window once the view has drawn.
+    auto dark_middle = [&] {
+      if (shot) g_object_unref(shot);
+      shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
+      if (!shot || gdk_pixbuf_get_width(shot) < 1120) return false;
+      const guchar* pixel = gdk_pixbuf_get_pixels(shot) + 400 * gdk_pixbuf_get_rowstride(shot) +
+                            560 * gdk_pixbuf_get_n_channels(shot);
+      return pixel[0] + pixel[1] + pixel[2] < 60;
+    };
+    EXPECT_TRUE(pump_until(dark_middle, 10000));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(shot), 1120);
+    fs::path out = fs::path(BRINDLET_EXE).parent_path() / "main-window.png";
+    EXPECT_TRUE(gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr));
+    g_object_unref(shot);
+    EXPECT_GT(fs::file_size(out), 100u);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace brindlet

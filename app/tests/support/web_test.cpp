@@ -1,0 +1,59 @@
+#include "support/web_test.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace brindlet::testing {
+
+bool pump_until(const std::function<bool()>& done, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return done();
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void pump_for(int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  pump_until([&] { return std::chrono::steady_clock::now() > until; }, ms + 1000);
+}
+
+bool wait_loaded(WebKitWebView* view, int ms) {
+  return pump_until([&] { return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view); }, ms);
+}
+
+JsResult run_js(WebKitWebView* view, const std::string& body, int ms) {
+  struct State {
+    bool done = false;
+    JsResult result;
+  };
+  auto state = std::make_shared<State>();
+  auto* keep = new std::shared_ptr<State>(state);
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* holder = static_cast<std::shared_ptr<State>*>(data);
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        State& s = **holder;
+        if (value) {
+          char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+          s.result = {true, json ? json : "undefined"};
+          g_free(json);
+          g_object_unref(value);
+        } else {
+          s.result = {false, error ? error->message : "no result"};
+          if (error) g_error_free(error);
+        }
+        s.done = true;
+        delete holder;
+      },
+      keep);
+  if (!pump_until([&] { return state->done; }, ms)) return {false, "timed out"};
+  return state->result;
+}
+
+}  // namespace brindlet::testing

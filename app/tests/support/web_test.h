@@ -1,0 +1,31 @@
+// Helpers for tests that drive GTK windows and WebKit pages from the test's
+// own thread by running the main loop until something happens.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+namespace brindlet::testing {
+
+// Iterates the default main context until `done` holds or `ms` pass;
+// answers `done()` at the end.
+bool pump_until(const std::function<bool()>& done, int ms = 15000);
+
+// Runs the main loop for `ms`.
+void pump_for(int ms);
+
+// Waits until the view has finished loading its page.
+bool wait_loaded(WebKitWebView* view, int ms = 15000);
+
+struct JsResult {
+  bool ok = false;
+  std::string value;  // the result as JSON text, or the error's message
+};
+
+// Runs `body` as the body of an async function in the page and waits for
+// what it returns (awaited).
+JsResult run_js(WebKitWebView* view, const std::string& body, int ms = 15000);
+
+}  // namespace brindlet::testing
