@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev ca-certificates
-  libx11-dev
+  libx11-dev libxext-dev libxtst-dev libxfixes-dev libxss-dev libxcomposite-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+// Xlib's macros clash with GoogleTest: X headers come after it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include "platform/game_window.h"
+#include "platform/x11_platform.h"
+#include "support/standin_game.h"
+#include "support/x_session.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace brindlet {
+namespace {
+
+using testing::StandinGame;
+using namespace std::chrono_literals;
+
+// A picture whose every pixel differs from its neighbours.
+std::uint8_t pattern(int x, int y, int channel) {
+  switch (channel) {
+    case 0: return static_cast<std::uint8_t>(x * 3 + y);
+    case 1: return static_cast<std::uint8_t>(x ^ (y * 5));
+    default: return static_cast<std::uint8_t>(x * y + 7);
+  }
+}
+
+std::filesystem::path write_pattern(int width, int height) {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("brindlet-pattern-" + std::to_string(::getpid()) + ".ppm");
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) out.put(static_cast<char>(pattern(x, y, c)));
+    }
+  }
+  return path;
+}
+
+class X11PlatformTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::XSession::start();
+    platform_ = X11Platform::open().release();
+    ASSERT_NE(platform_, nullptr);
+  }
+  static void TearDownTestSuite() {
+    delete platform_;
+    platform_ = nullptr;
+  }
+
+  // Calls the tracker until it answers or `limit` has passed.
+  static std::optional<GameWindow> find_within(GameWindowTracker& tracker, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (true) {
+      if (auto found = tracker.find_game_window()) return found;
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  // Waits until the window manager reports the window as the foreground.
+  static bool wait_foreground(WindowHandle window) {
+    for (int i = 0; i < 100; ++i) {
+      if (platform_->foreground_window() == window) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  static X11Platform* platform_;
+};
+
+X11Platform* X11PlatformTest::platform_ = nullptr;
+
+// A plain window of the test's own, for lying over the game.
+class Cover {
+ public:
+  Cover(int x, int y, int width, int height, unsigned long colour, bool click_through) {
+    display_ = XOpenDisplay(nullptr);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = colour;
+    window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWOverrideRedirect | CWBackPixel, &a);
+    if (click_through) XShapeCombineRectangles(display_, window_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XMapRaised(display_, window_);
+    XClearWindow(display_, window_);
+    XSync(display_, False);
+    std::this_thread::sleep_for(100ms);
+  }
+  ~Cover() {
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  WindowHandle window() const { return window_; }
+
+ private:
+  Display* display_;
+  Window window_;
+};
+
+TEST_F(X11PlatformTest, TrackerFindsTheGameByProcessNameWithItsClientSize) {
+  StandinGame game({"PathOfExile_x64.exe", {"--title", "Standin", "--size", "640x480"}});
+  ASSERT_NE(game.window(), 0u);
+  GameWindowTracker tracker(*platform_, {"PathOfExile_x64"});
+  std::optional<GameWindow> found = tracker.find_game_window();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->window, game.window());
+  EXPECT_EQ(found->process_name, "PathOfExile_x64");
+  EXPECT_EQ(found->width, 640u);
+  EXPECT_EQ(found->height, 480u);
+  EXPECT_FALSE(tracker.minimised());
+  ASSERT_TRUE(wait_foreground(game.window()));
+  EXPECT_TRUE(tracker.find_game_window()->focused);
+}
+
+TEST_F(X11PlatformTest, TrackerFallsBackToTheGameTitleOnlyWhenItMatchesExactly) {
+  StandinGame other({"otherprogram.exe", {"--title", "path of exile 2"}});
+  ASSERT_NE(other.window(), 0u);
+  GameWindowTracker tracker(*platform_, {"PathOfExile"});
+  EXPECT_FALSE(tracker.find_game_window().has_value()) << "the title differs in letter case";
+
+  StandinGame titled({"otherprogram.exe", {"--title", "Path of Exile"}});
+  ASSERT_NE(titled.window(), 0u);
+  GameWindowTracker fresh(*platform_, {"PathOfExile"});
+  std::optional<GameWindow> found = fresh.find_game_window();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->window, titled.window());
+  EXPECT_EQ(found->process_name, "otherprogram");
+}
+
+TEST_F(X11PlatformTest, TrackerKeepsAMinimisedGameAndReportsItAgainWhenRestored) {
+  StandinGame game({"PathOfExile.exe", {"--size", "500x400"}});
+  GameWindowTracker tracker(*platform_, {"PathOfExile.exe"});
+  ASSERT_TRUE(tracker.find_game_window().has_value());
+  ASSERT_TRUE(game.command("minimize"));
+  bool minimised = false;
+  for (int i = 0; i < 100 && !minimised; ++i) {
+    std::this_thread::sleep_for(20ms);
+    minimised = !tracker.find_game_window().has_value() && tracker.minimised();
+  }
+  ASSERT_TRUE(minimised);
+  EXPECT_TRUE(tracker.following());
+
+  platform_->bring_to_front(game.window());
+  std::optional<GameWindow> back = find_within(tracker, 2s);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->window, game.window());
+  EXPECT_EQ(back->width, 500u);
+  EXPECT_FALSE(tracker.minimised());
+}
+
+TEST_F(X11PlatformTest, TrackerLosesAClosedGameAndFindsTheNextWithinASecond) {
+  auto game = std::make_unique<StandinGame>(StandinGame::Options{"PathOfExile_KG.exe", {}});
+  GameWindowTracker tracker(*platform_, {"PathOfExile_KG"});
+  ASSERT_EQ(tracker.find_game_window()->window, game->window());
+  game.reset();
+  std::optional<GameWindow> gone = tracker.find_game_window();
+  EXPECT_FALSE(gone.has_value());
+  EXPECT_FALSE(tracker.following());
+
+  StandinGame next({"PathOfExile_KG.exe", {}});
+  // The search just made holds off the next one for one second.
+  std::optional<GameWindow> found = find_within(tracker, 1500ms);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->window, next.window());
+}
+
+TEST_F(X11PlatformTest, CaptureCopiesTheAskedRectangleByteForByte) {
+  std::filesystem::path picture = write_pattern(300, 200);
+  StandinGame game({"PathOfExile.exe", {"--size", "300x200", "--picture", picture.string()}});
+  ASSERT_NE(game.window(), 0u);
+  std::this_thread::sleep_for(100ms);
+  struct Case {
+    X11Platform::CaptureMethod method;
+    CaptureRect rect;
+  };
+  const Case cases[] = {
+      {X11Platform::CaptureMethod::shared_memory, {10, 20, 37, 23}},
+      {X11Platform::CaptureMethod::get_image, {10, 20, 37, 23}},
+      {X11Platform::CaptureMethod::shared_memory, {0, 0, 300, 200}},
+      {X11Platform::CaptureMethod::shared_memory, {299, 199, 1, 1}},
+      {X11Platform::CaptureMethod::get_image, {5, 7, 3, 4}},
+      {X11Platform::CaptureMethod::shared_memory, {5, 7, 3, 4}},
+  };
+  ASSERT_TRUE(platform_->shared_memory_available());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rect.x << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height
+                                      << (c.method == X11Platform::CaptureMethod::get_image ? " XGetImage" : " XShm"));
+    platform_->set_capture_method(c.method);
+    std::optional<CapturedFrame> frame = platform_->capture_client_area(game.window(), c.rect);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->width, c.rect.width);
+    EXPECT_EQ(frame->height, c.rect.height);
+    EXPECT_EQ(frame->stride, c.rect.width * 4u);
+    ASSERT_EQ(frame->pixels.size(), frame->stride * c.rect.height);
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < c.rect.height; ++y) {
+      for (std::uint32_t x = 0; x < c.rect.width; ++x) {
+        const std::uint8_t* p = &frame->pixels[y * frame->stride + x * 4];
+        int px = c.rect.x + static_cast<int>(x), py = c.rect.y + static_cast<int>(y);
+        if (p[0] != pattern(px, py, 2) || p[1] != pattern(px, py, 1) || p[2] != pattern(px, py, 0)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  platform_->set_capture_method(X11Platform::CaptureMethod::automatic);
+  std::filesystem::remove(picture);
+}
+
+TEST_F(X11PlatformTest, CaptureRefusesEmptyRectanglesAndClosedWindows) {
+  auto game = std::make_unique<StandinGame>();
+  WindowHandle window = game->window();
+  EXPECT_FALSE(platform_->capture_client_area(window, {0, 0, 0, 5}).has_value());
+  EXPECT_FALSE(platform_->capture_client_area(window, {0, 0, 5, 0}).has_value());
+  EXPECT_TRUE(platform_->capture_client_area(window, {0, 0, 5, 5}).has_value());
+  game.reset();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(platform_->capture_client_area(window, {0, 0, 5, 5}).has_value());
+  EXPECT_FALSE(platform_->window_exists(window));
+}
+
+TEST_F(X11PlatformTest, CaptureShowsAWindowLyingOverTheGame) {
+  StandinGame game({"PathOfExile.exe", {"--hud", "1", "1"}});
+  auto origin = platform_->client_origin(game.window());
+  ASSERT_TRUE(origin.has_value());
+  Cover cover(origin->x + 10, origin->y + 10, 20, 20, 0x00FF00, false);
+  std::optional<CapturedFrame> frame = platform_->capture_client_area(game.window(), {15, 15, 2, 1});
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->pixels[0], 0x00);
+  EXPECT_EQ(frame->pixels[1], 0xFF);
+  EXPECT_EQ(frame->pixels[2], 0x00);
+}
+
+TEST_F(X11PlatformTest, PointOnGameWindowPassesOverClickThroughWindowsAndCountsTheOverlay) {
+  StandinGame game({"PathOfExile.exe", {"--size", "400x300"}});
+  GameWindowTracker tracker(*platform_, {"PathOfExile"});
+  std::optional<GameWindow> window = tracker.find_game_window();
+  ASSERT_TRUE(window.has_value());
+  const RelativeRegion region{0.1, 0.1, 0.1, 0.1};  // centre at 60, 45
+  EXPECT_TRUE(point_on_game_window(*platform_, *window, region, 0));
+  auto origin = platform_->client_origin(game.window());
+  ASSERT_TRUE(origin.has_value());
+  {
+    Cover through(origin->x + 40, origin->y + 30, 50, 40, 0x0000FF, true);
+    EXPECT_TRUE(point_on_game_window(*platform_, *window, region, 0)) << "a click-through window is not there";
+  }
+  {
+    Cover solid(origin->x + 40, origin->y + 30, 50, 40, 0x0000FF, false);
+    EXPECT_FALSE(point_on_game_window(*platform_, *window, region, 0));
+    EXPECT_TRUE(point_on_game_window(*platform_, *window, region, solid.window())) << "the overlay counts as the game";
+    EXPECT_TRUE(point_on_game_window(*platform_, *window, {0.8, 0.8, 0.1, 0.1}, 0)) << "outside the cover";
+  }
+  GameWindow gone = *window;
+  gone.window = 0x7fffff;
+  EXPECT_FALSE(point_on_game_window(*platform_, gone, region, 0));
+}
+
+TEST_F(X11PlatformTest, WindowListNamesTheProcessAndTitle) {
+  StandinGame game({"PathOfExile.exe", {"--title", "Path of Exile 2 ✓"}});
+  bool seen = false;
+  for (const TopWindow& w : platform_->top_level_windows()) {
+    if (w.window != game.window()) continue;
+    seen = true;
+    EXPECT_EQ(w.pid, static_cast<std::uint32_t>(game.pid()));
+    EXPECT_EQ(w.title, "Path of Exile 2 ✓");
+    EXPECT_TRUE(w.visible);
+    EXPECT_FALSE(w.owned);
+    EXPECT_EQ(w.area, 800 * 600);
+  }
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace brindlet
