@@ -3,8 +3,10 @@
 // Xlib's macros clash with GoogleTest: X headers come after it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
+#include "platform/game_input.h"
 #include "platform/game_window.h"
 #include "platform/x11_platform.h"
 #include "support/standin_game.h"
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace brindlet {
@@ -280,6 +283,153 @@ TEST_F(X11PlatformTest, WindowListNamesTheProcessAndTitle) {
     EXPECT_EQ(w.area, 800 * 600);
   }
   EXPECT_TRUE(seen);
+}
+
+
+// One reported input line: "key down f 1234" -> {"key down f", 1234}.
+struct Received {
+  std::string what;
+  unsigned long time = 0;
+};
+
+std::vector<Received> input_lines(const StandinGame& game, std::size_t from) {
+  std::vector<Received> out;
+  std::vector<std::string> lines = game.lines();
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.rfind("key ", 0) != 0 && line.rfind("button ", 0) != 0) continue;
+    std::size_t cut = line.find_last_of(' ');
+    out.push_back({line.substr(0, cut), std::stoul(line.substr(cut + 1))});
+  }
+  return out;
+}
+
+std::vector<std::string> whats(const std::vector<Received>& lines) {
+  std::vector<std::string> out;
+  for (const Received& r : lines) out.push_back(r.what);
+  return out;
+}
+
+// Waits until `count` input lines have come after `from`.
+std::vector<Received> wait_input(const StandinGame& game, std::size_t from, std::size_t count) {
+  for (int i = 0; i < 100; ++i) {
+    std::vector<Received> got = input_lines(game, from);
+    if (got.size() >= count) return got;
+    std::this_thread::sleep_for(20ms);
+  }
+  return input_lines(game, from);
+}
+
+class X11InputTest : public X11PlatformTest {
+ protected:
+  void SetUp() override {
+    game_ = std::make_unique<StandinGame>();
+    ASSERT_NE(game_->window(), 0u);
+    platform_->bring_to_front(game_->window());
+    ASSERT_TRUE(wait_foreground(game_->window()));
+    std::this_thread::sleep_for(50ms);
+  }
+  void move_cursor_to_game(int x, int y) {
+    auto origin = platform_->client_origin(game_->window());
+    ASSERT_TRUE(origin.has_value());
+    Display* d = XOpenDisplay(nullptr);
+    XTestFakeMotionEvent(d, -1, origin->x + x, origin->y + y, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+    std::this_thread::sleep_for(50ms);
+  }
+  std::unique_ptr<StandinGame> game_;
+};
+
+TEST_F(X11InputTest, AKeyWithModifiersArrivesAsDownsAHoldAndUps) {
+  std::size_t from = game_->line_count();
+  ASSERT_TRUE(send_key_combo(*platform_, 0x0346).ok());  // Ctrl+Shift+F
+  std::vector<Received> got = wait_input(*game_, from, 6);
+  EXPECT_EQ(whats(got), (std::vector<std::string>{"key down Control_L", "key down Shift_L", "key down f",
+                                                  "key up f", "key up Shift_L", "key up Control_L"}));
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_GE(got[3].time - got[2].time, 29u) << "the key is held for 30 ms";
+}
+
+TEST_F(X11InputTest, KeysMapThroughTheKeyboardMap) {
+  struct Case {
+    std::uint16_t code;
+    std::string key;
+  };
+  const Case cases[] = {{13, "Return"}, {27, "Escape"}, {37, "Left"}, {112, "F1"}, {96, "KP_Insert"},
+                        {189, "minus"}, {0x35, "5"}, {32, "space"}};
+  for (const Case& c : cases) {
+    std::size_t from = game_->line_count();
+    ASSERT_TRUE(send_key_combo(*platform_, c.code).ok()) << c.key;
+    EXPECT_EQ(whats(wait_input(*game_, from, 2)),
+              (std::vector<std::string>{"key down " + c.key, "key up " + c.key}));
+  }
+}
+
+TEST_F(X11InputTest, AModifierThePlayerHoldsIsLeftAlone) {
+  std::size_t held_from = game_->line_count();
+  ASSERT_EQ(platform_->send_input({{InputEvent::Kind::key, 17, false}}), 1u);  // the player holds Ctrl
+  ASSERT_TRUE(game_->wait_for("key down Control_L", held_from).has_value());
+  ASSERT_TRUE(platform_->key_held(17));
+  std::size_t from = game_->line_count();
+  ASSERT_TRUE(send_key_combo(*platform_, 0x0346).ok());
+  EXPECT_EQ(whats(wait_input(*game_, from, 4)),
+            (std::vector<std::string>{"key down Shift_L", "key down f", "key up f", "key up Shift_L"}));
+  EXPECT_TRUE(platform_->key_held(17));
+  ASSERT_EQ(platform_->send_input({{InputEvent::Kind::key, 17, true}}), 1u);
+  EXPECT_FALSE(platform_->key_held(17));
+}
+
+TEST_F(X11InputTest, AKeyTheMapLacksEndsTheBatchAndWhatWentDownIsReleased) {
+  std::size_t from = game_->line_count();
+  Result<void> sent = send_key_combo(*platform_, 0x02E8);  // Ctrl + a code without a key
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error(), kKeyBlockedText);
+  EXPECT_EQ(whats(wait_input(*game_, from, 2)), (std::vector<std::string>{"key down Control_L", "key up Control_L"}));
+  EXPECT_FALSE(platform_->key_held(17));
+}
+
+TEST_F(X11InputTest, MouseButtonsArriveAsXButtonsWithModifiers) {
+  move_cursor_to_game(100, 100);
+  struct Case {
+    std::uint16_t code;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {0x0101, {"key down Shift_L", "button down 1", "button up 1", "key up Shift_L"}},
+      {0x0002, {"button down 3", "button up 3"}},
+      {0x0004, {"button down 2", "button up 2"}},
+      {0x0005, {"button down 8", "button up 8"}},
+      {0x0006, {"button down 9", "button up 9"}},
+  };
+  for (const Case& c : cases) {
+    std::size_t from = game_->line_count();
+    press_key_in_game(*platform_, game_->window(), c.code);
+    std::vector<Received> got = wait_input(*game_, from, c.expected.size());
+    EXPECT_EQ(whats(got), c.expected) << c.code;
+    if (got.size() == 4) EXPECT_GE(got[2].time - got[1].time, 29u);
+  }
+}
+
+TEST_F(X11InputTest, MouseButtonsAreNotSentWithTheCursorElsewhere) {
+  Cover cover(1700, 900, 100, 100, 0xFFFFFF, false);
+  Display* d = XOpenDisplay(nullptr);
+  XTestFakeMotionEvent(d, -1, 1750, 950, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+  std::this_thread::sleep_for(50ms);
+  std::size_t from = game_->line_count();
+  press_key_in_game(*platform_, game_->window(), 0x0001);
+  press_key_in_game(*platform_, game_->window(), 0x0041);
+  EXPECT_EQ(whats(wait_input(*game_, from, 2)), (std::vector<std::string>{"key down a", "key up a"}));
+}
+
+TEST_F(X11InputTest, IdleTimeCountsFromTheLastInput) {
+  std::this_thread::sleep_for(300ms);
+  std::uint64_t before = platform_->idle_milliseconds();
+  EXPECT_GE(before, 250u);
+  ASSERT_TRUE(send_key_combo(*platform_, 0x10).ok());
+  EXPECT_LT(platform_->idle_milliseconds(), before);
 }
 
 }  // namespace
