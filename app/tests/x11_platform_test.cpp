@@ -8,6 +8,7 @@
 
 #include "platform/game_input.h"
 #include "platform/game_window.h"
+#include "platform/paste.h"
 #include "platform/x11_platform.h"
 #include "support/standin_game.h"
 #include "support/x_session.h"
@@ -430,6 +431,67 @@ TEST_F(X11InputTest, IdleTimeCountsFromTheLastInput) {
   EXPECT_GE(before, 250u);
   ASSERT_TRUE(send_key_combo(*platform_, 0x10).ok());
   EXPECT_LT(platform_->idle_milliseconds(), before);
+}
+
+
+// The watchers that pastes start keep a reference: it lives for the program.
+GameTyping& test_typing() {
+  static GameTyping typing;
+  return typing;
+}
+
+TEST_F(X11PlatformTest, ClipboardIsSavedFromItsOwnerAndServedAfterARestore) {
+  auto player = X11Platform::open();  // another program holding the clipboard
+  ASSERT_NE(player, nullptr);
+  std::uint64_t before = platform_->clipboard_sequence();
+  ASSERT_TRUE(player->set_clipboard_text("the player's text ✓"));
+  EXPECT_GT(platform_->clipboard_sequence(), before);
+  EXPECT_EQ(platform_->clipboard_text(), "the player's text ✓");
+  std::optional<ClipboardSnapshot> saved = platform_->save_clipboard();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, (ClipboardSnapshot{{"UTF8_STRING", "the player's text ✓"},
+                                       {"text/plain;charset=utf-8", "the player's text ✓"}}));
+
+  ASSERT_TRUE(platform_->set_clipboard_text("ours"));
+  std::uint64_t ours = platform_->clipboard_sequence();
+  EXPECT_EQ(player->clipboard_text(), "ours");
+  EXPECT_EQ(platform_->clipboard_sequence(), ours) << "reading changes nothing";
+  ASSERT_TRUE(platform_->restore_clipboard(*saved));
+  player.reset();  // the first owner is gone; we keep serving its contents
+  auto reader = X11Platform::open();
+  EXPECT_EQ(reader->clipboard_text(), "the player's text ✓");
+  EXPECT_EQ(reader->save_clipboard(), saved);
+
+  ASSERT_TRUE(platform_->restore_clipboard({}));
+  EXPECT_EQ(reader->save_clipboard(), ClipboardSnapshot{});
+  EXPECT_EQ(reader->clipboard_text(), std::nullopt);
+}
+
+TEST_F(X11InputTest, PasteLeavesTheTextInTheChatAndRestoresTheClipboard) {
+  auto player = X11Platform::open();
+  ASSERT_TRUE(player->set_clipboard_text("the player's text"));
+  const std::string whisper = "@Seller Hi, I would like to buy your Ægis 😀 for 5 divine";
+  std::size_t from = game_->line_count();
+  ASSERT_TRUE(paste_into_game(*platform_, test_typing(), game_->window(), whisper).ok());
+  EXPECT_TRUE(game_->wait_for("chat open", from).has_value());
+  EXPECT_EQ(game_->wait_for("chat @", from), "chat " + whisper);
+  EXPECT_EQ(test_typing().open_chat_window.load(), game_->window());
+  EXPECT_EQ(player->clipboard_text(), "the player's text");
+
+  // The chat is still open: the next paste replaces its text.
+  from = game_->line_count();
+  ASSERT_TRUE(paste_into_game(*platform_, test_typing(), game_->window(), "second").ok());
+  EXPECT_TRUE(game_->wait_for("chat select", from).has_value());
+  EXPECT_EQ(game_->wait_for("chat second", from), "chat second");
+  EXPECT_EQ(game_->wait_for("chat open", from, 100ms), std::nullopt);
+  EXPECT_EQ(player->clipboard_text(), "the player's text");
+
+  // Enter in the game sends the chat; the watcher sees it and lets go.
+  from = game_->line_count();
+  ASSERT_TRUE(send_key_combo(*platform_, 13).ok());
+  EXPECT_EQ(game_->wait_for("chat sent", from), "chat sent second");
+  for (int i = 0; i < 100 && test_typing().open_chat_window.load() != 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(test_typing().open_chat_window.load(), 0u);
 }
 
 }  // namespace

@@ -135,6 +135,10 @@ bool FakePlatform::restore_clipboard(const ClipboardSnapshot& contents) {
 }
 
 bool FakePlatform::set_clipboard_text(const std::string& text) {
+  {
+    std::lock_guard guard(lock);
+    if (refuse_text) return false;
+  }
   return restore_clipboard({{"UTF8_STRING", text}});
 }
 

@@ -59,7 +59,8 @@ class FakePlatform : public Platform {
   ClipboardSnapshot clipboard;
   std::uint64_t sequence = 0;
   bool clipboard_busy = false;     // save/read answer busy
-  bool refuse_ownership = false;   // restore/set fail
+  bool refuse_ownership = false;   // restore and set fail
+  bool refuse_text = false;        // only set_clipboard_text fails
   std::vector<ClipboardSnapshot> clipboard_writes;
 
   int list_processes_calls = 0;
