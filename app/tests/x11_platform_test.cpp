@@ -8,6 +8,7 @@
 
 #include "platform/game_input.h"
 #include "platform/game_window.h"
+#include "platform/overlay_focus.h"
 #include "platform/paste.h"
 #include "platform/x11_platform.h"
 #include "support/standin_game.h"
@@ -492,6 +493,66 @@ TEST_F(X11InputTest, PasteLeavesTheTextInTheChatAndRestoresTheClipboard) {
   EXPECT_EQ(game_->wait_for("chat sent", from), "chat sent second");
   for (int i = 0; i < 100 && test_typing().open_chat_window.load() != 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(test_typing().open_chat_window.load(), 0u);
+}
+
+
+// A managed window standing in for the overlay; "focusable" is its WM_HINTS
+// input field, which the window manager honours.
+class TestOverlay : public OverlayWindowControl {
+ public:
+  TestOverlay() {
+    display_ = XOpenDisplay(nullptr);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 50, 50, 300, 200, 0, 0, 0x202020);
+    XStoreName(display_, window_, "overlay");
+    set_focusable(false);
+    XMapRaised(display_, window_);
+    XSync(display_, False);
+  }
+  ~TestOverlay() override {
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  std::optional<WindowHandle> native_handle() override { return window_; }
+  void set_focusable(bool focusable) override {
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = focusable ? True : False;
+    XSetWMHints(display_, window_, &hints);
+    XSync(display_, False);
+    calls.push_back(focusable);
+  }
+  std::vector<bool> calls;
+
+ private:
+  Display* display_;
+  Window window_;
+};
+
+TEST_F(X11InputTest, TheOverlayTakesTheKeyboardForTypingAndGivesItBack) {
+  TestOverlay overlay;
+  Shared shared("/nonexistent/config.json");
+  shared.game_window.replace(GameWindow{"PathOfExile_x64", game_->window(), 800, 600, true});
+  shared.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
+  platform_->bring_to_front(game_->window());
+  ASSERT_TRUE(wait_foreground(game_->window()));
+
+  set_overlay_typing(*platform_, &overlay, shared, true);
+  EXPECT_TRUE(wait_foreground(*overlay.native_handle()));
+
+  // Enter still held from the typing: the game gets the keyboard once it is released.
+  ASSERT_EQ(platform_->send_input({{InputEvent::Kind::key, 13, false}}), 1u);
+  std::thread release([&] {
+    std::this_thread::sleep_for(300ms);
+    platform_->send_input({{InputEvent::Kind::key, 13, true}});
+  });
+  std::this_thread::sleep_for(150ms);
+  std::thread off([&] { set_overlay_typing(*platform_, &overlay, shared, false); });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(platform_->foreground_window(), *overlay.native_handle()) << "still typing while Enter is down";
+  release.join();
+  off.join();
+  EXPECT_TRUE(wait_foreground(game_->window()));
+  EXPECT_EQ(overlay.calls, (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace
