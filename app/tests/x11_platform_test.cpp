@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/shape.h>
 
 #include "platform/game_input.h"
@@ -246,6 +247,76 @@ TEST_F(X11PlatformTest, CaptureShowsAWindowLyingOverTheGame) {
   EXPECT_EQ(frame->pixels[0], 0x00);
   EXPECT_EQ(frame->pixels[1], 0xFF);
   EXPECT_EQ(frame->pixels[2], 0x00);
+}
+
+// Stands in for a compositing manager: owns the manager's selection and has
+// the top-level windows redirected (the server still paints the screen).
+class TestCompositor {
+ public:
+  TestCompositor() {
+    display_ = XOpenDisplay(nullptr);
+    Window root = DefaultRootWindow(display_);
+    XCompositeRedirectSubwindows(display_, root, CompositeRedirectAutomatic);
+    window_ = XCreateSimpleWindow(display_, root, -5, -5, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, XInternAtom(display_, "_NET_WM_CM_S0", False), window_, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(200ms);
+  }
+  ~TestCompositor() {
+    XCompositeUnredirectSubwindows(display_, DefaultRootWindow(display_), CompositeRedirectAutomatic);
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+    std::this_thread::sleep_for(100ms);
+  }
+
+ private:
+  Display* display_;
+  Window window_;
+};
+
+TEST_F(X11PlatformTest, UnderACompositorCaptureReadsTheGamesOwnPicture) {
+  std::filesystem::path picture = write_pattern(300, 200);
+  StandinGame game({"PathOfExile.exe", {"--size", "300x200", "--picture", picture.string()}});
+  auto origin = platform_->client_origin(game.window());
+  ASSERT_TRUE(origin.has_value());
+  Cover cover(origin->x + 10, origin->y + 10, 40, 40, 0x00FF00, false);
+  const CaptureRect rect{5, 5, 60, 50};
+  auto green_pixels = [&](const CapturedFrame& frame) {
+    int green = 0, exact = 0;
+    for (std::uint32_t y = 0; y < rect.height; ++y) {
+      for (std::uint32_t x = 0; x < rect.width; ++x) {
+        const std::uint8_t* p = &frame.pixels[y * frame.stride + x * 4];
+        int px = rect.x + static_cast<int>(x), py = rect.y + static_cast<int>(y);
+        if (p[0] == 0 && p[1] == 0xFF && p[2] == 0) ++green;
+        if (p[0] == pattern(px, py, 2) && p[1] == pattern(px, py, 1) && p[2] == pattern(px, py, 0)) ++exact;
+      }
+    }
+    return std::make_pair(green, exact);
+  };
+  {
+    std::optional<CapturedFrame> screen = platform_->capture_client_area(game.window(), rect);
+    ASSERT_TRUE(screen.has_value());
+    EXPECT_EQ(green_pixels(*screen).first, 40 * 40) << "without a compositor the screen is read";
+  }
+  {
+    TestCompositor compositor;
+    // The game draws every frame; the stand-in draws when told.
+    ASSERT_TRUE(game.command("picture " + picture.string()));
+    for (auto method : {X11Platform::CaptureMethod::shared_memory, X11Platform::CaptureMethod::get_image}) {
+      platform_->set_capture_method(method);
+      std::optional<CapturedFrame> own = platform_->capture_client_area(game.window(), rect);
+      ASSERT_TRUE(own.has_value());
+      auto [green, exact] = green_pixels(*own);
+      EXPECT_EQ(green, 0) << "the window lying over the game is left out";
+
+      EXPECT_EQ(exact, static_cast<int>(rect.width * rect.height));
+    }
+    platform_->set_capture_method(X11Platform::CaptureMethod::automatic);
+    std::optional<CapturedFrame> outside = platform_->capture_client_area(game.window(), {295, 195, 10, 10});
+    ASSERT_TRUE(outside.has_value());
+    EXPECT_EQ(outside->pixels[(9 * 10 + 9) * 4 + 1], 0) << "outside the game's picture is zero";
+  }
+  std::filesystem::remove(picture);
 }
 
 TEST_F(X11PlatformTest, PointOnGameWindowPassesOverClickThroughWindowsAndCountsTheOverlay) {

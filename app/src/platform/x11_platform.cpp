@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/scrnsaver.h>
@@ -190,6 +191,8 @@ struct X11Platform::State {
   bool has_test = false;
   bool has_screensaver = false;
   bool has_shm = false;
+  bool has_composite = false;
+  Atom compositor_selection = 0;  // _NET_WM_CM_S<screen>
   CaptureMethod method = CaptureMethod::automatic;
   // The shared memory segment of the last capture, kept for the next one.
   XShmSegmentInfo shm{};
@@ -305,6 +308,14 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) {
   s->has_screensaver = XScreenSaverQueryExtension(d, &event_base, &error_base);
   Bool pixmaps;
   s->has_shm = XShmQueryVersion(d, &major, &minor, &pixmaps) && s->visual->c_class == TrueColor;
+  if (XCompositeQueryExtension(d, &event_base, &error_base)) {
+    major = 0;
+    minor = 2;
+    XCompositeQueryVersion(d, &major, &minor);
+    s->has_composite = major > 0 || minor >= 2;  // window pixmaps came with 0.2
+  }
+  std::string cm = "_NET_WM_CM_S" + std::to_string(s->screen);
+  s->compositor_selection = XInternAtom(d, cm.c_str(), False);
   s->net_client_list = XInternAtom(d, "_NET_CLIENT_LIST", False);
   s->net_client_list_stacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
   s->net_wm_pid = XInternAtom(d, "_NET_WM_PID", False);
@@ -577,7 +588,14 @@ bool X11Platform::shared_memory_available() const { return state_->has_shm; }
 namespace {
 
 // Copies an image's pixels into BGRA rows at `out` with `out_stride`.
-void copy_pixels(XImage* image, std::uint8_t* out, std::size_t out_stride) {
+// Images of pixmaps come without colour masks: those of the screen's
+// visual are taken for them.
+void copy_pixels(XImage* image, std::uint8_t* out, std::size_t out_stride, const Visual* screen_visual) {
+  if (image->red_mask == 0 && image->green_mask == 0 && image->blue_mask == 0) {
+    image->red_mask = screen_visual->red_mask;
+    image->green_mask = screen_visual->green_mask;
+    image->blue_mask = screen_visual->blue_mask;
+  }
   int w = image->width, h = image->height;
   bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
                 image->blue_mask == 0xFF && image->byte_order == LSBFirst;
@@ -616,36 +634,27 @@ void copy_pixels(XImage* image, std::uint8_t* out, std::size_t out_stride) {
 
 }  // namespace
 
-std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle window, CaptureRect rect) {
-  if (rect.width == 0 || rect.height == 0) return std::nullopt;
-  std::optional<ScreenPoint> origin = client_origin(window);
-  if (!origin) return std::nullopt;
-  State& s = *state_;
-  std::lock_guard guard(s.lock);
+namespace {
+
+// Where a picture is read from.
+struct CaptureSource {
+  Drawable drawable = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  std::int64_t width = 0;   // of the drawable
+  std::int64_t height = 0;
+  std::int64_t x = 0;       // where the client's (0, 0) lies in it
+  std::int64_t y = 0;
+  Pixmap pixmap = 0;        // to free afterwards
+};
+
+// Copies the w x h area at (x, y) of the drawable into BGRA rows at `target`,
+// through the shared memory segment when `use_shm`.
+bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, int x, int y, int w, int h,
+          std::uint8_t* target, std::size_t stride, bool use_shm) {
   Display* d = s.display;
-
-  CapturedFrame frame;
-  frame.width = rect.width;
-  frame.height = rect.height;
-  frame.stride = static_cast<std::uint64_t>(rect.width) * 4;
-  frame.pixels.assign(frame.stride * rect.height, 0);
-
-  // Source on the screen, and the part of it that lies on the screen.
-  std::int32_t sx = static_cast<std::int32_t>(static_cast<std::uint32_t>(origin->x) + static_cast<std::uint32_t>(rect.x));
-  std::int32_t sy = static_cast<std::int32_t>(static_cast<std::uint32_t>(origin->y) + static_cast<std::uint32_t>(rect.y));
-  std::int64_t left = std::max<std::int64_t>(sx, 0);
-  std::int64_t top = std::max<std::int64_t>(sy, 0);
-  std::int64_t right = std::min<std::int64_t>(std::int64_t{sx} + rect.width, DisplayWidth(d, s.screen));
-  std::int64_t bottom = std::min<std::int64_t>(std::int64_t{sy} + rect.height, DisplayHeight(d, s.screen));
-  if (right <= left || bottom <= top) return frame;
-  int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
-  std::uint8_t* target = frame.pixels.data() + static_cast<std::size_t>(top - sy) * frame.stride +
-                         static_cast<std::size_t>(left - sx) * 4;
-
-  bool use_shm = s.has_shm && s.method != CaptureMethod::get_image;
-  if (s.method == CaptureMethod::shared_memory && !s.has_shm) return std::nullopt;
   if (use_shm) {
-    XImage* image = XShmCreateImage(d, s.visual, static_cast<unsigned>(s.depth), ZPixmap, nullptr, &s.shm,
+    XImage* image = XShmCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &s.shm,
                                     static_cast<unsigned>(w), static_cast<unsigned>(h));
     if (image != nullptr) {
       std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * image->height;
@@ -654,25 +663,104 @@ std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle windo
         image->data = s.shm.shmaddr;
         image->obdata = reinterpret_cast<char*>(&s.shm);
         ErrorTrap trap(d);
-        ok = XShmGetImage(d, s.root, image, static_cast<int>(left), static_cast<int>(top), AllPlanes) &&
-             !trap.failed();
-        if (ok) copy_pixels(image, target, frame.stride);
+        ok = XShmGetImage(d, drawable, image, x, y, AllPlanes) && !trap.failed();
+        if (ok) copy_pixels(image, target, stride, s.visual);
       }
       image->data = nullptr;
       XDestroyImage(image);
-      if (ok) return frame;
+      if (ok) return true;
     }
-    if (s.method == CaptureMethod::shared_memory) return std::nullopt;
+    if (s.method == X11Platform::CaptureMethod::shared_memory) return false;
   }
   ErrorTrap trap(d);
-  XImage* image = XGetImage(d, s.root, static_cast<int>(left), static_cast<int>(top), static_cast<unsigned>(w),
-                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(d, drawable, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
   if (image == nullptr || trap.failed()) {
     if (image) XDestroyImage(image);
-    return std::nullopt;
+    return false;
   }
-  copy_pixels(image, target, frame.stride);
+  copy_pixels(image, target, stride, s.visual);
   XDestroyImage(image);
+  return true;
+}
+
+// The game window's own picture, kept by the server while a compositing
+// manager redirects the top-level windows; nullopt otherwise.
+std::optional<CaptureSource> composited_source(X11Platform::State& s, Window client) {
+  Display* d = s.display;
+  if (!s.has_composite || XGetSelectionOwner(d, s.compositor_selection) == None) return std::nullopt;
+  ErrorTrap trap(d);
+  // The top-level window of the client: the window manager's frame, if any.
+  Window top = client;
+  while (true) {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, top, &root, &parent, &children, &count)) return std::nullopt;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    top = parent;
+  }
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, top, &a) || a.map_state != IsViewable) return std::nullopt;
+  int cx = 0, cy = 0;
+  Window child;
+  if (!XTranslateCoordinates(d, client, top, 0, 0, &cx, &cy, &child)) return std::nullopt;
+  Pixmap pixmap = XCompositeNameWindowPixmap(d, top);
+  if (trap.failed() || pixmap == 0) return std::nullopt;
+  CaptureSource source;
+  source.drawable = pixmap;
+  source.pixmap = pixmap;
+  source.visual = a.visual;
+  source.depth = a.depth;
+  source.width = a.width + 2 * a.border_width;
+  source.height = a.height + 2 * a.border_width;
+  source.x = cx + a.border_width;
+  source.y = cy + a.border_width;
+  return source;
+}
+
+}  // namespace
+
+std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle window, CaptureRect rect) {
+  if (rect.width == 0 || rect.height == 0 || window == 0) return std::nullopt;
+  State& s = *state_;
+  std::lock_guard guard(s.lock);
+  Display* d = s.display;
+  if (s.method == CaptureMethod::shared_memory && !s.has_shm) return std::nullopt;
+
+  std::optional<CaptureSource> source = composited_source(s, window);
+  if (!source) {
+    ErrorTrap trap(d);
+    int x = 0, y = 0;
+    Window child;
+    if (!XTranslateCoordinates(d, window, s.root, 0, 0, &x, &y, &child) || trap.failed()) return std::nullopt;
+    source = CaptureSource{s.root, s.visual, s.depth, DisplayWidth(d, s.screen), DisplayHeight(d, s.screen), x, y, 0};
+  }
+
+  CapturedFrame frame;
+  frame.width = rect.width;
+  frame.height = rect.height;
+  frame.stride = static_cast<std::uint64_t>(rect.width) * 4;
+  frame.pixels.assign(frame.stride * rect.height, 0);
+
+  // The rectangle in the source, added in 32 bits like screen positions, and
+  // the part of it the source holds; the rest stays zero.
+  std::int32_t sx = static_cast<std::int32_t>(static_cast<std::uint32_t>(source->x) + static_cast<std::uint32_t>(rect.x));
+  std::int32_t sy = static_cast<std::int32_t>(static_cast<std::uint32_t>(source->y) + static_cast<std::uint32_t>(rect.y));
+  std::int64_t left = std::max<std::int64_t>(sx, 0);
+  std::int64_t top = std::max<std::int64_t>(sy, 0);
+  std::int64_t right = std::min<std::int64_t>(std::int64_t{sx} + rect.width, source->width);
+  std::int64_t bottom = std::min<std::int64_t>(std::int64_t{sy} + rect.height, source->height);
+  bool ok = true;
+  if (right > left && bottom > top) {
+    std::uint8_t* target = frame.pixels.data() + static_cast<std::size_t>(top - sy) * frame.stride +
+                           static_cast<std::size_t>(left - sx) * 4;
+    bool use_shm = s.has_shm && s.method != CaptureMethod::get_image;
+    ok = grab(s, source->drawable, source->visual, source->depth, static_cast<int>(left), static_cast<int>(top),
+              static_cast<int>(right - left), static_cast<int>(bottom - top), target, frame.stride, use_shm);
+  }
+  if (source->pixmap != 0) XFreePixmap(d, source->pixmap);
+  if (!ok) return std::nullopt;
   return frame;
 }
 

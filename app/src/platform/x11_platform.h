@@ -7,14 +7,18 @@
 // root's children and each window's input shape, so a click-through window
 // (empty input shape) counts as not there.
 //
-// Capture reads the root window, that is what the screen shows: a window
-// lying over the game is part of the picture. There is no counterpart of a
-// window excluded from capture on X without a compositing manager, so the
-// overlay is not kept out of pictures; callers that must not read the
-// overlay rely on the point test (`point_on_game_window`), which counts the
-// overlay as part of the game. Only the asked rectangle is copied, through
-// MIT-SHM when the server offers it, else with XGetImage; parts of the
-// rectangle off the screen come out as zero bytes.
+// Capture: while a compositing manager runs (it owns _NET_WM_CM_S<screen>),
+// every top-level window has a picture of its own in the server, and the
+// game's is read through XComposite: windows lying over the game, the
+// overlay among them, are left out, as a window excluded from capture is.
+// Without a compositing manager the root window is read, that is what the
+// screen shows: windows lying over the game are part of the picture. X has
+// no way to keep one window out of that, so the overlay is not left out;
+// callers that must not read the overlay rely on the point test
+// (`point_on_game_window`), which counts the overlay as part of the game.
+// Only the asked rectangle is copied, through MIT-SHM when the server offers
+// it, else with XGetImage; parts of the rectangle outside the source (off
+// the screen, or outside the game's picture) come out as zero bytes.
 //
 // Input goes through XTest. Virtual-key codes are mapped to keysyms and then
 // to keycodes through the current keyboard map; the mouse codes 1, 2, 4, 5, 6
