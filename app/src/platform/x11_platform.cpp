@@ -58,7 +58,7 @@ class ErrorTrap {
     t_trapped = &code_;
   }
   ~ErrorTrap() {
-    XSync(display_, False);
+    if (!settled_) XSync(display_, False);
     t_trapped = saved_;
   }
   ErrorTrap(const ErrorTrap&) = delete;
@@ -67,6 +67,14 @@ class ErrorTrap {
   // Waits for the server's answers to the requests so far; true when one failed.
   bool failed() {
     XSync(display_, False);
+    settled_ = true;
+    return code_ != 0;
+  }
+
+  // After a request that waits for its reply, and with no request since:
+  // its error, if any, has already come; no extra round trip is made.
+  bool failed_with_reply() {
+    settled_ = true;
     return code_ != 0;
   }
 
@@ -74,6 +82,7 @@ class ErrorTrap {
   Display* display_;
   int* saved_;
   int code_ = 0;
+  bool settled_ = false;
 };
 
 struct Property {
@@ -193,6 +202,9 @@ struct X11Platform::State {
   bool has_shm = false;
   bool has_composite = false;
   Atom compositor_selection = 0;  // _NET_WM_CM_S<screen>
+  // A compositing manager owns that selection; kept up to date from XFixes
+  // notices on the clipboard's connection.
+  std::atomic<bool> compositing{false};
   CaptureMethod method = CaptureMethod::automatic;
   // The shared memory segment of the last capture, kept for the next one.
   XShmSegmentInfo shm{};
@@ -345,8 +357,13 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) {
     XFixesSelectSelectionInput(c, DefaultRootWindow(c), s->clipboard,
                                XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                    XFixesSelectionClientCloseNotifyMask);
+    XFixesSelectSelectionInput(c, DefaultRootWindow(c), s->compositor_selection,
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
   }
   XSync(c, False);
+  // Read after subscribing, so that no change is missed in between.
+  s->compositing.store(XGetSelectionOwner(c, s->compositor_selection) != None);
   if (::pipe2(s->wake, O_CLOEXEC) != 0) return nullptr;
   State* raw = s.get();
   s->clip_thread = std::thread([raw] { raw->clip_loop(); });
@@ -663,7 +680,7 @@ bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, i
         image->data = s.shm.shmaddr;
         image->obdata = reinterpret_cast<char*>(&s.shm);
         ErrorTrap trap(d);
-        ok = XShmGetImage(d, drawable, image, x, y, AllPlanes) && !trap.failed();
+        ok = XShmGetImage(d, drawable, image, x, y, AllPlanes) && !trap.failed_with_reply();
         if (ok) copy_pixels(image, target, stride, s.visual);
       }
       image->data = nullptr;
@@ -674,7 +691,7 @@ bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, i
   }
   ErrorTrap trap(d);
   XImage* image = XGetImage(d, drawable, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-  if (image == nullptr || trap.failed()) {
+  if (image == nullptr || trap.failed_with_reply()) {
     if (image) XDestroyImage(image);
     return false;
   }
@@ -687,7 +704,7 @@ bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, i
 // manager redirects the top-level windows; nullopt otherwise.
 std::optional<CaptureSource> composited_source(X11Platform::State& s, Window client) {
   Display* d = s.display;
-  if (!s.has_composite || XGetSelectionOwner(d, s.compositor_selection) == None) return std::nullopt;
+  if (!s.has_composite || !s.compositing.load()) return std::nullopt;
   ErrorTrap trap(d);
   // The top-level window of the client: the window manager's frame, if any.
   Window top = client;
@@ -733,7 +750,9 @@ std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle windo
     ErrorTrap trap(d);
     int x = 0, y = 0;
     Window child;
-    if (!XTranslateCoordinates(d, window, s.root, 0, 0, &x, &y, &child) || trap.failed()) return std::nullopt;
+    if (!XTranslateCoordinates(d, window, s.root, 0, 0, &x, &y, &child) || trap.failed_with_reply()) {
+      return std::nullopt;
+    }
     source = CaptureSource{s.root, s.visual, s.depth, DisplayWidth(d, s.screen), DisplayHeight(d, s.screen), x, y, 0};
   }
 
@@ -842,6 +861,9 @@ std::uint64_t X11Platform::idle_milliseconds() {
 void X11Platform::State::dispatch(XEvent& event) {
   if (fixes_event_base != 0 && event.type == fixes_event_base + XFixesSelectionNotify) {
     auto& notify = reinterpret_cast<XFixesSelectionNotifyEvent&>(event);
+    if (notify.selection == compositor_selection) {
+      compositing.store(notify.subtype == XFixesSetSelectionOwnerNotify && notify.owner != None);
+    }
     if (notify.selection == clipboard) {
       sequence.fetch_add(1);
       owner_changes.emplace_back(notify.owner, notify.selection_timestamp);
