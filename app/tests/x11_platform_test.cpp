@@ -52,6 +52,12 @@ std::filesystem::path write_pattern(int width, int height) {
   return path;
 }
 
+// The watchers that pastes start keep a reference: it lives for the program.
+GameTyping& test_typing() {
+  static GameTyping typing;
+  return typing;
+}
+
 class X11PlatformTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -506,12 +512,6 @@ TEST_F(X11InputTest, IdleTimeCountsFromTheLastInput) {
 }
 
 
-// The watchers that pastes start keep a reference: it lives for the program.
-GameTyping& test_typing() {
-  static GameTyping typing;
-  return typing;
-}
-
 TEST_F(X11PlatformTest, ClipboardIsSavedFromItsOwnerAndServedAfterARestore) {
   auto player = X11Platform::open();  // another program holding the clipboard
   ASSERT_NE(player, nullptr);
@@ -537,6 +537,39 @@ TEST_F(X11PlatformTest, ClipboardIsSavedFromItsOwnerAndServedAfterARestore) {
   ASSERT_TRUE(platform_->restore_clipboard({}));
   EXPECT_EQ(reader->save_clipboard(), ClipboardSnapshot{});
   EXPECT_EQ(reader->clipboard_text(), std::nullopt);
+}
+
+TEST_F(X11PlatformTest, LargeClipboardDataTravelsInPieces) {
+  std::string picture(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>((i * 131) >> 3);
+  const ClipboardSnapshot contents = {{"image/png", picture}, {"UTF8_STRING", "caption"}};
+  ASSERT_TRUE(platform_->restore_clipboard(contents));
+  auto reader = X11Platform::open();
+  EXPECT_EQ(reader->save_clipboard(), contents);
+  // And back: the reader owns it, we take it in pieces.
+  ASSERT_TRUE(reader->restore_clipboard(contents));
+  EXPECT_EQ(platform_->save_clipboard(), contents);
+}
+
+TEST_F(X11PlatformTest, AClipboardOwnerThatNeverAnswersIsBusy) {
+  Display* stuck = XOpenDisplay(nullptr);
+  Window w = XCreateSimpleWindow(stuck, DefaultRootWindow(stuck), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(stuck, XInternAtom(stuck, "CLIPBOARD", False), w, CurrentTime);
+  XSync(stuck, False);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform_->save_clipboard(), std::nullopt);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+  EXPECT_EQ(platform_->clipboard_text(), std::nullopt);
+
+  StandinGame game;
+  platform_->bring_to_front(game.window());
+  ASSERT_TRUE(wait_foreground(game.window()));
+  std::size_t from = game.line_count();
+  Result<void> pasted = paste_into_game(*platform_, test_typing(), game.window(), "hi");
+  ASSERT_FALSE(pasted.ok());
+  EXPECT_EQ(pasted.error(), kClipboardBusyText);
+  EXPECT_EQ(game.wait_for("key ", from, 200ms), std::nullopt) << "no key was sent";
+  XCloseDisplay(stuck);
 }
 
 TEST_F(X11InputTest, PasteLeavesTheTextInTheChatAndRestoresTheClipboard) {

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -173,6 +174,10 @@ bool is_mouse_code(std::uint8_t code) {
 }
 
 constexpr std::chrono::milliseconds kClipboardWait{100};
+// Data above this size is sent in pieces of this size.
+constexpr std::size_t kIncrementalPiece = 256 * 1024;
+// Larger clipboard data is not taken.
+constexpr std::size_t kClipboardLimit = 256 * 1024 * 1024;
 
 }  // namespace
 
@@ -242,6 +247,18 @@ struct X11Platform::State {
   std::optional<Property> convert(Atom target, std::chrono::steady_clock::time_point deadline, bool& busy);
   bool take_ownership(const ClipboardSnapshot& contents);
   void serve(const XSelectionRequestEvent& request);
+  void send_next_piece(Window requestor, Atom property);
+
+  // Incremental transfers under way to other programs.
+  struct Outgoing {
+    Window requestor = 0;
+    Atom property = 0;
+    Atom type = 0;
+    std::shared_ptr<const std::string> bytes;
+    std::size_t sent = 0;
+    bool finished = false;  // the closing empty piece is due
+  };
+  std::deque<Outgoing> outgoing;
   void clip_loop();
 };
 
@@ -875,6 +892,9 @@ void X11Platform::State::dispatch(XEvent& event) {
     case SelectionRequest:
       serve(event.xselectionrequest);
       break;
+    case PropertyNotify:
+      if (event.xproperty.state == PropertyDelete) send_next_piece(event.xproperty.window, event.xproperty.atom);
+      break;
     case SelectionClear:
       if (event.xselectionclear.selection == clipboard) {
         owning = false;
@@ -943,8 +963,33 @@ std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::st
   }
   if (event.xselection.property == None) return std::nullopt;
   std::optional<Property> p = get_property(clip, clip_window, transfer, AnyPropertyType, true);
-  if (p && p->type == incr) return std::nullopt;  // incremental transfers are not taken
-  return p;
+  if (!p || p->type != incr) return p;
+  // An incremental transfer: deleting the property asked for the first
+  // piece; each piece comes as a new value, an empty one ends the data.
+  Property whole;
+  whole.format = 8;
+  while (true) {
+    XEvent piece_event;
+    auto piece_deadline = std::chrono::steady_clock::now() + kClipboardWait;
+    if (!wait_event(piece_deadline,
+                    [&](const XEvent& e) {
+                      return e.type == PropertyNotify && e.xproperty.window == clip_window &&
+                             e.xproperty.atom == transfer && e.xproperty.state == PropertyNewValue;
+                    },
+                    piece_event)) {
+      return std::nullopt;
+    }
+    std::optional<Property> piece = get_property(clip, clip_window, transfer, AnyPropertyType, true);
+    if (!piece) return std::nullopt;
+    if (piece->bytes.empty()) {
+      whole.count = whole.bytes.size();
+      return whole;
+    }
+    whole.type = piece->type;
+    whole.format = piece->format;
+    whole.bytes += piece->bytes;
+    if (whole.bytes.size() > kClipboardLimit) return std::nullopt;
+  }
 }
 
 void X11Platform::State::serve(const XSelectionRequestEvent& request) {
@@ -970,18 +1015,47 @@ void X11Platform::State::serve(const XSelectionRequestEvent& request) {
                       reinterpret_cast<const unsigned char*>(&t), 1);
       reply.xselection.property = property;
     } else {
-      // Data larger than one request can carry is refused.
-      std::size_t limit = static_cast<std::size_t>(std::max(XExtendedMaxRequestSize(clip), XMaxRequestSize(clip))) * 4 - 64;
       for (const ClipboardEntry& e : served) {
-        if (XInternAtom(clip, e.type.c_str(), False) != request.target || e.bytes.size() > limit) continue;
-        XChangeProperty(clip, request.requestor, property, request.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(e.bytes.data()), static_cast<int>(e.bytes.size()));
+        if (XInternAtom(clip, e.type.c_str(), False) != request.target) continue;
+        if (e.bytes.size() > kIncrementalPiece) {
+          // Large data goes in pieces, each once the requestor deleted the last.
+          XSelectInput(clip, request.requestor, PropertyChangeMask);
+          long size = static_cast<long>(e.bytes.size());
+          XChangeProperty(clip, request.requestor, property, incr, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(&size), 1);
+          if (outgoing.size() >= 16) outgoing.pop_front();
+          outgoing.push_back(Outgoing{request.requestor, property, request.target,
+                                      std::make_shared<const std::string>(e.bytes), 0, false});
+        } else {
+          XChangeProperty(clip, request.requestor, property, request.target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(e.bytes.data()), static_cast<int>(e.bytes.size()));
+        }
         reply.xselection.property = property;
         break;
       }
     }
   }
   XSendEvent(clip, request.requestor, False, 0, &reply);
+  XFlush(clip);
+}
+
+void X11Platform::State::send_next_piece(Window requestor, Atom property) {
+  auto it = std::find_if(outgoing.begin(), outgoing.end(), [&](const Outgoing& o) {
+    return o.requestor == requestor && o.property == property;
+  });
+  if (it == outgoing.end()) return;
+  ErrorTrap trap(clip);
+  if (it->finished) {
+    XChangeProperty(clip, requestor, property, it->type, 8, PropModeReplace, nullptr, 0);
+    XSelectInput(clip, requestor, NoEventMask);
+    outgoing.erase(it);
+  } else {
+    std::size_t n = std::min(kIncrementalPiece, it->bytes->size() - it->sent);
+    XChangeProperty(clip, requestor, property, it->type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(it->bytes->data() + it->sent), static_cast<int>(n));
+    it->sent += n;
+    it->finished = it->sent == it->bytes->size();
+  }
   XFlush(clip);
 }
 

@@ -28,10 +28,10 @@
 // The clipboard is the CLIPBOARD selection, served by a thread of its own on
 // a separate connection. X keeps no change counter: ownership changes
 // reported by XFixes are counted instead. Contents this program set or
-// restored are served for as long as it owns the selection. Data types are
-// copied when they come as 8-bit data in one piece; incremental transfers,
-// and window-system handles (pixmaps, windows, colour maps), are left out
-// of a saved clipboard.
+// restored are served for as long as it owns the selection; large data goes
+// in incremental pieces both ways. Data types are copied when they come as
+// 8-bit data; window-system handles (pixmaps, windows, colour maps) are
+// left out of a saved clipboard, as is data above 256 MiB.
 #pragma once
 
 #include <memory>
