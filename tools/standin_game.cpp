@@ -29,6 +29,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -290,6 +291,9 @@ int main(int argc, char** argv) {
   bool ready = false;
   bool running = true;
   bool stdin_open = true;
+  // A window manager that is still starting may drop the first map request:
+  // ask again until the window shows.
+  auto asked = std::chrono::steady_clock::now();
   std::string input;
   while (running) {
     while (running && XPending(d) > 0) {
@@ -337,6 +341,11 @@ int main(int argc, char** argv) {
       }
     }
     if (!running) break;
+    if (!ready && std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(500)) {
+      XMapRaised(d, game.window);
+      XFlush(d);
+      asked = std::chrono::steady_clock::now();
+    }
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {stdin_open ? 0 : -1, POLLIN, 0}};
     ::poll(fds, 2, 100);
     if (stdin_open && (fds[1].revents & (POLLIN | POLLHUP))) {
