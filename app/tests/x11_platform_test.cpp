@@ -436,7 +436,7 @@ TEST_F(X11InputTest, KeysMapThroughTheKeyboardMap) {
     std::string key;
   };
   const Case cases[] = {{13, "Return"}, {27, "Escape"}, {37, "Left"}, {112, "F1"}, {96, "KP_Insert"},
-                        {189, "minus"}, {0x35, "5"}, {32, "space"}};
+                        {189, "minus"}, {0x35, "5"}, {32, "space"}, {226, "less"}, {46, "Delete"}};
   for (const Case& c : cases) {
     std::size_t from = game_->line_count();
     ASSERT_TRUE(send_key_combo(*platform_, c.code).ok()) << c.key;

@@ -167,6 +167,18 @@ constexpr KeysymRow kNamedKeys[] = {
     {222, XK_apostrophe}, {226, XK_less},
 };
 
+// The key that gives the keysym without a modifier (the key a virtual-key
+// code names), else any key that gives it.
+KeyCode keycode_for(Display* d, KeySym sym) {
+  if (sym == 0) return 0;
+  int min_code = 0, max_code = 0;
+  XDisplayKeycodes(d, &min_code, &max_code);
+  for (int code = min_code; code <= max_code; ++code) {
+    if (XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0) == sym) return static_cast<KeyCode>(code);
+  }
+  return XKeysymToKeycode(d, sym);
+}
+
 constexpr unsigned kMouseButtons[7] = {0, 1, 3, 0, 2, 8, 9};
 
 bool is_mouse_code(std::uint8_t code) {
@@ -388,8 +400,9 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) {
 }
 
 Platform* desktop_platform() {
-  static std::unique_ptr<X11Platform> platform = X11Platform::open();
-  return platform.get();
+  // Never destroyed: watcher threads may still use it while the process ends.
+  static X11Platform* platform = X11Platform::open().release();
+  return platform;
 }
 
 // ---- windows ----------------------------------------------------------------
@@ -820,8 +833,7 @@ std::size_t X11Platform::send_input(const std::vector<InputEvent>& batch) {
       unsigned button = e.code < 7 ? kMouseButtons[e.code] : 0;
       if (button != 0) ok = XTestFakeButtonEvent(d, button, e.up ? False : True, CurrentTime);
     } else {
-      KeySym sym = keysym_for_virtual_key(e.code);
-      KeyCode code = sym != 0 ? XKeysymToKeycode(d, sym) : 0;
+      KeyCode code = keycode_for(d, keysym_for_virtual_key(e.code));
       if (code != 0) ok = XTestFakeKeyEvent(d, code, e.up ? False : True, CurrentTime);
     }
     if (!ok) break;
@@ -855,7 +867,7 @@ bool X11Platform::key_held(std::uint8_t vk) {
   char keys[32];
   XQueryKeymap(d, keys);
   for (KeySym sym : syms) {
-    KeyCode code = XKeysymToKeycode(d, sym);
+    KeyCode code = keycode_for(d, sym);
     if (code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0) return true;
   }
   return false;
