@@ -10,14 +10,6 @@ namespace brindlet {
 
 namespace {
 
-std::string folded_name(std::string_view name) {
-  std::string out(cut_exe_suffix(name));
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::int32_t saturate(double v) {
   if (std::isnan(v)) return 0;
   if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
@@ -108,16 +100,12 @@ std::optional<GameWindow> GameWindowTracker::find_game_window() {
 }
 
 std::optional<std::pair<WindowHandle, std::string>> GameWindowTracker::search() {
-  std::vector<std::string> targets;
-  targets.reserve(target_names_.size());
-  for (const std::string& t : target_names_) targets.push_back(folded_name(t));
-
+  // The same name fold as the autostart waiter's.
   std::vector<ProcessEntry> kept;
-  if (!targets.empty()) {
+  if (!target_names_.empty()) {
     for (ProcessEntry& p : platform_.list_processes()) {
-      std::string name = folded_name(p.name);
-      for (const std::string& t : targets) {
-        if (name == t) {
+      for (const std::string& t : target_names_) {
+        if (same_exe_name(p.name, t)) {
           kept.push_back(std::move(p));
           break;
         }
