@@ -231,6 +231,23 @@ TEST_F(X11PlatformTest, CaptureCopiesTheAskedRectangleByteForByte) {
   std::filesystem::remove(picture);
 }
 
+TEST_F(X11PlatformTest, TheStandInsGlobesFollowTheFillLevelsItIsGiven) {
+  StandinGame game({"PathOfExile.exe", {"--size", "800x600", "--hud", "1", "1"}});
+  // Life globe: centre (51.6, 541.2), radius 45; a pixel high up and one low down.
+  auto pixel = [&](std::int32_t x, std::int32_t y) {
+    std::optional<CapturedFrame> f = platform_->capture_client_area(game.window(), {x, y, 1, 1});
+    return f ? (f->pixels[2] << 16) | (f->pixels[1] << 8) | f->pixels[0] : -1;
+  };
+  EXPECT_EQ(pixel(51, 511), 0xC81E1E);
+  EXPECT_EQ(pixel(51, 581), 0xC81E1E);
+  EXPECT_EQ(pixel(748, 511), 0x1E3CC8);
+  ASSERT_TRUE(game.command("hud 0.2 0"));
+  EXPECT_EQ(pixel(51, 511), 0x280A0A) << "emptied above the level";
+  EXPECT_EQ(pixel(51, 581), 0xC81E1E);
+  EXPECT_EQ(pixel(748, 581), 0x0A0F28);
+  EXPECT_EQ(pixel(400, 300), 0x141418);
+}
+
 TEST_F(X11PlatformTest, CaptureRefusesEmptyRectanglesAndClosedWindows) {
   auto game = std::make_unique<StandinGame>();
   WindowHandle window = game->window();
