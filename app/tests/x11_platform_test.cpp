@@ -556,14 +556,14 @@ TEST_F(X11PlatformTest, ClipboardIsSavedFromItsOwnerAndServedAfterARestore) {
   EXPECT_EQ(reader->clipboard_text(), std::nullopt);
 }
 
-TEST_F(X11PlatformTest, LargeClipboardDataTravelsInPieces) {
+TEST_F(X11PlatformTest, LargeClipboardDataTravelsInChunks) {
   std::string picture(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>((i * 131) >> 3);
   const ClipboardSnapshot contents = {{"image/png", picture}, {"UTF8_STRING", "caption"}};
   ASSERT_TRUE(platform_->restore_clipboard(contents));
   auto reader = X11Platform::open();
   EXPECT_EQ(reader->save_clipboard(), contents);
-  // And back: the reader owns it, we take it in pieces.
+  // And back: the reader owns it, we take it in chunks.
   ASSERT_TRUE(reader->restore_clipboard(contents));
   EXPECT_EQ(platform_->save_clipboard(), contents);
 }

@@ -186,8 +186,8 @@ bool is_mouse_code(std::uint8_t code) {
 }
 
 constexpr std::chrono::milliseconds kClipboardWait{100};
-// Data above this size is sent in pieces of this size.
-constexpr std::size_t kIncrementalPiece = 256 * 1024;
+// Data above this size is sent in chunks of this size.
+constexpr std::size_t kIncrementalChunk = 256 * 1024;
 // Larger clipboard data is not taken.
 constexpr std::size_t kClipboardLimit = 256 * 1024 * 1024;
 
@@ -259,7 +259,7 @@ struct X11Platform::State {
   std::optional<Property> convert(Atom target, std::chrono::steady_clock::time_point deadline, bool& busy);
   bool take_ownership(const ClipboardSnapshot& contents);
   void serve(const XSelectionRequestEvent& request);
-  void send_next_piece(Window requestor, Atom property);
+  void send_next_chunk(Window requestor, Atom property);
 
   // Incremental transfers under way to other programs.
   struct Outgoing {
@@ -268,7 +268,7 @@ struct X11Platform::State {
     Atom type = 0;
     std::shared_ptr<const std::string> bytes;
     std::size_t sent = 0;
-    bool finished = false;  // the closing empty piece is due
+    bool finished = false;  // the closing empty chunk is due
   };
   std::deque<Outgoing> outgoing;
   void clip_loop();
@@ -905,7 +905,7 @@ void X11Platform::State::dispatch(XEvent& event) {
       serve(event.xselectionrequest);
       break;
     case PropertyNotify:
-      if (event.xproperty.state == PropertyDelete) send_next_piece(event.xproperty.window, event.xproperty.atom);
+      if (event.xproperty.state == PropertyDelete) send_next_chunk(event.xproperty.window, event.xproperty.atom);
       break;
     case SelectionClear:
       if (event.xselectionclear.selection == clipboard) {
@@ -977,29 +977,29 @@ std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::st
   std::optional<Property> p = get_property(clip, clip_window, transfer, AnyPropertyType, true);
   if (!p || p->type != incr) return p;
   // An incremental transfer: deleting the property asked for the first
-  // piece; each piece comes as a new value, an empty one ends the data.
+  // chunk; each chunk comes as a new value, an empty one ends the data.
   Property whole;
   whole.format = 8;
   while (true) {
-    XEvent piece_event;
-    auto piece_deadline = std::chrono::steady_clock::now() + kClipboardWait;
-    if (!wait_event(piece_deadline,
+    XEvent chunk_event;
+    auto chunk_deadline = std::chrono::steady_clock::now() + kClipboardWait;
+    if (!wait_event(chunk_deadline,
                     [&](const XEvent& e) {
                       return e.type == PropertyNotify && e.xproperty.window == clip_window &&
                              e.xproperty.atom == transfer && e.xproperty.state == PropertyNewValue;
                     },
-                    piece_event)) {
+                    chunk_event)) {
       return std::nullopt;
     }
-    std::optional<Property> piece = get_property(clip, clip_window, transfer, AnyPropertyType, true);
-    if (!piece) return std::nullopt;
-    if (piece->bytes.empty()) {
+    std::optional<Property> chunk = get_property(clip, clip_window, transfer, AnyPropertyType, true);
+    if (!chunk) return std::nullopt;
+    if (chunk->bytes.empty()) {
       whole.count = whole.bytes.size();
       return whole;
     }
-    whole.type = piece->type;
-    whole.format = piece->format;
-    whole.bytes += piece->bytes;
+    whole.type = chunk->type;
+    whole.format = chunk->format;
+    whole.bytes += chunk->bytes;
     if (whole.bytes.size() > kClipboardLimit) return std::nullopt;
   }
 }
@@ -1029,8 +1029,8 @@ void X11Platform::State::serve(const XSelectionRequestEvent& request) {
     } else {
       for (const ClipboardEntry& e : served) {
         if (XInternAtom(clip, e.type.c_str(), False) != request.target) continue;
-        if (e.bytes.size() > kIncrementalPiece) {
-          // Large data goes in pieces, each once the requestor deleted the last.
+        if (e.bytes.size() > kIncrementalChunk) {
+          // Large data goes in chunks, each once the requestor deleted the last.
           XSelectInput(clip, request.requestor, PropertyChangeMask);
           long size = static_cast<long>(e.bytes.size());
           XChangeProperty(clip, request.requestor, property, incr, 32, PropModeReplace,
@@ -1051,7 +1051,7 @@ void X11Platform::State::serve(const XSelectionRequestEvent& request) {
   XFlush(clip);
 }
 
-void X11Platform::State::send_next_piece(Window requestor, Atom property) {
+void X11Platform::State::send_next_chunk(Window requestor, Atom property) {
   auto it = std::find_if(outgoing.begin(), outgoing.end(), [&](const Outgoing& o) {
     return o.requestor == requestor && o.property == property;
   });
@@ -1062,7 +1062,7 @@ void X11Platform::State::send_next_piece(Window requestor, Atom property) {
     XSelectInput(clip, requestor, NoEventMask);
     outgoing.erase(it);
   } else {
-    std::size_t n = std::min(kIncrementalPiece, it->bytes->size() - it->sent);
+    std::size_t n = std::min(kIncrementalChunk, it->bytes->size() - it->sent);
     XChangeProperty(clip, requestor, property, it->type, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(it->bytes->data() + it->sent), static_cast<int>(n));
     it->sent += n;

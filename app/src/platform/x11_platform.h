@@ -29,7 +29,7 @@
 // a separate connection. X keeps no change counter: ownership changes
 // reported by XFixes are counted instead. Contents this program set or
 // restored are served for as long as it owns the selection; large data goes
-// in incremental pieces both ways. Data types are copied when they come as
+// in incremental chunks both ways. Data types are copied when they come as
 // 8-bit data; window-system handles (pixmaps, windows, colour maps) are
 // left out of a saved clipboard, as is data above 256 MiB.
 #pragma once
