@@ -6,7 +6,8 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev ca-certificates
-  libx11-dev libxext-dev libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libx11-dev libxext-dev libxtst-dev libxfixes-dev libxss-dev libxcomposite-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libbrotli-dev libssl-dev libicu-dev libpulse-dev
 )
 test_packages=(

@@ -21,12 +21,16 @@
 // | log_state            | the game log state; the "log" thread, its only writer,   |
 // |                      | holds it for a whole pass (reading and parsing), readers |
 // |                      | only to copy what they need. Taken alone.                |
+// | game_window          | the game window of the engine's latest lookup; readers   |
+// |                      | copy it and let go before calling the window system      |
+// | overlay_state        | the stash panel flag and the typing generation           |
 //
 // Order in which locks may be taken (never the other way round):
 //   build_switch_lock -> builds store lock -> settings_write_lock
 //       -> app settings lock | engine status lock (one at a time, never both)
 //   price_check_lock -> stash_typing_lock -> overlay state lock
-// Every other lock is taken alone: copy what is needed, release, then take
+// game_window and overlay_state are never held together, nor while waiting
+// or calling the window system. Every other lock is taken alone: copy what is needed, release, then take
 // the next. No lock is held while waiting for the GTK main thread, and no
 // event is posted while a data lock is held.
 //
@@ -44,12 +48,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "channel.h"
 #include "engine_status.h"
 #include "journal.h"
+#include "platform/paste.h"
+#include "platform/platform.h"
 #include "settings.h"
 #include "sounds.h"
 
@@ -88,6 +95,12 @@ class Guarded {
   T value_{};
 };
 
+// The overlay's panels as far as the keyboard hand-over needs them.
+struct OverlayState {
+  bool stash_open = false;                // the stash search panel is shown
+  std::uint64_t typing_generation = 0;    // raised by every set_overlay_typing call
+};
+
 // Shortcuts whose registration may fail because another program holds the key.
 enum class ShortcutSlot { price = 0, toggle = 1, overlay = 2, notes = 3, stash = 4 };
 
@@ -121,6 +134,15 @@ struct Shared {
 
   // English text -> the text shown to the player (tray items, sign-in pages).
   Guarded<std::map<std::string, std::string>> words;
+
+  // The game window found by the engine's latest lookup (none included).
+  Guarded<std::optional<GameWindow>> game_window;
+  Guarded<OverlayState> overlay_state;
+  // The overlay window's handle once the shell has made it; 0 before. The
+  // point tests count it as part of the game.
+  std::atomic<WindowHandle> overlay_window{0};
+  // The chat input opened by pastes and the typing-into-the-game flag.
+  GameTyping typing;
 
   std::mutex stash_typing_lock;
   std::mutex price_check_lock;

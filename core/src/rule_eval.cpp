@@ -135,12 +135,12 @@ std::vector<Fired> evaluate_rules(EngineStatus& status, Instant now, TickPlatfor
 
   // 2. The watch state.
   const bool running =
-      status.armed && (status.keys_blocked || window.foreground || !status.require_foreground);
+      status.armed && (status.keys_blocked || window.focused || !status.require_foreground);
   status.watch_state = !status.armed ? WatchState::disarmed
                        : running     ? WatchState::running
                                      : WatchState::waiting_for_focus;
   // Keys go only to the game window in front.
-  const bool keys_held = status.keys_blocked || !window.foreground;
+  const bool keys_held = status.keys_blocked || !window.focused;
 
   // A layout made for another client size is no layout for this tick.
   static const std::optional<HudLayout> kNoLayout;
@@ -237,7 +237,7 @@ std::vector<Fired> evaluate_rules(EngineStatus& status, Instant now, TickPlatfor
         mode = RuleMode::alert_only;
       } else {
         if (status.last_press && elapsed_since(now, *status.last_press) < status.press_gap) continue;
-        platform.press_key_in_game(window.handle, rule.key);
+        platform.press_key_in_game(window.window, rule.key);
         status.last_press = now;
       }
     }

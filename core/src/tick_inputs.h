@@ -15,6 +15,7 @@
 #include "meter_settings.h"
 #include "readings.h"
 #include "rules.h"
+#include "window_record.h"
 
 namespace brindlet {
 
@@ -35,17 +36,6 @@ struct BgraView {
 
 // A rectangle in pixels of the client area.
 using PixelArea = PixelRect;
-
-// The game window as found in a tick.
-struct GameWindow {
-  std::string process;          // executable name of the game's process
-  std::uint64_t handle = 0;     // native window handle
-  std::uint32_t width = 0;      // client size in pixels
-  std::uint32_t height = 0;
-  bool foreground = false;      // the game window was the foreground window
-
-  bool operator==(const GameWindow&) const = default;
-};
 
 // The desktop as a tick sees it.
 class TickPlatform {

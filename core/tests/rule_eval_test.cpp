@@ -217,7 +217,7 @@ TEST_F(Tick, KeysGoOnlyToTheGameInFront) {
     status.press_gap = 0ns;
     status.keys_blocked = c.keys_blocked;
     status.require_foreground = c.require_foreground;
-    platform.window->foreground = c.foreground;
+    platform.window->focused = c.foreground;
     status.rules = {rule("alert", RuleMode::alert_only), rule("both", RuleMode::both),
                     rule("press", RuleMode::auto_press)};
     meter.readings[Globe::life] = kHit;

@@ -134,7 +134,7 @@ TEST(TickFuzz, RandomRuleSetsKeepTheFiringRules) {
         EXPECT_NE(f.mode, RuleMode::disabled);
       }
       if (platform.presses.size() > presses) {
-        EXPECT_TRUE(platform.window && platform.window->foreground && !status.keys_blocked);
+        EXPECT_TRUE(platform.window && platform.window->focused && !status.keys_blocked);
         EXPECT_EQ(platform.presses.size(), presses + 1 + (status.press_gap == 0ns ? fired.size() : 0))
             << "one press per tick while the gap holds";
         EXPECT_EQ(status.last_press, now);

@@ -1,5 +1,7 @@
 #include "platform/x11_keys.h"
 
+#include "platform/x11_platform.h"
+
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
@@ -31,29 +33,6 @@ int with_errors_caught(Display* display, F&& work) {
 
 }  // namespace
 
-std::optional<unsigned long> keysym_for_virtual_key(std::uint8_t vk) {
-  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-  if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-  if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);
-  if (vk >= 0x60 && vk <= 0x69) return XK_KP_0 + (vk - 0x60);
-  static constexpr std::array<std::pair<std::uint8_t, unsigned long>, 36> kKeys{{
-      {0x08, XK_BackSpace}, {0x09, XK_Tab},       {0x0C, XK_Clear},       {0x0D, XK_Return},
-      {0x13, XK_Pause},     {0x14, XK_Caps_Lock}, {0x1B, XK_Escape},      {0x20, XK_space},
-      {0x21, XK_Prior},     {0x22, XK_Next},      {0x23, XK_End},         {0x24, XK_Home},
-      {0x25, XK_Left},      {0x26, XK_Up},        {0x27, XK_Right},       {0x28, XK_Down},
-      {0x2C, XK_Print},     {0x2D, XK_Insert},    {0x2E, XK_Delete},      {0x6A, XK_KP_Multiply},
-      {0x6B, XK_KP_Add},    {0x6C, XK_KP_Separator}, {0x6D, XK_KP_Subtract}, {0x6E, XK_KP_Decimal},
-      {0x6F, XK_KP_Divide}, {0x90, XK_Num_Lock},  {0x91, XK_Scroll_Lock}, {0xBA, XK_semicolon},
-      {0xBB, XK_equal},     {0xBC, XK_comma},     {0xBD, XK_minus},       {0xBE, XK_period},
-      {0xBF, XK_slash},     {0xC0, XK_grave},     {0xDB, XK_bracketleft}, {0xDC, XK_backslash},
-  }};
-  if (vk == 0xDD) return XK_bracketright;
-  if (vk == 0xDE) return XK_apostrophe;
-  for (const auto& [code, sym] : kKeys) {
-    if (code == vk) return sym;
-  }
-  return std::nullopt;
-}
 
 std::unique_ptr<X11Keys> X11Keys::open(const char* display_name) {
   Display* display = XOpenDisplay(display_name);
@@ -104,9 +83,9 @@ unsigned X11Keys::lock_masks_num() const {
 }
 
 std::optional<std::pair<int, unsigned>> X11Keys::x_key(const Shortcut& key) const {
-  auto sym = keysym_for_virtual_key(key.key);
-  if (!sym) return std::nullopt;
-  KeyCode code = XKeysymToKeycode(display_, *sym);
+  unsigned long sym = keysym_for_virtual_key(key.key);
+  if (sym == 0) return std::nullopt;
+  KeyCode code = XKeysymToKeycode(display_, sym);
   if (code == 0) return std::nullopt;
   unsigned modifiers = (key.ctrl ? ControlMask : 0) | (key.alt ? Mod1Mask : 0) | (key.shift ? ShiftMask : 0) |
                        (key.super ? Mod4Mask : 0);

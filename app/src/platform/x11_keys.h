@@ -16,10 +16,6 @@
 
 namespace brindlet {
 
-// The X key symbol of a Windows virtual-key code; nothing for a code that has
-// no key on X.
-std::optional<unsigned long> keysym_for_virtual_key(std::uint8_t vk);
-
 // Keeps its own connection to the X server, so that keys may be grabbed and
 // released from any thread; the owner of the main loop reads the connection
 // (connection_fd) and calls dispatch_pending, which runs the handlers there.

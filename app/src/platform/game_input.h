@@ -1,0 +1,38 @@
+// Pressing keys and mouse buttons in the game on the player's behalf.
+//
+// Key codes are 16 bits: the low byte a virtual-key code, or one of the
+// mouse codes 1, 2, 4, 5, 6 (left, right, middle, first and second extra
+// button); 0x100 Shift, 0x200 Ctrl, 0x400 Alt. Every press is a batch of
+// downs, a 30 ms hold and a batch of ups. Whatever went down is released,
+// even when the system took only part of the down batch.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "result.h"
+
+namespace brindlet {
+
+inline constexpr std::string_view kKeyBlockedText =
+    "Windows blocked the key press. If the game runs as administrator, run Brindlet as administrator too.";
+
+inline constexpr std::chrono::milliseconds kKeyHold{30};
+
+// True for the low bytes that name mouse buttons.
+bool is_mouse_code(std::uint16_t code);
+
+// Sends the key or button with the modifiers its code asks for; a modifier
+// the player already holds is neither pressed nor released.
+Result<void> send_key_combo(Platform& platform, std::uint16_t code);
+
+// As send_key_combo, result dropped; a mouse button only while the cursor
+// is over the game window.
+void press_key_in_game(Platform& platform, WindowHandle game, std::uint16_t code);
+
+// Ctrl together with one key, pressed and released whatever the player holds.
+Result<void> press_ctrl_key(Platform& platform, std::uint8_t vk);
+
+}  // namespace brindlet

@@ -1,0 +1,79 @@
+// Finding the game's window: by the game's process names, else by its
+// window titles, refreshed on every call and searched for at most once a
+// second.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "meter_settings.h"
+#include "platform/platform.h"
+
+namespace brindlet {
+
+// Window titles the game's windows carry, tried when no game process has a
+// usable window.
+inline constexpr std::string_view kGameTitles[] = {"Path of Exile 2", "Path of Exile"};
+
+// The window as a GameWindow, or nullopt when it is gone, minimised or has
+// an empty client area.
+std::optional<GameWindow> game_window_state(Platform& platform, WindowHandle window,
+                                            std::string_view process_name);
+
+// What the frame analyser needs of the game: the window, pictures of it and
+// whether a point of it shows the game.
+class GameWindowSource {
+ public:
+  virtual ~GameWindowSource() = default;
+  virtual std::optional<GameWindow> find_game_window() = 0;
+  virtual std::optional<CapturedFrame> capture_area(const GameWindow& window, CaptureRect rect) = 0;
+  virtual bool point_on_game_window(const GameWindow& window, const RelativeRegion& region) = 0;
+};
+
+class GameWindowTracker : public GameWindowSource {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `overlay` is the program's own overlay window handle, read at each point
+  // test; the overlay counts as part of the game there.
+  GameWindowTracker(Platform& platform, std::vector<std::string> target_names,
+                    const std::atomic<WindowHandle>* overlay = nullptr);
+
+  std::optional<GameWindow> find_game_window() override;
+  std::optional<CapturedFrame> capture_area(const GameWindow& window, CaptureRect rect) override;
+  bool point_on_game_window(const GameWindow& window, const RelativeRegion& region) override;
+
+  const std::vector<std::string>& target_names() const { return target_names_; }
+  // Replaces the names and forgets the followed window; the next search
+  // stays at its time.
+  void set_target_names(std::vector<std::string> names);
+
+  const std::optional<GameWindow>& last_found() const { return last_found_; }
+  // The followed window was minimised at the latest call.
+  bool minimised() const { return minimised_; }
+  bool following() const { return followed_.has_value(); }
+
+ private:
+  std::optional<std::pair<WindowHandle, std::string>> search();
+
+  Platform& platform_;
+  std::vector<std::string> target_names_;
+  const std::atomic<WindowHandle>* overlay_;
+  std::optional<GameWindow> last_found_;
+  std::optional<std::pair<WindowHandle, std::string>> followed_;
+  Clock::time_point next_scan_;
+  bool minimised_ = false;
+};
+
+// Whether the centre of the region (fractions of the client area) shows the
+// game: the window taking input there is the game, or the overlay when one
+// is given (non-zero).
+bool point_on_game_window(Platform& platform, const GameWindow& window, const RelativeRegion& region,
+                          WindowHandle overlay);
+
+}  // namespace brindlet

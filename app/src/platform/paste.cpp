@@ -1,0 +1,62 @@
+#include "platform/paste.h"
+
+#include <system_error>
+#include <thread>
+
+#include "platform/game_input.h"
+
+namespace brindlet {
+
+using namespace std::chrono_literals;
+
+Result<void> paste_into_game(Platform& platform, GameTyping& typing, WindowHandle window, const std::string& text) {
+  WindowHandle previous = typing.open_chat_window.load();
+  if (platform.foreground_window() != window) {
+    platform.bring_to_front(window);
+    std::this_thread::sleep_for(80ms);
+  }
+  if (window == 0 || platform.foreground_window() != window) return fail(std::string(kGameNotInFrontText));
+
+  std::optional<ClipboardSnapshot> saved = platform.save_clipboard();
+  if (!saved) return fail(std::string(kClipboardBusyText));
+  if (!platform.set_clipboard_text(text)) {
+    // Never paste whatever the clipboard holds instead.
+    platform.restore_clipboard(*saved);
+    return fail(std::string(kClipboardBusyText));
+  }
+  std::uint64_t sequence = platform.clipboard_sequence();
+
+  typing.typing_into_game.store(true);
+  Result<void> first = previous == window ? press_ctrl_key(platform, 65) : send_key_combo(platform, 13);
+  Result<void> result = first;
+  if (first.ok()) {
+    typing.open_chat_window.store(window);
+    std::this_thread::sleep_for(60ms);
+    result = press_ctrl_key(platform, 86);
+  }
+  typing.typing_into_game.store(false);
+
+  std::this_thread::sleep_for(200ms);
+  if (platform.clipboard_sequence() == sequence) platform.restore_clipboard(*saved);
+
+  if (first.ok() && previous != window && typing.open_chat_window.load() == window) {
+    try {
+      std::thread([&platform, &typing, window] { watch_chat_input(platform, typing, window); }).detach();
+    } catch (const std::system_error&) {
+      // Without a watcher nobody would see the chat close: count it closed.
+      typing.open_chat_window.store(0);
+    }
+  }
+  return result;
+}
+
+void watch_chat_input(Platform& platform, GameTyping& typing, WindowHandle window, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (platform.foreground_window() == window && (platform.key_held(13) || platform.key_held(27))) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  typing.open_chat_window.store(0);
+}
+
+}  // namespace brindlet

@@ -1,0 +1,45 @@
+// Putting a prepared text into the game's chat input through the clipboard,
+// giving the player back what the clipboard held before.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "result.h"
+
+namespace brindlet {
+
+inline constexpr std::string_view kGameNotInFrontText = "The game isn't in front. Click it, then try again.";
+inline constexpr std::string_view kClipboardBusyText = "Another app is using the clipboard. Try again.";
+
+// How long a chat input opened by a paste counts as open without the player
+// pressing Enter or Esc.
+inline constexpr std::chrono::seconds kChatOpenLimit{60};
+
+// Typing into the game, shared by the pastes, the watcher threads and the
+// engine loop (which reads both on every tick).
+struct GameTyping {
+  // The window in which the last paste opened the chat input, until the
+  // player is seen closing it; 0 when none.
+  std::atomic<WindowHandle> open_chat_window{0};
+  // True while a paste or the stash search typing sends its keys.
+  std::atomic<bool> typing_into_game{false};
+};
+
+// Brings the game to the front, opens its chat input with Enter (or selects
+// the text of the chat input the last paste opened with Ctrl+A), pastes the
+// text with Ctrl+V and, 200 ms later, restores the clipboard's earlier
+// contents unless someone replaced them meanwhile. Blocks for about 300 ms.
+// Answers success, the not-in-front or clipboard text above, or the key
+// sender's text.
+Result<void> paste_into_game(Platform& platform, GameTyping& typing, WindowHandle window, const std::string& text);
+
+// Body of the watcher thread a first paste starts: clears open_chat_window
+// when the player presses Enter or Esc in the window, or after `limit`.
+void watch_chat_input(Platform& platform, GameTyping& typing, WindowHandle window,
+                      std::chrono::milliseconds limit = kChatOpenLimit);
+
+}  // namespace brindlet

@@ -1,0 +1,133 @@
+// The one road to the game and the desktop.
+//
+// `Platform` holds the primitive operations of the window system: windows and
+// their processes, the foreground, the window under a point, screen capture,
+// injected input, held keys, idle time and the clipboard. Everything built on
+// them (the game window tracker, key chords, pasting, the overlay's keyboard
+// hand-over) is plain code over this interface, in the headers beside it, so
+// that callers can be tested against the recording fake as well as against a
+// real X server.
+//
+// Window handles are X window ids of client windows (the windows the
+// applications made, not the window manager's frames); 0 means none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/processes.h"
+#include "window_record.h"
+
+namespace brindlet {
+
+// One top-level window as the window list gives it.
+struct TopWindow {
+  WindowHandle window = 0;
+  std::uint32_t pid = 0;     // 0 when the window names no process
+  std::string title;         // UTF-8
+  bool visible = false;      // shown or minimised (not withdrawn)
+  bool owned = false;        // a dialog or helper of another window
+  std::int64_t area = 0;     // client width x height
+};
+
+struct ScreenPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+
+// A rectangle in client-area pixels, relative to the client's top-left corner.
+struct CaptureRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Pixels of a capture: rows top-down, each pixel blue, green, red and a
+// fourth byte without meaning; stride is always width x 4.
+struct CapturedFrame {
+  std::vector<std::uint8_t> pixels;
+  std::uint64_t stride = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// One element of an input batch. `code` is a virtual-key code for keys and
+// one of the mouse codes 1, 2, 4, 5, 6 for buttons.
+struct InputEvent {
+  enum class Kind : std::uint8_t { key, button };
+  Kind kind = Kind::key;
+  std::uint8_t code = 0;
+  bool up = false;
+  bool operator==(const InputEvent&) const = default;
+};
+
+// The clipboard's contents, one entry per data type the owner offered.
+struct ClipboardEntry {
+  std::string type;  // e.g. "UTF8_STRING", "text/plain", "image/png"
+  std::string bytes;
+  bool operator==(const ClipboardEntry&) const = default;
+};
+using ClipboardSnapshot = std::vector<ClipboardEntry>;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Processes and windows.
+  virtual std::vector<ProcessEntry> list_processes() = 0;
+  // Every top-level window of the window manager's list, topmost first.
+  virtual std::vector<TopWindow> top_level_windows() = 0;
+  virtual bool window_exists(WindowHandle window) = 0;
+  virtual bool window_minimised(WindowHandle window) = 0;
+  // Width and height of the client area; nullopt when it cannot be read.
+  virtual std::optional<std::pair<std::int32_t, std::int32_t>> client_size(WindowHandle window) = 0;
+  // The screen position of the client area's top-left corner.
+  virtual std::optional<ScreenPoint> client_origin(WindowHandle window) = 0;
+  virtual std::uint32_t own_pid() = 0;
+
+  // The foreground window; 0 when none.
+  virtual WindowHandle foreground_window() = 0;
+  // Asks for the window to be brought to the front (restored when minimised).
+  virtual void bring_to_front(WindowHandle window) = 0;
+  // The top-level window that takes input at the point; 0 when none. Windows
+  // whose input shape leaves the point out (click-through) are passed over.
+  virtual WindowHandle window_at(ScreenPoint point) = 0;
+  virtual std::optional<ScreenPoint> cursor_position() = 0;
+
+  // Copies the rectangle of the client area as the screen shows it.
+  virtual std::optional<CapturedFrame> capture_client_area(WindowHandle window, CaptureRect rect) = 0;
+
+  // Injects the events in order; answers how many were injected (a shorter
+  // count means the rest was refused).
+  virtual std::size_t send_input(const std::vector<InputEvent>& batch) = 0;
+  // Whether the key (a virtual-key code; 16, 17, 18 mean either Shift, Ctrl,
+  // Alt) is held down right now.
+  virtual bool key_held(std::uint8_t vk) = 0;
+  // Milliseconds since the last keyboard or mouse input of the desktop; 0
+  // when unknown.
+  virtual std::uint64_t idle_milliseconds() = 0;
+
+  // The clipboard. `save_clipboard` gives nullopt when the clipboard's owner
+  // did not answer in time (busy), an empty list when the clipboard is empty.
+  virtual std::optional<ClipboardSnapshot> save_clipboard() = 0;
+  // Makes this program the clipboard's owner serving these contents (an
+  // empty snapshot empties the clipboard). False when ownership was refused.
+  virtual bool restore_clipboard(const ClipboardSnapshot& contents) = 0;
+  // Makes this program the owner serving the text as UTF-8 text.
+  virtual bool set_clipboard_text(const std::string& text) = 0;
+  // The clipboard's text; nullopt when there is none or the owner is busy.
+  virtual std::optional<std::string> clipboard_text() = 0;
+  // Raised by one at every change of the clipboard's owner, our own changes
+  // included; tells whether someone replaced the contents.
+  virtual std::uint64_t clipboard_sequence() = 0;
+};
+
+// The desktop's platform of this process, made on first use; nullptr when
+// no X display can be opened.
+Platform* desktop_platform();
+
+}  // namespace brindlet

@@ -1,0 +1,159 @@
+#include "fake_platform.h"
+
+namespace brindlet::testing {
+
+void FakePlatform::add_window(WindowHandle window, std::uint32_t owner_pid, std::string title, std::int32_t width,
+                              std::int32_t height) {
+  std::lock_guard guard(lock);
+  TopWindow top;
+  top.window = window;
+  top.pid = owner_pid;
+  top.title = std::move(title);
+  top.visible = true;
+  top.area = std::int64_t{width} * height;
+  windows.push_back(top);
+  WindowState state;
+  state.width = width;
+  state.height = height;
+  states[window] = state;
+}
+
+std::vector<InputEvent> FakePlatform::all_events() const {
+  std::lock_guard guard(lock);
+  std::vector<InputEvent> out;
+  for (const Batch& b : batches) out.insert(out.end(), b.events.begin(), b.events.begin() + static_cast<std::ptrdiff_t>(b.taken));
+  return out;
+}
+
+std::vector<ProcessEntry> FakePlatform::list_processes() {
+  std::lock_guard guard(lock);
+  ++list_processes_calls;
+  return processes;
+}
+
+std::vector<TopWindow> FakePlatform::top_level_windows() {
+  std::lock_guard guard(lock);
+  ++window_list_calls;
+  std::vector<TopWindow> out;
+  for (TopWindow w : windows) {
+    auto it = states.find(w.window);
+    if (it == states.end() || !it->second.exists) continue;
+    w.area = std::int64_t{it->second.width} * it->second.height;
+    out.push_back(w);
+  }
+  return out;
+}
+
+bool FakePlatform::window_exists(WindowHandle window) {
+  std::lock_guard guard(lock);
+  auto it = states.find(window);
+  return it != states.end() && it->second.exists;
+}
+
+bool FakePlatform::window_minimised(WindowHandle window) {
+  std::lock_guard guard(lock);
+  auto it = states.find(window);
+  return it != states.end() && it->second.exists && it->second.minimised;
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> FakePlatform::client_size(WindowHandle window) {
+  std::lock_guard guard(lock);
+  auto it = states.find(window);
+  if (it == states.end() || !it->second.exists) return std::nullopt;
+  return std::make_pair(it->second.width, it->second.height);
+}
+
+std::optional<ScreenPoint> FakePlatform::client_origin(WindowHandle window) {
+  std::lock_guard guard(lock);
+  auto it = states.find(window);
+  if (it == states.end() || !it->second.exists) return std::nullopt;
+  return it->second.origin;
+}
+
+std::uint32_t FakePlatform::own_pid() { return pid; }
+
+WindowHandle FakePlatform::foreground_window() {
+  std::lock_guard guard(lock);
+  return foreground;
+}
+
+void FakePlatform::bring_to_front(WindowHandle window) {
+  std::lock_guard guard(lock);
+  brought_to_front.push_back(window);
+  if (on_bring_to_front) on_bring_to_front(window);
+}
+
+WindowHandle FakePlatform::window_at(ScreenPoint point) {
+  std::lock_guard guard(lock);
+  points_asked.push_back(point);
+  return window_at_point(point);
+}
+
+std::optional<ScreenPoint> FakePlatform::cursor_position() {
+  std::lock_guard guard(lock);
+  return cursor;
+}
+
+std::optional<CapturedFrame> FakePlatform::capture_client_area(WindowHandle window, CaptureRect rect) {
+  std::lock_guard guard(lock);
+  auto it = pictures.find(window);
+  if (it == pictures.end()) return std::nullopt;
+  return it->second(rect);
+}
+
+std::size_t FakePlatform::send_input(const std::vector<InputEvent>& batch) {
+  std::lock_guard guard(lock);
+  std::size_t taken = batch.size();
+  if (!accept.empty()) {
+    taken = std::min(taken, accept.front());
+    accept.pop_front();
+  }
+  batches.push_back(Batch{Clock::now(), batch, taken});
+  return taken;
+}
+
+bool FakePlatform::key_held(std::uint8_t vk) {
+  std::lock_guard guard(lock);
+  return held.count(vk) != 0;
+}
+
+std::uint64_t FakePlatform::idle_milliseconds() { return idle_ms; }
+
+std::optional<ClipboardSnapshot> FakePlatform::save_clipboard() {
+  std::lock_guard guard(lock);
+  if (clipboard_busy) return std::nullopt;
+  return clipboard;
+}
+
+bool FakePlatform::restore_clipboard(const ClipboardSnapshot& contents) {
+  std::lock_guard guard(lock);
+  if (refuse_ownership) return false;
+  clipboard = contents;
+  clipboard_writes.push_back(contents);
+  ++sequence;
+  return true;
+}
+
+bool FakePlatform::set_clipboard_text(const std::string& text) {
+  {
+    std::lock_guard guard(lock);
+    if (refuse_text) return false;
+  }
+  return restore_clipboard({{"UTF8_STRING", text}});
+}
+
+std::optional<std::string> FakePlatform::clipboard_text() {
+  std::lock_guard guard(lock);
+  if (clipboard_busy) return std::nullopt;
+  for (const ClipboardEntry& e : clipboard) {
+    if (e.type == "UTF8_STRING") return e.bytes;
+  }
+  return std::nullopt;
+}
+
+std::uint64_t FakePlatform::clipboard_sequence() {
+  std::lock_guard guard(lock);
+  return sequence;
+}
+
+}  // namespace brindlet::testing
