@@ -85,4 +85,8 @@ struct JsonCodec<MeterTuning> {
   static void write(JsonWriter& w, const MeterTuning& t);
 };
 
+// Field by field, floats by value: a NaN equals nothing, +0 equals -0.
+inline bool tuning_eq(const MeterTuning& a, const MeterTuning& b) { return a == b; }
+inline bool color_band_eq(const HsvRange& a, const HsvRange& b) { return a == b; }
+
 }  // namespace brindlet

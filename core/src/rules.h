@@ -85,6 +85,9 @@ struct Condition {
 };
 
 inline bool AllCondition::operator==(const AllCondition& other) const { return all == other.all; }
+
+// The same kind with equal fields at every depth, floats by value.
+inline bool condition_eq(const Condition& a, const Condition& b) { return a == b; }
 inline bool AnyCondition::operator==(const AnyCondition& other) const { return any == other.any; }
 
 // The condition's own globe test when it is one, else for all and any that of

@@ -220,6 +220,8 @@ TEST(MeasurementRecords, EqualityComparesFloatsByValue) {
   t2 = t1;
   t2.strip_width = nan;
   EXPECT_NE(t2, t2);
+  EXPECT_FALSE(tuning_eq(t2, t2));
+  EXPECT_TRUE(tuning_eq(t1, MeterTuning{}));
 
   HsvRange h1, h2;
   h2.sat_min = -0.0f;
@@ -229,6 +231,8 @@ TEST(MeasurementRecords, EqualityComparesFloatsByValue) {
   h2 = h1;
   h2.hue_min = std::numeric_limits<float>::quiet_NaN();
   EXPECT_NE(h2, h2);
+  EXPECT_FALSE(color_band_eq(h2, h2));
+  EXPECT_TRUE(color_band_eq(h1, HsvRange{}));
 }
 
 }  // namespace

@@ -246,6 +246,8 @@ TEST(ConditionEquality, SameKindAndEqualFields) {
   Condition::Globe nan = g;
   nan.below = std::numeric_limits<double>::quiet_NaN();
   EXPECT_NE(Condition(nan), Condition(nan));
+  EXPECT_FALSE(condition_eq(Condition(nan), Condition(nan)));
+  EXPECT_TRUE(condition_eq(Condition(zero), Condition(minus_zero)));
 
   Condition::Globe with_region = g;
   with_region.region = RelativeRegion{0, 0, 1, 1};
