@@ -109,7 +109,7 @@ Result<Names> foreign_names(const fs::path& data, std::string_view code, const s
     english_static = std::move(*english_static_read);
   }
   auto names = names_from_trade_data(code, english_stats, stats.value(), english_static, foreign_static);
-  if (!names) return fail((folder / "stats.json").string() + ": " + names.error());
+  if (!names) return fail("cannot use the trade data of " + folder.string() + ": " + names.error());
   return names;
 }
 

@@ -338,7 +338,8 @@ TEST_F(GermanData, UnreadableGermanStatsAreAnError) {
   EXPECT_EQ(run.json["language"], "de");
   EXPECT_TRUE(run.json["item"].is_null());
   ASSERT_TRUE(run.json["error"].is_string());
-  EXPECT_EQ(run.json["error"].get<std::string>().rfind((bad.path() / "de/stats.json").string() + ": ", 0), 0u)
+  const std::string error = run.json["error"].get<std::string>();
+  EXPECT_EQ(error.rfind("cannot use the trade data of " + (bad.path() / "de").string() + ": foreign stats: ", 0), 0u)
       << run.out;
 }
 
