@@ -10,7 +10,6 @@
 #include "price/item.h"
 #include "price/language.h"
 #include "price/stats.h"
-#include "unicode_text.h"
 
 namespace brindlet::price {
 namespace {
@@ -133,28 +132,14 @@ TEST(ReadAndMatch, CurrencyAndGemCopiesHaveNoModifiers) {
 // A German copy, translated with the trade site's German stat wordings,
 // matches the same stats as its English twin.
 TEST(ReadAndMatch, TranslatedGermanCopy) {
-  Names names;
-  names.language = "de";
-  auto en = read_json(read_file(kData + "/trade2/xiletrade/en-US/FiltersTwo.json"));
-  auto de = read_json(read_file(kData + "/trade2/xiletrade/de-DE/FiltersTwo.json"));
-  ASSERT_TRUE(en && de);
-  std::map<std::string, std::string> english;
-  for (const auto& g : (*en)["result"]) {
-    for (const auto& e : g["entries"]) english.emplace(e["id"].get<std::string>(), e["text"].get<std::string>());
-  }
-  for (const auto& g : (*de)["result"]) {
-    for (const auto& e : g["entries"]) {
-      auto hit = english.find(e["id"].get<std::string>());
-      if (hit == english.end()) continue;
-      names.mods.emplace(lower_text(stat_lookup_text(normalize_foreign_text(e["text"].get<std::string>()))),
-                         replace_all(hit->second, "+#", "#"));
-    }
-  }
+  auto names = names_from_trade_data("de", read_file(kData + "/trade2/xiletrade/en-US/FiltersTwo.json"),
+                                     read_file(kData + "/trade2/xiletrade/de-DE/FiltersTwo.json"), "", "");
+  ASSERT_TRUE(names) << names.error();
   const std::string copy =
       "Gegenstandsklasse: Gürtel\nSeltenheit: Selten\nSieges-Schnalle\nLeinengürtel\n--------\n"
       "Gegenstandsstufe: 81\n--------\n+92 zu maximalem Leben\nFügt 20 bis 36 physischen Schaden hinzu\n"
       "Monster haben 40% erhöhte Treffgenauigkeit\n";
-  auto text = translate_item_text(names, copy);
+  auto text = translate_item_text(*names, copy);
   ASSERT_TRUE(text);
   auto item = parse_item_text(*text);
   ASSERT_TRUE(item) << *text;

@@ -52,29 +52,22 @@ void add_mod(Names& names, std::string_view foreign, std::string_view english) {
   names.mods.emplace(mods_key(foreign), replace_all(english, "+#", "#"));
 }
 
+Names empty_names(const std::string& code) {
+  Names n;
+  n.language = code;
+  return n;
+}
+
 // The names data of a language built from the trade site's data: stat
 // wordings paired by stat id, currency and waystone names by static id.
 Names trade_names(const std::string& code, const std::string& folder) {
-  Names names;
-  names.language = code;
   const std::string base = kData + "/trade2/xiletrade/";
-  auto english = texts_by_id(base + "en-US/FiltersTwo.json");
-  auto foreign = texts_by_id(base + folder + "/FiltersTwo.json");
-  for (const auto& [id, text] : foreign) {
-    auto hit = english.find(id);
-    if (hit != english.end()) add_mod(names, text, hit->second);
-  }
-  for (const auto& [group, category] : {std::pair{"Currency", "Currency"}, std::pair{"Waystones", "Map"}}) {
-    auto en_static = texts_by_id(base + "en-US/CurrencyTwo.json", group);
-    auto fo_static = texts_by_id(base + folder + "/CurrencyTwo.json", group);
-    for (const auto& [id, text] : fo_static) {
-      auto hit = en_static.find(id);
-      if (hit != en_static.end()) {
-        names.bases.emplace(normalize_foreign_text(text), names::Base{hit->second, std::string(category)});
-      }
-    }
-  }
-  return names;
+  auto names = names_from_trade_data(code, read_file(base + "en-US/FiltersTwo.json"),
+                                     read_file(base + folder + "/FiltersTwo.json"),
+                                     read_file(base + "en-US/CurrencyTwo.json"),
+                                     read_file(base + folder + "/CurrencyTwo.json"));
+  EXPECT_TRUE(names) << folder << ": " << (names ? "" : names.error());
+  return names ? std::move(*names) : empty_names(code);
 }
 
 const Names& german() {
@@ -85,12 +78,6 @@ const Names& german() {
 const Names& french() {
   static const Names names = trade_names("fr", "fr-FR");
   return names;
-}
-
-Names empty_names(const std::string& code) {
-  Names n;
-  n.language = code;
-  return n;
 }
 
 // ---------------------------------------------------------------------------
@@ -412,6 +399,71 @@ TEST(TranslateItemText, BasesAndClasses) {
   tie.bases.emplace("Aaa", names::Base{"First", std::string("Ring")});
   tie.bases.emplace("Bbb", names::Base{"Second", std::string("Amulet")});
   EXPECT_EQ(translated(tie, "Seltenheit: Magisch\nAaa Bbb\n"), "Item Class: Amulets\nRarity: Magic\nSecond\n");
+}
+
+// ---------------------------------------------------------------------------
+// The names data from the trade site's data of two languages.
+
+TEST(NamesFromTradeData, PairsStatsAndStaticNamesById) {
+  const std::string en_stats =
+      R"({"result":[{"id":"explicit","entries":[{"id":"explicit.a","text":"+# to maximum Life"},)"
+      R"({"id":"explicit.b","text":"#% increased Armour"},{"id":"explicit.only_en","text":"Only English"}]}]})";
+  // With a byte order mark, no group ids, one id the English side lacks, an
+  // entry without text, and a no-break space inside a wording.
+  const std::string de_stats =
+      "\xEF\xBB\xBF"
+      R"({"result":[{"entries":[{"id":"explicit.b","text":"#% erhöhte Rüstung"},)"
+      R"({"id":"explicit.a","text":"+# zu   maximalem)" "\xC2\xA0" R"(Leben"},)"
+      R"({"id":"explicit.only_de","text":"Nur Deutsch"},{"id":"explicit.c"}]}]})";
+  const std::string en_static =
+      R"({"result":[{"id":"Currency","entries":[{"id":"divine","text":"Divine Orb"}]},)"
+      R"j({"id":"Waystones","entries":[{"id":"w1","text":"Waystone (Tier 1)"}]},)j"
+      R"({"id":"Runes","entries":[{"id":"r1","text":"Lesser Iron Rune"}]}]})";
+  const std::string de_static =
+      R"({"result":[{"id":"Currency","entries":[{"id":"divine","text":"Göttliche Sphäre"}]},)"
+      R"j({"id":"Waystones","entries":[{"id":"w1","text":"Wegstein (Level 1)"}]},)j"
+      R"({"id":"Runes","entries":[{"id":"r1","text":"Geringe Eisenrune"}]}]})";
+
+  auto names = names_from_trade_data("de", en_stats, de_stats, en_static, de_static);
+  ASSERT_TRUE(names) << names.error();
+  EXPECT_EQ(names->language, "de");
+  EXPECT_EQ(names->mods, (ForeignWordings{{"#% erhöhte rüstung", "#% increased Armour"},
+                                          {"# zu maximalem leben", "# to maximum Life"}}));
+  EXPECT_EQ(names->bases, (TextMap<names::Base>{{"Göttliche Sphäre", names::Base{"Divine Orb", "Currency"}},
+                                               {"Wegstein (Level 1)", names::Base{"Waystone (Tier 1)", "Map"}}}));
+  EXPECT_EQ(translate_stat_line(names->mods, "+12 zu maximalem Leben"), "+12 to maximum Life");
+
+  // Without static data on either side, only the stat wordings.
+  for (const auto& [en, de] : {std::pair{en_static, std::string()}, std::pair{std::string(), de_static}}) {
+    auto stats_only = names_from_trade_data("de", en_stats, de_stats, en, de);
+    ASSERT_TRUE(stats_only) << stats_only.error();
+    EXPECT_EQ(stats_only->mods.size(), 2u);
+    EXPECT_TRUE(stats_only->bases.empty());
+  }
+}
+
+TEST(NamesFromTradeData, RefusesTextsThatAreNoTradeData) {
+  const std::string good = R"({"result":[]})";
+  struct Case {
+    const char* what;
+    std::string en_stats, fo_stats, en_static, fo_static;
+    const char* error_start;
+  };
+  const Case cases[] = {
+      {"English stats not JSON", "{", good, good, good, "English stats: "},
+      {"foreign stats without a result", good, R"({"results":[]})", good, good, "foreign stats: no \"result\""},
+      {"foreign stats an array", good, "[]", good, good, "foreign stats: no \"result\""},
+      {"a key given twice", good, R"({"result":[],"result":[]})", good, good, "foreign stats: "},
+      {"English static result not a list", good, good, R"({"result":{}})", good, "English static data: no"},
+      {"foreign static empty object", good, good, good, "{}", "foreign static data: no"},
+      {"nothing at all", "", good, good, good, "English stats: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto names = names_from_trade_data("de", c.en_stats, c.fo_stats, c.en_static, c.fo_static);
+    ASSERT_FALSE(names);
+    EXPECT_EQ(names.error().rfind(c.error_start, 0), 0u) << names.error();
+  }
 }
 
 // ---------------------------------------------------------------------------

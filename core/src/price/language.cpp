@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <tuple>
+#include <utility>
 
 #include "json_record.h"
 #include "unicode_text.h"
@@ -604,6 +606,40 @@ std::vector<std::string> translate_mod_run(const Names& names, std::string_view 
   return out;
 }
 
+// The "result" list of a "stats" or "static" text.
+Result<Json> trade_data_list(std::string_view json_text, std::string_view what) {
+  if (starts_with(json_text, "\xEF\xBB\xBF")) json_text.remove_prefix(3);
+  auto parsed = read_json(json_text);
+  if (!parsed) return fail(std::string(what) + ": " + parsed.error());
+  if (!parsed->is_object() || !parsed->contains("result") || !(*parsed)["result"].is_array()) {
+    return fail(std::string(what) + ": no \"result\" list");
+  }
+  return std::move((*parsed)["result"]);
+}
+
+// id -> text of every entry of the list, the first text of an id kept; with
+// `group`, only that group's entries.
+std::map<std::string, std::string> texts_by_id(const Json& list, std::string_view group = {}) {
+  std::map<std::string, std::string> out;
+  for (const auto& g : list) {
+    if (!g.is_object()) continue;
+    if (!group.empty()) {
+      auto id = g.find("id");
+      if (id == g.end() || !id->is_string() || id->get_ref<const std::string&>() != group) continue;
+    }
+    auto entries = g.find("entries");
+    if (entries == g.end() || !entries->is_array()) continue;
+    for (const auto& e : *entries) {
+      if (!e.is_object()) continue;
+      auto id = e.find("id");
+      auto text = e.find("text");
+      if (id == e.end() || text == e.end() || !id->is_string() || !text->is_string()) continue;
+      out.emplace(id->get<std::string>(), text->get<std::string>());
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> translate_mod_lines(const Names& names, std::string_view unscalable,
@@ -681,3 +717,42 @@ std::optional<std::string> translate_item_text(const Names& names, std::string_v
 
 }  // namespace price
 }  // namespace brindlet
+
+namespace brindlet::price {
+
+Result<Names> names_from_trade_data(std::string_view language, std::string_view english_stats,
+                                    std::string_view foreign_stats, std::string_view english_static,
+                                    std::string_view foreign_static) {
+  Names names;
+  names.language = std::string(language);
+  {
+    auto english_list = trade_data_list(english_stats, "English stats");
+    if (!english_list) return std::move(english_list).take_error();
+    auto foreign_list = trade_data_list(foreign_stats, "foreign stats");
+    if (!foreign_list) return std::move(foreign_list).take_error();
+    const auto english = texts_by_id(*english_list);
+    for (const auto& [id, text] : texts_by_id(*foreign_list)) {
+      auto hit = english.find(id);
+      if (hit == english.end()) continue;
+      names.mods.emplace(lower_text(stat_lookup_text(normalize_foreign_text(text))),
+                         replace_all(hit->second, "+#", "#"));
+    }
+  }
+  if (english_static.empty() || foreign_static.empty()) return names;
+  auto english_list = trade_data_list(english_static, "English static data");
+  if (!english_list) return std::move(english_list).take_error();
+  auto foreign_list = trade_data_list(foreign_static, "foreign static data");
+  if (!foreign_list) return std::move(foreign_list).take_error();
+  for (const auto& [group, category] : {std::pair{"Currency", "Currency"}, std::pair{"Waystones", "Map"}}) {
+    const auto english = texts_by_id(*english_list, group);
+    for (const auto& [id, text] : texts_by_id(*foreign_list, group)) {
+      auto hit = english.find(id);
+      if (hit != english.end()) {
+        names.bases.emplace(normalize_foreign_text(text), names::Base{hit->second, std::string(category)});
+      }
+    }
+  }
+  return names;
+}
+
+}  // namespace brindlet::price

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "price/stats.h"
+#include "result.h"
 
 namespace brindlet::price {
 
@@ -69,6 +70,17 @@ struct Names {
   TextMap<std::string> uniques;
   ForeignWordings mods;  // read through `translate_stat_line`
 };
+
+// The names data of a language from the trade site's data in that language
+// and in English ("stats" and "static" texts, {"result": [{"id", "entries":
+// [{"id", "text"}]}]}, a leading UTF-8 byte order mark allowed): stat
+// wordings paired by stat id into `mods`, and the names of the static
+// "Currency" and "Waystones" groups paired by id into `bases` (categories
+// "Currency" and "Map"). When either static text is empty no bases are
+// paired. Fails when a text is no such data.
+Result<Names> names_from_trade_data(std::string_view language, std::string_view english_stats,
+                                    std::string_view foreign_stats, std::string_view english_static,
+                                    std::string_view foreign_static);
 
 // The English item text for a foreign copy: header, rarity, class, names,
 // fixed lines, property keys and values, advanced headers and modifier
