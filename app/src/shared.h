@@ -30,9 +30,9 @@
 //       -> app settings lock | engine status lock (one at a time, never both)
 //   price_check_lock -> stash_typing_lock -> overlay state lock
 // game_window and overlay_state are never held together, nor while waiting
-// or calling the window system. Every other lock is taken alone: copy what is needed, release, then take
-// the next. No lock is held while waiting for the GTK main thread, and no
-// event is posted while a data lock is held.
+// or calling the window system. Every other lock is taken alone: copy what
+// is needed, release, then take the next. No lock is held while waiting for
+// the GTK main thread, and no event is posted while a data lock is held.
 //
 // `sound_sender` needs no lock: the channel takes its own for each send.
 //
