@@ -1,3 +1,4 @@
+#include "support/temp_folder.h"
 #include "game_log.h"
 
 #include <gtest/gtest.h>
@@ -18,22 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "game-log-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = testing::TempFolder;
 
 void write_text(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());

@@ -1,3 +1,4 @@
+#include "support/temp_folder.h"
 #include "paths.h"
 
 #include <gtest/gtest.h>
@@ -29,22 +30,7 @@ Environment make_env(Variables vars, fs::path temp = "/tmp-test",
   return env;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "paths-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = testing::TempFolder;
 
 void write_text(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());

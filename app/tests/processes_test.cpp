@@ -1,3 +1,4 @@
+#include "support/temp_folder.h"
 #include "platform/autostart.h"
 #include "platform/processes.h"
 
@@ -23,22 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "brindlet-proc-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempDir = testing::TempFolder;
 
 void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());

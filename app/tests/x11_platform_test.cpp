@@ -503,7 +503,9 @@ TEST_F(X11InputTest, MouseButtonsArriveAsXButtonsWithModifiers) {
     press_key_in_game(*platform_, game_->window(), c.code);
     std::vector<Received> got = wait_input(*game_, from, c.expected.size());
     EXPECT_EQ(whats(got), c.expected) << c.code;
-    if (got.size() == 4) EXPECT_GE(got[2].time - got[1].time, 29u);
+    if (got.size() == 4) {
+      EXPECT_GE(got[2].time - got[1].time, 29u);
+    }
   }
 }
 

@@ -1,3 +1,4 @@
+#include "support/temp_folder.h"
 #include "store_file.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder under the system temporary folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "store-file-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = testing::TempFolder;
 
 std::string read_all(const fs::path& path) {
   ReadResult read = read_file_bytes(path);
