@@ -85,6 +85,20 @@ namespace brindlet::price {
 
 namespace {
 
+// Steps over the character at `pos`; whether it is white space.
+bool step_over_white(std::string_view text, std::size_t& pos) {
+  auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+  }
+  return is_white_space(next_code_point(text, pos));
+}
+
+}  // namespace
+
+namespace {
+
 constexpr std::string_view kUnscalable = " \u2014 Unscalable Value";
 
 
@@ -331,13 +345,7 @@ std::string text_key_shape(std::string_view text, bool loose) {
   while (pos < text.size()) {
     std::size_t at = pos;
     auto byte = static_cast<unsigned char>(text[pos]);
-    bool white;
-    if (byte < 0x80) {
-      white = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
-      ++pos;
-    } else {
-      white = is_white_space(next_code_point(text, pos));
-    }
+    const bool white = step_over_white(text, pos);
     if (white) {
       finish(at);
       continue;
@@ -372,14 +380,7 @@ std::string stat_lookup_text(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t at = pos;
-    auto byte = static_cast<unsigned char>(text[pos]);
-    bool white;
-    if (byte < 0x80) {
-      white = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
-      ++pos;
-    } else {
-      white = is_white_space(next_code_point(text, pos));
-    }
+    const bool white = step_over_white(text, pos);
     if (white) {
       pending_blank = !out.empty();
       continue;
