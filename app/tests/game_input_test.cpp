@@ -116,11 +116,25 @@ TEST(PressKeyInGame, MouseButtonsOnlyWithTheCursorOverTheGame) {
 
 TEST(PressKeyInGame, KeysNeverLookAtTheCursor) {
   FakePlatform fake;
+  fake.foreground = 5;
   fake.accept = {0};
   press_key_in_game(fake, 5, 0x0003);
   press_key_in_game(fake, 5, 0x0031);
   EXPECT_TRUE(fake.points_asked.empty());
   EXPECT_EQ(fake.batches.size(), 3u) << "a refused press, then a press and a release";
+}
+
+TEST(PressKeyInGame, KeysGoOnlyToTheGameInFront) {
+  FakePlatform fake;
+  fake.foreground = 9;  // another program is in front
+  press_key_in_game(fake, 5, 0x0031);
+  press_key_in_game(fake, 5, 0x0231);
+  EXPECT_TRUE(fake.batches.empty());
+  fake.foreground = 5;
+  press_key_in_game(fake, 0, 0x0031);
+  EXPECT_TRUE(fake.batches.empty()) << "no game window, nothing sent";
+  press_key_in_game(fake, 5, 0x0031);
+  EXPECT_EQ(fake.batches.size(), 2u);
 }
 
 }  // namespace

@@ -62,9 +62,12 @@ Result<void> send_key_combo(Platform& platform, std::uint16_t code) {
 }
 
 void press_key_in_game(Platform& platform, WindowHandle game, std::uint16_t code) {
+  if (game == 0) return;
   if (is_mouse_code(code)) {
     std::optional<ScreenPoint> cursor = platform.cursor_position();
-    if (!cursor || game == 0 || platform.window_at(*cursor) != game) return;
+    if (!cursor || platform.window_at(*cursor) != game) return;
+  } else if (platform.foreground_window() != game) {
+    return;  // keys typed into another program could land anywhere
   }
   (void)send_key_combo(platform, code);
 }
