@@ -366,7 +366,9 @@ TEST_F(Shell, ASavedMaximisedPlacementMaximisesTheFirstShowOnly) {
       if (c.maximised) {
         EXPECT_TRUE(pump_until(maximised, 5000)) << c.file;
         gtk_window_unmaximize(shell.window("main"));
-        ASSERT_TRUE(pump_until([&] { return !maximised(); }, 5000));
+        // Both the window manager and GTK must have seen the change before the
+        // window is hidden, or GTK maps it maximised again.
+        ASSERT_TRUE(pump_until([&] { return !maximised() && !gtk_window_is_maximized(shell.window("main")); }, 5000));
         gtk_widget_hide(GTK_WIDGET(shell.window("main")));
         gtk_menu_item_activate(shell.tray_item("show"));
         ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
