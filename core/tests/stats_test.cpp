@@ -1,3 +1,4 @@
+#include "support/test_files.h"
 #include "price/stats.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,7 @@ namespace {
 
 const std::string kData = BRINDLET_SHARED_DATA;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing::read_file;
 
 ModKind kind(std::string_view name) { return *enum_from_name<ModKind>(name); }
 
