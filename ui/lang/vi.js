@@ -808,7 +808,7 @@ Object.assign(WORDS, {
 "{0} can't be used here. Pick another key.": "{0} không dùng được ở đây. Hãy chọn phím khác.",
 "{0} can't be used. Another app may be using it.": "{0} không dùng được. Có thể ứng dụng khác đang dùng nó.",
 "{0} is already used. Pick another key.": "{0} đã được dùng. Hãy chọn phím khác.",
-"{0} already {1}. Pick another key for {2}.": "{0} đã được dùng cho {1}. Hãy chọn phím khác cho {2}.",
+"{0} already {1}. Pick another key for {2}.": "{0} đã được dùng để {1}. Hãy chọn phím khác cho {2}.",
 "This build isn't here anymore.": "Build này không còn ở đây nữa.",
 "Your builds can't be read, so nothing is changed. Restart the app.": "Không đọc được build của bạn, nên không có gì thay đổi. Hãy khởi động lại ứng dụng.",
 "Mobalytics doesn't let apps read its pages. Download the build file there, then add it under Game's builds.": "Mobalytics không cho ứng dụng đọc trang của họ. Hãy tải file build ở đó, rồi thêm vào mục Build trong game.",
