@@ -415,7 +415,7 @@ Object.assign(WORDS, {
 "Waystones": "Piedras guía",
 "Tablets": "Tablillas",
 "Map fragments": "Fragmentos de mapa",
-"Logbooks": "Cuadernos de bitácora",
+"Logbooks": "Registros de expedición",
 "Breachstones": "Piedras de fisura",
 "Baryas": "Baryas",
 "Ultimatum keys": "Llaves de Ultimatum",
