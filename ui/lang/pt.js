@@ -358,7 +358,7 @@ Object.assign(WORDS, {
 "Check your internet.": "Verifique sua internet.",
 "The trade site turned this down": "O site de trocas recusou isto",
 "Write to this seller. The message is filled in, you press Enter": "Escrever para este vendedor. A mensagem já vem pronta, você aperta Enter",
-"Open this item on the trade site, then click Travel to Hideout there": "Abrir este item no site de trocas e lá clicar em Viajar para o Esconderijo",
+"Open this item on the trade site, then click Travel to Hideout there": "Abrir este item no site de trocas e lá clicar em “Viajar para o Esconderijo”",
 "Item level {0}": "Nível do item {0}",
 "Needs level {0}": "Requer nível {0}",
 "Loading more": "Carregando mais",
