@@ -39,6 +39,23 @@ void record_price_answer(PriceHistory& store, const Item& item, const Search& se
   push_recent_check(store, std::move(fresh));
 }
 
+Result<MarketSearch> read_market_fields(const Json& entry_object) { return read_market_search(entry_object); }
+
+bool same_search(const MarketSearch& search, const MarketEntry& stored) {
+  return same_market_search(search, stored.kept);
+}
+
+void record_market_answer(MarketHistory& store, const MarketSearch& search, const Answer& answer) {
+  for (MarketEntry& entry : store.saved) {
+    if (same_search(search, entry)) take_answer(entry, answer);
+  }
+  std::erase_if(store.recent, [&](const MarketEntry& entry) { return same_search(search, entry); });
+  MarketEntry fresh;
+  fresh.kept = search;
+  fresh.last = answer;
+  push_recent(store, std::move(fresh));
+}
+
 void write_answer_field(JsonWriter& w, std::string_view key, const std::optional<Answer>& answer) {
   w.key(key);
   write_as(w, answer);
@@ -97,7 +114,19 @@ PastEntryView saved_past_entries(const PriceEntry& entry) {
   return view;
 }
 
+Result<MarketSearch> EntryKeys<MarketSearch>::read(const Json& entry_object) {
+  return read_market_fields(entry_object);
+}
+
+void EntryKeys<MarketSearch>::write(JsonWriter& w, const MarketSearch& kept) {
+  write_market_search_members(w, kept);
+}
+
 std::optional<StoreError> write_price_history(const PriceHistory& store, const std::filesystem::path& path) {
+  return write_search_store(store, path);
+}
+
+std::optional<StoreError> write_saved_searches(const MarketHistory& store, const std::filesystem::path& path) {
   return write_search_store(store, path);
 }
 

@@ -30,6 +30,7 @@
 #include "json_store.h"
 #include "price/item.h"
 #include "price/listings.h"
+#include "price/market_search.h"
 #include "price/search.h"
 #include "store_file.h"
 
@@ -117,6 +118,8 @@ struct SearchStore {
 
 using PriceEntry = Entry<CheckFields>;
 using PriceHistory = SearchStore<CheckFields>;
+using MarketEntry = Entry<MarketSearch>;
+using MarketHistory = SearchStore<MarketSearch>;
 
 // How a kept part is read from and written into its entry's object. Each
 // kind of store specialises it with
@@ -130,6 +133,19 @@ struct EntryKeys<CheckFields> {
   static Result<CheckFields> read(const Json& entry_object);
   static void write(JsonWriter& w, const CheckFields& kept);
 };
+
+template <>
+struct EntryKeys<MarketSearch> {
+  static Result<MarketSearch> read(const Json& entry_object);
+  static void write(JsonWriter& w, const MarketSearch& kept);
+};
+
+// The market search's keys of a stored entry (`text`, `filters`, `stats`,
+// `sort`); the entry's own keys and unknown ones are skipped.
+Result<MarketSearch> read_market_fields(const Json& entry_object);
+
+// The search and the stored entry's search are the same apart from the sort.
+bool same_search(const MarketSearch& search, const MarketEntry& stored);
 
 // Every field equal; real numbers by value, so a NaN equals nothing.
 bool search_eq(const Search& a, const Search& b);
@@ -173,6 +189,11 @@ void push_recent_check(PriceHistory& store, PriceEntry entry);
 // its listing status takes the answer; every recent entry of an equal item
 // goes; a new recent entry comes first.
 void record_price_answer(PriceHistory& store, const Item& item, const Search& search, const Answer& answer);
+
+// Records the answer of a finished market search: every saved entry of the
+// same search takes the answer, every recent one goes, and the search with
+// its own sort comes first in `recent`.
+void record_market_answer(MarketHistory& store, const MarketSearch& search, const Answer& answer);
 
 // The keys `last` or `before` of an entry, null for none.
 void write_answer_field(JsonWriter& w, std::string_view key, const std::optional<Answer>& answer);
@@ -228,6 +249,7 @@ std::optional<StoreError> write_search_store(const SearchStore<Kept>& store, con
 }
 
 std::optional<StoreError> write_price_history(const PriceHistory& store, const std::filesystem::path& path);
+std::optional<StoreError> write_saved_searches(const MarketHistory& store, const std::filesystem::path& path);
 
 // After a change: writes the store when it has a path and sets `unsaved`
 // to whether that failed. A store without a path is left as it is.
