@@ -6,28 +6,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "app.h"
 #include "fake_shell.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void put(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+std::string read_file_text(const fs::path& path) { return testing::read_file(path.string()); }
 
 price::Item ring(std::string name) {
   price::Item item;
@@ -79,8 +68,8 @@ TEST_F(SearchStores, SetupLoadsBothStoresAndKeepsABrokenCopy) {
     entries += (i ? "," : "") + (i == 6 ? std::string(R"({"name":"no item","search":{}})") : price_entry("e" + std::to_string(i)));
   }
   const std::string bytes = R"({"saved":[)" + entries + R"(],"recent":[]})";
-  put(data() / "searches.json", bytes);
-  put(data() / "market-searches.json", R"({"saved":[{"name":"bows","text":"Bow"}],"recent":[{"text":"Ring"}]})");
+  testing::write_file(data() / "searches.json", bytes);
+  testing::write_file(data() / "market-searches.json", R"({"saved":[{"name":"bows","text":"Bow"}],"recent":[{"text":"Ring"}]})");
 
   RecordingEventSender events;
   FakeShell shell;
@@ -92,7 +81,7 @@ TEST_F(SearchStores, SetupLoadsBothStoresAndKeepsABrokenCopy) {
   ASSERT_EQ(prices.saved.size(), 9u);
   EXPECT_EQ(prices.saved[6].name, "e7");
   EXPECT_EQ(prices.path, data() / "searches.json");
-  EXPECT_EQ(read_all(data() / "searches.broken.json"), bytes);
+  EXPECT_EQ(read_file_text(data() / "searches.broken.json"), bytes);
 
   price::MarketHistory markets = shared.market_history.copy();
   ASSERT_EQ(markets.saved.size(), 1u);
@@ -106,7 +95,7 @@ TEST_F(SearchStores, SetupLoadsBothStoresAndKeepsABrokenCopy) {
   price::PriceHistory reread = price::load_search_store<price::CheckFields>(data() / "searches.json");
   EXPECT_EQ(reread.saved.size(), 9u);
   EXPECT_EQ(reread.recent.size(), 1u);
-  EXPECT_EQ(read_all(data() / "searches.broken.json"), bytes);
+  EXPECT_EQ(read_file_text(data() / "searches.broken.json"), bytes);
 }
 
 TEST_F(SearchStores, RecordingWritesTheFileAndTellsTheWindow) {
@@ -141,7 +130,7 @@ TEST_F(SearchStores, RecordingWritesTheFileAndTellsTheWindow) {
   ASSERT_EQ(events.events().size(), 1u);
   EXPECT_EQ(events.events()[0].name, "market-past");
   EXPECT_EQ(events.events()[0].window, "main");
-  EXPECT_EQ(read_all(data() / "market-searches.json"),
+  EXPECT_EQ(read_file_text(data() / "market-searches.json"),
             R"({"saved":[],"recent":[{"name":null,"text":"Bow","filters":{},"stats":[],"sort":null,)"
             R"("last":{"at":10,"league":"Standard","total":4,"price":{"amount":1.0,"currency":"exalted"},)"
             R"("currency":null},"before":null}]})");
@@ -152,7 +141,7 @@ TEST_F(SearchStores, RecordingWritesTheFileAndTellsTheWindow) {
 // store keeps saying that it is not saved.
 TEST_F(SearchStores, AnUnreadableFileIsNeverOverwritten) {
   fs::create_directories(data() / "searches.json");
-  put(data() / "searches.json" / "inside", "x");
+  testing::write_file(data() / "searches.json" / "inside", "x");
   auto shared = std::make_shared<Shared>(data() / "config.json");
   price::StoreLoading quick;
   quick.pause = std::chrono::milliseconds(0);
@@ -165,7 +154,7 @@ TEST_F(SearchStores, AnUnreadableFileIsNeverOverwritten) {
   EXPECT_EQ(store.recent.size(), 1u);
   EXPECT_EQ(events.events().size(), 1u);
   EXPECT_TRUE(fs::is_directory(data() / "searches.json"));
-  EXPECT_EQ(read_all(data() / "searches.json" / "inside"), "x");
+  EXPECT_EQ(read_file_text(data() / "searches.json" / "inside"), "x");
   EXPECT_FALSE(fs::exists(data() / "searches.json.tmp"));
   EXPECT_FALSE(shared->market_history.copy().unsaved);
 }

@@ -1,7 +1,6 @@
 // The saved and recent market-search store (market-searches.json).
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "price/history.h"
 #include "support/temp_folder.h"
@@ -36,11 +35,6 @@ MarketEntry entry_of(MarketSearch s, std::optional<Answer> last = {}) {
   e.kept = std::move(s);
   e.last = std::move(last);
   return e;
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
 }
 
 TEST(MarketHistoryFile, EntryKeysInWrittenOrder) {
@@ -107,7 +101,7 @@ TEST(MarketHistoryLoad, EntriesThatReadAndEntriesLeftOut) {
   std::string list;
   for (const std::string& e : entries) list += (list.empty() ? "" : ",") + e;
   const std::string bytes = R"({"saved":[)" + list + R"(],"recent":[]})";
-  write_bytes(path, bytes);
+  testing::write_file(path, bytes);
 
   MarketHistory store = load_search_store<MarketSearch>(path);
   ASSERT_EQ(store.saved.size(), 5u);

@@ -3,14 +3,12 @@
 #include "price/history.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "price/stats.h"
+#include "support/item_copies.h"
 #include "support/killed_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -74,11 +72,6 @@ std::string search_text(const Search& s) {
   return w.take();
 }
 
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 // ---------------------------------------------------------------------------
 // The file form.
 
@@ -125,24 +118,7 @@ std::vector<CheckFields> real_checks() {
     EXPECT_TRUE(built);
     return built ? std::move(*built) : StatIndex{};
   }();
-  const char* copies[] = {
-      "Item Class: Body Armours\nRarity: Rare\nDragon Shelter\nSacrificial Regalia\n--------\n"
-      "Quality: +20% (augmented)\nArmour: 552 (augmented)\nEvasion Rating: 503 (augmented)\n"
-      "Energy Shield: 191 (augmented)\n--------\nRequires: Level 65, 54 Str, 54 Dex, 54 Int\n--------\n"
-      "Sockets: S S S \n--------\nItem Level: 83\n--------\n"
-      "+1 to Level of all Corrupted Skill Gems (implicit)\n--------\n"
-      "71% increased Armour, Evasion and Energy Shield\n+83 to maximum Life\n"
-      "25% reduced Attribute Requirements\n+23% to Cold Resistance\n+249 to Stun Threshold\n"
-      "115 to 154 Physical Thorns damage\n--------\nCorrupted\n",
-      "Item Class: Belts\nRarity: Rare\nVictory Buckle\nLinen Belt\n--------\nItem Level: 81\n--------\n"
-      "{ Implicit Modifier }\n30(20-30)% increased Mana Recovery from Flasks (implicit)\n--------\n"
-      "{ Prefix Modifier \"Rotund\" (Tier: 7) \xE2\x80\x94 Life }\n+92(85-99) to maximum Life\n"
-      "{ Suffix Modifier \"of the Maelstrom\" (Tier: 6) \xE2\x80\x94 Elemental, Lightning, Resistance \xE2\x80\x94 22% "
-      "Increased }\n+35(31-35)% to Lightning Resistance\n",
-      "Item Class: Amulets\nRarity: Unique\nRevered Resin\nAmber Amulet\n--------\nRequires: Level 8\n"
-      "--------\nItem Level: 79\n--------\n+15 to Strength (implicit)\n--------\n+53 to maximum Life\n"
-      "26% increased Flask Life Recovery rate\nLife Flasks gain 0.23 charges per Second\n",
-  };
+  const char* copies[] = {testing::kRareArmourCopy, testing::kAdvancedBeltCopy, testing::kUniqueAmuletCopy};
   std::vector<CheckFields> checks;
   for (const char* copy : copies) {
     auto item = parse_item_text(copy);
@@ -218,7 +194,7 @@ TEST(PriceHistoryFile, WritingRecreatesADeletedFolderAndTellsFailures) {
 
   // A file where the folder should be: every write fails until it is gone.
   fs::remove_all(dir.path() / "data");
-  write_bytes(dir.path() / "data", "x");
+  testing::write_file(dir.path() / "data", "x");
   save_search_store(store);
   EXPECT_TRUE(store.unsaved);
   fs::remove(dir.path() / "data");
@@ -243,7 +219,7 @@ TEST(PriceHistoryLoad, OneBadEntryOfTenKeepsNineAndABrokenCopy) {
   bad.replace(bad.find(R"("item":)"), 7, R"("itme":)");
   for (int i = 0; i < 5; ++i) recent += (i ? "," : "") + (i == 2 ? bad : entry_text("\"r" + std::to_string(i) + "\""));
   const std::string bytes = "{\"saved\":[" + saved + "],\"recent\":[" + recent + "]}\n";
-  write_bytes(path, bytes);
+  testing::write_file(path, bytes);
 
   PriceHistory store = load_search_store<CheckFields>(path);
   ASSERT_EQ(store.saved.size(), 5u);
@@ -288,7 +264,7 @@ TEST(PriceHistoryLoad, WholeFilesAndFilesThatAreNot) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
     const fs::path path = dir.path() / "searches.json";
-    write_bytes(path, c.bytes);
+    testing::write_file(path, c.bytes);
     PriceHistory store = load_search_store<CheckFields>(path);
     EXPECT_EQ(store.saved.size(), c.saved);
     EXPECT_EQ(store.recent.size(), c.recent);
@@ -364,7 +340,7 @@ TEST(PriceHistoryLoad, TheLaterOfARepeatedKeyCountsAndBadUtf8IsReplaced) {
   TempFolder dir;
   const fs::path path = dir.path() / "searches.json";
   std::string entry = entry_text("\"first\",\"name\":\"sec\xFFond\"");
-  write_bytes(path, "{\"saved\":[" + entry + "],\"recent\":[],\"recent\":[" + entry + "]}");
+  testing::write_file(path, "{\"saved\":[" + entry + "],\"recent\":[],\"recent\":[" + entry + "]}");
   PriceHistory store = load_search_store<CheckFields>(path);
   ASSERT_EQ(store.saved.size(), 1u);
   EXPECT_EQ(store.saved[0].name, "sec\xEF\xBF\xBDond");
@@ -376,7 +352,7 @@ TEST(PriceHistoryLoad, IdsRunThroughSavedThenRecent) {
   TempFolder dir;
   const fs::path path = dir.path() / "searches.json";
   const std::string e = entry_text();
-  write_bytes(path, "{\"saved\":[" + e + "," + e + "," + e + "],\"recent\":[" + e + "," + e + "]}");
+  testing::write_file(path, "{\"saved\":[" + e + "," + e + "," + e + "],\"recent\":[" + e + "," + e + "]}");
   PriceHistory store = load_search_store<CheckFields>(path);
   ASSERT_EQ(store.saved.size(), 3u);
   ASSERT_EQ(store.recent.size(), 2u);
@@ -386,6 +362,19 @@ TEST(PriceHistoryLoad, IdsRunThroughSavedThenRecent) {
   record_price_answer(store, item_named("New"), search_for("Gold Ring"), answer(1, "Standard", 1.0));
   EXPECT_EQ(store.recent[0].id, 6u);
   EXPECT_EQ(store.last_id, 6u);
+}
+
+TEST(PriceHistoryLoad, ALongerRecentListStaysUntilTheNextAnswer) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "searches.json";
+  std::string recent;
+  for (int i = 0; i < 33; ++i) recent += (i ? "," : "") + entry_text("\"" + std::to_string(i) + "\"");
+  testing::write_file(path, "{\"saved\":[],\"recent\":[" + recent + "]}");
+  PriceHistory store = load_search_store<CheckFields>(path);
+  EXPECT_EQ(store.recent.size(), 33u);
+  record_price_answer(store, item_named("New"), search_for("Gold Ring"), answer(1, "Standard", 1.0));
+  ASSERT_EQ(store.recent.size(), 30u);
+  EXPECT_EQ(store.recent.back().name, "28");
 }
 
 TEST(PriceHistoryLoad, AMissingFileIsAnEmptyWritableStore) {
@@ -405,7 +394,7 @@ TEST(PriceHistoryLoad, AMissingFileIsAnEmptyWritableStore) {
 TEST(PriceHistoryLoad, AnUnreadableFileIsNeverWritten) {
   TempFolder dir;
   const fs::path path = dir.path() / "searches.json";
-  write_bytes(path, R"({"saved":[],"recent":[]})");
+  testing::write_file(path, R"({"saved":[],"recent":[]})");
   int reads = 0;
   StoreLoading failing;
   failing.pause = std::chrono::milliseconds(0);
@@ -449,7 +438,7 @@ TEST(PriceHistoryLoad, ABrokenCopyThatCannotBeWrittenLeavesTheFileAlone) {
   TempFolder dir;
   const fs::path path = dir.path() / "searches.json";
   const std::string bytes = "{\"saved\":[" + entry_text() + ",7],\"recent\":[]}";
-  write_bytes(path, bytes);
+  testing::write_file(path, bytes);
   fs::create_directory(dir.path() / "searches.broken.json");
   PriceHistory store = load_search_store<CheckFields>(path);
   EXPECT_TRUE(store.saved.empty());
