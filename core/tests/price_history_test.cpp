@@ -66,11 +66,7 @@ PriceEntry entry_of(Item item, Search search, std::optional<Answer> last = {}, s
 }
 
 std::string item_text(const Item& item) { return item_json_text(item); }
-std::string search_text(const Search& s) {
-  JsonWriter w;
-  write_search(w, s);
-  return w.take();
-}
+std::string search_text(const Search& s) { return to_json_text(s); }
 
 // ---------------------------------------------------------------------------
 // The file form.
