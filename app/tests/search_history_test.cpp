@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "app.h"
 #include "fake_shell.h"
@@ -134,6 +136,41 @@ TEST_F(SearchStores, RecordingWritesTheFileAndTellsTheWindow) {
             R"({"saved":[],"recent":[{"name":null,"text":"Bow","filters":{},"stats":[],"sort":null,)"
             R"("last":{"at":10,"league":"Standard","total":4,"price":{"amount":1.0,"currency":"exalted"},)"
             R"("currency":null},"before":null}]})");
+}
+
+// Takes the store's lock from another thread for every event, so an event
+// sent while the store is still locked is seen (the taker is left behind
+// then, to finish once the lock is let go).
+class LockProbe : public EventSender {
+ public:
+  explicit LockProbe(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  Result<void> post(std::string_view, std::string_view name, std::string) override {
+    auto taken = std::make_shared<std::promise<void>>();
+    std::future<void> done = taken->get_future();
+    std::thread([shared = shared_, taken, name = std::string(name)] {
+      if (name == "past") (void)shared->price_history.copy();
+      if (name == "market-past") (void)shared->market_history.copy();
+      taken->set_value();
+    }).detach();
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) ++locked;
+    ++posted;
+    return {};
+  }
+  int posted = 0;
+  int locked = 0;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+TEST_F(SearchStores, EventsGoOutAfterTheStoreIsLetGo) {
+  auto shared = std::make_shared<Shared>(data() / "config.json");
+  load_search_stores(*shared);
+  LockProbe probe(shared);
+  save_price_history(probe, *shared, ring("A"), ring_search(), priced(1, 1));
+  save_market_history(probe, *shared, price::MarketSearch{}, priced(2, 1));
+  EXPECT_EQ(probe.posted, 2);
+  EXPECT_EQ(probe.locked, 0);
 }
 
 // A searches file that cannot be read is left alone for the whole run: the
