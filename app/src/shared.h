@@ -24,11 +24,19 @@
 // | game_window          | the game window of the engine's latest lookup; readers   |
 // |                      | copy it and let go before calling the window system      |
 // | overlay_state        | the stash panel flag and the typing generation           |
+// | price_history        | the saved and recent price checks (searches.json); held  |
+// |                      | for a whole look, change and write of the file. Taken    |
+// |                      | alone, except by the price view, which takes it inside   |
+// |                      | the price window state's lock.                           |
+// | market_history       | the saved and recent market searches                     |
+// |                      | (market-searches.json); held for a whole look, change    |
+// |                      | and write of the file. Taken alone.                      |
 //
 // Order in which locks may be taken (never the other way round):
 //   build_switch_lock -> builds store lock -> settings_write_lock
 //       -> app settings lock | engine status lock (one at a time, never both)
 //   price_check_lock -> stash_typing_lock -> overlay state lock
+//   price window state lock -> price_history (the price view only)
 // game_window and overlay_state are never held together, nor while waiting
 // or calling the window system. Every other lock is taken alone: copy what
 // is needed, release, then take the next. No lock is held while waiting for
@@ -57,6 +65,7 @@
 #include "journal.h"
 #include "platform/paste.h"
 #include "platform/platform.h"
+#include "price/history.h"
 #include "settings.h"
 #include "sounds.h"
 
@@ -143,6 +152,10 @@ struct Shared {
   std::atomic<WindowHandle> overlay_window{0};
   // The chat input opened by pastes and the typing-into-the-game flag.
   GameTyping typing;
+
+  // The saved and recent searches stores, loaded by setup.
+  Guarded<price::PriceHistory> price_history;
+  Guarded<price::MarketHistory> market_history;
 
   std::mutex stash_typing_lock;
   std::mutex price_check_lock;

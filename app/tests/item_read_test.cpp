@@ -16,6 +16,7 @@
 
 #include "json.h"
 #include "price/item.h"
+#include "support/item_copies.h"
 
 extern char** environ;
 
@@ -127,15 +128,7 @@ std::vector<std::string> stats_of(const ToolRun& run) {
 // ---------------------------------------------------------------------------
 // English copies.
 
-const char* const kRareArmour =
-    "Item Class: Body Armours\nRarity: Rare\nDragon Shelter\nSacrificial Regalia\n--------\n"
-    "Quality: +20% (augmented)\nArmour: 552 (augmented)\nEvasion Rating: 503 (augmented)\n"
-    "Energy Shield: 191 (augmented)\n--------\nRequires: Level 65, 54 Str, 54 Dex, 54 Int\n--------\n"
-    "Sockets: S S S \n--------\nItem Level: 83\n--------\n"
-    "+1 to Level of all Corrupted Skill Gems (implicit)\n--------\n"
-    "71% increased Armour, Evasion and Energy Shield\n+83 to maximum Life\n"
-    "25% reduced Attribute Requirements\n+23% to Cold Resistance\n+249 to Stun Threshold\n"
-    "115 to 154 Physical Thorns damage\n--------\nCorrupted\n";
+const char* const kRareArmour = testing::kRareArmourCopy;
 
 TEST(ItemRead, EnglishRareWithEveryLineMatched) {
   ToolRun run = read_copy(kRareArmour);

@@ -10,6 +10,7 @@
 #include "price/item.h"
 #include "price/language.h"
 #include "price/stats.h"
+#include "support/item_copies.h"
 
 namespace brindlet::price {
 namespace {
@@ -58,16 +59,7 @@ TEST_P(ReadAndMatch, EveryModifierLineFindsItsStat) {
 INSTANTIATE_TEST_SUITE_P(
     RealCopies, ReadAndMatch,
     ::testing::Values(
-        Copy{"rare body armour",
-             "Item Class: Body Armours\nRarity: Rare\nDragon Shelter\nSacrificial Regalia\n--------\n"
-             "Quality: +20% (augmented)\nArmour: 552 (augmented)\nEvasion Rating: 503 (augmented)\n"
-             "Energy Shield: 191 (augmented)\n--------\nRequires: Level 65, 54 Str, 54 Dex, 54 Int\n--------\n"
-             "Sockets: S S S \n--------\nItem Level: 83\n--------\n"
-             "+1 to Level of all Corrupted Skill Gems (implicit)\n--------\n"
-             "71% increased Armour, Evasion and Energy Shield\n+83 to maximum Life\n"
-             "25% reduced Attribute Requirements\n+23% to Cold Resistance\n+249 to Stun Threshold\n"
-             "115 to 154 Physical Thorns damage\n--------\nCorrupted\n",
-             7},
+        Copy{"rare body armour", testing::kRareArmourCopy, 7},
         Copy{"rare crossbow",
              "Item Class: Crossbows\nRarity: Rare\nPain Core\nExpert Bombard Crossbow\n--------\n"
              "Physical Damage: 120-362 (augmented)\nLightning Damage: 1-53 (lightning)\n"
@@ -78,11 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
              "Adds 20 to 36 Physical Damage\nAdds 1 to 53 Lightning Damage\n20% reduced Attribute Requirements\n"
              "+33 to Dexterity\nLeeches 6.68% of Physical Damage as Life\n",
              8},
-        Copy{"unique amulet",
-             "Item Class: Amulets\nRarity: Unique\nRevered Resin\nAmber Amulet\n--------\nRequires: Level 8\n"
-             "--------\nItem Level: 79\n--------\n+15 to Strength (implicit)\n--------\n+53 to maximum Life\n"
-             "26% increased Flask Life Recovery rate\nLife Flasks gain 0.23 charges per Second\n",
-             4},
+        Copy{"unique amulet", testing::kUniqueAmuletCopy, 4},
         Copy{"magic gloves",
              "Item Class: Gloves\nRarity: Magic\nCrackling Gold Gloves of the Lynx\n--------\nEnergy Shield: 39\n"
              "--------\nRequires: Level 59, 73 Int\n--------\nItem Level: 67\n--------\n"
@@ -107,15 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
              "51% increased Spirit\nAllies in your Presence deal 2 to 41 added Attack Lightning Damage\n"
              "Allies in your Presence have 13% increased Cast Speed\n53% increased Mana Regeneration Rate\n",
              4},
-        Copy{"advanced rare belt",
-             "Item Class: Belts\nRarity: Rare\nVictory Buckle\nLinen Belt\n--------\nItem Level: 81\n--------\n"
-             "{ Implicit Modifier }\n30(20-30)% increased Mana Recovery from Flasks (implicit)\n--------\n"
-             "{ Prefix Modifier \"Rotund\" (Tier: 7) — Life }\n+92(85-99) to maximum Life\n"
-             "{ Suffix Modifier \"of the Maelstrom\" (Tier: 6) — Elemental, Lightning, Resistance — 22% Increased }\n"
-             "+35(31-35)% to Lightning Resistance\n"
-             "{ Suffix Modifier \"of Magma\" (Tier: 7) — Elemental, Fire, Resistance }\n"
-             "+38(36-40)% to Fire Resistance\n",
-             4}));
+        Copy{"advanced rare belt", testing::kAdvancedBeltCopy, 4}));
 
 TEST(ReadAndMatch, CurrencyAndGemCopiesHaveNoModifiers) {
   auto currency = parse_item_text("Item Class: Stackable Currency\nRarity: Currency\nExalted Orb\n--------\n"

@@ -1,8 +1,10 @@
-// Reading a whole file in a test; a file that cannot be opened fails the test.
+// Reading and writing whole files in a test; a file that cannot be opened
+// fails the test.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +17,14 @@ inline std::string read_file(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// Writes the bytes as the whole file, making its folder when missing.
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  EXPECT_TRUE(out.good()) << path;
 }
 
 }  // namespace brindlet::testing
