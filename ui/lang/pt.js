@@ -313,7 +313,7 @@ Object.assign(WORDS, {
 "Mirrored": "Espelhado",
 "Sacred Water": "Água Sagrada",
 "Unidentified tier": "Tier não identificado",
-"Listed within": "Listado em até",
+"Listed within": "Anunciado há até",
 "Sale type": "Tipo de venda",
 "Gold fee": "Taxa de ouro",
 "Any item": "Qualquer item",
