@@ -760,7 +760,7 @@ Object.assign(WORDS, {
 "Lightning resistance": "Résistance à la foudre",
 "Movement speed": "Vitesse de déplacement",
 "Find in your stash": "Trouver dans votre coffre",
-"Often searched": "Souvent recherché",
+"Often searched": "Recherches fréquentes",
 "Open your stash first. Every change is typed into its search box.": "Ouvrez d'abord votre coffre. Chaque modification est saisie dans sa barre de recherche.",
 "Your run so far": "Votre partie jusqu'ici",
 "Zone": "Zone",
