@@ -16,6 +16,7 @@
 
 #include "json.h"
 #include "price/item.h"
+#include "support/item_copies.h"
 
 extern char** environ;
 
@@ -127,18 +128,8 @@ std::vector<std::string> stats_of(const ToolRun& run) {
 // ---------------------------------------------------------------------------
 // English copies.
 
-const char* const kRareArmour =
-    "Item Class: Body Armours\nRarity: Rare\nDragon Shelter\nSacrificial Regalia\n--------\n"
-    "Quality: +20% (augmented)\nArmour: 552 (augmented)\nEvasion Rating: 503 (augmented)\n"
-    "Energy Shield: 191 (augmented)\n--------\nRequires: Level 65, 54 Str, 54 Dex, 54 Int\n--------\n"
-    "Sockets: S S S \n--------\nItem Level: 83\n--------\n"
-    "+1 to Level of all Corrupted Skill Gems (implicit)\n--------\n"
-    "71% increased Armour, Evasion and Energy Shield\n+83 to maximum Life\n"
-    "25% reduced Attribute Requirements\n+23% to Cold Resistance\n+249 to Stun Threshold\n"
-    "115 to 154 Physical Thorns damage\n--------\nCorrupted\n";
-
 TEST(ItemRead, EnglishRareWithEveryLineMatched) {
-  ToolRun run = read_copy(kRareArmour);
+  ToolRun run = read_copy(testing::kRareBodyArmour);
   ASSERT_NO_FATAL_FAILURE(expect_shape(run));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.json["language"], "en");
@@ -147,7 +138,7 @@ TEST(ItemRead, EnglishRareWithEveryLineMatched) {
   // The item reads back, and is the library's reading of the same copy.
   auto item = read_item(run.json["item"]);
   ASSERT_TRUE(item) << item.error();
-  auto expected = parse_item_text(kRareArmour);
+  auto expected = parse_item_text(testing::kRareBodyArmour);
   ASSERT_TRUE(expected);
   EXPECT_EQ(*item, *expected);
   EXPECT_NE(run.out.find("\"item\":" + item_json_text(*expected) + ",\"matches\":"), std::string::npos) << run.out;
@@ -246,7 +237,7 @@ TEST(ItemRead, BadCommandLinesAndDataFolders) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ToolRun run = item_read(c.args, kRareArmour);
+    ToolRun run = item_read(c.args, testing::kRareBodyArmour);
     ASSERT_NO_FATAL_FAILURE(expect_shape(run));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.json["item"].is_null());

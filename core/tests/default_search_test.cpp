@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/item_copies.h"
 #include "support/test_files.h"
 
 namespace brindlet::price {
@@ -95,14 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     RealCopies, DefaultSearchOf,
     ::testing::Values(
         Case{"corrupted rare body armour: defences enabled, the increased-defence stat covered",
-             "Item Class: Body Armours\nRarity: Rare\nDragon Shelter\nSacrificial Regalia\n--------\n"
-             "Quality: +20% (augmented)\nArmour: 552 (augmented)\nEvasion Rating: 503 (augmented)\n"
-             "Energy Shield: 191 (augmented)\n--------\nRequires: Level 65, 54 Str, 54 Dex, 54 Int\n--------\n"
-             "Sockets: S S S \n--------\nItem Level: 83\n--------\n"
-             "+1 to Level of all Corrupted Skill Gems (implicit)\n--------\n"
-             "71% increased Armour, Evasion and Energy Shield\n+83 to maximum Life\n"
-             "25% reduced Attribute Requirements\n+23% to Cold Resistance\n+249 to Stun Threshold\n"
-             "115 to 154 Physical Thorns damage\n--------\nCorrupted\n",
+             testing::kRareBodyArmour,
              {"base Sacrificial Regalia; category armour.chest any; rarity nonunique; corrupted yes",
               "fact ar 'Armour' 552 min 497 on", "fact ev 'Evasion' 503 min 453 on",
               "fact es 'Energy shield' 191 min 172 on", "fact ilvl 'Item level' 83 min 83",
@@ -115,14 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
               "stat explicit explicit.stat_915769802 '+249 to Stun Threshold' 249 min 224 on",
               "stat explicit explicit.stat_2881298780 '115 to 154 Physical Thorns damage' 134.5 min 121 on"}},
         Case{"rare crossbow: damage per second at 20% quality, local damage stats covered",
-             "Item Class: Crossbows\nRarity: Rare\nPain Core\nExpert Bombard Crossbow\n--------\n"
-             "Physical Damage: 120-362 (augmented)\nLightning Damage: 1-53 (lightning)\n"
-             "Critical Hit Chance: 5.00%\nAttacks per Second: 1.65\nReload Time: 0.75\n--------\n"
-             "Requires: Level 79, 92 (augmented) Str, 92 (augmented) Dex\n--------\nSockets: S \n--------\n"
-             "Item Level: 80\n--------\n40% increased Physical Damage (rune)\n--------\n"
-             "Grenade Skills Fire an additional Projectile (implicit)\n--------\n132% increased Physical Damage\n"
-             "Adds 20 to 36 Physical Damage\nAdds 1 to 53 Lightning Damage\n20% reduced Attribute Requirements\n"
-             "+33 to Dexterity\nLeeches 6.68% of Physical Damage as Life\n",
+             testing::kRareCrossbow,
              {"base Bombard Crossbow; category weapon.crossbow any; rarity nonunique; corrupted no",
               "fact dps 'DPS' 522 min 470 on scaled", "fact pdps 'Physical DPS' 477 min 429 scaled",
               "fact edps 'Elemental DPS' 45 min 41", "fact crit 'Critical chance' 5 min 4.5",
@@ -137,13 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
               "stat explicit explicit.stat_3261801346 '+33 to Dexterity' 33 min 30 on",
               "stat explicit explicit.stat_55876295 'Leeches 6.68% of Physical Damage as Life' 6.68 min 6 on"}},
         Case{"advanced rare belt: tiers of 3 and more stay off, two resistances make one total",
-             "Item Class: Belts\nRarity: Rare\nVictory Buckle\nLinen Belt\n--------\nItem Level: 81\n--------\n"
-             "{ Implicit Modifier }\n30(20-30)% increased Mana Recovery from Flasks (implicit)\n--------\n"
-             "{ Prefix Modifier \"Rotund\" (Tier: 7) — Life }\n+92(85-99) to maximum Life\n"
-             "{ Suffix Modifier \"of the Maelstrom\" (Tier: 6) — Elemental, Lightning, Resistance — 22% Increased }\n"
-             "+35(31-35)% to Lightning Resistance\n"
-             "{ Suffix Modifier \"of Magma\" (Tier: 7) — Elemental, Fire, Resistance }\n"
-             "+38(36-40)% to Fire Resistance\n",
+             testing::kAdvancedRareBelt,
              {"base Linen Belt; category accessory.belt any; rarity nonunique; corrupted no",
               "fact ilvl 'Item level' 81 min 81",
               "stat implicit implicit.stat_2222186378 '30% increased Mana Recovery from Flasks' 30 range 20..30 min 27",
@@ -152,29 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
               "stat explicit explicit.stat_1671376347 '+42% to Lightning Resistance' 42 range 37..42 min 38 tier 6 minor",
               "stat explicit explicit.stat_3372524247 '+38% to Fire Resistance' 38 range 36..40 min 36 tier 7 minor"}},
         Case{"unique amulet: its name, no category, nothing enabled",
-             "Item Class: Amulets\nRarity: Unique\nRevered Resin\nAmber Amulet\n--------\nRequires: Level 8\n"
-             "--------\nItem Level: 79\n--------\n+15 to Strength (implicit)\n--------\n+53 to maximum Life\n"
-             "26% increased Flask Life Recovery rate\nLife Flasks gain 0.23 charges per Second\n",
+             testing::kUniqueAmulet,
              {"base Amber Amulet; name Revered Resin; rarity unique; corrupted no", "fact ilvl 'Item level' 79 min 79",
               "stat implicit implicit.stat_4080418644 '+15 to Strength' 15 min 14",
               "stat explicit explicit.stat_3299347043 '+53 to maximum Life' 53 min 48",
               "stat explicit explicit.stat_51994685 '26% increased Flask Life Recovery rate' 26 min 23",
               "stat explicit explicit.stat_1102738251 'Life Flasks gain 0.23 charges per Second' 0.23 min 0.21"}},
         Case{"magic gloves without a base line: the base found in the name",
-             "Item Class: Gloves\nRarity: Magic\nCrackling Gold Gloves of the Lynx\n--------\nEnergy Shield: 39\n"
-             "--------\nRequires: Level 59, 73 Int\n--------\nItem Level: 67\n--------\n"
-             "Adds 1 to 26 Lightning damage to Attacks\n+11 to Dexterity\n",
+             testing::kMagicGloves,
              {"base Gold Gloves; category armour.gloves; rarity nonunique; corrupted no",
               "fact es 'Energy shield' 47 min 42 scaled", "fact ilvl 'Item level' 67 min 67",
               "stat explicit explicit.stat_1754445556 'Adds 1 to 26 Lightning damage to Attacks' 13.5 min 12 on",
               "stat explicit explicit.stat_3261801346 '+11 to Dexterity' 11 min 10 on"}},
         Case{"waystone: no facts, no enabled stat, no corrupted filter",
-             "Item Class: Waystones\nRarity: Rare\nDesecrated Navigation\nWaystone (Tier 16)\n--------\n"
-             "Waystone Tier: 16\nRevives Available: 0 (augmented)\n--------\nItem Level: 82\n--------\n"
-             "Area contains 12 additional packs of Faridun Monsters\nMonsters have 40% increased Accuracy Rating\n"
-             "Monsters are Armoured\nMonsters have 125% increased Freeze Buildup\n"
-             "Monsters inflict 125% increased Flammability Magnitude\nMonsters have 125% increased Shock Chance\n"
-             "--------\nCorrupted\n",
+             testing::kRareWaystone,
              {"base Waystone (Tier 16); rarity nonunique",
               "stat explicit explicit.stat_4130878258 'Area contains 12 additional packs of Faridun Monsters' 12 min 11",
               "stat explicit explicit.stat_1588049749 'Monsters have 40% increased Accuracy Rating' 40 min 36",

@@ -176,20 +176,13 @@ ListingWithItem listing_from_result(RawResult result) {
 }
 
 void write_listing(JsonWriter& w, const Listing& listing) {
-  w.key("id");
-  w.string(listing.id);
-  w.key("price");
-  write_as(w, listing.price);
-  w.key("seller");
-  w.string(listing.seller);
-  w.key("online");
-  w.boolean(listing.online);
-  w.key("instant");
-  w.boolean(listing.instant);
-  w.key("indexed");
-  w.string(listing.indexed);
-  w.key("whisper");
-  write_as(w, listing.whisper);
+  write_field(w, "id", listing.id);
+  write_field(w, "price", listing.price);
+  write_field(w, "seller", listing.seller);
+  write_field(w, "online", listing.online);
+  write_field(w, "instant", listing.instant);
+  write_field(w, "indexed", listing.indexed);
+  write_field(w, "whisper", listing.whisper);
 }
 
 AnswerResult<std::vector<Listing>> read_fetch_answer(std::string_view text) {

@@ -281,26 +281,18 @@ void mark_wanted_mods(const std::vector<MarketStat>& stats, std::vector<MarketLi
 void write_market_listing(JsonWriter& w, const MarketListing& row) {
   w.begin_object();
   write_listing(w, row.listing);
-  w.key("name");
-  w.string(row.name);
-  w.key("base");
-  w.string(row.base);
-  w.key("rarity");
-  write_as(w, row.rarity);
-  w.key("item_level");
-  write_as(w, row.item_level);
-  w.key("requires");
-  write_as(w, row.requires_level);
-  w.key("needs");
-  write_as(w, row.needs);
-  w.key("marks");
-  write_as(w, row.marks);
+  write_field(w, "name", row.name);
+  write_field(w, "base", row.base);
+  write_field(w, "rarity", row.rarity);
+  write_field(w, "item_level", row.item_level);
+  write_field(w, "requires", row.requires_level);
+  write_field(w, "needs", row.needs);
+  write_field(w, "marks", row.marks);
   w.key("properties");
   w.begin_array();
   for (const auto& property : row.properties) {
     w.begin_object();
-    w.key("name");
-    w.string(property.name);
+    write_field(w, "name", property.name);
     w.key("values");
     w.begin_array();
     for (const auto& [text, kind] : property.values) {
@@ -317,14 +309,10 @@ void write_market_listing(JsonWriter& w, const MarketListing& row) {
   w.begin_array();
   for (const auto& mod : row.mods) {
     w.begin_object();
-    w.key("text");
-    w.string(mod.text);
-    w.key("kind");
-    write_as(w, mod.kind);
-    w.key("tier");
-    w.string(mod.tier);
-    w.key("wanted");
-    w.boolean(mod.wanted);
+    write_field(w, "text", mod.text);
+    write_field(w, "kind", mod.kind);
+    write_field(w, "tier", mod.tier);
+    write_field(w, "wanted", mod.wanted);
     w.end_object();
   }
   w.end_array();
