@@ -100,12 +100,18 @@ TEST(MarketRows, AnswerErrorsAndNullEntries) {
   EXPECT_TRUE(std::get<std::vector<MarketListing>>(none).empty());
 }
 
-TEST(MarketRows, EmptyItemGivesABareRow) {
-  MarketListing row = row_of(Json::object());
-  EXPECT_EQ(row_json(row),
-            R"({"id":"a","price":null,"seller":"seller","online":false,"instant":false,)"
-            R"("indexed":"2026-12-30T10:00:00Z","whisper":null,"name":"","base":"","rarity":"other",)"
-            R"("item_level":null,"requires":null,"needs":[],"marks":[],"properties":[],"mods":[],"totals":[]})");
+TEST(MarketRows, EmptyOrMistypedItemGivesABareRow) {
+  const std::string bare =
+      R"({"id":"a","price":null,"seller":"seller","online":false,"instant":false,)"
+      R"("indexed":"2026-12-30T10:00:00Z","whisper":null,"name":"","base":"","rarity":"other",)"
+      R"("item_level":null,"requires":null,"needs":[],"marks":[],"properties":[],"mods":[],"totals":[]})";
+  EXPECT_EQ(row_json(row_of(Json::object())), bare);
+  auto mistyped = *read_json(R"({"name":null,"typeLine":["x"],"rarity":{},"ilvl":"80","identified":0,
+    "corrupted":1,"duplicated":"true","requirements":{"name":"Level"},"properties":[null,1,"x",[],{"name":[]},
+    {"name":"Armour","values":{}},{"name":"Armour","values":[[]]}],"grantedSkills":{"name":"x"},
+    "explicitMods":[null,1,[],{"description":5},{"hash":"explicit.stat_1"}],"implicitMods":"line",
+    "extended":[],"sockets":{}})");
+  EXPECT_EQ(row_json(row_of(mistyped)), bare);
 }
 
 TEST(MarketRows, MarkupText) {
