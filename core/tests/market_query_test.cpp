@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/test_files.h"
+
 namespace brindlet::price {
 namespace {
 
@@ -72,6 +74,24 @@ TEST(MarketQuery, BodiesAreByteExact) {
        R"("status":{"option":"available"}},"sort":{"stat.explicit.stat_1":"desc"}})"},
   };
   for (const auto& c : cases) EXPECT_EQ(body(c.search, c.status), c.body) << c.what;
+}
+
+// A request body the trade site answered, written by another client with
+// its keys in another order: the same value, and in key order the same text.
+TEST(MarketQuery, SameAsARealRequestBody) {
+  auto real = read_json(testing::read_file(std::string(BRINDLET_SHARED_DATA) +
+                                           "/trade2/samples/pob2-mcp/search-body-armour.request.json"));
+  ASSERT_TRUE(real);
+  auto search = search_of(R"({"filters":{"category":{"option":"armour.chest"},"rarity":{"option":"rare"},)"
+                          R"("fractured_item":{"option":"true"},"corrupted":{"option":"true"}},)"
+                          R"("sort":{"key":"price","down":false}})");
+  Json body = build_market_query(search, ListingStatus::available);
+  EXPECT_EQ(body, *real);
+  EXPECT_EQ(write_json(body),
+            R"({"query":{"filters":{"misc_filters":{"filters":{"corrupted":{"option":"true"},)"
+            R"("fractured_item":{"option":"true"}}},"type_filters":{"filters":{"category":{"option":"armour.chest"},)"
+            R"("rarity":{"option":"rare"}}}},"stats":[{"filters":[],"type":"and"}],"status":{"option":"available"}},)"
+            R"("sort":{"price":"asc"}})");
 }
 
 TEST(MarketQuery, SortKeys) {
