@@ -233,7 +233,8 @@ TEST(DefaultSearch, BoundsOfNegatedAndRangedValues) {
     {"id":"explicit.stat_a","text":"#% increased Cast Speed","type":"explicit"},
     {"id":"explicit.stat_b","text":"#% increased Movement Speed","type":"explicit"},
     {"id":"explicit.stat_c","text":"# to Accuracy Rating","type":"explicit"},
-    {"id":"explicit.stat_d","text":"#% to Fire Resistance","type":"explicit"}]}]})");
+    {"id":"explicit.stat_d","text":"#% to Fire Resistance","type":"explicit"},
+    {"id":"explicit.stat_e","text":"#% increased Attack Speed","type":"explicit"}]}]})");
   ASSERT_TRUE(index) << index.error();
   Item item;
   item.item_class = "Rings";
@@ -241,7 +242,8 @@ TEST(DefaultSearch, BoundsOfNegatedAndRangedValues) {
   item.name = "Gold Ring";
   item.mods = {ItemMod{ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                        {"8.0% increased Cast Speed", "2.0% increased Movement Speed", "20% reduced Cast Speed",
-                        "+120 to Accuracy Rating", "+30(28-35)% to Fire Resistance"}}};
+                        "+120 to Accuracy Rating", "+30(28-35)% to Fire Resistance",
+                        "8.0% increased Attack Speed"}}};
   auto search = build_default_search(item, *index, english().bases);
   ASSERT_TRUE(search);
   EXPECT_EQ(summary(*search), (std::vector<std::string>{
@@ -250,7 +252,8 @@ TEST(DefaultSearch, BoundsOfNegatedAndRangedValues) {
                                   "-12 max -11 on lower",
                                   "stat explicit explicit.stat_b '2.0% increased Movement Speed' 2 min 1.8 on",
                                   "stat explicit explicit.stat_c '+120 to Accuracy Rating' 120 min 108 on",
-                                  "stat explicit explicit.stat_d '+30% to Fire Resistance' 30 range 28..35 min 28 on"}));
+                                  "stat explicit explicit.stat_d '+30% to Fire Resistance' 30 range 28..35 min 28 on",
+                                  "stat explicit explicit.stat_e '8.0% increased Attack Speed' 8 min 7.2 on"}));
 }
 
 TEST(DefaultSearch, LocalStatTemplates) {
