@@ -128,10 +128,8 @@ std::vector<std::string> stats_of(const ToolRun& run) {
 // ---------------------------------------------------------------------------
 // English copies.
 
-const char* const kRareArmour = testing::kRareArmourCopy;
-
 TEST(ItemRead, EnglishRareWithEveryLineMatched) {
-  ToolRun run = read_copy(kRareArmour);
+  ToolRun run = read_copy(testing::kRareBodyArmour);
   ASSERT_NO_FATAL_FAILURE(expect_shape(run));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.json["language"], "en");
@@ -140,7 +138,7 @@ TEST(ItemRead, EnglishRareWithEveryLineMatched) {
   // The item reads back, and is the library's reading of the same copy.
   auto item = read_item(run.json["item"]);
   ASSERT_TRUE(item) << item.error();
-  auto expected = parse_item_text(kRareArmour);
+  auto expected = parse_item_text(testing::kRareBodyArmour);
   ASSERT_TRUE(expected);
   EXPECT_EQ(*item, *expected);
   EXPECT_NE(run.out.find("\"item\":" + item_json_text(*expected) + ",\"matches\":"), std::string::npos) << run.out;
@@ -239,7 +237,7 @@ TEST(ItemRead, BadCommandLinesAndDataFolders) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ToolRun run = item_read(c.args, kRareArmour);
+    ToolRun run = item_read(c.args, testing::kRareBodyArmour);
     ASSERT_NO_FATAL_FAILURE(expect_shape(run));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.json["item"].is_null());

@@ -116,6 +116,13 @@ void write_as(JsonWriter& w, const T& value) {
   JsonCodec<T>::write(w, value);
 }
 
+// One key and its value, into an object the caller has open.
+template <class T>
+void write_field(JsonWriter& w, std::string_view key, const T& value) {
+  w.key(key);
+  JsonCodec<T>::write(w, value);
+}
+
 template <class T>
 std::string to_json_text(const T& value, JsonLayout layout = JsonLayout::compact) {
   JsonWriter w(layout);

@@ -116,6 +116,11 @@ TEST(MarketSearchRecord, LongTextAndMembersOfAnEntry) {
   w.null();
   w.end_object();
   EXPECT_EQ(w.text(), R"({"name":null,"text":"Ring","filters":{},"stats":[],"sort":{"key":"price","down":false},"last":null})");
+
+  search.stats.push_back(MarketStat{"a", {}, "t", ModKind::rune, 5.0, std::nullopt, true});
+  EXPECT_EQ(write_json(market_search_value(search)),
+            R"({"filters":{},"sort":{"down":false,"key":"price"},)"
+            R"("stats":[{"enabled":true,"id":"a","kind":"rune","max":null,"min":5.0,"text":"t"}],"text":"Ring"})");
 }
 
 TEST(MarketSearchRecord, SameSearchIgnoresOnlyTheSort) {

@@ -114,7 +114,7 @@ std::vector<CheckFields> real_checks() {
     EXPECT_TRUE(built);
     return built ? std::move(*built) : StatIndex{};
   }();
-  const char* copies[] = {testing::kRareArmourCopy, testing::kAdvancedBeltCopy, testing::kUniqueAmuletCopy};
+  const char* copies[] = {testing::kRareBodyArmour, testing::kAdvancedRareBelt, testing::kUniqueAmulet};
   std::vector<CheckFields> checks;
   for (const char* copy : copies) {
     auto item = parse_item_text(copy);

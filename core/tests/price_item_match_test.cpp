@@ -59,43 +59,14 @@ TEST_P(ReadAndMatch, EveryModifierLineFindsItsStat) {
 INSTANTIATE_TEST_SUITE_P(
     RealCopies, ReadAndMatch,
     ::testing::Values(
-        Copy{"rare body armour", testing::kRareArmourCopy, 7},
-        Copy{"rare crossbow",
-             "Item Class: Crossbows\nRarity: Rare\nPain Core\nExpert Bombard Crossbow\n--------\n"
-             "Physical Damage: 120-362 (augmented)\nLightning Damage: 1-53 (lightning)\n"
-             "Critical Hit Chance: 5.00%\nAttacks per Second: 1.65\nReload Time: 0.75\n--------\n"
-             "Requires: Level 79, 92 (augmented) Str, 92 (augmented) Dex\n--------\nSockets: S \n--------\n"
-             "Item Level: 80\n--------\n40% increased Physical Damage (rune)\n--------\n"
-             "Grenade Skills Fire an additional Projectile (implicit)\n--------\n132% increased Physical Damage\n"
-             "Adds 20 to 36 Physical Damage\nAdds 1 to 53 Lightning Damage\n20% reduced Attribute Requirements\n"
-             "+33 to Dexterity\nLeeches 6.68% of Physical Damage as Life\n",
-             8},
-        Copy{"unique amulet", testing::kUniqueAmuletCopy, 4},
-        Copy{"magic gloves",
-             "Item Class: Gloves\nRarity: Magic\nCrackling Gold Gloves of the Lynx\n--------\nEnergy Shield: 39\n"
-             "--------\nRequires: Level 59, 73 Int\n--------\nItem Level: 67\n--------\n"
-             "Adds 1 to 26 Lightning damage to Attacks\n+11 to Dexterity\n",
-             2},
-        Copy{"rare waystone",
-             "Item Class: Waystones\nRarity: Rare\nDesecrated Navigation\nWaystone (Tier 16)\n--------\n"
-             "Waystone Tier: 16\nRevives Available: 0 (augmented)\n--------\nItem Level: 82\n--------\n"
-             "Area contains 12 additional packs of Faridun Monsters\nMonsters have 40% increased Accuracy Rating\n"
-             "Monsters are Armoured\nMonsters have 125% increased Freeze Buildup\n"
-             "Monsters inflict 125% increased Flammability Magnitude\nMonsters have 125% increased Shock Chance\n"
-             "--------\nCorrupted\n",
-             6},
-        Copy{"corrupted jewel",
-             "Item Class: Jewels\nRarity: Magic\nHaemorrhaging Ruby of Stunning\n--------\nItem Level: 53\n"
-             "--------\nCorrupted Blood cannot be inflicted on you (enchant)\n--------\n16% increased Stun Buildup\n"
-             "14% increased Magnitude of Bleeding you inflict\n--------\nCorrupted\n",
-             3},
-        Copy{"rare sceptre with a skill",
-             "Item Class: Sceptres\nRarity: Rare\nRift Ram\nRattling Sceptre\n--------\nSpirit: 151 (augmented)\n"
-             "--------\nRequires: Level 78, 43 Str, 110 Int\n--------\nItem Level: 80\n--------\n"
-             "51% increased Spirit\nAllies in your Presence deal 2 to 41 added Attack Lightning Damage\n"
-             "Allies in your Presence have 13% increased Cast Speed\n53% increased Mana Regeneration Rate\n",
-             4},
-        Copy{"advanced rare belt", testing::kAdvancedBeltCopy, 4}));
+        Copy{"rare body armour", testing::kRareBodyArmour, 7},
+        Copy{"rare crossbow", testing::kRareCrossbow, 8},
+        Copy{"unique amulet", testing::kUniqueAmulet, 4},
+        Copy{"magic gloves", testing::kMagicGloves, 2},
+        Copy{"rare waystone", testing::kRareWaystone, 6},
+        Copy{"corrupted jewel", testing::kCorruptedJewel, 3},
+        Copy{"rare sceptre with a skill", testing::kRareSceptre, 4},
+        Copy{"advanced rare belt", testing::kAdvancedRareBelt, 4}));
 
 TEST(ReadAndMatch, CurrencyAndGemCopiesHaveNoModifiers) {
   auto currency = parse_item_text("Item Class: Stackable Currency\nRarity: Currency\nExalted Orb\n--------\n"

@@ -168,6 +168,16 @@ ListingWithItem listing_from_result(RawResult result) {
   return {std::move(l), std::move(result.item)};
 }
 
+void write_listing(JsonWriter& w, const Listing& listing) {
+  write_field(w, "id", listing.id);
+  write_field(w, "price", listing.price);
+  write_field(w, "seller", listing.seller);
+  write_field(w, "online", listing.online);
+  write_field(w, "instant", listing.instant);
+  write_field(w, "indexed", listing.indexed);
+  write_field(w, "whisper", listing.whisper);
+}
+
 AnswerResult<std::vector<Listing>> read_fetch_answer(std::string_view text) {
   auto fetch = parse_fetch_answer(text);
   if (auto* error = std::get_if<AnswerError>(&fetch)) return *error;

@@ -59,6 +59,10 @@ void write_market_search(JsonWriter& w, const MarketSearch& search);
 // The four keys into an object the caller has open (a stored entry).
 void write_market_search_members(JsonWriter& w, const MarketSearch& search);
 
+// The written form as a JSON value (its objects then keep their keys in
+// byte order).
+Json market_search_value(const MarketSearch& search);
+
 // Equal text, filters and stats; the sort is not compared.
 bool same_market_search(const MarketSearch& a, const MarketSearch& b);
 
