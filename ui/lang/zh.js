@@ -237,7 +237,7 @@ Object.assign(WORDS, {
 "Exalted or Divine": "崇高石或神圣石",
 "Exalted": "崇高石",
 "Divine": "神圣石",
-"Chaos": "混沌石",
+"Chaos": "混沌",
 "Annulment": "剥离石",
 "Vaal": "瓦尔宝珠",
 "Regal": "富豪石",
