@@ -15,7 +15,7 @@ Object.assign(WORDS, {
 "Don't press keys": "Не нажимать клавиши",
 "Let the app press {0}": "Разрешить нажимать {0}",
 "Let the app press keys": "Разрешить нажимать клавиши",
-"What happens": "Что происходит",
+"What happens": "Действие",
 "Just show": "Только показать",
 "Sound": "Звук",
 "Press": "Нажатие",
