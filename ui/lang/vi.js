@@ -15,7 +15,7 @@ Object.assign(WORDS, {
 "Don't press keys": "Không bấm phím",
 "Let the app press {0}": "Cho ứng dụng bấm {0}",
 "Let the app press keys": "Cho ứng dụng bấm phím",
-"What happens": "Điều gì xảy ra",
+"What happens": "Hành động",
 "Just show": "Chỉ hiện",
 "Sound": "Âm báo",
 "Press": "Bấm phím",
