@@ -28,7 +28,7 @@ Object.assign(WORDS, {
 "Harp": "하프",
 "Coin": "동전",
 "Heartbeat": "심장 박동",
-"Listen": "듣기",
+"Listen": "미리 듣기",
 "Press any key": "아무 키나 누르세요",
 "Add Ctrl or Alt, or use an F key.": "Ctrl 또는 Alt를 더하거나 F 키를 쓰세요.",
 "Key": "키",
