@@ -24,13 +24,20 @@
 // | game_window          | the game window of the engine's latest lookup; readers   |
 // |                      | copy it and let go before calling the window system      |
 // | overlay_state        | the stash panel flag and the typing generation           |
+// | price_state          | the price-check list; held only for short looks and      |
+// |                      | writes, never across a request, a sleep or an event      |
+// | league_list          | the trade site's leagues                                 |
+// | trade_data           | the reference to the static trade data (the data itself  |
+// |                      | is read-only): held only to copy the reference           |
 //
 // Order in which locks may be taken (never the other way round):
 //   build_switch_lock -> builds store lock -> settings_write_lock
 //       -> app settings lock | engine status lock (one at a time, never both)
 //   price_check_lock -> stash_typing_lock -> overlay state lock
 // game_window and overlay_state are never held together, nor while waiting
-// or calling the window system. Every other lock is taken alone: copy what
+// or calling the window system. The "price" worker takes price_state,
+// league_list, trade_data and the settings lock one at a time, never two
+// together. Every other lock is taken alone: copy what
 // is needed, release, then take the next. No lock is held while waiting for
 // the GTK main thread, and no event is posted while a data lock is held.
 //
@@ -51,12 +58,15 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "channel.h"
 #include "engine_status.h"
 #include "journal.h"
 #include "platform/paste.h"
 #include "platform/platform.h"
+#include "price/trade_state.h"
+#include "price/urls.h"
 #include "settings.h"
 #include "sounds.h"
 
@@ -148,6 +158,15 @@ struct Shared {
   std::mutex price_check_lock;
   std::mutex settings_write_lock;
   std::mutex build_switch_lock;
+
+  // The trade site's address (scheme and host, no slash at the end); set
+  // before the "price" worker starts, then only read.
+  std::string trade_site{price::kTradeSiteBase};
+  // The sending end of the "price" worker's job channel; set by setup.
+  Sender<price::TradeJob> price_requests;
+  Guarded<price::PriceState> price_state;
+  Guarded<std::vector<std::string>> league_list;
+  Guarded<std::shared_ptr<const price::TradeData>> trade_data;
 
   // Set once by setup: config.json was missing or unreadable at start.
   bool settings_were_new = false;

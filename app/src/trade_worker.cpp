@@ -1,0 +1,309 @@
+#include "trade_worker.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+
+#include "price/query.h"
+#include "price/urls.h"
+
+namespace brindlet {
+
+using price::PriceState;
+using Kind = CheckState::Kind;
+
+namespace {
+
+using CheckKey = std::pair<std::uint64_t, std::uint64_t>;
+
+constexpr auto kQuitPoll = std::chrono::milliseconds(100);
+
+HttpRequest post_json(std::string url, std::string body) {
+  return HttpRequest{"POST", std::move(url), {{"Content-Type", "application/json"}}, std::move(body)};
+}
+
+HttpRequest get(std::string url) { return HttpRequest{"GET", std::move(url), {}, {}}; }
+
+// Renews a shown wait whose end has passed; turns a search into a wait only
+// when the wait is long enough to show.
+bool renew_limited(CheckState& state, std::uint64_t now, std::uint64_t until, std::uint64_t wait) {
+  bool passed = state.kind == Kind::limited && state.until <= now;
+  bool starts = state.kind == Kind::searching && wait > kShownWaitMs;
+  if (!passed && !starts) return false;
+  state = CheckState::limited(until);
+  return true;
+}
+
+}  // namespace
+
+struct TradeWorker::Pending {
+  std::vector<CheckKey> prices;  // in the order of arrival
+  std::optional<TradeJob> market;
+
+  bool empty() const { return prices.empty() && !market; }
+};
+
+std::string current_league(Shared& shared) {
+  std::string configured = shared.app_settings.with([](const AppConfig& c) { return c.price.league; });
+  auto leagues = shared.league_list.copy();
+  if (!configured.empty() &&
+      (leagues.empty() || std::find(leagues.begin(), leagues.end(), configured) != leagues.end())) {
+    return configured;
+  }
+  if (!leagues.empty()) return leagues.front();
+  return "Standard";
+}
+
+bool league_known(Shared& shared) {
+  if (!shared.app_settings.with([](const AppConfig& c) { return c.price.league.empty(); })) return true;
+  return !shared.league_list.with([](const std::vector<std::string>& l) { return l.empty(); });
+}
+
+void mark_limited(TradeViews& views, Shared& shared, std::uint64_t wait) {
+  std::uint64_t now = now_ms();
+  std::uint64_t until = now > UINT64_MAX - wait ? UINT64_MAX : now + wait;
+  bool checks_changed = shared.price_state.with([&](PriceState& s) {
+    bool changed = false;
+    for (auto& check : s.checks) changed |= renew_limited(check.state, now, until, wait);
+    return changed;
+  });
+  if (checks_changed) views.show_price();
+}
+
+std::optional<CheckState> failure_state(const TradeOutcome& outcome) {
+  if (std::holds_alternative<TradeOffline>(outcome)) return CheckState::of(Kind::offline);
+  if (auto* refused = std::get_if<TradeRefused>(&outcome)) return CheckState::refused(refused->text);
+  return std::nullopt;
+}
+
+TradeWorker::TradeWorker(Shared& shared, TradeViews& views, std::optional<HttpClient> client, TradeClock& clock,
+                         TradeSteps steps)
+    : shared_(shared), views_(views), clock_(clock), steps_(std::move(steps)) {
+  if (client) requester_.emplace(std::move(*client), clock_);
+  next_refresh = clock_.now();
+}
+
+RateLimiter* TradeWorker::limiter(RequestKind kind) { return requester_ ? &requester_->limiter(kind) : nullptr; }
+
+bool TradeWorker::job_current() {
+  switch (current_.kind) {
+    case JobKey::Kind::none:
+      return true;
+    case JobKey::Kind::price:
+      return shared_.price_state.with(
+          [&](PriceState& s) { return s.find(current_.id, current_.search_serial) != nullptr; });
+    case JobKey::Kind::market:
+      return false;
+  }
+  return false;
+}
+
+void TradeWorker::update_market_status(CheckState state) {
+  if (current_.kind != JobKey::Kind::price) return;
+  bool found = shared_.price_state.with([&](PriceState& s) {
+    auto* check = s.find(current_.id, current_.search_serial);
+    if (check) check->state = std::move(state);
+    return check != nullptr;
+  });
+  if (found) views_.show_price();
+}
+
+TradeOutcome TradeWorker::send(RequestKind kind, const HttpRequest& request) {
+  if (!requester_) return TradeOffline{};
+  LimitHooks hooks{[this] { return job_current(); },
+                   [this](std::uint64_t wait) { mark_limited(views_, shared_, wait); },
+                   [this] { update_market_status(CheckState::of(Kind::searching)); }};
+  return requester_->send_limited(kind, request, hooks);
+}
+
+void TradeWorker::refresh_trade_data() {
+  if (steps_.refresh_trade_data) steps_.refresh_trade_data(*this);
+}
+
+bool TradeWorker::take_jobs(Receiver<TradeJob>& jobs, Pending& pending) {
+  std::optional<TradeJob> job;
+  if (pending.empty()) {
+    while (!(job = jobs.recv_for(kQuitPoll))) {
+      if (jobs.finished() || shared_.quitting.load()) return false;
+    }
+  } else {
+    job = jobs.try_recv();
+  }
+  for (; job; job = jobs.try_recv()) {
+    switch (job->kind) {
+      case TradeJob::Kind::refresh:
+        current_ = JobKey::none();
+        refresh_trade_data();
+        break;
+      case TradeJob::Kind::price:
+        pending.prices.emplace_back(job->id, job->serial);
+        break;
+      case TradeJob::Kind::market:
+        if (!pending.market || pending.market->generation <= job->generation) pending.market = *job;
+        break;
+    }
+  }
+  return true;
+}
+
+void TradeWorker::run(Receiver<TradeJob>& jobs) {
+  Pending pending;
+  while (!shared_.quitting.load()) {
+    if (!take_jobs(jobs, pending)) return;
+
+    std::uint64_t active = shared_.price_state.with([&](PriceState& s) {
+      std::erase_if(pending.prices, [&](const CheckKey& key) { return !s.find(key.first, key.second); });
+      return s.active;
+    });
+
+    if (!requester_) {
+      // Nothing can be sent: every job is answered at once.
+      for (const CheckKey& key : pending.prices) {
+        current_ = JobKey::price(key.first, key.second);
+        update_market_status(CheckState::of(Kind::offline));
+      }
+      pending = {};
+      continue;
+    }
+
+    for (std::size_t i = 0; i < pending.prices.size();) {
+      CheckKey key = pending.prices[i];
+      if (prepare(key)) {
+        ++i;
+      } else {
+        std::erase(pending.prices, key);
+      }
+    }
+    if (pending.empty()) continue;
+
+    std::uint64_t wait = price::limiter_wait(requester_->limiter(RequestKind::search), clock_.now());
+    if (wait > 0) {
+      mark_limited(views_, shared_, wait);
+      clock_.sleep_ms(std::min<std::uint64_t>(wait, 100));
+      continue;
+    }
+
+    if (!pending.prices.empty()) {
+      auto pick = std::find_if(pending.prices.begin(), pending.prices.end(),
+                               [&](const CheckKey& key) { return key.first == active; });
+      if (pick == pending.prices.end()) pick = pending.prices.begin();
+      current_ = JobKey::price(pick->first, pick->second);
+      pending.prices.erase(pick);
+      run_price_search();
+      continue;
+    }
+  }
+}
+
+bool TradeWorker::prepare(CheckKey key) {
+  current_ = JobKey::price(key.first, key.second);
+  std::optional<price::Item> item;
+  bool there = shared_.price_state.with([&](PriceState& s) {
+    auto* check = s.find(key.first, key.second);
+    if (check && check->item && !check->search) item = check->item;
+    return check != nullptr;
+  });
+  if (!there) return false;
+  if (item || !league_known(shared_)) refresh_trade_data();
+  if (!league_known(shared_)) {
+    update_market_status(CheckState::of(Kind::offline));
+    return false;
+  }
+  if (!item) return true;
+
+  auto data = shared_.trade_data.copy();
+  if (!data) {
+    update_market_status(CheckState::of(Kind::offline));
+    return false;
+  }
+  if (item->stack_size) {
+    auto currency = price::stack_currency(data->currencies, item->name);
+    if (!currency) {
+      update_market_status(CheckState::of(Kind::unknown_item));
+      return false;
+    }
+    return shared_.price_state.with([&](PriceState& s) {
+      auto* check = s.find(key.first, key.second);
+      if (check) check->currency = currency;
+      return check != nullptr;
+    });
+  }
+  // A first search needs the default search of the item.
+  update_market_status(CheckState::of(Kind::unknown_item));
+  return false;
+}
+
+void TradeWorker::run_price_search() {
+  update_market_status(CheckState::of(Kind::searching));
+  ListingStatus status = shared_.app_settings.with([](const AppConfig& c) { return c.price.status; });
+  std::string league = current_league(shared_);
+
+  std::optional<price::Item> item;
+  std::optional<price::Search> search;
+  Json query;
+  bool there = shared_.price_state.with([&](PriceState& s) {
+    auto* check = s.find(current_.id, current_.search_serial);
+    if (!check || !check->search) return false;
+    check->search->status = status;
+    query = price::build_item_query(*check->search);
+    check->league = league;
+    check->request = query;
+    item = check->item;
+    search = check->search;
+    return item.has_value();
+  });
+  if (!there) return;
+
+  const std::string& base = shared_.trade_site;
+  auto searched = send(RequestKind::search, post_json(price::search_url(base, league), write_json(query)));
+  if (!std::holds_alternative<std::string>(searched)) {
+    if (auto state = failure_state(searched)) update_market_status(std::move(*state));
+    return;
+  }
+  auto answer = price::read_search_answer(std::get<std::string>(searched));
+  if (auto* error = std::get_if<price::AnswerError>(&answer)) {
+    update_market_status(CheckState::refused(error->player_text()));
+    return;
+  }
+  auto& result = std::get<price::SearchResult>(answer);
+  if (result.result.empty()) {
+    update_market_status(CheckState::of(Kind::empty));
+    return;
+  }
+
+  auto fetched = send(RequestKind::fetch, get(price::fetch_url(base, result.result, result.id)));
+  if (!std::holds_alternative<std::string>(fetched)) {
+    if (auto state = failure_state(fetched)) update_market_status(std::move(*state));
+    return;
+  }
+  auto listings = price::read_fetch_answer(std::get<std::string>(fetched));
+  if (auto* error = std::get_if<price::AnswerError>(&listings)) {
+    update_market_status(CheckState::refused(error->player_text()));
+    return;
+  }
+  auto data = shared_.trade_data.copy();
+  auto found = std::make_shared<price::FoundState>();
+  found->total = result.total;
+  found->listings = std::move(std::get<std::vector<price::Listing>>(listings));
+  found->estimate = price::estimate_listings(found->listings);
+  found->totals = price::compute_totals(*item, *search, found->listings);
+  found->currencies = price::listing_currencies(data.get(), found->listings);
+  CheckState state = CheckState::of(Kind::found);
+  state.found = std::move(found);
+  update_market_status(std::move(state));
+}
+
+std::thread start_trade_worker(std::shared_ptr<Shared> shared, std::shared_ptr<TradeViews> views,
+                               Receiver<TradeJob> jobs, TradeSteps steps) {
+  return std::thread([shared = std::move(shared), views = std::move(views), jobs = std::move(jobs),
+                      steps = std::move(steps)]() mutable {
+    pthread_setname_np(pthread_self(), "price");
+    std::optional<HttpClient> client;
+    if (auto built = build_http_client(kTradeHttpSeconds)) client.emplace(std::move(*built));
+    SteadyTradeClock clock;
+    TradeWorker worker(*shared, *views, std::move(client), clock, std::move(steps));
+    worker.run(jobs);
+  });
+}
+
+}  // namespace brindlet

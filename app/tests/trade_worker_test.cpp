@@ -1,0 +1,221 @@
+#include "trade_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "fake_trade_site.h"
+#include "support/temp_folder.h"
+#include "support/test_files.h"
+
+namespace brindlet {
+namespace {
+
+using fake_trade::Endpoint;
+using fake_trade::FakeTradeSite;
+using fake_trade::ForcedReply;
+using Kind = CheckState::Kind;
+
+// Worker time that passes only when the worker sleeps, a little real time
+// per sleep so that the test thread sees the waits. A test may hold the
+// clock at a time: the sleep that reaches it blocks until released.
+class SteppedClock : public TradeClock {
+ public:
+  std::uint64_t now() override { return now_.load(); }
+  void sleep_ms(std::uint64_t ms) override {
+    std::unique_lock guard(lock_);
+    changed_.wait(guard, [&] { return !hold_ || now_.load() < *hold_; });
+    now_ += ms;
+    changed_.notify_all();
+    guard.unlock();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  void hold_at(std::uint64_t at) {
+    std::lock_guard guard(lock_);
+    hold_ = at;
+  }
+  void release() {
+    std::lock_guard guard(lock_);
+    hold_.reset();
+    changed_.notify_all();
+  }
+  // Waits until the worker's sleeps reached the held time.
+  bool reached_hold() {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::seconds(30), [&] { return hold_ && now_.load() >= *hold_; });
+  }
+
+ private:
+  std::atomic<std::uint64_t> now_{0};
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::optional<std::uint64_t> hold_;
+};
+
+class CountingViews : public TradeViews {
+ public:
+  void show_price() override { ++prices; }
+  void emit_market() override { ++markets; }
+  std::atomic<int> prices{0};
+  std::atomic<int> markets{0};
+};
+
+std::string fixture(const std::string& name) {
+  return testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/samples/" + name);
+}
+
+// A worker on its own thread, talking to a fake site on the worker's clock.
+struct Fixture {
+  explicit Fixture(std::string_view rules = "8:10:60,15:60:120", bool with_client = true)
+      : site(rules, [this] { return clock.now(); }), shared(folder.path() / "config.json") {
+    site.add_listings(fixture("ee2/fetch-standard-7-items.json"));
+    shared.trade_site = site.base();
+    shared.app_settings.with([](AppConfig& c) { c.price.league = "Standard"; });
+    auto [sender, receiver] = make_channel<TradeJob>();
+    shared.price_requests = std::move(sender);
+    std::optional<HttpClient> client;
+    if (with_client) client.emplace(*build_http_client(5));
+    thread = std::thread([this, client = std::move(client), receiver = std::move(receiver)]() mutable {
+      TradeWorker worker(shared, views, std::move(client), clock);
+      worker.run(receiver);
+    });
+  }
+  ~Fixture() {
+    shared.quitting = true;
+    clock.release();
+    thread.join();
+  }
+
+  // A check with a search of its own, posted to the worker.
+  void add_check(std::uint64_t id, std::uint64_t serial = 1) {
+    shared.price_state.with([&](price::PriceState& s) {
+      price::Check check;
+      check.id = id;
+      check.search_serial = serial;
+      check.item = price::Item{};
+      check.search = price::Search{};
+      check.search->base = "Expert Waxed Jacket";
+      s.checks.push_back(std::move(check));
+    });
+    shared.price_requests.send(TradeJob::price(id, serial));
+  }
+  void close_check(std::uint64_t id) {
+    shared.price_state.with([&](price::PriceState& s) {
+      std::erase_if(s.checks, [&](const price::Check& c) { return c.id == id; });
+    });
+  }
+  std::optional<CheckState> state_of(std::uint64_t id) {
+    return shared.price_state.with([&](price::PriceState& s) -> std::optional<CheckState> {
+      for (auto& c : s.checks) {
+        if (c.id == id) return c.state;
+      }
+      return std::nullopt;
+    });
+  }
+  // Waits (with a generous deadline against a hang) for a check to end.
+  CheckState final_state(std::uint64_t id) {
+    for (int i = 0; i < 6000; ++i) {
+      auto state = state_of(id);
+      if (state && state->kind != Kind::searching && state->kind != Kind::limited) return *state;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "check " << id << " never ended";
+    return {};
+  }
+
+  testing::TempFolder folder;
+  SteppedClock clock;
+  FakeTradeSite site;
+  Shared shared;
+  CountingViews views;
+  std::thread thread;
+};
+
+std::vector<int> statuses(const std::vector<fake_trade::LoggedRequest>& requests) {
+  std::vector<int> out;
+  for (const auto& r : requests) out.push_back(r.status);
+  return out;
+}
+
+TEST(TradeWorker, FiftySearchesStayInsideTheSiteRules) {
+  Fixture f;
+  for (std::uint64_t id = 1; id <= 50; ++id) f.add_check(id);
+  for (std::uint64_t id = 1; id <= 50; ++id) {
+    CheckState state = f.final_state(id);
+    ASSERT_EQ(state.kind, Kind::found) << id << " " << state.message;
+    ASSERT_TRUE(state.found);
+    EXPECT_EQ(state.found->total, 7u);
+    EXPECT_EQ(state.found->listings.size(), 7u);
+  }
+  auto searches = f.site.requests(Endpoint::search);
+  auto fetches = f.site.requests(Endpoint::fetch);
+  EXPECT_EQ(searches.size(), 50u);
+  EXPECT_EQ(fetches.size(), 50u);
+  EXPECT_EQ(statuses(searches), std::vector<int>(50, 200));
+  EXPECT_EQ(statuses(fetches), std::vector<int>(50, 200));
+  // The first search goes at once; the rules, learned from its answer, then
+  // let no more than 15 go in a minute.
+  EXPECT_EQ(searches.front().at, 0u);
+  EXPECT_GE(searches.back().at, 180'000u);
+  // The search carries the check's query; the fetch names the listings.
+  EXPECT_NE(searches.front().body.find("\"Expert Waxed Jacket\""), std::string::npos);
+  EXPECT_EQ(searches.front().target, "/api/trade2/search/poe2/Standard");
+  EXPECT_EQ(fetches.front().target.rfind("/api/trade2/fetch/7f42e4abaea0b892", 0), 0u);
+}
+
+TEST(TradeWorker, ThreeTooManyRequestsEndTheSearchAndTheNextWaitsOutTheBlock) {
+  Fixture f;
+  std::vector<ForcedReply> refusals(3, ForcedReply{429, "", {{"Retry-After", "60"}}});
+  f.site.force(Endpoint::search, refusals);
+  f.add_check(1);
+  CheckState state = f.final_state(1);
+  EXPECT_EQ(state.kind, Kind::refused);
+  EXPECT_EQ(state.message, "It is limiting searches. Try again later.");
+  auto searches = f.site.requests(Endpoint::search);
+  ASSERT_EQ(searches.size(), 3u);
+  EXPECT_TRUE(f.site.requests(Endpoint::fetch).empty());
+  // Each try waited out the lock-out the one before announced.
+  EXPECT_GE(searches[1].at, searches[0].at + 60'000);
+  EXPECT_GE(searches[2].at, searches[1].at + 60'000);
+
+  f.add_check(2);
+  EXPECT_EQ(f.final_state(2).kind, Kind::found);
+  searches = f.site.requests(Endpoint::search);
+  ASSERT_EQ(searches.size(), 4u);
+  EXPECT_GE(searches[3].at, searches[2].at + 60'000);
+  EXPECT_EQ(searches[3].status, 200);
+}
+
+TEST(TradeWorker, AClosedCheckSendsNothingMoreFromItsWait) {
+  Fixture f;
+  f.site.set_rules(Endpoint::fetch, "1:600:600");
+  f.add_check(1);
+  EXPECT_EQ(f.final_state(1).kind, Kind::found);
+  // The second check's search goes; its fetch must wait ten minutes.
+  f.clock.hold_at(f.clock.now() + 100'000);
+  f.add_check(2);
+  ASSERT_TRUE(f.clock.reached_hold());
+  EXPECT_EQ(f.state_of(2)->kind, Kind::limited);
+  f.close_check(2);
+  f.clock.release();
+  // A third check shows the worker went on; the second never fetched.
+  f.add_check(3);
+  EXPECT_EQ(f.final_state(3).kind, Kind::found);
+  EXPECT_EQ(f.site.requests(Endpoint::search).size(), 3u);
+  EXPECT_EQ(f.site.requests(Endpoint::fetch).size(), 2u);
+}
+
+TEST(TradeWorker, WithoutAClientEveryJobIsOffline) {
+  Fixture f("8:10:60", false);
+  f.add_check(1);
+  f.add_check(2);
+  EXPECT_EQ(f.final_state(1).kind, Kind::offline);
+  EXPECT_EQ(f.final_state(2).kind, Kind::offline);
+  EXPECT_TRUE(f.site.requests().empty());
+}
+
+}  // namespace
+}  // namespace brindlet
