@@ -56,6 +56,7 @@ struct JsonField {
   M R::*member;
   FieldPresence presence;
   bool written = true;  // false: read (an earlier form), never written
+  bool skip_empty = false;  // an empty list or text is left out when written
 };
 
 template <class R, class M>
@@ -74,6 +75,12 @@ constexpr JsonField<R, M> json_required(std::string_view key, M R::*member) {
 template <class R, class M>
 constexpr JsonField<R, M> json_read_only(std::string_view key, M R::*member) {
   return {key, member, FieldPresence::defaulted, false};
+}
+
+// A defaulted field whose key is written only when the value is not empty.
+template <class R, class M>
+constexpr JsonField<R, M> json_unless_empty(std::string_view key, M R::*member) {
+  return {key, member, FieldPresence::defaulted, true, true};
 }
 
 namespace json_detail {
@@ -367,8 +374,13 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
 
   static void write(JsonWriter& w, const R& r) {
     w.begin_object();
-    std::apply([&](const auto&... f) { (write_member(w, f, r), ...); }, JsonFields<R>::fields);
+    write_members(w, r);
     w.end_object();
+  }
+
+  // The record's keys and values into an object the caller has open.
+  static void write_members(JsonWriter& w, const R& r) {
+    std::apply([&](const auto&... f) { (write_member(w, f, r), ...); }, JsonFields<R>::fields);
   }
 
  private:
@@ -386,6 +398,9 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
   template <class F>
   static void write_member(JsonWriter& w, const F& f, const R& r) {
     if (!f.written) return;
+    if constexpr (requires(const member_t<const F&>& m) { m.empty(); }) {
+      if (f.skip_empty && (r.*(f.member)).empty()) return;
+    }
     w.key(f.key);
     JsonCodec<member_t<const F&>>::write(w, r.*(f.member));
   }
