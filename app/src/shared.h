@@ -29,6 +29,8 @@
 // | league_list          | the trade site's leagues                                 |
 // | trade_data           | the reference to the static trade data (the data itself  |
 // |                      | is read-only): held only to copy the reference           |
+// | market_state         | the market search and its results; held only for short   |
+// |                      | looks and updates, never across a request or a sleep     |
 //
 // Order in which locks may be taken (never the other way round):
 //   build_switch_lock -> builds store lock -> settings_write_lock
@@ -36,8 +38,8 @@
 //   price_check_lock -> stash_typing_lock -> overlay state lock
 // game_window and overlay_state are never held together, nor while waiting
 // or calling the window system. The "price" worker takes price_state,
-// league_list, trade_data and the settings lock one at a time, never two
-// together. Every other lock is taken alone: copy what
+// market_state, league_list, trade_data and the settings lock one at a time,
+// never two together. Every other lock is taken alone: copy what
 // is needed, release, then take the next. No lock is held while waiting for
 // the GTK main thread, and no event is posted while a data lock is held.
 //
@@ -65,6 +67,7 @@
 #include "journal.h"
 #include "platform/paste.h"
 #include "platform/platform.h"
+#include "price/market_state.h"
 #include "price/trade_state.h"
 #include "price/urls.h"
 #include "settings.h"
@@ -167,6 +170,7 @@ struct Shared {
   Guarded<price::PriceState> price_state;
   Guarded<std::vector<std::string>> league_list;
   Guarded<std::shared_ptr<const price::TradeData>> trade_data;
+  Guarded<price::MarketState> market_state;
 
   // Set once by setup: config.json was missing or unreadable at start.
   bool settings_were_new = false;

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "price/market_query.h"
 #include "price/query.h"
 #include "price/urls.h"
 
 namespace brindlet {
 
+using price::MarketState;
 using price::PriceState;
 using Kind = CheckState::Kind;
 
@@ -68,6 +70,9 @@ void mark_limited(TradeViews& views, Shared& shared, std::uint64_t wait) {
     return changed;
   });
   if (checks_changed) views.show_price();
+  bool market_changed = shared.market_state.with(
+      [&](MarketState& m) { return m.state && renew_limited(*m.state, now, until, wait); });
+  if (market_changed) views.emit_market();
 }
 
 std::optional<CheckState> failure_state(const TradeOutcome& outcome) {
@@ -93,12 +98,26 @@ bool TradeWorker::job_current() {
       return shared_.price_state.with(
           [&](PriceState& s) { return s.find(current_.id, current_.search_serial) != nullptr; });
     case JobKey::Kind::market:
-      return false;
+      return shared_.market_state.with([&](MarketState& m) { return m.generation == current_.generation; });
   }
   return false;
 }
 
 void TradeWorker::update_market_status(CheckState state) {
+  if (current_.kind == JobKey::Kind::market) {
+    bool current = shared_.market_state.with([&](MarketState& m) {
+      if (m.generation != current_.generation) return false;
+      bool waiting = state.kind == Kind::searching || state.kind == Kind::limited;
+      m.state = std::move(state);
+      if (!waiting && !m.adding) {
+        m.offers.clear();
+        m.pending_ids.clear();
+      }
+      return true;
+    });
+    if (current) views_.emit_market();
+    return;
+  }
   if (current_.kind != JobKey::Kind::price) return;
   bool found = shared_.price_state.with([&](PriceState& s) {
     auto* check = s.find(current_.id, current_.search_serial);
@@ -156,10 +175,19 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
       return s.active;
     });
 
+    if (pending.market) {
+      std::uint64_t generation = shared_.market_state.with([](MarketState& m) { return m.generation; });
+      if (pending.market->generation != generation) pending.market.reset();
+    }
+
     if (!requester_) {
       // Nothing can be sent: every job is answered at once.
       for (const CheckKey& key : pending.prices) {
         current_ = JobKey::price(key.first, key.second);
+        update_market_status(CheckState::of(Kind::offline));
+      }
+      if (pending.market) {
+        current_ = JobKey::market(pending.market->generation);
         update_market_status(CheckState::of(Kind::offline));
       }
       pending = {};
@@ -176,6 +204,13 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
     }
     if (pending.empty()) continue;
 
+    if (pending.market && pending.market->more && pending.prices.empty()) {
+      current_ = JobKey::market(pending.market->generation);
+      pending.market.reset();
+      run_next_batch();
+      continue;
+    }
+
     std::uint64_t wait = price::limiter_wait(requester_->limiter(RequestKind::search), clock_.now());
     if (wait > 0) {
       mark_limited(views_, shared_, wait);
@@ -191,6 +226,11 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
       pending.prices.erase(pick);
       run_price_search();
       continue;
+    }
+    if (pending.market) {
+      current_ = JobKey::market(pending.market->generation);
+      pending.market.reset();
+      run_market_search();
     }
   }
 }
@@ -291,6 +331,117 @@ void TradeWorker::run_price_search() {
   CheckState state = CheckState::of(Kind::found);
   state.found = std::move(found);
   update_market_status(std::move(state));
+}
+
+std::variant<price::MarketBatch, CheckState, TradeStopped> TradeWorker::fetch_market_batch() {
+  std::optional<std::string> url;
+  price::MarketSearch search;
+  bool current = shared_.market_state.with([&](MarketState& m) {
+    if (current_.kind != JobKey::Kind::market || m.generation != current_.generation) return false;
+    if (!m.pending_ids.empty()) url = price::fetch_url(shared_.trade_site, m.pending_ids, m.query_id);
+    search = m.search;
+    return true;
+  });
+  if (!current) return TradeStopped{};
+  price::MarketBatch batch;
+  if (!url) return batch;  // everything found is shown already
+
+  auto fetched = send(RequestKind::fetch, get(std::move(*url)));
+  if (!std::holds_alternative<std::string>(fetched)) {
+    if (auto state = failure_state(fetched)) return std::move(*state);
+    return TradeStopped{};
+  }
+  auto offers = price::read_market_fetch_answer(std::get<std::string>(fetched));
+  if (auto* error = std::get_if<price::AnswerError>(&offers)) return CheckState::refused(error->player_text());
+  batch.offers = std::move(std::get<std::vector<price::MarketListing>>(offers));
+  price::mark_wanted_mods(search.stats, batch.offers);
+  auto data = shared_.trade_data.copy();
+  batch.currencies = price::listing_currencies(data.get(), price::offer_listings(batch.offers));
+  return batch;
+}
+
+void TradeWorker::run_next_batch() {
+  auto fetched = fetch_market_batch();
+  if (auto* state = std::get_if<CheckState>(&fetched)) update_market_status(std::move(*state));
+  auto* batch = std::get_if<price::MarketBatch>(&fetched);
+  if (!batch) return;
+  bool applied = shared_.market_state.with([&](MarketState& m) {
+    if (m.generation != current_.generation) return false;
+    price::next_fetch_batch(m, std::move(*batch));
+    return true;
+  });
+  if (applied) views_.emit_market();
+}
+
+void TradeWorker::run_market_search() {
+  update_market_status(CheckState::of(Kind::searching));
+  refresh_trade_data();
+  if (!league_known(shared_)) {
+    update_market_status(CheckState::of(Kind::offline));
+    return;
+  }
+  ListingStatus status = shared_.app_settings.with([](const AppConfig& c) { return c.price.status; });
+  std::string league = current_league(shared_);
+  std::optional<price::MarketSearch> search;
+  Json query;
+  // The links open the search being posted from now on.
+  bool current = shared_.market_state.with([&](MarketState& m) {
+    if (m.generation != current_.generation) return false;
+    query = price::build_market_query(m.search, status);
+    search = m.search;
+    m.league = league;
+    m.request = query;
+    return true;
+  });
+  if (!current) return;
+
+  auto searched =
+      send(RequestKind::search, post_json(price::search_url(shared_.trade_site, league), write_json(query)));
+  if (!std::holds_alternative<std::string>(searched)) {
+    if (auto state = failure_state(searched)) update_market_status(std::move(*state));
+    return;
+  }
+  auto answer = price::read_search_answer(std::get<std::string>(searched));
+  if (auto* error = std::get_if<price::AnswerError>(&answer)) {
+    update_market_status(CheckState::refused(error->player_text()));
+    return;
+  }
+  auto& result = std::get<price::SearchResult>(answer);
+  bool any = false;
+  current = shared_.market_state.with([&](MarketState& m) {
+    if (m.generation != current_.generation) return false;
+    m.query_id = result.id;
+    m.pending_ids = result.result;
+    m.total = result.total;
+    any = !m.pending_ids.empty();
+    return true;
+  });
+  if (!current) return;
+  if (!any) {
+    if (!store_market_answer(league, query)) return;
+    update_market_status(CheckState::of(Kind::empty));
+    return;
+  }
+
+  auto fetched = fetch_market_batch();
+  if (auto* state = std::get_if<CheckState>(&fetched)) update_market_status(std::move(*state));
+  auto* batch = std::get_if<price::MarketBatch>(&fetched);
+  if (!batch) return;
+  auto estimate = price::keep_estimate_if_price_sorted(
+      price::estimate_listings(price::offer_listings(batch->offers)), *search);
+  (void)estimate;
+  if (store_market_answer_and_batch(league, query, std::move(*batch))) views_.emit_market();
+}
+
+bool TradeWorker::store_market_answer_and_batch(const std::string& league, const Json& query,
+                                                std::optional<price::MarketBatch> batch) {
+  return shared_.market_state.with([&](MarketState& m) {
+    if (current_.kind != JobKey::Kind::market || m.generation != current_.generation) return false;
+    m.league = league;
+    m.request = query;
+    if (batch) price::next_fetch_batch(m, std::move(*batch));
+    return true;
+  });
 }
 
 std::thread start_trade_worker(std::shared_ptr<Shared> shared, std::shared_ptr<TradeViews> views,

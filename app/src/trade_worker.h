@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "channel.h"
@@ -94,6 +95,18 @@ class TradeWorker {
   // False when the job ends in its preparation.
   bool prepare(std::pair<std::uint64_t, std::uint64_t> key);
   void run_price_search();
+  void run_market_search();
+  // The next batch of the current market search, the state to show, or
+  // stopped when the search is no longer current.
+  std::variant<price::MarketBatch, CheckState, TradeStopped> fetch_market_batch();
+  void run_next_batch();
+  // Keeps the league and body of a finished search with it, and applies its
+  // first batch; false when the search is no longer current.
+  bool store_market_answer_and_batch(const std::string& league, const Json& query,
+                                     std::optional<price::MarketBatch> batch);
+  bool store_market_answer(const std::string& league, const Json& query) {
+    return store_market_answer_and_batch(league, query, std::nullopt);
+  }
 
   Shared& shared_;
   TradeViews& views_;
