@@ -175,6 +175,23 @@ ListingWithItem listing_from_result(RawResult result) {
   return {std::move(l), std::move(result.item)};
 }
 
+void write_listing(JsonWriter& w, const Listing& listing) {
+  w.key("id");
+  w.string(listing.id);
+  w.key("price");
+  write_as(w, listing.price);
+  w.key("seller");
+  w.string(listing.seller);
+  w.key("online");
+  w.boolean(listing.online);
+  w.key("instant");
+  w.boolean(listing.instant);
+  w.key("indexed");
+  w.string(listing.indexed);
+  w.key("whisper");
+  write_as(w, listing.whisper);
+}
+
 AnswerResult<std::vector<Listing>> read_fetch_answer(std::string_view text) {
   auto fetch = parse_fetch_answer(text);
   if (auto* error = std::get_if<AnswerError>(&fetch)) return *error;

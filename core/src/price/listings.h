@@ -88,6 +88,11 @@ struct ListingWithItem {
 };
 
 ListingWithItem listing_from_result(RawResult result);
+
+// The listing's "id", "price" (null or {"amount", "currency"}), "seller",
+// "online", "instant", "indexed" and "whisper" into an object the caller has
+// open.
+void write_listing(JsonWriter& w, const Listing& listing);
 AnswerResult<std::vector<Listing>> read_fetch_answer(std::string_view text);
 std::optional<Estimate> estimate_listings(const std::vector<Listing>& listings);
 
