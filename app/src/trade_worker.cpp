@@ -280,7 +280,20 @@ void TradeWorker::run_price_search() {
 
   std::optional<price::Item> item;
   std::optional<price::Search> search;
+  std::optional<std::string> currency;
   Json query;
+  bool exchange = shared_.price_state.with([&](PriceState& s) {
+    auto* check = s.find(current_.id, current_.search_serial);
+    if (check && check->currency && check->item && check->item->stack_size) {
+      currency = check->currency;
+      item = check->item;
+    }
+    return currency.has_value();
+  });
+  if (exchange) {
+    run_exchange_search(league, *currency, *item->stack_size, status);
+    return;
+  }
   bool there = shared_.price_state.with([&](PriceState& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (!check || !check->search) return false;
@@ -330,6 +343,46 @@ void TradeWorker::run_price_search() {
   found->currencies = price::listing_currencies(data.get(), found->listings);
   CheckState state = CheckState::of(Kind::found);
   state.found = std::move(found);
+  update_market_status(std::move(state));
+}
+
+void TradeWorker::run_exchange_search(const std::string& league, const std::string& currency, std::uint32_t count,
+                                      ListingStatus status) {
+  Json query = price::build_exchange_query(currency, status);
+  bool there = shared_.price_state.with([&](PriceState& s) {
+    auto* check = s.find(current_.id, current_.search_serial);
+    if (check) {
+      check->league = league;
+      check->request = query;
+    }
+    return check != nullptr;
+  });
+  if (!there) return;
+  auto sent =
+      send(RequestKind::exchange, post_json(price::exchange_url(shared_.trade_site, league), write_json(query)));
+  if (!std::holds_alternative<std::string>(sent)) {
+    if (auto state = failure_state(sent)) update_market_status(std::move(*state));
+    return;
+  }
+  auto answer = price::read_exchange_answer(std::get<std::string>(sent), count);
+  if (auto* error = std::get_if<price::AnswerError>(&answer)) {
+    update_market_status(CheckState::refused(error->player_text()));
+    return;
+  }
+  auto& prices = std::get<price::ExchangeAnswer>(answer).prices;
+  if (prices.empty()) {
+    update_market_status(CheckState::of(Kind::empty));
+    return;
+  }
+  auto data = shared_.trade_data.copy();
+  auto stack = std::make_shared<price::StackState>();
+  stack->count = count;
+  for (const auto& each : prices) {
+    if (auto known = price::currency_by_id(data.get(), each.currency)) stack->currencies[each.currency] = *known;
+  }
+  stack->prices = std::move(prices);
+  CheckState state = CheckState::of(Kind::stack);
+  state.stack = std::move(stack);
   update_market_status(std::move(state));
 }
 

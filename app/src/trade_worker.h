@@ -95,6 +95,8 @@ class TradeWorker {
   // False when the job ends in its preparation.
   bool prepare(std::pair<std::uint64_t, std::uint64_t> key);
   void run_price_search();
+  void run_exchange_search(const std::string& league, const std::string& currency, std::uint32_t count,
+                           ListingStatus status);
   void run_market_search();
   // The next batch of the current market search, the state to show, or
   // stopped when the search is no longer current.

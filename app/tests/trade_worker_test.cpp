@@ -126,6 +126,32 @@ struct Fixture {
     return {};
   }
 
+  // What the market commands do: a new search (or a request for more) raises
+  // the generation and posts a market job.
+  std::uint64_t start_market(const std::string& text, bool more = false) {
+    std::uint64_t generation = shared.market_state.with([&](price::MarketState& m) {
+      ++m.generation;
+      if (!more) m.search = price::MarketSearch{text, {}, {}, std::nullopt};
+      m.adding = more;
+      m.state = CheckState::of(Kind::searching);
+      return m.generation;
+    });
+    shared.price_requests.send(TradeJob::market(more, generation));
+    return generation;
+  }
+  price::MarketState market() { return shared.market_state.copy(); }
+  // Waits for the market search of a generation to end.
+  price::MarketState market_end(std::uint64_t generation) {
+    for (int i = 0; i < 6000; ++i) {
+      auto m = market();
+      bool waiting = m.state && (m.state->kind == Kind::searching || m.state->kind == Kind::limited);
+      if (m.generation == generation && m.state && !waiting) return m;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "market search " << generation << " never ended";
+    return {};
+  }
+
   testing::TempFolder folder;
   SteppedClock clock;
   FakeTradeSite site;
@@ -212,9 +238,83 @@ TEST(TradeWorker, WithoutAClientEveryJobIsOffline) {
   Fixture f("8:10:60", false);
   f.add_check(1);
   f.add_check(2);
+  auto generation = f.start_market("x");
   EXPECT_EQ(f.final_state(1).kind, Kind::offline);
   EXPECT_EQ(f.final_state(2).kind, Kind::offline);
+  EXPECT_EQ(f.market_end(generation).state->kind, Kind::offline);
   EXPECT_TRUE(f.site.requests().empty());
+}
+
+std::vector<std::string> offer_ids(const price::MarketState& m) {
+  std::vector<std::string> out;
+  for (const auto& offer : m.offers) out.push_back(offer.listing.id);
+  return out;
+}
+
+TEST(TradeWorker, AMarketSearchListsTenAtATimeAndMoreAppends) {
+  Fixture f;
+  f.site.add_listings(fixture("ee2/fetch-fate-of-the-vaal-20-items.json"));
+  auto m = f.market_end(f.start_market("  Waxed Jacket "));
+  ASSERT_EQ(m.state->kind, Kind::listed);
+  EXPECT_EQ(m.total, 27u);
+  EXPECT_EQ(m.offers.size(), 10u);
+  EXPECT_EQ(m.left, 17u);
+  EXPECT_EQ(m.list, m.generation);
+  EXPECT_EQ(m.league, "Standard");
+  EXPECT_EQ(m.request["query"]["term"], "Waxed Jacket");
+  EXPECT_TRUE(m.currencies.empty());  // no static data: no currency is known
+  auto first = offer_ids(m);
+
+  m = f.market_end(f.start_market("", true));
+  EXPECT_EQ(m.offers.size(), 20u);
+  EXPECT_EQ(m.left, 7u);
+  m = f.market_end(f.start_market("", true));
+  ASSERT_EQ(m.state->kind, Kind::listed);
+  EXPECT_EQ(m.offers.size(), 27u);
+  EXPECT_EQ(m.left, 0u);
+  EXPECT_FALSE(m.adding);
+  auto ids = offer_ids(m);
+  EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 10), first);
+  // One search, then one fetch per batch, each of the ids not fetched yet.
+  auto fetches = f.site.requests(Endpoint::fetch);
+  ASSERT_EQ(fetches.size(), 3u);
+  EXPECT_EQ(f.site.requests(Endpoint::search).size(), 1u);
+  EXPECT_NE(fetches[2].target.find(m.offers[20].listing.id), std::string::npos);
+  EXPECT_EQ(fetches[2].target.find(m.offers[19].listing.id), std::string::npos);
+}
+
+TEST(TradeWorker, AMarketSearchWithoutListingsIsEmptyAndKeepsItsRequest) {
+  Fixture f;
+  f.site.set_search_ids({}, 0);
+  auto m = f.market_end(f.start_market("nothing"));
+  EXPECT_EQ(m.state->kind, Kind::empty);
+  EXPECT_TRUE(m.offers.empty());
+  EXPECT_EQ(m.request["query"]["term"], "nothing");
+  EXPECT_TRUE(f.site.requests(Endpoint::fetch).empty());
+}
+
+TEST(TradeWorker, AReplacedMarketSearchEndsQuietlyAndLeavesTheNewerAlone) {
+  Fixture f;
+  f.site.set_rules(Endpoint::fetch, "1:600:600");
+  EXPECT_EQ(f.market_end(f.start_market("alpha")).state->kind, Kind::listed);
+  // The next search's first batch must wait ten minutes for the fetch limit.
+  f.clock.hold_at(f.clock.now() + 100'000);
+  f.start_market("beta");
+  ASSERT_TRUE(f.clock.reached_hold());
+  EXPECT_EQ(f.market().state->kind, Kind::limited);
+  auto newer = f.start_market("gamma");
+  f.clock.release();
+  auto m = f.market_end(newer);
+  ASSERT_EQ(m.state->kind, Kind::listed);
+  EXPECT_EQ(m.list, newer);
+  EXPECT_EQ(m.search.text, "gamma");
+  EXPECT_EQ(m.offers.size(), 7u);
+  auto searches = f.site.requests(Endpoint::search);
+  ASSERT_EQ(searches.size(), 3u);
+  EXPECT_NE(searches[1].body.find("beta"), std::string::npos);
+  EXPECT_NE(searches[2].body.find("gamma"), std::string::npos);
+  // The replaced search never fetched.
+  EXPECT_EQ(f.site.requests(Endpoint::fetch).size(), 2u);
 }
 
 }  // namespace
