@@ -45,6 +45,7 @@ constexpr std::array kCommands{
     CommandEntry{{"format_key", CommandKind::sync}, format_key_command},
     CommandEntry{{"play_sound", CommandKind::sync}, play_sound_command},
     CommandEntry{{"price_site", CommandKind::async}, price_site_command},
+    CommandEntry{{"market_site", CommandKind::async}, market_site_command},
 };
 
 const CommandEntry* find_command(std::string_view name) {

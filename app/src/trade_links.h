@@ -25,9 +25,14 @@ std::optional<std::string> trade_site_query(Shared& shared, std::string league, 
 // of the current league.
 std::optional<std::string> trade_site_url(Shared& shared, std::uint64_t id, const std::optional<std::string>& account);
 
+// The trade-site page of the market's last search, filtered to a seller
+// when an account is given.
+std::optional<std::string> market_site_query(Shared& shared, const std::optional<std::string>& account);
+
 // Opens a link in the browser; no link is a search too long to open.
 Result<void> open_trade_query(const std::optional<std::string>& link);
 
 CommandAnswer price_site_command(CommandHost& host, const CommandCall& call);
+CommandAnswer market_site_command(CommandHost& host, const CommandCall& call);
 
 }  // namespace brindlet

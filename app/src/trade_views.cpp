@@ -26,6 +26,49 @@ void EventTradeViews::show_price() {
   (void)emit_text(events_, "price", std::move(payload));
 }
 
-void EventTradeViews::emit_market() {}
+std::string write_market_view(const price::MarketState& m) {
+  JsonWriter w;
+  w.begin_object();
+  if (m.state) price::write_check_state(w, *m.state);
+  w.key("adding");
+  w.boolean(m.adding);
+  w.key("search");
+  price::write_market_search(w, m.search);
+  w.key("league");
+  w.string(m.league);
+  w.key("total");
+  w.unsigned_integer(m.total);
+  w.key("left");
+  w.unsigned_integer(m.left);
+  w.key("offers");
+  w.begin_array();
+  for (const auto& offer : m.offers) price::write_market_listing(w, offer);
+  w.end_array();
+  w.key("list");
+  w.unsigned_integer(m.list);
+  w.key("currencies");
+  w.begin_object();
+  for (const auto& [id, currency] : m.currencies) {
+    w.key(id);
+    w.begin_object();
+    w.key("name");
+    w.string(currency.name);
+    w.key("image");
+    if (currency.image) {
+      w.string(*currency.image);
+    } else {
+      w.null();
+    }
+    w.end_object();
+  }
+  w.end_object();
+  w.end_object();
+  return w.take();
+}
+
+void EventTradeViews::emit_market() {
+  std::string payload = shared_.market_state.with([](const price::MarketState& m) { return write_market_view(m); });
+  (void)emit_text(events_, "market", std::move(payload));
+}
 
 }  // namespace brindlet

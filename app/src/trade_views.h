@@ -15,6 +15,10 @@ namespace brindlet {
 // The checks' search states: {"active": id, "checks": [{"id": id, "state": ...}]}.
 std::string write_check_states(const price::PriceState& state);
 
+// The market view: the search's state, what it searched and the offers
+// fetched so far, with the currencies of their prices.
+std::string write_market_view(const price::MarketState& state);
+
 class EventTradeViews : public TradeViews {
  public:
   EventTradeViews(Shared& shared, EventSender& events) : shared_(shared), events_(events) {}

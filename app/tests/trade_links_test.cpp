@@ -83,6 +83,20 @@ TEST(TradeLinks, ASearchTooLongIsRefusedUnlessTheSellerLinkCanDropItsStats) {
             "This search is too long to open on the trade site. Switch off a few mods, then try again.");
 }
 
+TEST(TradeLinks, TheMarketOpensItsLastPostedSearch) {
+  Fixture f;
+  const std::string search = "https://site.test/trade2/search/poe2/";
+  EXPECT_EQ(market_site_query(f.shared, std::nullopt), search + "Rise%20of%20the%20Abyssal");
+  f.shared.market_state.with([](price::MarketState& m) {
+    m.league = "Standard";
+    m.request = {{"query", {{"term", "a,b:c"}}}};
+  });
+  EXPECT_EQ(market_site_query(f.shared, std::nullopt), search + "Standard?q=%7B%22query%22:%7B%22term%22:%22a,b:c%22%7D%7D");
+  EXPECT_EQ(market_site_query(f.shared, "S"),
+            search + "Standard?q=%7B%22query%22:%7B%22filters%22:%7B%22trade_filters%22:%7B%22filters%22:%7B%22account%22:"
+                     "%7B%22input%22:%22S%22%7D%7D%7D%7D,%22term%22:%22a,b:c%22%7D%7D");
+}
+
 TEST(TradeLinks, PriceSiteCommandAnswersTheTooLongText) {
   RecordingEventSender events;
   FakeShell shell;
