@@ -12,6 +12,7 @@
 #include "platform/autostart.h"
 #include "platform/pulse_output.h"
 #include "player.h"
+#include "search_history.h"
 #include "second_launch.h"
 #include "settings_load.h"
 #include "shortcut.h"
@@ -93,6 +94,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   const std::string toggle = loaded.config.toggle_shortcut;
   auto shared = std::make_shared<Shared>(settings_path, std::move(loaded.config), std::move(engine));
   shared->settings_were_new = loaded.settings_were_new;
+  load_search_stores(*shared);
   auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();
   shared->sound_sender = std::move(sound_sender);
   start_sound_thread(std::move(sound_receiver));

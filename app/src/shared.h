@@ -31,11 +31,19 @@
 // |                      | is read-only): held only to copy the reference           |
 // | market_state         | the market search and its results; held only for short   |
 // |                      | looks and updates, never across a request or a sleep     |
+// | price_history        | the saved and recent price checks (searches.json); held  |
+// |                      | for a whole look, change and write of the file. Taken    |
+// |                      | alone, except by the price view, which takes it inside   |
+// |                      | the price window state's lock.                           |
+// | market_history       | the saved and recent market searches                     |
+// |                      | (market-searches.json); held for a whole look, change    |
+// |                      | and write of the file. Taken alone.                      |
 //
 // Order in which locks may be taken (never the other way round):
 //   build_switch_lock -> builds store lock -> settings_write_lock
 //       -> app settings lock | engine status lock (one at a time, never both)
 //   price_check_lock -> stash_typing_lock -> overlay state lock
+//   price window state lock -> price_history (the price view only)
 // game_window and overlay_state are never held together, nor while waiting
 // or calling the window system. The "price" worker takes price_state,
 // market_state, league_list, trade_data and the settings lock one at a time,
@@ -70,6 +78,7 @@
 #include "price/market_state.h"
 #include "price/trade_state.h"
 #include "price/urls.h"
+#include "price/history.h"
 #include "settings.h"
 #include "sounds.h"
 
@@ -156,6 +165,10 @@ struct Shared {
   std::atomic<WindowHandle> overlay_window{0};
   // The chat input opened by pastes and the typing-into-the-game flag.
   GameTyping typing;
+
+  // The saved and recent searches stores, loaded by setup.
+  Guarded<price::PriceHistory> price_history;
+  Guarded<price::MarketHistory> market_history;
 
   std::mutex stash_typing_lock;
   std::mutex price_check_lock;

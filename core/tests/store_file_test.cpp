@@ -1,3 +1,4 @@
+#include "support/killed_writer.h"
 #include "support/temp_folder.h"
 #include "store_file.h"
 
@@ -237,44 +238,25 @@ long whole_version(const std::string& text) {
 TEST(WriteStoreBytes, KilledWriterLeavesTheOldOrTheNewStoreWhole) {
   TempFolder dir;
   const fs::path store = dir.path() / "progress.json";
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> pause_us(0, 5000);
-
-  constexpr int kKills = 150;
   bool seen_store = false;
   long last_version = -1;
   int rounds_with_progress = 0;
-  for (int round = 0; round < kKills; ++round) {
-    const unsigned long first = static_cast<unsigned long>(round) * 1000000;
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (unsigned long k = first;; ++k) {
-        if (write_store_bytes(store, version_text(k), "json.new", false)) ::_exit(3);
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
-
-    ReadResult read = read_file_bytes(store);
-    if (!read.ok()) {
-      ASSERT_TRUE(read.missing()) << read.error().what;
-      ASSERT_FALSE(seen_store) << "round " << round << ": the store vanished";
-      continue;
-    }
-    seen_store = true;
-    const long version = whole_version(read.value());
-    ASSERT_GE(version, 0) << "round " << round << ": torn store of " << read.value().size()
-                          << " bytes";
-    ASSERT_GE(version, last_version) << "round " << round << ": the store went back";
-    if (version >= static_cast<long>(first)) ++rounds_with_progress;
-    last_version = version;
-  }
+  testing::kill_writer_repeatedly(
+      {}, [&](unsigned long k) { return !write_store_bytes(store, version_text(k), "json.new", false); },
+      [&](int round, unsigned long first) {
+        ReadResult read = read_file_bytes(store);
+        if (!read.ok()) {
+          ASSERT_TRUE(read.missing()) << read.error().what;
+          ASSERT_FALSE(seen_store) << "round " << round << ": the store vanished";
+          return;
+        }
+        seen_store = true;
+        const long version = whole_version(read.value());
+        ASSERT_GE(version, 0) << "round " << round << ": torn store of " << read.value().size() << " bytes";
+        ASSERT_GE(version, last_version) << "round " << round << ": the store went back";
+        if (version >= static_cast<long>(first)) ++rounds_with_progress;
+        last_version = version;
+      });
   EXPECT_TRUE(seen_store);
   RecordProperty("rounds_with_progress", rounds_with_progress);
 }

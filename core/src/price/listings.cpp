@@ -9,13 +9,6 @@
 namespace brindlet {
 
 template <>
-struct JsonFields<price::Price> {
-  static constexpr std::string_view name = "Price";
-  static constexpr auto fields = std::make_tuple(json_required("amount", &price::Price::amount),
-                                                 json_required("currency", &price::Price::currency));
-};
-
-template <>
 struct JsonFields<price::listings::RawListing> {
   static constexpr std::string_view name = "RawListing";
   static constexpr auto fields = std::make_tuple(

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json.h"
+#include "json_record.h"
 #include "price/answers.h"
 #include "price/item.h"
 #include "price/stacks.h"
@@ -100,3 +101,14 @@ std::optional<Estimate> estimate_listings(const std::vector<Listing>& listings);
 std::vector<double> numbers_in_text(std::string_view text);
 
 }  // namespace brindlet::price
+
+namespace brindlet {
+
+template <>
+struct JsonFields<price::Price> {
+  static constexpr std::string_view name = "Price";
+  static constexpr auto fields = std::make_tuple(json_required("amount", &price::Price::amount),
+                                                 json_required("currency", &price::Price::currency));
+};
+
+}  // namespace brindlet

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json.h"
+#include "price/history.h"
 #include "price/item.h"
 #include "price/listings.h"
 #include "price/search.h"
@@ -19,14 +20,6 @@
 #include "price/totals.h"
 
 namespace brindlet::price {
-
-// A currency as shown with prices.
-struct Currency {
-  std::string name;
-  std::optional<std::string> image;  // absolute address of its picture
-
-  bool operator==(const Currency&) const = default;
-};
 
 // Trade-site currency id -> its currency.
 using CurrencyMap = std::map<std::string, Currency>;
