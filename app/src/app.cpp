@@ -103,7 +103,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   auto [price_sender, price_receiver] = make_channel<price::TradeJob>();
   shared->price_requests = std::move(price_sender);
   host_.manage(shared);
-  price_thread_ = start_trade_worker(shared, std::make_shared<EventTradeViews>(*shared, host_.events()),
+  price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(*shared, host_.events()),
                                      std::move(price_receiver));
   shared->price_requests.send(price::TradeJob::refresh());
   // The game window comes from the window tracker once it is there.

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "price/default_search.h"
 #include "price/market_query.h"
 #include "price/query.h"
 #include "price/urls.h"
+#include "search_history.h"
 
 namespace brindlet {
 
@@ -81,9 +83,9 @@ std::optional<CheckState> failure_state(const TradeOutcome& outcome) {
   return std::nullopt;
 }
 
-TradeWorker::TradeWorker(Shared& shared, TradeViews& views, std::optional<HttpClient> client, TradeClock& clock,
-                         TradeSteps steps)
-    : shared_(shared), views_(views), clock_(clock), steps_(std::move(steps)) {
+TradeWorker::TradeWorker(Shared& shared, EventSender& events, TradeViews& views, std::optional<HttpClient> client,
+                         TradeClock& clock, TradeSteps steps)
+    : shared_(shared), events_(events), views_(views), clock_(clock), steps_(std::move(steps)) {
   if (client) requester_.emplace(std::move(*client), clock_);
   next_refresh = clock_.now();
 }
@@ -268,9 +270,18 @@ bool TradeWorker::prepare(CheckKey key) {
       return check != nullptr;
     });
   }
-  // A first search needs the default search of the item.
-  update_market_status(CheckState::of(Kind::unknown_item));
-  return false;
+  auto search = price::build_default_search(*item, data->stats, data->bases);
+  if (!search) {
+    update_market_status(CheckState::of(Kind::unknown_item));
+    return false;
+  }
+  bool stays = shared_.price_state.with([&](PriceState& s) {
+    auto* check = s.find(key.first, key.second);
+    if (check) check->search = std::move(search);
+    return check != nullptr;
+  });
+  if (stays) views_.show_price();
+  return stays;
 }
 
 void TradeWorker::run_price_search() {
@@ -320,6 +331,7 @@ void TradeWorker::run_price_search() {
   }
   auto& result = std::get<price::SearchResult>(answer);
   if (result.result.empty()) {
+    save_price_history(events_, shared_, *item, *search, price::Answer{now_ms(), league, 0, {}, {}});
     update_market_status(CheckState::of(Kind::empty));
     return;
   }
@@ -341,6 +353,12 @@ void TradeWorker::run_price_search() {
   found->estimate = price::estimate_listings(found->listings);
   found->totals = price::compute_totals(*item, *search, found->listings);
   found->currencies = price::listing_currencies(data.get(), found->listings);
+  price::Answer kept{now_ms(), league, result.total, {}, {}};
+  if (found->estimate) {
+    kept.price = found->estimate->price;
+    kept.currency = price::currency_by_id(data.get(), kept.price->currency);
+  }
+  save_price_history(events_, shared_, *item, *search, kept);
   CheckState state = CheckState::of(Kind::found);
   state.found = std::move(found);
   update_market_status(std::move(state));
@@ -470,8 +488,10 @@ void TradeWorker::run_market_search() {
     return true;
   });
   if (!current) return;
+  price::Answer kept{now_ms(), league, result.total, {}, {}};
   if (!any) {
     if (!store_market_answer(league, query)) return;
+    save_market_history(events_, shared_, *search, kept);
     update_market_status(CheckState::of(Kind::empty));
     return;
   }
@@ -482,8 +502,14 @@ void TradeWorker::run_market_search() {
   if (!batch) return;
   auto estimate = price::keep_estimate_if_price_sorted(
       price::estimate_listings(price::offer_listings(batch->offers)), *search);
-  (void)estimate;
-  if (store_market_answer_and_batch(league, query, std::move(*batch))) views_.emit_market();
+  if (estimate) {
+    kept.price = estimate->price;
+    auto data = shared_.trade_data.copy();
+    kept.currency = price::currency_by_id(data.get(), estimate->price.currency);
+  }
+  if (!store_market_answer_and_batch(league, query, std::move(*batch))) return;
+  save_market_history(events_, shared_, *search, kept);
+  views_.emit_market();
 }
 
 bool TradeWorker::store_market_answer_and_batch(const std::string& league, const Json& query,
@@ -497,15 +523,15 @@ bool TradeWorker::store_market_answer_and_batch(const std::string& league, const
   });
 }
 
-std::thread start_trade_worker(std::shared_ptr<Shared> shared, std::shared_ptr<TradeViews> views,
+std::thread start_trade_worker(std::shared_ptr<Shared> shared, EventSender& events, std::shared_ptr<TradeViews> views,
                                Receiver<TradeJob> jobs, TradeSteps steps) {
-  return std::thread([shared = std::move(shared), views = std::move(views), jobs = std::move(jobs),
+  return std::thread([shared = std::move(shared), &events, views = std::move(views), jobs = std::move(jobs),
                       steps = std::move(steps)]() mutable {
     pthread_setname_np(pthread_self(), "price");
     std::optional<HttpClient> client;
     if (auto built = build_http_client(kTradeHttpSeconds)) client.emplace(std::move(*built));
     SteadyTradeClock clock;
-    TradeWorker worker(*shared, *views, std::move(client), clock, std::move(steps));
+    TradeWorker worker(*shared, events, *views, std::move(client), clock, std::move(steps));
     worker.run(jobs);
   });
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "channel.h"
+#include "events.h"
 #include "http_client.h"
 #include "price/trade_state.h"
 #include "shared.h"
@@ -61,13 +62,14 @@ class TradeWorker {
  public:
   // Without a client the worker sends nothing and answers every price and
   // market job with `offline`.
-  TradeWorker(Shared& shared, TradeViews& views, std::optional<HttpClient> client, TradeClock& clock,
-              TradeSteps steps = {});
+  TradeWorker(Shared& shared, EventSender& events, TradeViews& views, std::optional<HttpClient> client,
+              TradeClock& clock, TradeSteps steps = {});
 
   // Takes jobs until every sender is gone or the program quits.
   void run(Receiver<TradeJob>& jobs);
 
   Shared& shared() { return shared_; }
+  EventSender& events() { return events_; }
   TradeViews& views() { return views_; }
   TradeClock& clock() { return clock_; }
   const JobKey& current_job() const { return current_; }
@@ -111,6 +113,7 @@ class TradeWorker {
   }
 
   Shared& shared_;
+  EventSender& events_;
   TradeViews& views_;
   TradeClock& clock_;
   std::optional<TradeRequester> requester_;
@@ -122,7 +125,7 @@ class TradeWorker {
 std::optional<CheckState> failure_state(const TradeOutcome& outcome);
 
 // Starts the "price" thread. It ends when the program quits.
-std::thread start_trade_worker(std::shared_ptr<Shared> shared, std::shared_ptr<TradeViews> views,
+std::thread start_trade_worker(std::shared_ptr<Shared> shared, EventSender& events, std::shared_ptr<TradeViews> views,
                                Receiver<TradeJob> jobs, TradeSteps steps = {});
 
 }  // namespace brindlet

@@ -79,7 +79,7 @@ struct Fixture {
     std::optional<HttpClient> client;
     if (with_client) client.emplace(*build_http_client(5));
     thread = std::thread([this, client = std::move(client), receiver = std::move(receiver)]() mutable {
-      TradeWorker worker(shared, views, std::move(client), clock);
+      TradeWorker worker(shared, events, views, std::move(client), clock);
       worker.run(receiver);
     });
   }
@@ -156,6 +156,7 @@ struct Fixture {
   SteppedClock clock;
   FakeTradeSite site;
   Shared shared;
+  RecordingEventSender events;
   CountingViews views;
   std::thread thread;
 };
