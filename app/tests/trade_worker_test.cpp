@@ -69,7 +69,7 @@ std::string fixture(const std::string& name) {
 
 // A worker on its own thread, talking to a fake site on the worker's clock.
 struct Fixture {
-  explicit Fixture(std::string_view rules = "8:10:60,15:60:120", bool with_client = true)
+  explicit Fixture(std::string_view rules = "8:10:60,15:60:120", bool with_client = true, TradeSteps steps = {})
       : site(rules, [this] { return clock.now(); }), shared(folder.path() / "config.json") {
     site.add_listings(fixture("ee2/fetch-standard-7-items.json"));
     shared.trade_site = site.base();
@@ -78,8 +78,9 @@ struct Fixture {
     shared.price_requests = std::move(sender);
     std::optional<HttpClient> client;
     if (with_client) client.emplace(*build_http_client(5));
-    thread = std::thread([this, client = std::move(client), receiver = std::move(receiver)]() mutable {
-      TradeWorker worker(shared, events, views, std::move(client), clock);
+    thread = std::thread([this, client = std::move(client), receiver = std::move(receiver),
+                          steps = std::move(steps)]() mutable {
+      TradeWorker worker(shared, events, views, std::move(client), clock, std::move(steps));
       worker.run(receiver);
     });
   }
@@ -91,13 +92,18 @@ struct Fixture {
 
   // A check with a search of its own, posted to the worker.
   void add_check(std::uint64_t id, std::uint64_t serial = 1) {
+    price::Search search;
+    search.base = "Expert Waxed Jacket";
+    add_item_check(id, price::Item{}, search, serial);
+  }
+  void add_item_check(std::uint64_t id, price::Item item, std::optional<price::Search> search,
+                      std::uint64_t serial = 1) {
     shared.price_state.with([&](price::PriceState& s) {
       price::Check check;
       check.id = id;
       check.search_serial = serial;
-      check.item = price::Item{};
-      check.search = price::Search{};
-      check.search->base = "Expert Waxed Jacket";
+      check.item = std::move(item);
+      check.search = std::move(search);
       s.checks.push_back(std::move(check));
     });
     shared.price_requests.send(TradeJob::price(id, serial));
@@ -316,6 +322,96 @@ TEST(TradeWorker, AReplacedMarketSearchEndsQuietlyAndLeavesTheNewerAlone) {
   EXPECT_NE(searches[2].body.find("gamma"), std::string::npos);
   // The replaced search never fetched.
   EXPECT_EQ(f.site.requests(Endpoint::fetch).size(), 2u);
+}
+
+}  // namespace
+}  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+price::Item stack_of(std::string name, std::uint32_t count) {
+  price::Item item;
+  item.name = std::move(name);
+  item.stack_size = count;
+  return item;
+}
+
+TEST(TradeWorker, AStackIsPricedOnTheExchangeAfterTheDataIsRefreshed) {
+  std::atomic<int> refreshes{0};
+  TradeSteps steps;
+  steps.refresh_trade_data = [&](TradeWorker& worker) {
+    ++refreshes;
+    auto data = std::make_shared<price::TradeData>();
+    data->currencies = {{"exalted", {"Exalted Orb", std::nullopt}},
+                        {"divine", {"Divine Orb", "https://img.test/d.png"}},
+                        {"divine-b", {"Divine Orb", std::nullopt}}};
+    worker.shared().trade_data.replace(std::move(data));
+    worker.shared().league_list.replace({"Standard"});
+  };
+  Fixture f("8:10:60,15:60:120", true, std::move(steps));
+  f.shared.app_settings.with([](AppConfig& c) { c.price.league.clear(); });
+  f.site.set_exchange_answer(
+      R"({"id":"x","result":{"a":{"listing":{"indexed":"2026-12-30T10:00:00Z","account":{"name":"s"},)"
+      R"("offers":[{"exchange":{"currency":"exalted","amount":3},"item":{"currency":"divine","amount":1,)"
+      R"("stock":5,"id":"o1"}}]}}}})");
+  f.add_item_check(1, stack_of("Divine Orb", 4), std::nullopt);
+  CheckState state = f.final_state(1);
+  ASSERT_EQ(state.kind, Kind::stack) << state.message;
+  // The data was loaded before the check was prepared.
+  EXPECT_GE(refreshes.load(), 1);
+  EXPECT_EQ(state.stack->count, 4u);
+  ASSERT_EQ(state.stack->prices.size(), 1u);
+  EXPECT_EQ(state.stack->prices[0].currency, "exalted");
+  EXPECT_EQ(state.stack->prices[0].whole, 12);
+  EXPECT_EQ(state.stack->currencies, (price::CurrencyMap{{"exalted", {"Exalted Orb", std::nullopt}}}));
+  auto exchanges = f.site.requests(Endpoint::exchange);
+  ASSERT_EQ(exchanges.size(), 1u);
+  EXPECT_EQ(exchanges[0].target, "/api/trade2/exchange/poe2/Standard");
+  // Of two currencies of that name the smaller id is asked for.
+  EXPECT_NE(exchanges[0].body.find(R"("want":["divine"])"), std::string::npos) << exchanges[0].body;
+  f.shared.price_state.with([&](price::PriceState& s) {
+    EXPECT_EQ(s.checks[0].currency, "divine");
+    EXPECT_EQ(s.checks[0].league, "Standard");
+    EXPECT_EQ(write_json(s.checks[0].request), exchanges[0].body);
+  });
+  EXPECT_TRUE(f.site.requests(Endpoint::search).empty());
+}
+
+TEST(TradeWorker, ChecksThatCannotBeSearchedEndInThePreparation) {
+  Fixture f;
+  // A league is configured, but the site's data never came.
+  f.add_item_check(1, stack_of("Divine Orb", 1), std::nullopt);
+  EXPECT_EQ(f.final_state(1).kind, Kind::offline);
+  auto data = std::make_shared<price::TradeData>();
+  data->currencies = {{"chaos", {"Chaos Orb", std::nullopt}}};
+  f.shared.trade_data.replace(std::move(data));
+  f.add_item_check(2, stack_of("Mirror of Kalandra", 1), std::nullopt);
+  EXPECT_EQ(f.final_state(2).kind, Kind::unknown_item);
+  // Neither a league configured nor one listed.
+  f.shared.app_settings.with([](AppConfig& c) { c.price.league.clear(); });
+  f.add_check(3);
+  EXPECT_EQ(f.final_state(3).kind, Kind::offline);
+  EXPECT_TRUE(f.site.requests().empty());
+}
+
+TEST(TradeWorker, ACheckRunAgainWhileItWaitsIsSearchedOnceForItsNewRun) {
+  Fixture f;
+  f.site.set_rules(Endpoint::search, "1:600:600");
+  f.add_check(1);
+  EXPECT_EQ(f.final_state(1).kind, Kind::found);
+  // The next search waits ten minutes at the worker's gate.
+  f.clock.hold_at(f.clock.now() + 100'000);
+  f.add_check(2, 1);
+  ASSERT_TRUE(f.clock.reached_hold());
+  f.shared.price_state.with([](price::PriceState& s) {
+    s.checks[1].search_serial = 2;
+    s.checks[1].state = CheckState::of(Kind::searching);
+  });
+  f.shared.price_requests.send(TradeJob::price(2, 2));
+  f.clock.release();
+  EXPECT_EQ(f.final_state(2).kind, Kind::found);
+  EXPECT_EQ(f.site.requests(Endpoint::search).size(), 2u);
 }
 
 }  // namespace
