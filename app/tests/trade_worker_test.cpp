@@ -416,3 +416,46 @@ TEST(TradeWorker, ACheckRunAgainWhileItWaitsIsSearchedOnceForItsNewRun) {
 
 }  // namespace
 }  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+TEST(TradeWorker, FinishedSearchesAreKeptWithTheirAnswers) {
+  Fixture f;
+  auto data = std::make_shared<price::TradeData>();
+  data->currencies = {{"divine", {"Divine Orb", std::nullopt}}, {"regal", {"Regal Orb", std::nullopt}}};
+  f.shared.trade_data.replace(std::move(data));
+  f.add_check(1);
+  CheckState found = f.final_state(1);
+  ASSERT_EQ(found.kind, Kind::found);
+  ASSERT_TRUE(found.found->estimate);
+  // The middle of the seven prices; the currencies the data knows.
+  EXPECT_EQ(found.found->estimate->price, (price::Price{1, "regal"}));
+  EXPECT_EQ(found.found->currencies.size(), 2u);
+  f.market_end(f.start_market("by price"));
+  auto sorted = f.start_market("by age");
+  f.shared.market_state.with([](price::MarketState& m) { m.search.sort = price::Sort{"indexed", false}; });
+  f.market_end(sorted);
+
+  f.shared.price_history.with([&](price::PriceHistory& store) {
+    ASSERT_EQ(store.recent.size(), 1u);
+    const auto& last = *store.recent[0].last;
+    EXPECT_EQ(last.league, "Standard");
+    EXPECT_EQ(last.total, 7u);
+    EXPECT_EQ(last.price, found.found->estimate->price);
+    EXPECT_EQ(last.currency, (price::Currency{"Regal Orb", std::nullopt}));
+  });
+  f.shared.market_history.with([](price::MarketHistory& store) {
+    ASSERT_EQ(store.recent.size(), 2u);
+    // Newest first: sorted by age it keeps no price; by price it does.
+    EXPECT_EQ(store.recent[0].kept.text, "by age");
+    EXPECT_FALSE(store.recent[0].last->price);
+    EXPECT_EQ(store.recent[1].kept.text, "by price");
+    EXPECT_EQ(store.recent[1].last->price, (price::Price{1, "regal"}));
+    EXPECT_EQ(store.recent[1].last->currency, (price::Currency{"Regal Orb", std::nullopt}));
+    EXPECT_EQ(store.recent[1].last->total, 7u);
+  });
+}
+
+}  // namespace
+}  // namespace brindlet
