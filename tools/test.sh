@@ -21,7 +21,7 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLET_TSAN=ON \
   -DBRINDLET_BENCHMARKS=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_requests_test
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure --timeout 300 \
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 \
   -R '^TradeWorker\.|^TradeRequests\.'
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLET_TESTS=OFF >/dev/null

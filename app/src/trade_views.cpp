@@ -50,16 +50,7 @@ std::string write_market_view(const price::MarketState& m) {
   w.begin_object();
   for (const auto& [id, currency] : m.currencies) {
     w.key(id);
-    w.begin_object();
-    w.key("name");
-    w.string(currency.name);
-    w.key("image");
-    if (currency.image) {
-      w.string(*currency.image);
-    } else {
-      w.null();
-    }
-    w.end_object();
+    write_as(w, currency);
   }
   w.end_object();
   w.end_object();

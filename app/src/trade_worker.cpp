@@ -137,6 +137,29 @@ TradeOutcome TradeWorker::send(RequestKind kind, const HttpRequest& request) {
   return requester_->send_limited(kind, request, hooks);
 }
 
+std::optional<std::string> TradeWorker::answer_text(RequestKind kind, const HttpRequest& request) {
+  auto outcome = send(kind, request);
+  if (auto* text = std::get_if<std::string>(&outcome)) return std::move(*text);
+  if (auto state = failure_state(outcome)) update_market_status(std::move(*state));
+  return std::nullopt;
+}
+
+template <class T>
+std::optional<T> TradeWorker::readable(price::AnswerResult<T> answer) {
+  if (auto* error = std::get_if<price::AnswerError>(&answer)) {
+    update_market_status(CheckState::refused(error->player_text()));
+    return std::nullopt;
+  }
+  return std::move(std::get<T>(answer));
+}
+
+std::optional<price::SearchResult> TradeWorker::post_search(const std::string& league, const Json& query) {
+  auto text =
+      answer_text(RequestKind::search, post_json(price::search_url(shared_.trade_site, league), write_json(query)));
+  if (!text) return std::nullopt;
+  return readable(price::read_search_answer(*text));
+}
+
 void TradeWorker::refresh_trade_data() {
   if (steps_.refresh_trade_data) steps_.refresh_trade_data(*this);
 }
@@ -318,38 +341,23 @@ void TradeWorker::run_price_search() {
   });
   if (!there) return;
 
-  const std::string& base = shared_.trade_site;
-  auto searched = send(RequestKind::search, post_json(price::search_url(base, league), write_json(query)));
-  if (!std::holds_alternative<std::string>(searched)) {
-    if (auto state = failure_state(searched)) update_market_status(std::move(*state));
-    return;
-  }
-  auto answer = price::read_search_answer(std::get<std::string>(searched));
-  if (auto* error = std::get_if<price::AnswerError>(&answer)) {
-    update_market_status(CheckState::refused(error->player_text()));
-    return;
-  }
-  auto& result = std::get<price::SearchResult>(answer);
+  auto answer = post_search(league, query);
+  if (!answer) return;
+  auto& result = *answer;
   if (result.result.empty()) {
     save_price_history(events_, shared_, *item, *search, price::Answer{now_ms(), league, 0, {}, {}});
     update_market_status(CheckState::of(Kind::empty));
     return;
   }
 
-  auto fetched = send(RequestKind::fetch, get(price::fetch_url(base, result.result, result.id)));
-  if (!std::holds_alternative<std::string>(fetched)) {
-    if (auto state = failure_state(fetched)) update_market_status(std::move(*state));
-    return;
-  }
-  auto listings = price::read_fetch_answer(std::get<std::string>(fetched));
-  if (auto* error = std::get_if<price::AnswerError>(&listings)) {
-    update_market_status(CheckState::refused(error->player_text()));
-    return;
-  }
+  auto fetched = answer_text(RequestKind::fetch, get(price::fetch_url(shared_.trade_site, result.result, result.id)));
+  if (!fetched) return;
+  auto listings = readable(price::read_fetch_answer(*fetched));
+  if (!listings) return;
   auto data = shared_.trade_data.copy();
   auto found = std::make_shared<price::FoundState>();
   found->total = result.total;
-  found->listings = std::move(std::get<std::vector<price::Listing>>(listings));
+  found->listings = std::move(*listings);
   found->estimate = price::estimate_listings(found->listings);
   found->totals = price::compute_totals(*item, *search, found->listings);
   found->currencies = price::listing_currencies(data.get(), found->listings);
@@ -377,17 +385,11 @@ void TradeWorker::run_exchange_search(const std::string& league, const std::stri
   });
   if (!there) return;
   auto sent =
-      send(RequestKind::exchange, post_json(price::exchange_url(shared_.trade_site, league), write_json(query)));
-  if (!std::holds_alternative<std::string>(sent)) {
-    if (auto state = failure_state(sent)) update_market_status(std::move(*state));
-    return;
-  }
-  auto answer = price::read_exchange_answer(std::get<std::string>(sent), count);
-  if (auto* error = std::get_if<price::AnswerError>(&answer)) {
-    update_market_status(CheckState::refused(error->player_text()));
-    return;
-  }
-  auto& prices = std::get<price::ExchangeAnswer>(answer).prices;
+      answer_text(RequestKind::exchange, post_json(price::exchange_url(shared_.trade_site, league), write_json(query)));
+  if (!sent) return;
+  auto answer = readable(price::read_exchange_answer(*sent, count));
+  if (!answer) return;
+  auto& prices = answer->prices;
   if (prices.empty()) {
     update_market_status(CheckState::of(Kind::empty));
     return;
@@ -404,7 +406,7 @@ void TradeWorker::run_exchange_search(const std::string& league, const std::stri
   update_market_status(std::move(state));
 }
 
-std::variant<price::MarketBatch, CheckState, TradeStopped> TradeWorker::fetch_market_batch() {
+std::optional<price::MarketBatch> TradeWorker::fetch_market_batch() {
   std::optional<std::string> url;
   price::MarketSearch search;
   bool current = shared_.market_state.with([&](MarketState& m) {
@@ -413,18 +415,15 @@ std::variant<price::MarketBatch, CheckState, TradeStopped> TradeWorker::fetch_ma
     search = m.search;
     return true;
   });
-  if (!current) return TradeStopped{};
+  if (!current) return std::nullopt;
   price::MarketBatch batch;
   if (!url) return batch;  // everything found is shown already
 
-  auto fetched = send(RequestKind::fetch, get(std::move(*url)));
-  if (!std::holds_alternative<std::string>(fetched)) {
-    if (auto state = failure_state(fetched)) return std::move(*state);
-    return TradeStopped{};
-  }
-  auto offers = price::read_market_fetch_answer(std::get<std::string>(fetched));
-  if (auto* error = std::get_if<price::AnswerError>(&offers)) return CheckState::refused(error->player_text());
-  batch.offers = std::move(std::get<std::vector<price::MarketListing>>(offers));
+  auto fetched = answer_text(RequestKind::fetch, get(std::move(*url)));
+  if (!fetched) return std::nullopt;
+  auto offers = readable(price::read_market_fetch_answer(*fetched));
+  if (!offers) return std::nullopt;
+  batch.offers = std::move(*offers);
   price::mark_wanted_mods(search.stats, batch.offers);
   auto data = shared_.trade_data.copy();
   batch.currencies = price::listing_currencies(data.get(), price::offer_listings(batch.offers));
@@ -432,9 +431,7 @@ std::variant<price::MarketBatch, CheckState, TradeStopped> TradeWorker::fetch_ma
 }
 
 void TradeWorker::run_next_batch() {
-  auto fetched = fetch_market_batch();
-  if (auto* state = std::get_if<CheckState>(&fetched)) update_market_status(std::move(*state));
-  auto* batch = std::get_if<price::MarketBatch>(&fetched);
+  auto batch = fetch_market_batch();
   if (!batch) return;
   bool applied = shared_.market_state.with([&](MarketState& m) {
     if (m.generation != current_.generation) return false;
@@ -466,18 +463,9 @@ void TradeWorker::run_market_search() {
   });
   if (!current) return;
 
-  auto searched =
-      send(RequestKind::search, post_json(price::search_url(shared_.trade_site, league), write_json(query)));
-  if (!std::holds_alternative<std::string>(searched)) {
-    if (auto state = failure_state(searched)) update_market_status(std::move(*state));
-    return;
-  }
-  auto answer = price::read_search_answer(std::get<std::string>(searched));
-  if (auto* error = std::get_if<price::AnswerError>(&answer)) {
-    update_market_status(CheckState::refused(error->player_text()));
-    return;
-  }
-  auto& result = std::get<price::SearchResult>(answer);
+  auto answer = post_search(league, query);
+  if (!answer) return;
+  auto& result = *answer;
   bool any = false;
   current = shared_.market_state.with([&](MarketState& m) {
     if (m.generation != current_.generation) return false;
@@ -496,9 +484,7 @@ void TradeWorker::run_market_search() {
     return;
   }
 
-  auto fetched = fetch_market_batch();
-  if (auto* state = std::get_if<CheckState>(&fetched)) update_market_status(std::move(*state));
-  auto* batch = std::get_if<price::MarketBatch>(&fetched);
+  auto batch = fetch_market_batch();
   if (!batch) return;
   auto estimate = price::keep_estimate_if_price_sorted(
       price::estimate_listings(price::offer_listings(batch->offers)), *search);

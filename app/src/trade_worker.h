@@ -21,6 +21,7 @@
 #include "channel.h"
 #include "events.h"
 #include "http_client.h"
+#include "price/answers.h"
 #include "price/trade_state.h"
 #include "shared.h"
 #include "trade_requests.h"
@@ -100,9 +101,16 @@ class TradeWorker {
   void run_exchange_search(const std::string& league, const std::string& currency, std::uint32_t count,
                            ListingStatus status);
   void run_market_search();
-  // The next batch of the current market search, the state to show, or
-  // stopped when the search is no longer current.
-  std::variant<price::MarketBatch, CheckState, TradeStopped> fetch_market_batch();
+  // The next batch of the current market search; none when it failed (the
+  // failure is reported) or the search is no longer current.
+  std::optional<price::MarketBatch> fetch_market_batch();
+  // The body of a request for the current job; none when it failed (the
+  // failure is reported) or the job stopped.
+  std::optional<std::string> answer_text(RequestKind kind, const HttpRequest& request);
+  // The read records; an answer error is reported as refused.
+  template <class T>
+  std::optional<T> readable(price::AnswerResult<T> answer);
+  std::optional<price::SearchResult> post_search(const std::string& league, const Json& query);
   void run_next_batch();
   // Keeps the league and body of a finished search with it, and applies its
   // first batch; false when the search is no longer current.
