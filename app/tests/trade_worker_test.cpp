@@ -108,6 +108,16 @@ struct Fixture {
     });
     shared.price_requests.send(TradeJob::price(id, serial));
   }
+  // Check 1 is searched; then check 2 must wait ten minutes for the limit
+  // of `slow` and the clock is held during that wait.
+  void second_check_waits(Endpoint slow) {
+    site.set_rules(slow, "1:600:600");
+    add_check(1);
+    EXPECT_EQ(final_state(1).kind, Kind::found);
+    clock.hold_at(clock.now() + 100'000);
+    add_check(2);
+    ASSERT_TRUE(clock.reached_hold());
+  }
   void close_check(std::uint64_t id) {
     shared.price_state.with([&](price::PriceState& s) {
       std::erase_if(s.checks, [&](const price::Check& c) { return c.id == id; });
@@ -224,13 +234,8 @@ TEST(TradeWorker, ThreeTooManyRequestsEndTheSearchAndTheNextWaitsOutTheBlock) {
 
 TEST(TradeWorker, AClosedCheckSendsNothingMoreFromItsWait) {
   Fixture f;
-  f.site.set_rules(Endpoint::fetch, "1:600:600");
-  f.add_check(1);
-  EXPECT_EQ(f.final_state(1).kind, Kind::found);
-  // The second check's search goes; its fetch must wait ten minutes.
-  f.clock.hold_at(f.clock.now() + 100'000);
-  f.add_check(2);
-  ASSERT_TRUE(f.clock.reached_hold());
+  // The second check's search goes; its fetch waits.
+  f.second_check_waits(Endpoint::fetch);
   EXPECT_EQ(f.state_of(2)->kind, Kind::limited);
   f.close_check(2);
   f.clock.release();
@@ -397,13 +402,8 @@ TEST(TradeWorker, ChecksThatCannotBeSearchedEndInThePreparation) {
 
 TEST(TradeWorker, ACheckRunAgainWhileItWaitsIsSearchedOnceForItsNewRun) {
   Fixture f;
-  f.site.set_rules(Endpoint::search, "1:600:600");
-  f.add_check(1);
-  EXPECT_EQ(f.final_state(1).kind, Kind::found);
-  // The next search waits ten minutes at the worker's gate.
-  f.clock.hold_at(f.clock.now() + 100'000);
-  f.add_check(2, 1);
-  ASSERT_TRUE(f.clock.reached_hold());
+  // The second check waits at the worker's gate.
+  f.second_check_waits(Endpoint::search);
   f.shared.price_state.with([](price::PriceState& s) {
     s.checks[1].search_serial = 2;
     s.checks[1].state = CheckState::of(Kind::searching);
