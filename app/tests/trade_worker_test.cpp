@@ -459,3 +459,24 @@ TEST(TradeWorker, FinishedSearchesAreKeptWithTheirAnswers) {
 
 }  // namespace
 }  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+TEST(TradeWorker, OfTwoWaitingMarketJobsTheNewerGenerationRuns) {
+  Fixture f;
+  f.second_check_waits(Endpoint::fetch);
+  // Both arrive while the worker is busy: a new search, then a late request
+  // for more of an older one.
+  auto generation = f.start_market("newer");
+  f.shared.price_requests.send(TradeJob::market(true, generation - 1));
+  f.clock.release();
+  EXPECT_EQ(f.final_state(2).kind, Kind::found);
+  auto m = f.market_end(generation);
+  EXPECT_EQ(m.state->kind, Kind::listed);
+  EXPECT_EQ(m.list, generation);
+  EXPECT_EQ(f.site.requests(Endpoint::search).size(), 3u);
+}
+
+}  // namespace
+}  // namespace brindlet
