@@ -16,6 +16,8 @@
 #include "second_launch.h"
 #include "settings_load.h"
 #include "shortcut.h"
+#include "trade_views.h"
+#include "trade_worker.h"
 #include "version.h"
 #include "waiter.h"
 
@@ -76,10 +78,9 @@ Application::Application(EventSender& events, ShellServices& services)
     : tasks_(TaskPool::default_size()), services_(services), host_(events, services, tasks_) {}
 
 Application::~Application() {
-  if (log_thread_.joinable()) {
-    if (auto shared = host_.shared()) shared->quitting = true;
-    log_thread_.join();
-  }
+  if (auto shared = host_.shared()) shared->quitting = true;
+  if (price_thread_.joinable()) price_thread_.join();
+  if (log_thread_.joinable()) log_thread_.join();
 }
 
 Result<void> Application::setup(const std::vector<std::string>& args) {
@@ -99,7 +100,12 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   start_sound_thread(std::move(sound_receiver));
   accept_account_link(*shared, args);
   if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
+  auto [price_sender, price_receiver] = make_channel<price::TradeJob>();
+  shared->price_requests = std::move(price_sender);
   host_.manage(shared);
+  price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(*shared, host_.events()),
+                                     std::move(price_receiver));
+  shared->price_requests.send(price::TradeJob::refresh());
   // The game window comes from the window tracker once it is there.
   log_thread_ = std::thread([shared, &events = host_.events()] {
     follow_game_log(*shared, events, GameLogSources::system({}));

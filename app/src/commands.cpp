@@ -5,6 +5,7 @@
 #include "autostart_commands.h"
 #include "auto_commands.h"
 #include "settings_commands.h"
+#include "trade_links.h"
 #include "version.h"
 
 namespace brindlet {
@@ -43,6 +44,8 @@ constexpr std::array kCommands{
     CommandEntry{{"starts_with_game", CommandKind::async}, starts_with_game_command},
     CommandEntry{{"format_key", CommandKind::sync}, format_key_command},
     CommandEntry{{"play_sound", CommandKind::sync}, play_sound_command},
+    CommandEntry{{"price_site", CommandKind::async}, price_site_command},
+    CommandEntry{{"market_site", CommandKind::async}, market_site_command},
 };
 
 const CommandEntry* find_command(std::string_view name) {

@@ -24,6 +24,13 @@
 // | game_window          | the game window of the engine's latest lookup; readers   |
 // |                      | copy it and let go before calling the window system      |
 // | overlay_state        | the stash panel flag and the typing generation           |
+// | price_state          | the price-check list; held only for short looks and      |
+// |                      | writes, never across a request, a sleep or an event      |
+// | league_list          | the trade site's leagues                                 |
+// | trade_data           | the reference to the static trade data (the data itself  |
+// |                      | is read-only): held only to copy the reference           |
+// | market_state         | the market search and its results; held only for short   |
+// |                      | looks and updates, never across a request or a sleep     |
 // | price_history        | the saved and recent price checks (searches.json); held  |
 // |                      | for a whole look, change and write of the file. Taken    |
 // |                      | alone, except by the price view, which takes it inside   |
@@ -38,7 +45,9 @@
 //   price_check_lock -> stash_typing_lock -> overlay state lock
 //   price window state lock -> price_history (the price view only)
 // game_window and overlay_state are never held together, nor while waiting
-// or calling the window system. Every other lock is taken alone: copy what
+// or calling the window system. The "price" worker takes price_state,
+// market_state, league_list, trade_data and the settings lock one at a time,
+// never two together. Every other lock is taken alone: copy what
 // is needed, release, then take the next. No lock is held while waiting for
 // the GTK main thread, and no event is posted while a data lock is held.
 //
@@ -59,12 +68,16 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "channel.h"
 #include "engine_status.h"
 #include "journal.h"
 #include "platform/paste.h"
 #include "platform/platform.h"
+#include "price/market_state.h"
+#include "price/trade_state.h"
+#include "price/urls.h"
 #include "price/history.h"
 #include "settings.h"
 #include "sounds.h"
@@ -161,6 +174,16 @@ struct Shared {
   std::mutex price_check_lock;
   std::mutex settings_write_lock;
   std::mutex build_switch_lock;
+
+  // The trade site's address (scheme and host, no slash at the end); set
+  // before the "price" worker starts, then only read.
+  std::string trade_site{price::kTradeSiteBase};
+  // The sending end of the "price" worker's job channel; set by setup.
+  Sender<price::TradeJob> price_requests;
+  Guarded<price::PriceState> price_state;
+  Guarded<std::vector<std::string>> league_list;
+  Guarded<std::shared_ptr<const price::TradeData>> trade_data;
+  Guarded<price::MarketState> market_state;
 
   // Set once by setup: config.json was missing or unreadable at start.
   bool settings_were_new = false;

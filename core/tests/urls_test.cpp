@@ -34,6 +34,9 @@ TEST(TradeUrls, EndpointAddresses) {
   EXPECT_EQ(fetch_url(kBase, ids, "Q1 x"),
             "https://site.test/api/trade2/fetch/id0,id1,id2,id3,id4,id5,id6,id7,id8,id9?query=Q1%20x&realm=poe2");
   EXPECT_EQ(fetch_url(kBase, {"abc"}, "Q"), "https://site.test/api/trade2/fetch/abc?query=Q&realm=poe2");
+  // Site text in the path is encoded; an empty id is left out.
+  EXPECT_EQ(fetch_url(kBase, {"a/b", "", "c?d,e"}, "Q"),
+            "https://site.test/api/trade2/fetch/a%2Fb,c%3Fd%2Ce?query=Q&realm=poe2");
 }
 
 TEST(TradeUrls, QueryLinks) {

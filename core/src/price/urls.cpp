@@ -49,9 +49,12 @@ std::string search_url(std::string_view base, std::string_view league) {
 
 std::string fetch_url(std::string_view base, const std::vector<std::string>& ids, std::string_view query_id) {
   std::string out = std::string(base) + "/api/trade2/fetch/";
+  bool first = true;
   for (std::size_t i = 0; i < ids.size() && i < 10; ++i) {
-    if (i) out += ',';
-    out += ids[i];
+    if (ids[i].empty()) continue;
+    if (!first) out += ',';
+    out += encode_path_segment(ids[i]);
+    first = false;
   }
   out += "?query=" + encode_path_segment(query_id) + "&realm=poe2";
   return out;

@@ -26,7 +26,7 @@ std::string encode_path_segment(std::string_view text);
 std::optional<std::string> encode_query_value(std::string_view link, const Json& query);
 
 std::string search_url(std::string_view base, std::string_view league);
-// Only the first ten ids are asked for.
+// Only the first ten ids are asked for, each encoded; empty ids are left out.
 std::string fetch_url(std::string_view base, const std::vector<std::string>& ids, std::string_view query_id);
 std::string exchange_url(std::string_view base, std::string_view league);
 std::string data_url(std::string_view base, std::string_view kind);
