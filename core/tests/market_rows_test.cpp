@@ -45,14 +45,14 @@ TEST(MarketRows, RealAnswerInPersonListing) {
             R"("needs":["86 Dex","86 Int"],"marks":[],"properties":[{"name":"Quality","values":[["+20%",1]]},)"
             R"({"name":"Evasion","values":[["965",1]]},{"name":"Energy Shield","values":[["381",1]]}],)"
             R"("mods":[{"text":"40% increased Armour, Evasion and Energy Shield","kind":"rune","tier":"","wanted":false},)"
-            R"({"text":"+59 to Evasion Rating","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"+28 to maximum Energy Shield","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"106% increased Evasion and Energy Shield","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"+48 to maximum Life","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"+24% to Lightning Resistance","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"+23% to Chaos Resistance","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"+267 to Stun Threshold","kind":"explicit","tier":"","wanted":false}],)"
-            R"("totals":[["es",381.0]]})");
+            R"({"text":"+59 to Evasion Rating","kind":"explicit","tier":"P5","wanted":false},)"
+            R"({"text":"+28 to maximum Energy Shield","kind":"explicit","tier":"P5","wanted":false},)"
+            R"({"text":"106% increased Evasion and Energy Shield","kind":"explicit","tier":"P4 P6","wanted":false},)"
+            R"({"text":"+48 to maximum Life","kind":"explicit","tier":"P6","wanted":false},)"
+            R"({"text":"+24% to Lightning Resistance","kind":"explicit","tier":"S4","wanted":false},)"
+            R"({"text":"+23% to Chaos Resistance","kind":"explicit","tier":"S5","wanted":false},)"
+            R"({"text":"+267 to Stun Threshold","kind":"explicit","tier":"S10","wanted":false}],)"
+            R"("totals":[["resistance",47.0],["life",48.0],["es",381.0]]})");
 }
 
 TEST(MarketRows, RealAnswerInstantListings) {
