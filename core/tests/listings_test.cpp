@@ -2,8 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "price/totals.h"
+#include "support/test_files.h"
+
 namespace brindlet::price {
 namespace {
+
+const std::string kSamples = std::string(BRINDLET_SHARED_DATA) + "/trade2/samples/";
+
+std::vector<Listing> listings_of_file(const std::string& name) {
+  auto a = read_fetch_answer(testing::read_file(kSamples + name));
+  EXPECT_TRUE(std::holds_alternative<std::vector<Listing>>(a)) << name;
+  auto* list = std::get_if<std::vector<Listing>>(&a);
+  return list ? *list : std::vector<Listing>{};
+}
 
 Json result(const std::string& id, Json listing_extra = Json::object(), Json item = Json::object()) {
   Json listing = {{"indexed", "2026-12-30T10:00:00Z"}, {"account", {{"name", "seller"}, {"online", Json::object()}}},
@@ -21,6 +33,13 @@ Listing one(const Json& r) {
   auto& v = std::get<std::vector<Listing>>(a);
   EXPECT_EQ(v.size(), 1u);
   return v.empty() ? Listing{} : v[0];
+}
+
+// What the listing of the item files under explicit.stat_7, if anything.
+std::optional<double> stat_7(const Json& item) {
+  Listing l = one(result("a", Json::object(), item));
+  auto it = l.stats.find("explicit.stat_7");
+  return it == l.stats.end() ? std::nullopt : std::optional(it->second);
 }
 
 TEST(FetchAnswer, ReadsAndRefusesWholeAnswers) {
@@ -104,16 +123,119 @@ TEST(FetchedListing, StatsFromTheItemsMods) {
       {{{"Modsx", {mod(nullptr)}}}, std::nullopt},
       {{{"explicitMods", mod(nullptr)}}, std::nullopt},
   };
-  for (const auto& c : cases) {
-    Listing l = one(result("a", Json::object(), c.item));
-    auto it = l.stats.find("explicit.stat_7");
-    if (c.value) {
-      ASSERT_NE(it, l.stats.end()) << c.item;
-      EXPECT_EQ(it->second, *c.value) << c.item;
-    } else {
-      EXPECT_EQ(it, l.stats.end()) << c.item;
-    }
-  }
+  for (const auto& c : cases) EXPECT_EQ(stat_7(c.item), c.value) << c.item;
+}
+
+TEST(FetchedListing, StatsFromStringLinesAndTheirHashes) {
+  // One line "<text>" under "explicitMods", its hashes entry and the sources of the explicit kind.
+  auto item = [](const char* text, Json hashes, Json sources) {
+    Json extended = {{"hashes", {{"explicit", hashes}}}, {"mods", {{"explicit", sources}}}};
+    return Json{{"explicitMods", {text}}, {"extended", extended}};
+  };
+  const Json fire = {{"hash", "explicit.stat_7"}, {"min", "10"}, {"max", "30"}};
+  const Json other = {{"hash", "explicit.stat_8"}, {"min", "1"}, {"max", "2"}};
+  auto hashes = [](Json entry) { return Json::array({entry}); };
+  const Json line = hashes(Json::array({"explicit.stat_7", {0}}));
+  const char* adds = "Adds 12 to 24 [Fire|Fire] Damage";
+  struct Case {
+    Json item;
+    std::optional<double> value;  // under explicit.stat_7
+  };
+  const Case cases[] = {
+      {item(adds, line, {{{"tier", "P2"}, {"magnitudes", {fire, fire}}}}), 18},
+      // A source of several stats counts only the line's own numbers.
+      {item(adds, line, {{{"magnitudes", {fire, other, other}}}}), 12},
+      {item(adds, line, {{{"magnitudes", {other}}}}), std::nullopt},
+      // No source listed: one number.
+      {item(adds, hashes(Json::array({"explicit.stat_7", nullptr})), Json::array()), 12},
+      {item(adds, hashes(Json::array({"explicit.stat_7"})), Json::array()), 12},
+      {item(adds, hashes(Json::array({"crafted.stat_7", {0}})), {{{"magnitudes", {fire, fire}}}}), 18},
+      // Indices that point nowhere are passed over.
+      {item(adds, hashes(Json::array({"explicit.stat_7", {5, -1, "0", 1.5, 0}})), {7, {{"magnitudes", {fire, fire}}}}),
+       12},
+      {item(adds, hashes(Json::array({"explicit.stat_7", {5, -1, "0", 1.5, 1}})), {7, {{"magnitudes", {fire, fire}}}}),
+       18},
+      // The markup's own words hold no value.
+      {item("[Fire7|Fire] damage", line, {{{"magnitudes", {fire}}}}), std::nullopt},
+      // No hashes entry for the line, or one that does not read.
+      {item(adds, Json::array(), Json::array()), std::nullopt},
+      {item(adds, hashes(Json::array({7, {0}})), {{{"magnitudes", {fire}}}}), std::nullopt},
+      {item(adds, Json::array({"explicit.stat_7"}), Json::array()), std::nullopt},
+      {Json{{"explicitMods", {adds}}, {"extended", {{"hashes", {{"implicit", line}}}}}}, std::nullopt},
+      {Json{{"explicitMods", {adds}}, {"extended", {{"hashes", {{"explicit", "x"}}}}}}, std::nullopt},
+      {Json{{"explicitMods", {adds}}, {"extended", {{"hashes", {{"sanctum", line}}}}}}, 12},
+      {Json{{"explicitMods", {adds}}, {"extended", {{"hashes", {{"explicit", Json::array()}, {"sanctum", line}}}}}},
+       std::nullopt},
+      {Json{{"explicitMods", {adds}}}, std::nullopt},
+      // Object lines read as they are, whatever the hashes say.
+      {Json{{"explicitMods", {{{"description", "+3 to x"}, {"hash", "explicit.stat_7"}}}},
+            {"extended", {{"hashes", {{"explicit", hashes(Json::array({"explicit.stat_9", nullptr}))}}}}}},
+       3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stat_7(c.item), c.value) << c.item;
+}
+
+TEST(FetchedListing, FractureAndLinePositions) {
+  // Lines pair with hashes by position, not by the order of the sources.
+  Json item = *read_json(R"({
+    "explicitMods": ["+20% to [Resistances|Fire Resistance]", "+30 to maximum Life"],
+    "fracturedMods": ["+15 to [Strength|Strength]"],
+    "extended": {
+      "mods": {"explicit": [
+        {"tier": "P3", "magnitudes": [{"hash": "explicit.stat_3299347043", "min": "25", "max": "34"}]},
+        {"tier": "S2", "magnitudes": [{"hash": "explicit.stat_4080418644", "min": "13", "max": "16"}]},
+        {"tier": "S4", "magnitudes": [{"hash": "explicit.stat_3372524247", "min": "16", "max": "20"}]}]},
+      "hashes": {
+        "explicit": [["explicit.stat_3372524247", [2]], ["explicit.stat_3299347043", [0]]],
+        "fractured": [["fractured.stat_4080418644", [1]]]}}
+  })");
+  auto lines = read_mod_lines(item.get<std::map<std::string, Json>>(), "fracturedMods");
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_TRUE(lines[0]);
+  EXPECT_EQ(lines[0]->description, "+15 to Strength");
+  EXPECT_EQ(lines[0]->hash, "fractured.stat_4080418644");
+  ASSERT_EQ(lines[0]->mods.size(), 1u);
+  EXPECT_EQ(lines[0]->mods[0].tier, "S2");
+  EXPECT_EQ(lines[0]->mods[0].magnitudes.size(), 1u);
+  EXPECT_EQ(one(result("a", Json::object(), item)).stats,
+            (std::map<std::string, double>{
+                {"explicit.stat_3372524247", 20}, {"explicit.stat_3299347043", 30}, {"explicit.stat_4080418644", 15}}));
+}
+
+TEST(FetchedListing, StatsOfRealAnswers) {
+  auto standard = listings_of_file("ee2/fetch-standard-7-items.json");
+  ASSERT_EQ(standard.size(), 7u);
+  const Listing& jacket = standard[0];
+  EXPECT_EQ(jacket.stats.at("explicit.stat_1671376347"), 24);  // lightning resistance
+  EXPECT_EQ(jacket.stats.at("explicit.stat_2923486259"), 23);  // chaos resistance
+  EXPECT_EQ(jacket.stats.at("explicit.stat_3299347043"), 48);  // life
+  EXPECT_EQ(jacket.stats.at("rune.stat_3523867985"), 40);      // a rune line without sources
+  EXPECT_EQ(listing_total(TotalKind::resistance, jacket), 47);
+  const Listing& crossbow = standard[1];
+  EXPECT_EQ(crossbow.stats.at("explicit.stat_1940865751"), 28);  // "Adds 20 to 36", both numbers its own
+  EXPECT_EQ(crossbow.stats.at("explicit.stat_3336890334"), 27);  // "Adds 1 to 53"
+  EXPECT_EQ(crossbow.stats.at("explicit.stat_1509134228"), 132);
+  EXPECT_EQ(crossbow.stats.at("rune.stat_1509134228"), 40);
+  const Listing& belt = standard[2];
+  EXPECT_EQ(listing_total(TotalKind::resistance, belt), 73);
+  EXPECT_EQ(listing_total(TotalKind::life, belt), 92);
+
+  auto vaal = listings_of_file("ee2/fetch-fate-of-the-vaal-20-items.json");
+  ASSERT_EQ(vaal.size(), 20u);
+  const Listing& relic = vaal[12];
+  EXPECT_EQ(relic.stats,
+            (std::map<std::string, double>{{"sanctum.stat_1890519597", 7}, {"sanctum.stat_1960517795", 7}}));
+  const Listing& waystone = vaal[17];
+  EXPECT_EQ(waystone.stats.size(), 8u);  // "Monsters are [MonsterExtraArmour1|Armoured]" holds no number
+  EXPECT_EQ(waystone.stats.count("explicit.stat_2539290279"), 0u);
+  EXPECT_EQ(waystone.stats.at("explicit.stat_2508044078"), 125);
+  // The charm's "utilityMods" line has no hashes; its implicit line holds no number.
+  EXPECT_EQ(vaal[18].stats,
+            (std::map<std::string, double>{{"explicit.stat_2676834156", 240}, {"explicit.stat_3196823591", 31}}));
+
+  // A single item with no hashes at all gives no stats.
+  Json chest = *read_json(testing::read_file(kSamples + "api-item-chest-rare.json"));
+  EXPECT_TRUE(one(result("a", Json::object(), chest)).stats.empty());
 }
 
 TEST(FetchedListing, FactsFromExtendedLevelSocketsAndProperties) {

@@ -45,14 +45,14 @@ TEST(MarketRows, RealAnswerInPersonListing) {
             R"("needs":["86 Dex","86 Int"],"marks":[],"properties":[{"name":"Quality","values":[["+20%",1]]},)"
             R"({"name":"Evasion","values":[["965",1]]},{"name":"Energy Shield","values":[["381",1]]}],)"
             R"("mods":[{"text":"40% increased Armour, Evasion and Energy Shield","kind":"rune","tier":"","wanted":false},)"
-            R"({"text":"+59 to Evasion Rating","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"+28 to maximum Energy Shield","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"106% increased Evasion and Energy Shield","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"+48 to maximum Life","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"+24% to Lightning Resistance","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"+23% to Chaos Resistance","kind":"explicit","tier":"","wanted":false},)"
-            R"({"text":"+267 to Stun Threshold","kind":"explicit","tier":"","wanted":false}],)"
-            R"("totals":[["es",381.0]]})");
+            R"({"text":"+59 to Evasion Rating","kind":"explicit","tier":"P5","wanted":false},)"
+            R"({"text":"+28 to maximum Energy Shield","kind":"explicit","tier":"P5","wanted":false},)"
+            R"({"text":"106% increased Evasion and Energy Shield","kind":"explicit","tier":"P4 P6","wanted":false},)"
+            R"({"text":"+48 to maximum Life","kind":"explicit","tier":"P6","wanted":false},)"
+            R"({"text":"+24% to Lightning Resistance","kind":"explicit","tier":"S4","wanted":false},)"
+            R"({"text":"+23% to Chaos Resistance","kind":"explicit","tier":"S5","wanted":false},)"
+            R"({"text":"+267 to Stun Threshold","kind":"explicit","tier":"S10","wanted":false}],)"
+            R"("totals":[["resistance",47.0],["life",48.0],["es",381.0]]})");
 }
 
 TEST(MarketRows, RealAnswerInstantListings) {
@@ -82,6 +82,67 @@ TEST(MarketRows, RealAnswerInstantListings) {
   EXPECT_TRUE(rows[16].mods.empty());  // "logbookMods" is no kind of line shown
   EXPECT_EQ(rows[17].marks, std::vector<std::string>{"Corrupted"});
   EXPECT_EQ(rows[17].rarity, Rarity::rare);
+}
+
+TEST(MarketRows, RealAnswerTiersStatsAndWantedLines) {
+  auto rows = rows_of_file("fetch-standard-7-items.json");
+  ASSERT_EQ(rows.size(), 7u);
+  const MarketListing& crossbow = rows[1];
+  ASSERT_EQ(crossbow.mods.size(), 8u);
+  EXPECT_EQ(crossbow.mods[0],
+            (ListingMod{"40% increased Physical Damage", ModKind::rune, "", false, "rune.stat_1509134228"}));
+  EXPECT_EQ(crossbow.mods[1], (ListingMod{"Grenade Skills Fire an additional Projectile", ModKind::implicit, "", false,
+                                          "implicit.stat_1980802737"}));
+  EXPECT_EQ(crossbow.mods[3],
+            (ListingMod{"Adds 20 to 36 Physical Damage", ModKind::explicit_, "P7", false, "explicit.stat_1940865751"}));
+  EXPECT_EQ(crossbow.mods[7], (ListingMod{"Leeches 6.68% of Physical Damage as Life", ModKind::explicit_, "S2", false,
+                                          "explicit.stat_55876295"}));
+  EXPECT_EQ(rows[5].mods[1].tier, "P6 P4");  // one line of two sources
+  EXPECT_EQ(rows[6].mods[0], (ListingMod{"Corrupted Blood cannot be inflicted on you", ModKind::enchant, "", false,
+                                         "enchant.stat_1658498488"}));
+
+  MarketStat lightning{
+      "pseudo.pseudo_total_lightning_resistance", {}, "t", ModKind::pseudo, std::nullopt, std::nullopt, true};
+  MarketStat life{"explicit.stat_3299347043", {}, "t", ModKind::explicit_, std::nullopt, std::nullopt, true};
+  mark_wanted_mods({lightning, life}, rows);
+  std::vector<std::string> wanted;
+  for (const auto& row : rows)
+    for (const auto& mod : row.mods)
+      if (mod.wanted) wanted.push_back(mod.text);
+  EXPECT_EQ(wanted, (std::vector<std::string>{"+48 to maximum Life", "+24% to Lightning Resistance",
+                                              "+92 to maximum Life", "+35% to Lightning Resistance"}));
+
+  auto vaal = rows_of_file("fetch-fate-of-the-vaal-20-items.json");
+  ASSERT_EQ(vaal.size(), 20u);
+  const MarketListing& relic = vaal[12];
+  ASSERT_EQ(relic.mods.size(), 2u);
+  EXPECT_EQ(relic.mods[0], (ListingMod{"Monsters deal 7% reduced Damage", ModKind::explicit_, "P2", false,
+                                       "sanctum.stat_1890519597"}));
+  const MarketListing& waystone = vaal[17];
+  ASSERT_EQ(waystone.mods.size(), 9u);
+  EXPECT_EQ(waystone.mods[4],
+            (ListingMod{"Monsters are Armoured", ModKind::explicit_, "P1", false, "explicit.stat_2539290279"}));
+  EXPECT_EQ(vaal[18].mods[0], (ListingMod{"Used when you take Cold damage from a Hit", ModKind::implicit, "", false,
+                                          "implicit.stat_2994271459"}));
+}
+
+TEST(MarketRows, StringLinesWithoutHashesKeepTheirText) {
+  auto chest =
+      *read_json(testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/samples/api-item-chest-rare.json"));
+  MarketListing row = row_of(chest);
+  ASSERT_EQ(row.mods.size(), 7u);
+  EXPECT_EQ(row.mods[0], (ListingMod{"+1 to Level of all Corrupted Skill Gems", ModKind::implicit, "", false, ""}));
+  EXPECT_EQ(row.mods[1],
+            (ListingMod{"71% increased Armour, Evasion and Energy Shield", ModKind::explicit_, "", false, ""}));
+  EXPECT_EQ(row.totals, (std::vector<std::pair<TotalKind, double>>{{TotalKind::es, 191}}));
+
+  // Hashes for only the first line: the second keeps its text alone.
+  auto item = *read_json(R"({"explicitMods": ["+[Spirit] 30", "[Fire|Fire] line"],
+    "extended": {"hashes": {"explicit": [["explicit.stat_9", [0]]]},
+                 "mods": {"explicit": [{"tier": "P1", "magnitudes": [{"hash": "explicit.stat_9"}]}]}}})");
+  EXPECT_EQ(row_of(item).mods,
+            (std::vector<ListingMod>{{"+Spirit 30", ModKind::explicit_, "P1", false, "explicit.stat_9"},
+                                     {"Fire line", ModKind::explicit_, "", false, ""}}));
 }
 
 TEST(MarketRows, AnswerErrorsAndNullEntries) {
@@ -123,6 +184,9 @@ TEST(MarketRows, MarkupText) {
       {"[|]x", "x"},
       {"[]", ""},
       {"[a[b]c]", "a[bc]"},
+      {"+28 to maximum [EnergyShield|Energy Shield]", "+28 to maximum Energy Shield"},
+      {"Monsters are [MonsterExtraArmour1|Armoured]", "Monsters are Armoured"},
+      {"[Allies|Allies] in your [Presence|Presence]", "Allies in your Presence"},
       {"plain", "plain"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(markup_text(in), out) << in;

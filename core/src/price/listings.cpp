@@ -70,9 +70,70 @@ std::optional<double> read_decimal(std::string_view piece) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-const Json* find(const std::map<std::string, Json>& item, const char* key) {
+const Json* find(const std::map<std::string, Json>& item, const std::string& key) {
   auto it = item.find(key);
   return it == item.end() ? nullptr : &it->second;
+}
+
+const Json* member(const Json* object, const std::string& key) {
+  if (!object || !object->is_object()) return nullptr;
+  auto it = object->find(key);
+  return it == object->end() ? nullptr : &*it;
+}
+
+const Json* array_member(const Json* object, const std::string& key) {
+  const Json* v = member(object, key);
+  return v && v->is_array() ? v : nullptr;
+}
+
+// Where the string lines of one kind find their stat ids and sources.
+struct ModGroups {
+  const Json* hashes = nullptr;   // [stat id, [source indices] or null] per line
+  const Json* sources = nullptr;  // {tier, magnitudes: [{hash, ...}]} per source
+};
+
+ModGroups mod_groups(const std::map<std::string, Json>& item, std::string kind) {
+  const Json* extended = find(item, "extended");
+  const Json* hashes = member(extended, "hashes");
+  const Json* mods = member(extended, "mods");
+  // Relics show their sanctum modifiers as explicit lines.
+  if (kind == "explicit" && !array_member(hashes, kind) && array_member(hashes, "sanctum")) kind = "sanctum";
+  ModGroups groups{array_member(hashes, kind), array_member(mods, kind)};
+  if (!groups.sources && (kind == "fractured" || kind == "desecrated" || kind == "crafted")) {
+    groups.sources = array_member(mods, "explicit");
+  }
+  return groups;
+}
+
+// A source as a part of one line: its tier and only the magnitudes of the
+// line's own stat, so a source of several stats counts just this line's.
+listings::RawSource line_source(const Json& source, const std::string& stat) {
+  listings::RawSource part;
+  if (const Json* tier = member(&source, "tier"); tier && tier->is_string()) part.tier = tier->get<std::string>();
+  if (const Json* magnitudes = array_member(&source, "magnitudes")) {
+    for (const Json& magnitude : *magnitudes) {
+      const Json* hash = member(&magnitude, "hash");
+      if (hash && hash->is_string() && normalize_stat_id(hash->get_ref<const std::string&>()) == stat) {
+        part.magnitudes.push_back(magnitude);
+      }
+    }
+  }
+  return part;
+}
+
+std::optional<listings::RawMod> string_mod(const std::string& line, const ModGroups& groups, std::size_t position) {
+  if (!groups.hashes || position >= groups.hashes->size()) return std::nullopt;
+  const Json& entry = (*groups.hashes)[position];
+  if (!entry.is_array() || entry.empty() || !entry[0].is_string()) return std::nullopt;
+  listings::RawMod mod{markup_text(line), entry[0].get<std::string>(), {}};
+  if (entry.size() < 2 || !entry[1].is_array() || !groups.sources) return mod;
+  const std::string stat = normalize_stat_id(mod.hash);
+  for (const Json& index : entry[1]) {
+    if (!index.is_number_unsigned() || index.get<std::uint64_t>() >= groups.sources->size()) continue;
+    const Json& source = (*groups.sources)[index.get<std::size_t>()];
+    if (source.is_object()) mod.mods.push_back(line_source(source, stat));
+  }
+  return mod;
 }
 
 std::optional<FactKind> property_fact(std::string label) {
@@ -87,9 +148,8 @@ std::optional<FactKind> property_fact(std::string label) {
 
 void read_stats(const std::map<std::string, Json>& item, std::map<std::string, double>& stats) {
   for (const auto& [key, value] : item) {
-    if (key.size() < 4 || key.compare(key.size() - 4, 4, "Mods") != 0 || !value.is_array()) continue;
-    for (const auto& element : value) {
-      auto mod = read_raw_mod(element);
+    if (!key.ends_with("Mods")) continue;
+    for (const auto& mod : read_mod_lines(item, key)) {
       if (!mod) continue;
       std::size_t k = mod->mods.empty() ? 1 : mod->mods.front().magnitudes.size();
       auto numbers = numbers_in_text(mod->description);
@@ -153,6 +213,46 @@ AnswerResult<RawFetch> parse_fetch_answer(std::string_view text) {
 }
 
 Result<listings::RawMod> read_raw_mod(const Json& value) { return read_as<listings::RawMod>(value); }
+
+std::string markup_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '[') {
+      auto close = text.find(']', i + 1);
+      if (close != std::string_view::npos) {
+        std::string_view inside = text.substr(i + 1, close - i - 1);
+        auto bar = inside.rfind('|');
+        out += bar == std::string_view::npos ? inside : inside.substr(bar + 1);
+        i = close + 1;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+std::vector<std::optional<listings::RawMod>> read_mod_lines(const std::map<std::string, Json>& item,
+                                                            const std::string& key) {
+  std::vector<std::optional<listings::RawMod>> out;
+  const Json* lines = find(item, key);
+  if (!lines || !lines->is_array()) return out;
+  const ModGroups groups = key.ends_with("Mods") ? mod_groups(item, key.substr(0, key.size() - 4)) : ModGroups{};
+  out.reserve(lines->size());
+  for (std::size_t i = 0; i < lines->size(); ++i) {
+    const Json& line = (*lines)[i];
+    if (line.is_string()) {
+      out.push_back(string_mod(line.get_ref<const std::string&>(), groups, i));
+    } else if (auto mod = read_raw_mod(line)) {
+      out.push_back(std::move(*mod));
+    } else {
+      out.emplace_back();
+    }
+  }
+  return out;
+}
 
 ListingWithItem listing_from_result(RawResult result) {
   Listing l;

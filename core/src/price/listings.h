@@ -61,6 +61,17 @@ AnswerResult<RawFetch> parse_fetch_answer(std::string_view text);
 
 Result<listings::RawMod> read_raw_mod(const Json& value);
 
+// The text without the site's markup: "[A|B]" shows "B", "[A]" shows "A".
+std::string markup_text(std::string_view text);
+
+// The modifiers of the item's array under `key` ("explicitMods", ...), one
+// per element in order, none where an element gives no modifier. An object
+// reads as a RawMod. A string is the line as shown; its stat id and sources
+// come from the entry at its position in the item's "extended" "hashes" of
+// its kind, whose indices point into "extended" "mods" of that kind.
+std::vector<std::optional<listings::RawMod>> read_mod_lines(const std::map<std::string, Json>& item,
+                                                            const std::string& key);
+
 struct Listing {
   std::string id;
   std::optional<Price> price;

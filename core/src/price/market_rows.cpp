@@ -106,8 +106,7 @@ void read_properties(const std::map<std::string, Json>& item, MarketListing& row
   }
 }
 
-std::string tier_text(const Json& element) {
-  auto mod = read_raw_mod(element);
+std::string tier_text(const std::optional<listings::RawMod>& mod) {
   std::string out;
   if (!mod) return out;
   for (const auto& source : mod->mods) {
@@ -129,12 +128,16 @@ void read_mods(const std::map<std::string, Json>& item, MarketListing& row) {
     }
   }
   for (ModKind kind : kShownKinds) {
-    const Json* lines = array_of(item, std::string(enum_name(kind)) + "Mods");
+    const std::string key = std::string(enum_name(kind)) + "Mods";
+    const Json* lines = array_of(item, key);
     if (!lines) continue;
-    for (const auto& element : *lines) {
+    const auto mods = read_mod_lines(item, key);
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      const Json& element = (*lines)[i];
       std::string text, stat;
       if (element.is_string()) {
         text = element.get<std::string>();
+        if (mods[i]) stat = normalize_stat_id(mods[i]->hash);
       } else if (element.is_object()) {
         const Json* description = member(element, "description");
         if (!description || !description->is_string()) continue;
@@ -145,7 +148,7 @@ void read_mods(const std::map<std::string, Json>& item, MarketListing& row) {
       } else {
         continue;
       }
-      row.mods.push_back({markup_text(text), kind, tier_text(element), false, std::move(stat)});
+      row.mods.push_back({markup_text(text), kind, tier_text(mods[i]), false, std::move(stat)});
     }
   }
 }
@@ -162,26 +165,6 @@ void read_totals(MarketListing& row) {
 }
 
 }  // namespace
-
-std::string markup_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '[') {
-      auto close = text.find(']', i + 1);
-      if (close != std::string_view::npos) {
-        std::string_view inside = text.substr(i + 1, close - i - 1);
-        auto bar = inside.rfind('|');
-        out += bar == std::string_view::npos ? inside : inside.substr(bar + 1);
-        i = close + 1;
-        continue;
-      }
-    }
-    out += text[i++];
-  }
-  return out;
-}
 
 std::optional<std::string> value_text(const Json& value) {
   const Json* values = member(value, "values");

@@ -56,9 +56,6 @@ struct MarketListing {
   bool operator==(const MarketListing&) const = default;
 };
 
-// The text without the site's markup: "[A|B]" shows "B", "[A]" shows "A".
-std::string markup_text(std::string_view text);
-
 // The value texts of a property or requirement object, joined with ", ".
 std::optional<std::string> value_text(const Json& value);
 
