@@ -92,11 +92,16 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   const std::string toggle = loaded.config.toggle_shortcut;
   auto shared = std::make_shared<Shared>(settings_path, std::move(loaded.config), std::move(engine));
   shared->settings_were_new = loaded.settings_were_new;
+  shared->run_store.replace(load_run_store(settings_path.parent_path() / "progress.json"));
   auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();
   shared->sound_sender = std::move(sound_sender);
   start_sound_thread(std::move(sound_receiver));
   accept_account_link(*shared, args);
   if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
+  if (Platform* platform = desktop_platform()) {
+    overlay_upkeep_ = std::make_unique<OverlayRecapUpkeep>(*shared, *platform, host_.events(), gamepads_,
+                                                           services_.overlay_window());
+  }
   host_.manage(shared);
   // The game window comes from the window tracker once it is there.
   log_thread_ = std::thread([shared, &events = host_.events()] {

@@ -23,14 +23,18 @@
 // |                      | only to copy what they need. Taken alone.                |
 // | game_window          | the game window of the engine's latest lookup; readers   |
 // |                      | copy it and let go before calling the window system      |
-// | overlay_state        | the stash panel flag and the typing generation           |
+// | overlay_state        | the overlay's frame over the game, its hide delay, the   |
+// |                      | panel flags, the typing generation, the last view sent   |
+// |                      | and the page's clickable areas                           |
+// | run_store            | the runs of the recap, as held and as last saved; held   |
+// |                      | for a whole save of progress.json. Taken alone.          |
 //
 // Order in which locks may be taken (never the other way round):
 //   build_switch_lock -> builds store lock -> settings_write_lock
 //       -> app settings lock | engine status lock (one at a time, never both)
 //   price_check_lock -> stash_typing_lock -> overlay state lock
-// game_window and overlay_state are never held together, nor while waiting
-// or calling the window system. Every other lock is taken alone: copy what
+// game_window, overlay_state and run_store are never held together, nor
+// while waiting or calling the window system. Every other lock is taken alone: copy what
 // is needed, release, then take the next. No lock is held while waiting for
 // the GTK main thread, and no event is posted while a data lock is held.
 //
@@ -56,7 +60,9 @@
 #include "engine_status.h"
 #include "journal.h"
 #include "platform/paste.h"
+#include "overlay_view.h"
 #include "platform/platform.h"
+#include "runs.h"
 #include "settings.h"
 #include "sounds.h"
 
@@ -95,10 +101,27 @@ class Guarded {
   T value_{};
 };
 
-// The overlay's panels as far as the keyboard hand-over needs them.
+// Where the overlay lies over the game's client area, in physical pixels,
+// and the zoom of its page (client height / 1080).
+struct OverlayFrame {
+  double zoom = 1.0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool operator==(const OverlayFrame&) const = default;
+};
+
 struct OverlayState {
-  bool stash_open = false;                // the stash search panel is shown
-  std::uint64_t typing_generation = 0;    // raised by every set_overlay_typing call
+  std::optional<OverlayFrame> overlay_frame;  // present while the overlay covers the game
+  std::optional<Instant> hide_pending_since;  // the frame's reason went away at this instant
+  bool editing = false;                       // the meters are being moved
+  bool notes_open = false;
+  bool stash_open = false;                    // the stash search panel is shown
+  bool recap_shown = false;                   // the player idles in a zone
+  std::uint64_t typing_generation = 0;        // raised by every set_overlay_typing call
+  std::optional<OverlayView> last_view;       // the view last handed to the pages
+  std::vector<OverlayArea> fit_areas;         // what the page asked to be clickable
 };
 
 // Shortcuts whose registration may fail because another program holds the key.
@@ -138,6 +161,8 @@ struct Shared {
   // The game window found by the engine's latest lookup (none included).
   Guarded<std::optional<GameWindow>> game_window;
   Guarded<OverlayState> overlay_state;
+  // The run recap; setup fills it from progress.json.
+  Guarded<RunStore> run_store;
   // The overlay window's handle once the shell has made it; 0 before. The
   // point tests count it as part of the game.
   std::atomic<WindowHandle> overlay_window{0};

@@ -10,6 +10,8 @@
 
 namespace brindlet {
 
+class OverlayWindowShell;
+
 class ShellServices {
  public:
   virtual ~ShellServices() = default;
@@ -24,6 +26,9 @@ class ShellServices {
 
   // Sets the tray items' texts from the shown words; nothing while there is no tray.
   virtual void translate_tray() = 0;
+
+  // The overlay window's operations; null without windows.
+  virtual OverlayWindowShell* overlay_window() { return nullptr; }
 };
 
 // The text of a start/stop key that cannot be registered.

@@ -5,6 +5,7 @@
 #include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "assets.h"
@@ -139,6 +140,9 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
     set_clickable_areas(kOverlayWindow, {});
     gtk_window_move(GTK_WINDOW(it->second.window), kOffScreen, kOffScreen);
     gtk_widget_show_all(it->second.window);
+    if (GdkWindow* native = gtk_widget_get_window(it->second.window); native && GDK_IS_X11_WINDOW(native)) {
+      shared_->overlay_window.store(gdk_x11_window_get_xid(native));
+    }
   }
   build_tray();
   sources_.push_back(g_timeout_add_seconds(
@@ -357,21 +361,34 @@ void GtkShell::save_placement_when_still() {
 }
 
 void GtkShell::set_clickable_areas(std::string_view label, const std::vector<GdkRectangle>& areas) {
+  shape_window(label, areas, areas);
+}
+
+void GtkShell::shape_window(std::string_view label, const std::vector<GdkRectangle>& drawn,
+                            const std::vector<GdkRectangle>& clickable) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;
   GtkWidget* widget = it->second.window;
   gtk_widget_realize(widget);
   GdkWindow* native = gtk_widget_get_window(widget);
   if (!native) return;
-  cairo_region_t* region = cairo_region_create();
-  for (const auto& area : areas) {
-    cairo_rectangle_int_t r{area.x, area.y, area.width, area.height};
-    cairo_region_union_rectangle(region, &r);
-  }
-  gdk_window_input_shape_combine_region(native, region, 0, 0);
+  auto region_of = [](const std::vector<GdkRectangle>& areas) {
+    cairo_region_t* region = cairo_region_create();
+    for (const auto& area : areas) {
+      cairo_rectangle_int_t r{area.x, area.y, area.width, area.height};
+      cairo_region_union_rectangle(region, &r);
+    }
+    return region;
+  };
+  cairo_region_t* input = region_of(clickable);
+  gdk_window_input_shape_combine_region(native, input, 0, 0);
+  cairo_region_destroy(input);
   // Without a compositor nothing is see-through: the window keeps only its areas.
-  if (!gdk_screen_is_composited(gtk_widget_get_screen(widget))) gdk_window_shape_combine_region(native, region, 0, 0);
-  cairo_region_destroy(region);
+  if (!gdk_screen_is_composited(gtk_widget_get_screen(widget))) {
+    cairo_region_t* shape = region_of(drawn);
+    gdk_window_shape_combine_region(native, shape, 0, 0);
+    cairo_region_destroy(shape);
+  }
 }
 
 void GtkShell::build_tray() {
@@ -440,6 +457,7 @@ void GtkShell::toggle_armed() {
 void GtkShell::quit() {
   if (shared_) {
     shared_->quitting.store(true);
+    shared_->run_store.with([](RunStore& store) { save_progress(store); });
     if (save_timer_) {
       g_source_remove(save_timer_);
       save_timer_ = 0;
@@ -479,10 +497,10 @@ void GtkShell::dispatch_keys_soon() {
   });
 }
 
-void GtkShell::later(void (*work)(GtkShell&)) {
+void GtkShell::later(std::function<void(GtkShell&)> work) {
   struct Job {
     std::weak_ptr<GtkShell*> shell;
-    void (*work)(GtkShell&);
+    std::function<void(GtkShell&)> work;
   };
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
@@ -491,7 +509,65 @@ void GtkShell::later(void (*work)(GtkShell&)) {
         if (auto shell = job->shell.lock()) job->work(**shell);
         return G_SOURCE_REMOVE;
       },
-      new Job{alive_, work}, [](gpointer data) { delete static_cast<Job*>(data); });
+      new Job{alive_, std::move(work)}, [](gpointer data) { delete static_cast<Job*>(data); });
+}
+
+void GtkShell::on_main_thread(std::function<void()> work) {
+  later([work = std::move(work)](GtkShell&) { work(); });
+}
+
+void GtkShell::place_overlay(const OverlayFrame& frame) {
+  later([frame](GtkShell& shell) {
+    auto it = shell.windows_.find(kOverlayWindow);
+    if (it == shell.windows_.end()) return;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, frame.x, frame.y) : nullptr;
+    int scale = monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+    webkit_web_view_set_zoom_level(it->second.view, frame.zoom / scale);
+    GtkWindow* window = GTK_WINDOW(it->second.window);
+    gtk_window_move(window, frame.x / scale, frame.y / scale);
+    // The overlay is not resizable: its size follows the view's request.
+    gtk_widget_set_size_request(GTK_WIDGET(it->second.view), frame.width / scale, frame.height / scale);
+    gtk_window_resize(window, frame.width / scale, frame.height / scale);
+  });
+}
+
+void GtkShell::hide_overlay() {
+  later([](GtkShell& shell) {
+    auto it = shell.windows_.find(kOverlayWindow);
+    if (it == shell.windows_.end()) return;
+    gtk_window_move(GTK_WINDOW(it->second.window), kOffScreen, kOffScreen);
+    // The window manager may keep the window on screen: nothing of it is left.
+    shell.overlay_region_.clear();
+    shell.shape_overlay();
+  });
+}
+
+void GtkShell::set_overlay_region(const std::vector<PixelEdges>& region) {
+  later([region](GtkShell& shell) {
+    auto it = shell.windows_.find(kOverlayWindow);
+    if (it == shell.windows_.end()) return;
+    int scale = std::max(1, gtk_widget_get_scale_factor(it->second.window));
+    shell.overlay_region_.clear();
+    for (const auto& edges : region) {
+      if (edges.right <= edges.left || edges.bottom <= edges.top) continue;
+      int left = edges.left / scale, top = edges.top / scale;
+      shell.overlay_region_.push_back(GdkRectangle{left, top, edges.right / scale - left, edges.bottom / scale - top});
+    }
+    shell.shape_overlay();
+  });
+}
+
+void GtkShell::set_overlay_passes_clicks(bool passes) {
+  later([passes](GtkShell& shell) {
+    shell.overlay_passes_clicks_ = passes;
+    shell.shape_overlay();
+  });
+}
+
+void GtkShell::shape_overlay() {
+  shape_window(kOverlayWindow, overlay_region_,
+               overlay_passes_clicks_ ? std::vector<GdkRectangle>{} : overlay_region_);
 }
 
 void GtkShell::retry_busy_toggle_key() {

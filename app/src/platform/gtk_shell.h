@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app.h"
+#include "overlay_window.h"
 #include "platform/web_pages.h"
 #include "window_placement.h"
 #include "window_records.h"
@@ -36,7 +37,7 @@ inline constexpr std::array<TrayItem, 3> kTrayItems{{
     {"quit", "Quit"},
 }};
 
-class GtkShell : public WindowShell, public ShellServices {
+class GtkShell : public WindowShell, public ShellServices, public OverlayWindowShell {
  public:
   GtkShell();
   ~GtkShell() override;
@@ -52,6 +53,13 @@ class GtkShell : public WindowShell, public ShellServices {
   Result<void> register_toggle_key(std::string_view text) override;
   Result<void> unregister_shortcut(std::string_view text) override;
   void translate_tray() override;
+  OverlayWindowShell* overlay_window() override { return this; }
+
+  void place_overlay(const OverlayFrame& frame) override;
+  void hide_overlay() override;
+  void set_overlay_region(const std::vector<PixelEdges>& region) override;
+  void set_overlay_passes_clicks(bool passes) override;
+  void on_main_thread(std::function<void()> work) override;
 
   // The tray menu's items by id; unknown ids do nothing.
   void on_tray_menu(std::string_view id);
@@ -61,6 +69,9 @@ class GtkShell : public WindowShell, public ShellServices {
   // The parts of a window that are drawn (without a compositor) and take
   // clicks, in the window's logical pixels; an empty list passes every click.
   void set_clickable_areas(std::string_view label, const std::vector<GdkRectangle>& areas);
+  // The same with the clicks taken by another set of areas than those drawn.
+  void shape_window(std::string_view label, const std::vector<GdkRectangle>& drawn,
+                    const std::vector<GdkRectangle>& clickable);
 
   // Runs on the main loop once setup has finished and the windows exist.
   std::function<void()> on_ready;
@@ -90,7 +101,9 @@ class GtkShell : public WindowShell, public ShellServices {
   void dispatch_keys_soon();
   // Runs `work` on the main thread (at once when called there), unless the
   // shell is gone by then.
-  void later(void (*work)(GtkShell&));
+  void later(std::function<void(GtkShell&)> work);
+  // The overlay's input shape: none while it passes clicks, else its region.
+  void shape_overlay();
   void accept_second_start();
   void cleanup();
 
@@ -107,6 +120,8 @@ class GtkShell : public WindowShell, public ShellServices {
   std::vector<guint> sources_;
   guint save_timer_ = 0;
   bool main_maximized_ = false;
+  std::vector<GdkRectangle> overlay_region_;  // logical pixels
+  bool overlay_passes_clicks_ = true;
   std::optional<Placement> saved_placement_;
   Placement normal_;
   GMainLoop* loop_ = nullptr;
