@@ -270,7 +270,10 @@ TEST_F(OverlayUpkeepTest, TheViewIsSentOnlyWhenItChanges) {
   upkeep_.apply_overlay();
   auto sent = overlay_events();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].find("\"life-flask\""), std::string::npos);
+  auto view = read_json(sent[1]);
+  ASSERT_TRUE(view);
+  ASSERT_EQ((*view)["rules"].size(), 2u);
+  EXPECT_EQ((*view)["rules"][0]["id"], "mana-flask");
   EXPECT_EQ(shell_.passes, (std::vector<bool>{true, true}));
 }
 

@@ -49,7 +49,6 @@ std::string write_overlay_view(const OverlayView& view) {
   text("notes_key", view.notes_key);
   flag("stash", view.stash);
   flag("recap", view.recap);
-  w.key("rules");
   serialize_rules(w, view.rules);
   flag("shown", view.overlay.shown);
   text("shortcut", view.overlay.shortcut);

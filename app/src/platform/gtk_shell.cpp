@@ -1,5 +1,6 @@
 #include "platform/gtk_shell.h"
 
+#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -372,6 +373,33 @@ void GtkShell::shape_window(std::string_view label, const std::vector<GdkRectang
   gtk_widget_realize(widget);
   GdkWindow* native = gtk_widget_get_window(widget);
   if (!native) return;
+  bool drawn_too = !gdk_screen_is_composited(gtk_widget_get_screen(widget));
+  if (GDK_IS_X11_WINDOW(native)) {
+    // Straight to the X server: GDK keeps an earlier bounding shape when
+    // handed an empty one.
+    auto rects_of = [scale = gdk_window_get_scale_factor(native)](const std::vector<GdkRectangle>& areas) {
+      std::vector<XRectangle> out;
+      for (const auto& a : areas) {
+        out.push_back(XRectangle{static_cast<short>(a.x * scale), static_cast<short>(a.y * scale),
+                                 static_cast<unsigned short>(a.width * scale),
+                                 static_cast<unsigned short>(a.height * scale)});
+      }
+      return out;
+    };
+    Display* display = GDK_WINDOW_XDISPLAY(native);
+    ::Window xid = gdk_x11_window_get_xid(native);
+    auto input = rects_of(clickable);
+    XShapeCombineRectangles(display, xid, ShapeInput, 0, 0, input.data(), static_cast<int>(input.size()), ShapeSet,
+                            Unsorted);
+    // Without a compositor nothing is see-through: the window keeps only its areas.
+    if (drawn_too) {
+      auto shape = rects_of(drawn);
+      XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, shape.data(), static_cast<int>(shape.size()),
+                              ShapeSet, Unsorted);
+    }
+    XFlush(display);
+    return;
+  }
   auto region_of = [](const std::vector<GdkRectangle>& areas) {
     cairo_region_t* region = cairo_region_create();
     for (const auto& area : areas) {
@@ -383,8 +411,7 @@ void GtkShell::shape_window(std::string_view label, const std::vector<GdkRectang
   cairo_region_t* input = region_of(clickable);
   gdk_window_input_shape_combine_region(native, input, 0, 0);
   cairo_region_destroy(input);
-  // Without a compositor nothing is see-through: the window keeps only its areas.
-  if (!gdk_screen_is_composited(gtk_widget_get_screen(widget))) {
+  if (drawn_too) {
     cairo_region_t* shape = region_of(drawn);
     gdk_window_shape_combine_region(native, shape, 0, 0);
     cairo_region_destroy(shape);
