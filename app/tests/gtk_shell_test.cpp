@@ -343,6 +343,23 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
   EXPECT_EQ(code, 0);
 }
 
+TEST_F(Shell, QuittingSavesTheRunsOnceMore) {
+  std::optional<RunStore> before;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    shell.state()->run_store.with([&](RunStore& store) {
+      before = store;
+      store.runs.push_back(brindlet::Run{-5, "Mira", {2, 0.5}, {2, 0.75}, 300.0, 12.0, {{"G1_1", 1, 300.0}}});
+    });
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(before);
+  EXPECT_TRUE(before->runs.empty());
+  std::ifstream in(data() / "progress.json");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "[{\"start\":-5,\"who\":\"Mira\",\"from\":[2,0.5],\"now\":[2,0.75],\"earned\":300.0,"
+                  "\"seconds\":12.0,\"zones\":[[\"G1_1\",1,300.0]]}]");
+}
+
 TEST_F(Shell, ClosingTheMainWindowHidesItAndTheTrayBringsItBack) {
   Observer x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
