@@ -98,10 +98,6 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   start_sound_thread(std::move(sound_receiver));
   accept_account_link(*shared, args);
   if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
-  if (Platform* platform = desktop_platform()) {
-    overlay_upkeep_ = std::make_unique<OverlayRecapUpkeep>(*shared, *platform, host_.events(), gamepads_,
-                                                           services_.overlay_window());
-  }
   host_.manage(shared);
   // The game window comes from the window tracker once it is there.
   log_thread_ = std::thread([shared, &events = host_.events()] {
@@ -114,6 +110,17 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
     (void)set_autostart(kAppIdentifier, settings_path, true, autostart);
   }
   return {};
+}
+
+OverlayUpkeep* Application::overlay_upkeep() {
+  auto shared = host_.shared();
+  if (!overlay_upkeep_ && shared) {
+    if (Platform* platform = desktop_platform()) {
+      overlay_upkeep_ = std::make_unique<OverlayRecapUpkeep>(*shared, *platform, host_.events(), gamepads_,
+                                                             services_.overlay_window());
+    }
+  }
+  return overlay_upkeep_.get();
 }
 
 bool Application::dispatch(CommandCall call) { return dispatch_command(host_, std::move(call)); }

@@ -95,7 +95,7 @@ class Application {
   // Resolves the data folder, brings over the earlier edition's data, loads
   // the settings, builds the shared state, starts the "sound" thread, looks
   // for the account link in the arguments, registers the start/stop key,
-  // reads the runs of progress.json, builds the overlay upkeep,
+  // reads the runs of progress.json,
   // hands the state to the dispatcher, starts the "log" thread and renews the
   // autostart entry when it is on.
   Result<void> setup(const std::vector<std::string>& args);
@@ -103,9 +103,10 @@ class Application {
 
   std::shared_ptr<Shared> shared() const { return host_.shared(); }
   CommandHost& host() { return host_; }
-  // What the engine's status pass calls for the overlay and the run recap;
-  // null before setup and without a desktop platform.
-  OverlayUpkeep* overlay_upkeep() const { return overlay_upkeep_.get(); }
+  // What the engine's status pass calls for the overlay and the run recap,
+  // built at the first call (it opens the desktop platform); null before
+  // setup and without a desktop. Main thread.
+  OverlayUpkeep* overlay_upkeep();
 
  private:
   TaskPool tasks_;

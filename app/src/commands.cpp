@@ -4,6 +4,7 @@
 
 #include "autostart_commands.h"
 #include "auto_commands.h"
+#include "overlay_commands.h"
 #include "settings_commands.h"
 #include "version.h"
 
@@ -43,6 +44,7 @@ constexpr std::array kCommands{
     CommandEntry{{"starts_with_game", CommandKind::async}, starts_with_game_command},
     CommandEntry{{"format_key", CommandKind::sync}, format_key_command},
     CommandEntry{{"play_sound", CommandKind::sync}, play_sound_command},
+    CommandEntry{{"overlay_view", CommandKind::async}, overlay_view_command},
 };
 
 const CommandEntry* find_command(std::string_view name) {
