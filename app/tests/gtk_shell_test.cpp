@@ -108,6 +108,15 @@ class Observer {
     XSync(display_, False);
   }
 
+  // The window that holds `w`: the window manager's frame, or the root.
+  Window parent(Window w) const {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, w, &root, &up, &children, &count)) return 0;
+    if (children) XFree(children);
+    return up;
+  }
+
   std::vector<XRectangle> shape(Window w, int kind) const {
     int count = 0, ordering = 0;
     XRectangle* rects = XShapeGetRectangles(display_, w, kind, &count, &ordering);
@@ -308,7 +317,10 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     // With no panel open every click goes to the game.
     shared.overlay_state.with([](OverlayState& s) { s.notes_open = false; });
     upkeep.apply_overlay();
-    ASSERT_TRUE(pump_until([&] { return x.shape(overlay, ShapeInput).empty(); }, 2000));
+    // The window manager copies the shape to its frame in its own time.
+    ASSERT_TRUE(pump_until([&] {
+      return x.shape(overlay, ShapeInput).empty() && x.shape(x.parent(overlay), ShapeInput).empty();
+    }, 2000));
     from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
     EXPECT_TRUE(pump_until([&] { return game_saw_click(game, from); }, 3000));
