@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine.h"
 #include "game_log.h"
 #include "paths.h"
 #include "platform/autostart.h"
@@ -75,10 +76,9 @@ Application::Application(EventSender& events, ShellServices& services)
     : tasks_(TaskPool::default_size()), services_(services), host_(events, services, tasks_) {}
 
 Application::~Application() {
-  if (log_thread_.joinable()) {
-    if (auto shared = host_.shared()) shared->quitting = true;
-    log_thread_.join();
-  }
+  if (auto shared = host_.shared()) shared->quitting = true;
+  if (engine_thread_.joinable()) engine_thread_.join();
+  if (log_thread_.joinable()) log_thread_.join();
 }
 
 Result<void> Application::setup(const std::vector<std::string>& args) {
@@ -98,7 +98,13 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   accept_account_link(*shared, args);
   if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
   host_.manage(shared);
-  // The game window comes from the window tracker once it is there.
+  // The engine needs the desktop; a run without one has no game to watch.
+  if (Platform* platform = desktop_platform()) {
+    engine_thread_ = std::thread([shared, platform, &events = host_.events(), &shell = services_] {
+      pthread_setname_np(pthread_self(), "engine");
+      engine_loop(EngineDeps{shared, events, shell, *platform});
+    });
+  }
   log_thread_ = std::thread([shared, &events = host_.events()] {
     follow_game_log(*shared, events, GameLogSources::system({}));
   });

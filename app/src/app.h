@@ -93,7 +93,7 @@ class Application {
   // Resolves the data folder, brings over the earlier edition's data, loads
   // the settings, builds the shared state, starts the "sound" thread, looks
   // for the account link in the arguments, registers the start/stop key,
-  // hands the state to the dispatcher, starts the "log" thread and renews the
+  // hands the state to the dispatcher, starts the "engine" and "log" threads and renews the
   // autostart entry when it is on.
   Result<void> setup(const std::vector<std::string>& args);
   bool dispatch(CommandCall call);
@@ -105,6 +105,7 @@ class Application {
   TaskPool tasks_;
   ShellServices& services_;
   CommandHost host_;
+  std::thread engine_thread_;
   std::thread log_thread_;
 };
 
