@@ -12,6 +12,7 @@
 #include "paths.h"
 #include "platform/autostart.h"
 #include "platform/pulse_output.h"
+#include "platform/x11_platform.h"
 #include "player.h"
 #include "second_launch.h"
 #include "settings_load.h"
@@ -98,8 +99,10 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   accept_account_link(*shared, args);
   if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
   host_.manage(shared);
-  // The engine needs the desktop; a run without one has no game to watch.
-  if (Platform* platform = desktop_platform()) {
+  // The engine has a desktop connection of its own, closed once it has
+  // ended; a run without a desktop has no game to watch.
+  engine_platform_ = X11Platform::open();
+  if (Platform* platform = engine_platform_.get()) {
     engine_thread_ = std::thread([shared, platform, &events = host_.events(), &shell = services_] {
       pthread_setname_np(pthread_self(), "engine");
       engine_loop(EngineDeps{shared, events, shell, *platform});

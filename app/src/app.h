@@ -105,6 +105,7 @@ class Application {
   TaskPool tasks_;
   ShellServices& services_;
   CommandHost host_;
+  std::unique_ptr<Platform> engine_platform_;
   std::thread engine_thread_;
   std::thread log_thread_;
 };

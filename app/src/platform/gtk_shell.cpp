@@ -403,7 +403,9 @@ void GtkShell::on_tray_menu(std::string_view id) {
 
 void GtkShell::toggle_armed() {
   if (!shared_) return;
-  on_toggle_shortcut(AutoHelper{*shared_, events_, desktop_platform()});
+  // The status sent here leaves the globe cover test to the engine's next
+  // status pass, 200 ms later at most.
+  on_toggle_shortcut(AutoHelper{*shared_, events_, nullptr});
 }
 
 void GtkShell::quit() {
