@@ -14,13 +14,6 @@ namespace {
 
 constexpr double kLifeCx = 0.0646, kManaCx = 0.9354, kGlobeCy = 0.9019;
 
-std::int32_t truncated(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -2147483648.0) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<std::int32_t>(v);
-}
-
 // Whether another window covers each globe's centre.
 std::array<bool, 2> globes_hidden(Shared& shared, Platform* platform) {
   std::optional<GameWindow> window = shared.game_window.copy();
@@ -32,8 +25,8 @@ std::array<bool, 2> globes_hidden(Shared& shared, Platform* platform) {
   const WindowHandle overlay = shared.overlay_window.load();
   std::array<bool, 2> hidden{};
   for (std::size_t i = 0; i < 2; ++i) {
-    const std::int32_t x = truncated(centres[i].first * window->width);
-    const std::int32_t y = truncated(centres[i].second * window->height);
+    const std::int32_t x = pixel_coordinate(centres[i].first * window->width);
+    const std::int32_t y = pixel_coordinate(centres[i].second * window->height);
     hidden[i] = !client_point_shows_game(*platform, *window, x, y, overlay);
   }
   return hidden;

@@ -30,11 +30,6 @@ void append_f32(std::string& out, double value) {
   out.append(bytes, 4);
 }
 
-std::int32_t cut(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
 }  // namespace
 
 Result<HudLayout> detect_hud(const AutoHelper& helper, Platform* platform, ShellServices& shell,
@@ -103,7 +98,7 @@ std::string live_view(Shared& shared, Platform* platform, ShellServices& shell, 
     Frame crop = frame_of(std::move(*captured));
 
     double covered = 1.0;
-    if (client_point_shows_game(*platform, *game, cut(gx), cut(gy), overlay)) {
+    if (client_point_shows_game(*platform, *game, pixel_coordinate(gx), pixel_coordinate(gy), overlay)) {
       covered = usable && !rim_matches_any(*stored, globe, crop, rect).first ? 1.0 : 0.0;
     }
     for (double v : {double(crop.width), double(crop.height), gx - rect.x, gy - rect.y, rp, covered}) {

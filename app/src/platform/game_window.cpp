@@ -179,6 +179,8 @@ bool point_on_game_window(Platform& platform, const GameWindow& window, const Re
   return client_point_shows_game(platform, window, saturate(dx), saturate(dy), overlay);
 }
 
+std::int32_t pixel_coordinate(double v) { return saturate(v); }
+
 bool client_point_shows_game(Platform& platform, const GameWindow& window, std::int32_t x, std::int32_t y,
                              WindowHandle overlay) {
   std::optional<ScreenPoint> corner = platform.client_origin(window.window);
