@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine.h"
 #include "game_log.h"
 #include "paths.h"
 #include "platform/autostart.h"
 #include "platform/pulse_output.h"
+#include "platform/x11_platform.h"
 #include "player.h"
 #include "second_launch.h"
 #include "settings_load.h"
@@ -75,10 +77,9 @@ Application::Application(EventSender& events, ShellServices& services)
     : tasks_(TaskPool::default_size()), services_(services), host_(events, services, tasks_) {}
 
 Application::~Application() {
-  if (log_thread_.joinable()) {
-    if (auto shared = host_.shared()) shared->quitting = true;
-    log_thread_.join();
-  }
+  if (auto shared = host_.shared()) shared->quitting = true;
+  if (engine_thread_.joinable()) engine_thread_.join();
+  if (log_thread_.joinable()) log_thread_.join();
 }
 
 Result<void> Application::setup(const std::vector<std::string>& args) {
@@ -99,7 +100,22 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   accept_account_link(*shared, args);
   if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
   host_.manage(shared);
-  // The game window comes from the window tracker once it is there.
+  // The engine has a desktop connection of its own, closed once it has
+  // ended; a run without a desktop has no game to watch.
+  engine_platform_ = X11Platform::open();
+  if (Platform* platform = engine_platform_.get()) {
+    // The status pass runs the overlay side on the engine thread, with the
+    // engine's connection.
+    overlay_upkeep_ = std::make_unique<OverlayRecapUpkeep>(*shared, *platform, host_.events(), gamepads_,
+                                                           services_.overlay_window());
+    engine_thread_ = std::thread([shared, platform, overlay = overlay_upkeep_.get(), &events = host_.events(),
+                                  &shell = services_] {
+      pthread_setname_np(pthread_self(), "engine");
+      EngineDeps deps{shared, events, shell, *platform};
+      deps.overlay = overlay;
+      engine_loop(deps);
+    });
+  }
   log_thread_ = std::thread([shared, &events = host_.events()] {
     follow_game_log(*shared, events, GameLogSources::system({}));
   });
@@ -110,17 +126,6 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
     (void)set_autostart(kAppIdentifier, settings_path, true, autostart);
   }
   return {};
-}
-
-OverlayUpkeep* Application::overlay_upkeep() {
-  auto shared = host_.shared();
-  if (!overlay_upkeep_ && shared) {
-    if (Platform* platform = desktop_platform()) {
-      overlay_upkeep_ = std::make_unique<OverlayRecapUpkeep>(*shared, *platform, host_.events(), gamepads_,
-                                                             services_.overlay_window());
-    }
-  }
-  return overlay_upkeep_.get();
 }
 
 bool Application::dispatch(CommandCall call) { return dispatch_command(host_, std::move(call)); }

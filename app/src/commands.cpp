@@ -4,6 +4,8 @@
 
 #include "autostart_commands.h"
 #include "auto_commands.h"
+#include "auto_status.h"
+#include "hud_commands.h"
 #include "overlay_commands.h"
 #include "settings_commands.h"
 #include "version.h"
@@ -44,6 +46,10 @@ constexpr std::array kCommands{
     CommandEntry{{"starts_with_game", CommandKind::async}, starts_with_game_command},
     CommandEntry{{"format_key", CommandKind::sync}, format_key_command},
     CommandEntry{{"play_sound", CommandKind::sync}, play_sound_command},
+    CommandEntry{{"get_status", CommandKind::sync}, get_status_command},
+    CommandEntry{{"set_armed", CommandKind::sync}, set_armed_command},
+    CommandEntry{{"detect_hud", CommandKind::async}, detect_hud_command},
+    CommandEntry{{"live_view", CommandKind::async}, live_view_command},
     CommandEntry{{"overlay_view", CommandKind::async}, overlay_view_command},
 };
 

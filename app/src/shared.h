@@ -33,8 +33,13 @@
 //   build_switch_lock -> builds store lock -> settings_write_lock
 //       -> app settings lock | engine status lock (one at a time, never both)
 //   price_check_lock -> stash_typing_lock -> overlay state lock
+//   engine status lock -> game_window (the status record reads both at once)
 // game_window, overlay_state and run_store are never held together, nor
-// while waiting or calling the window system. Every other lock is taken alone: copy what
+// while waiting or calling the window system. The engine thread takes every lock alone,
+// except that it holds engine_status through a whole tick of the rules, key
+// presses included; publishing a HUD layout holds settings_write_lock while
+// it takes app_settings and then engine_status. Each lock carries its rank
+// (lock_rank.h): debug builds stop at the first lock taken out of order. Every other lock is taken alone: copy what
 // is needed, release, then take the next. No lock is held while waiting for
 // the GTK main thread, and no event is posted while a data lock is held.
 //
@@ -59,6 +64,7 @@
 #include "channel.h"
 #include "engine_status.h"
 #include "journal.h"
+#include "lock_rank.h"
 #include "platform/paste.h"
 #include "overlay_view.h"
 #include "platform/platform.h"
@@ -73,7 +79,8 @@ template <class T>
 class Guarded {
  public:
   Guarded() = default;
-  explicit Guarded(T value) : value_(std::move(value)) {}
+  explicit Guarded(T value, LockRank rank = LockRank::unranked, const char* name = "lock")
+      : lock_(rank, name), value_(std::move(value)) {}
 
   T copy() const {
     std::lock_guard guard(lock_);
@@ -97,7 +104,7 @@ class Guarded {
   }
 
  private:
-  mutable std::mutex lock_;
+  mutable RankedMutex lock_;
   T value_{};
 };
 
@@ -131,8 +138,8 @@ struct Shared {
   explicit Shared(std::filesystem::path settings, AppConfig config = default_config(),
                   EngineStatus engine = {})
       : settings_path(std::move(settings)),
-        app_settings(std::move(config)),
-        engine_status(std::move(engine)) {}
+        app_settings(std::move(config), LockRank::settings, "app_settings"),
+        engine_status(std::move(engine), LockRank::engine_status, "engine_status") {}
   Shared(const Shared&) = delete;
   Shared& operator=(const Shared&) = delete;
 
@@ -150,29 +157,29 @@ struct Shared {
   Guarded<EngineStatus> engine_status;
 
   // What the "log" thread has read of the game's log file.
-  Guarded<GameLog> log_state;
+  Guarded<GameLog> log_state{GameLog{}, LockRank::alone, "log_state"};
   // The sending end of the channel to the "sound" thread; set by setup
   // before the state is handed to the commands, kept for the program's life.
   Sender<SoundMessage> sound_sender;
 
   // English text -> the text shown to the player (tray items, sign-in pages).
-  Guarded<std::map<std::string, std::string>> words;
+  Guarded<std::map<std::string, std::string>> words{{}, LockRank::alone, "words"};
 
   // The game window found by the engine's latest lookup (none included).
-  Guarded<std::optional<GameWindow>> game_window;
-  Guarded<OverlayState> overlay_state;
+  Guarded<std::optional<GameWindow>> game_window{std::nullopt, LockRank::game_window, "game_window"};
+  Guarded<OverlayState> overlay_state{OverlayState{}, LockRank::overlay_state, "overlay_state"};
   // The run recap; setup fills it from progress.json.
-  Guarded<RunStore> run_store;
+  Guarded<RunStore> run_store{RunStore{}, LockRank::alone, "run_store"};
   // The overlay window's handle once the shell has made it; 0 before. The
   // point tests count it as part of the game.
   std::atomic<WindowHandle> overlay_window{0};
   // The chat input opened by pastes and the typing-into-the-game flag.
   GameTyping typing;
 
-  std::mutex stash_typing_lock;
-  std::mutex price_check_lock;
-  std::mutex settings_write_lock;
-  std::mutex build_switch_lock;
+  RankedMutex stash_typing_lock{LockRank::stash_typing, "stash_typing_lock"};
+  RankedMutex price_check_lock{LockRank::price_check, "price_check_lock"};
+  RankedMutex settings_write_lock{LockRank::settings_write, "settings_write_lock"};
+  RankedMutex build_switch_lock{LockRank::build_switch, "build_switch_lock"};
 
   // Set once by setup: config.json was missing or unreadable at start.
   bool settings_were_new = false;

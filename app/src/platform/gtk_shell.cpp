@@ -1,4 +1,6 @@
 #include "platform/gtk_shell.h"
+// Before the X headers, whose Status macro would take the record's name.
+#include "auto_status.h"
 
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 
 #include "assets.h"
 #include "platform/single_instance.h"
@@ -20,8 +23,8 @@ namespace brindlet {
 namespace {
 
 constexpr int kOffScreen = -32000;
-constexpr guint kPlacementQuietMs = 400;
-constexpr guint kKeyRetrySeconds = 3;
+// How long a call from another thread waits for the main loop.
+constexpr auto kMainLoopWait = std::chrono::seconds(5);
 
 std::string current_folder() {
   char buffer[4096];
@@ -79,6 +82,7 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
     std::fprintf(stderr, "error while running %s: cannot open the display\n", context.product.c_str());
     return kExitFatal;
   }
+  main_thread_ = std::this_thread::get_id();
   command_handler_ = assembly.command_handler;
   second_instance_ = assembly.on_second_instance;
 
@@ -146,13 +150,6 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
     }
   }
   build_tray();
-  sources_.push_back(g_timeout_add_seconds(
-      kKeyRetrySeconds,
-      [](gpointer self) -> gboolean {
-        static_cast<GtkShell*>(self)->retry_busy_toggle_key();
-        return G_SOURCE_CONTINUE;
-      },
-      this));
   if (on_ready) {
     g_idle_add(
         [](gpointer self) -> gboolean {
@@ -172,9 +169,11 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
 void GtkShell::cleanup() {
   for (guint source : sources_) g_source_remove(source);
   sources_.clear();
-  if (save_timer_) g_source_remove(save_timer_);
-  save_timer_ = 0;
   keys_.reset();
+  {
+    std::lock_guard guard(handles_lock_);
+    handles_.clear();
+  }
   if (indicator_) {
     g_object_unref(indicator_);
     indicator_ = nullptr;
@@ -276,6 +275,11 @@ void GtkShell::create_window(const WindowRecord& record) {
                      this);
   }
   webkit_web_view_load_uri(made.view, page_uri(record.page).c_str());
+  gtk_widget_realize(widget);
+  if (GdkWindow* native = gtk_widget_get_window(widget); native && GDK_IS_X11_WINDOW(native)) {
+    std::lock_guard guard(handles_lock_);
+    handles_[std::string(record.label)] = gdk_x11_window_get_xid(native);
+  }
 }
 
 void GtkShell::place_main_window() {
@@ -324,41 +328,6 @@ void GtkShell::note_main_moved() {
     normal_.area = {x, y, x + width, y + height};
   }
   shared_->placement_dirty.store(true);
-  if (save_timer_) g_source_remove(save_timer_);
-  save_timer_ = g_timeout_add(
-      kPlacementQuietMs,
-      [](gpointer self) -> gboolean {
-        auto* shell = static_cast<GtkShell*>(self);
-        shell->save_timer_ = 0;
-        shell->save_placement_when_still();
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
-// Writes window.json once the window has stopped moving and no mouse button
-// is held (a drag in progress ends with a release).
-void GtkShell::save_placement_when_still() {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-  GdkModifierType mask{};
-  if (pointer) gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &mask);
-  if (mask & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK)) {
-    save_timer_ = g_timeout_add(
-        200,
-        [](gpointer self) -> gboolean {
-          auto* shell = static_cast<GtkShell*>(self);
-          shell->save_timer_ = 0;
-          shell->save_placement_when_still();
-          return G_SOURCE_REMOVE;
-        },
-        this);
-    return;
-  }
-  if (!shared_ || !shared_->placement_dirty.exchange(false)) return;
-  Placement now = main_placement();
-  if (saved_placement_ && *saved_placement_ == now) return;
-  if (write_placement(placement_path(shared_->settings_path), now)) saved_placement_ = now;
 }
 
 void GtkShell::set_clickable_areas(std::string_view label, const std::vector<GdkRectangle>& areas) {
@@ -478,17 +447,15 @@ void GtkShell::on_tray_menu(std::string_view id) {
 
 void GtkShell::toggle_armed() {
   if (!shared_) return;
-  shared_->engine_status.with([](EngineStatus& status) { status.armed = !status.armed; });
+  // The status sent here leaves the globe cover test to the engine's next
+  // status pass, 200 ms later at most.
+  on_toggle_shortcut(AutoHelper{*shared_, events_, nullptr});
 }
 
 void GtkShell::quit() {
   if (shared_) {
     shared_->quitting.store(true);
     shared_->run_store.with([](RunStore& store) { save_progress(store); });
-    if (save_timer_) {
-      g_source_remove(save_timer_);
-      save_timer_ = 0;
-    }
     if (shared_->placement_dirty.exchange(false)) {
       Placement now = main_placement();
       if (!saved_placement_ || !(*saved_placement_ == now)) {
@@ -501,19 +468,88 @@ void GtkShell::quit() {
 }
 
 Result<void> GtkShell::register_toggle_key(std::string_view text) {
-  auto key = parse_shortcut(text);
-  if (!key || !keys_) return fail(toggle_key_refused_text(text));
-  if (!keys_->grab(*key, [this] { toggle_armed(); })) return fail(toggle_key_refused_text(text));
-  dispatch_keys_soon();
+  if (!register_shortcut(text, [this] { toggle_armed(); })) return fail(toggle_key_refused_text(text));
   return {};
+}
+
+Result<void> GtkShell::register_shortcut(std::string_view text, std::function<void()> on_press) {
+  auto key = parse_shortcut(text);
+  if (!key) return std::move(key).take_error();
+  const Shortcut shortcut = *key;
+  std::function<Result<void>()> grab = [this, shortcut, on_press = std::move(on_press)]() -> Result<void> {
+    if (!keys_) return fail("no global keys on this desktop");
+    auto grabbed = keys_->grab(shortcut, on_press);
+    dispatch_keys_soon();
+    return grabbed;
+  };
+  return on_main<Result<void>>(std::move(grab), fail("the desktop did not answer"));
 }
 
 Result<void> GtkShell::unregister_shortcut(std::string_view text) {
   auto key = parse_shortcut(text);
   if (!key) return std::move(key).take_error();
-  if (keys_) keys_->release(*key);
-  dispatch_keys_soon();
-  return {};
+  const Shortcut shortcut = *key;
+  return on_main<Result<void>>(
+      [this, shortcut]() -> Result<void> {
+        if (keys_) keys_->release(shortcut);
+        dispatch_keys_soon();
+        return {};
+      },
+      fail("the desktop did not answer"));
+}
+
+WindowHandle GtkShell::window_handle(std::string_view label) {
+  std::lock_guard guard(handles_lock_);
+  auto it = handles_.find(label);
+  return it == handles_.end() ? 0 : it->second;
+}
+
+bool GtkShell::window_shown(std::string_view label) {
+  std::string name(label);
+  return on_main<bool>(
+      [this, name] {
+        GtkWindow* shown = window(name);
+        if (!shown || !gtk_widget_get_visible(GTK_WIDGET(shown))) return false;
+        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(shown));
+        return !native || !(gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED);
+      },
+      false);
+}
+
+std::optional<Placement> GtkShell::main_window_placement() {
+  return on_main<std::optional<Placement>>(
+      [this]() -> std::optional<Placement> {
+        GtkWindow* main = window(kMainWindow);
+        if (!main || !gtk_widget_get_visible(GTK_WIDGET(main))) return std::nullopt;
+        return main_placement();
+      },
+      std::nullopt);
+}
+
+template <class T>
+T GtkShell::on_main(std::function<T()> work, T fallback) {
+  if (main_thread_ == std::thread::id() || std::this_thread::get_id() == main_thread_) return work();
+  struct Job {
+    std::weak_ptr<GtkShell*> shell;
+    std::function<T()> work;
+    std::promise<T> answer;
+  };
+  auto* job = new Job{alive_, std::move(work), {}};
+  std::future<T> answer = job->answer.get_future();
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        if (job->shell.lock()) job->answer.set_value(job->work());
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<Job*>(data); });
+  if (answer.wait_for(kMainLoopWait) != std::future_status::ready) return fallback;
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return fallback;
+  }
 }
 
 // Key events that the connection read while it waited for a reply are
@@ -595,12 +631,6 @@ void GtkShell::set_overlay_passes_clicks(bool passes) {
 void GtkShell::shape_overlay() {
   shape_window(kOverlayWindow, overlay_region_,
                overlay_passes_clicks_ ? std::vector<GdkRectangle>{} : overlay_region_);
-}
-
-void GtkShell::retry_busy_toggle_key() {
-  if (!shared_ || !shared_->shortcut_is_busy(ShortcutSlot::toggle)) return;
-  std::string key = shared_->app_settings.copy().toggle_shortcut;
-  if (register_toggle_key(key)) shared_->set_shortcut_busy(ShortcutSlot::toggle, false);
 }
 
 void GtkShell::accept_second_start() {

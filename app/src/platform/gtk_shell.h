@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <mutex>
 #include <vector>
 
 #include "app.h"
@@ -53,6 +55,10 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   Result<void> register_toggle_key(std::string_view text) override;
   Result<void> unregister_shortcut(std::string_view text) override;
   void translate_tray() override;
+  Result<void> register_shortcut(std::string_view text, std::function<void()> on_press) override;
+  WindowHandle window_handle(std::string_view label) override;
+  bool window_shown(std::string_view label) override;
+  std::optional<Placement> main_window_placement() override;
   OverlayWindowShell* overlay_window() override { return this; }
 
   void place_overlay(const OverlayFrame& frame) override;
@@ -95,9 +101,11 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   void build_tray();
   void toggle_armed();
   void note_main_moved();
-  void save_placement_when_still();
   Placement main_placement() const;
-  void retry_busy_toggle_key();
+  // Runs `work` on the main thread and waits for it (at once when called
+  // there); answers `fallback` when the loop does not run it in time.
+  template <class T>
+  T on_main(std::function<T()> work, T fallback);
   void dispatch_keys_soon();
   // Runs `work` on the main thread (at once when called there), unless the
   // shell is gone by then.
@@ -117,8 +125,11 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   GtkWidget* tray_menu_ = nullptr;
   std::map<std::string, GtkWidget*, std::less<>> tray_items_;
   std::unique_ptr<X11Keys> keys_;
+  std::thread::id main_thread_;
+  // Native handles by label, readable from any thread.
+  mutable std::mutex handles_lock_;
+  std::map<std::string, WindowHandle, std::less<>> handles_;
   std::vector<guint> sources_;
-  guint save_timer_ = 0;
   bool main_maximized_ = false;
   std::vector<GdkRectangle> overlay_region_;  // logical pixels
   bool overlay_passes_clicks_ = true;
