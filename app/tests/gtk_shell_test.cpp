@@ -274,9 +274,13 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     auto origin = platform->client_origin(game.window());
     ASSERT_TRUE(origin);
 
-    Shared& shared = *shell.state();
+    // The program's own engine leaves the overlay alone: nothing asks for it.
+    // This test drives the window with an upkeep of its own state.
+    shell.state()->app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
+    pump_for(500);
     Window overlay = xid(shell.window("overlay"));
-    EXPECT_EQ(shared.overlay_window.load(), overlay);
+    EXPECT_EQ(shell.state()->overlay_window.load(), overlay);
+    Shared shared(data() / "config.json");
     // Page pixels at the zoom of a 600-line game (600 / 1080): 10, 20, 50 x 40 on screen.
     shared.overlay_state.with([](OverlayState& s) {
       s.fit_areas = {{18, 36, 90, 72}};
@@ -351,6 +355,35 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     pass(t0 + 620ms, false);
     EXPECT_TRUE(pump_until([&] { return x.origin(overlay) != std::make_pair(origin->x, origin->y); }, 3000));
     EXPECT_TRUE(x.shape(overlay, ShapeBounding).empty());
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    testing::StandinGame game({"PathOfExile.exe", {"--size", "800x600"}});
+    ASSERT_NE(game.window(), 0u);
+    auto platform = X11Platform::open();
+    ASSERT_NE(platform, nullptr);
+    platform->bring_to_front(game.window());
+    ASSERT_TRUE(pump_until([&] { return platform->foreground_window() == game.window(); }, 5000));
+    auto origin = platform->client_origin(game.window());
+    ASSERT_TRUE(origin);
+    Window overlay = xid(shell.window("overlay"));
+    const auto over_game = std::make_pair(origin->x, origin->y);
+    ASSERT_TRUE(pump_until([&] { return x.origin(overlay) == over_game && x.size(overlay) == std::make_pair(800, 600); },
+                           8000));
+    auto frame = shell.state()->overlay_state.copy().overlay_frame;
+    ASSERT_TRUE(frame);
+    EXPECT_DOUBLE_EQ(frame->zoom, 600 / 1080.0);
+
+    // Another window in front: the overlay leaves the game.
+    Window main = xid(shell.window("main"));
+    shell.show_main_window();
+    ASSERT_TRUE(pump_until([&] { return platform->foreground_window() == main; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return x.origin(overlay) != over_game; }, 5000));
+    EXPECT_FALSE(shell.state()->overlay_state.copy().overlay_frame);
   });
   EXPECT_EQ(code, 0);
 }
