@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "desktop_tick.h"
 #include "experience_bar.h"
 
 namespace brindlet {
@@ -12,15 +13,6 @@ constexpr double kBaseHeight = 1080.0;
 
 // An instant after `now` counts as now.
 Instant::duration since(Instant now, Instant then) { return now > then ? now - then : Instant::duration{0}; }
-
-Frame frame_of(CapturedFrame captured) {
-  Frame frame;
-  frame.pixels = std::move(captured.pixels);
-  frame.stride = static_cast<std::size_t>(captured.stride);
-  frame.width = captured.width;
-  frame.height = captured.height;
-  return frame;
-}
 
 }  // namespace
 

@@ -253,6 +253,21 @@ class NoGamepads : public Gamepads {
   std::optional<std::uint32_t> poll(std::size_t) override { return std::nullopt; }
 };
 
+// The stand-in game, 800 x 600, brought to the front.
+struct GameInFront {
+  testing::StandinGame game{testing::StandinGame::Options{"PathOfExile.exe", {"--size", "800x600"}}};
+  std::unique_ptr<X11Platform> platform = X11Platform::open();
+  std::optional<ScreenPoint> origin;  // of its client area
+
+  bool ready() {
+    if (game.window() == 0 || !platform) return false;
+    platform->bring_to_front(game.window());
+    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, 5000)) return false;
+    origin = platform->client_origin(game.window());
+    return origin.has_value();
+  }
+};
+
 // Whether the stand-in game reported a press of the left button since line `from`.
 bool game_saw_click(const testing::StandinGame& game, std::size_t from) {
   auto lines = game.lines();
@@ -265,14 +280,11 @@ bool game_saw_click(const testing::StandinGame& game, std::size_t from) {
 TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterTheDelay) {
   Observer x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
-    testing::StandinGame game({"PathOfExile.exe", {"--size", "800x600"}});
-    ASSERT_NE(game.window(), 0u);
-    auto platform = X11Platform::open();
-    ASSERT_NE(platform, nullptr);
-    platform->bring_to_front(game.window());
-    ASSERT_TRUE(pump_until([&] { return platform->foreground_window() == game.window(); }, 5000));
-    auto origin = platform->client_origin(game.window());
-    ASSERT_TRUE(origin);
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
+    testing::StandinGame& game = front.game;
+    X11Platform* platform = front.platform.get();
+    std::optional<ScreenPoint> origin = front.origin;
 
     // The program's own engine leaves the overlay alone: nothing asks for it.
     // This test drives the window with an upkeep of its own state.
@@ -362,16 +374,10 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
 TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
   Observer x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
-    testing::StandinGame game({"PathOfExile.exe", {"--size", "800x600"}});
-    ASSERT_NE(game.window(), 0u);
-    auto platform = X11Platform::open();
-    ASSERT_NE(platform, nullptr);
-    platform->bring_to_front(game.window());
-    ASSERT_TRUE(pump_until([&] { return platform->foreground_window() == game.window(); }, 5000));
-    auto origin = platform->client_origin(game.window());
-    ASSERT_TRUE(origin);
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
     Window overlay = xid(shell.window("overlay"));
-    const auto over_game = std::make_pair(origin->x, origin->y);
+    const auto over_game = std::make_pair(front.origin->x, front.origin->y);
     ASSERT_TRUE(pump_until([&] { return x.origin(overlay) == over_game && x.size(overlay) == std::make_pair(800, 600); },
                            8000));
     auto frame = shell.state()->overlay_state.copy().overlay_frame;
@@ -381,7 +387,7 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
     // Another window in front: the overlay leaves the game.
     Window main = xid(shell.window("main"));
     shell.show_main_window();
-    ASSERT_TRUE(pump_until([&] { return platform->foreground_window() == main; }, 5000));
+    ASSERT_TRUE(pump_until([&] { return front.platform->foreground_window() == main; }, 5000));
     EXPECT_TRUE(pump_until([&] { return x.origin(overlay) != over_game; }, 5000));
     EXPECT_FALSE(shell.state()->overlay_state.copy().overlay_frame);
   });
