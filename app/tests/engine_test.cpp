@@ -289,6 +289,70 @@ TEST_F(Engine, LowLifeFiresWithItsSoundEventAndKeyWhileTheGameIsInFront) {
   EXPECT_NE(last_status().find(R"("hit":false)"), std::string::npos);
 }
 
+TEST_F(Engine, KeysGoOnlyToTheGameInFrontEvenWithoutTheForegroundRule) {
+  const fs::path low = hud_picture(folder_.path(), 1280, 720, 0.4);
+  StandinGame game({"PathOfExile_x64.exe", {"--size", "1280x720", "--picture", low.string()}});
+  ASSERT_TRUE(wait_foreground(game.window()));
+  OtherClient other;
+  Window cover = other.window(300, 200);
+  ASSERT_TRUE(wait_foreground(cover));
+
+  AppConfig config = armed_config();
+  config.require_foreground = false;
+  config.rules.back().cooldown_ms = 100;
+  RuleConfig both = config.rules.back();
+  both.id = "both-five";
+  both.name = "Both five";
+  both.mode = RuleMode::both;
+  both.key = 53;  // 5
+  config.rules.push_back(both);
+  config.global_min_press_gap_ms = 0;
+  start(config);
+  arm_watcher(AutoHelper{*shared_, events_, platform_.get()}, true);
+
+  // Running with another window in front: the alerts fire, no key is sent.
+  ASSERT_TRUE(status_says(R"("status":"running")"));
+  auto fired_as = [&](const std::string& id, const std::string& mode) {
+    for (auto& e : named("fired"))
+      if (e.payload.find(R"("rule_id":")" + id + R"(","rule_name")") != std::string::npos &&
+          e.payload.find(R"("mode":")" + mode + R"(")") != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(wait_until([&] { return fired_as("both-five", "alert_only"); }));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(fired_as("press-four", "auto_press"));
+  EXPECT_FALSE(fired_as("both-five", "both"));
+  for (const std::string& line : game.lines()) EXPECT_EQ(line.rfind("key ", 0), std::string::npos) << line;
+
+  // The game in front: both rules press their keys.
+  XDestroyWindow(other.display(), cover);
+  XSync(other.display(), False);
+  ASSERT_TRUE(wait_foreground(game.window()));
+  EXPECT_TRUE(game.wait_for("key down 4"));
+  EXPECT_TRUE(game.wait_for("key down 5"));
+  EXPECT_TRUE(wait_until([&] { return fired_as("both-five", "both") && fired_as("press-four", "auto_press"); }));
+}
+
+TEST_F(Engine, AClearClientAreaNeedsNoPointTests) {
+  StandinGame game({"PathOfExile_x64.exe", {"--size", "640x480"}});
+  ASSERT_TRUE(wait_foreground(game.window()));
+  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), 0); }));
+  OtherClient other;
+  auto origin = platform_->client_origin(game.window());
+  ASSERT_TRUE(origin);
+  Window cover = other.window(100, 100);
+  XMoveWindow(other.display(), cover, origin->x + 50, origin->y + 50);
+  XSync(other.display(), False);
+  EXPECT_TRUE(wait_until([&] { return !platform_->client_area_clear(game.window(), 0); }));
+  // Our own overlay over the game counts as the game.
+  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), cover); }));
+  // Beside the game it covers nothing.
+  XMoveWindow(other.display(), cover, origin->x + 700, origin->y + 50);
+  XSync(other.display(), False);
+  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), 0); }));
+}
+
 // A clock that only moves when the engine sleeps.
 class FakeClock : public EngineClock {
  public:
