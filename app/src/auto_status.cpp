@@ -24,6 +24,8 @@ std::array<bool, 2> globes_hidden(Shared& shared, Platform* platform) {
     if (config.hud) centres = {{{config.hud->life.cx, config.hud->life.cy}, {config.hud->mana.cx, config.hud->mana.cy}}};
   });
   const WindowHandle overlay = shared.overlay_window.load();
+  // Nothing over the game: no centre needs asking.
+  if (platform->client_area_clear(window->window, overlay)) return {false, false};
   std::array<bool, 2> hidden{};
   for (std::size_t i = 0; i < 2; ++i) {
     const std::int32_t x = pixel_coordinate(centres[i].first * window->width);

@@ -11,6 +11,7 @@
 #include <future>
 
 #include "assets.h"
+#include "platform/capture_exclusion.h"
 #include "platform/single_instance.h"
 #include "platform/x11_keys.h"
 #include "second_launch.h"
@@ -140,6 +141,10 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
   // clickable part until its page reports areas.
   if (auto it = windows_.find(kPriceWindow); it != windows_.end()) gtk_widget_realize(it->second.window);
   if (auto it = windows_.find(kOverlayWindow); it != windows_.end()) {
+    // Left out of captures; the point tests count it as part of the game.
+    if (WindowHandle overlay = window_handle(kOverlayWindow); set_capture_excluded(overlay, true)) {
+      shared_->overlay_window.store(overlay);
+    }
     set_clickable_areas(kOverlayWindow, {});
     gtk_window_move(GTK_WINDOW(it->second.window), kOffScreen, kOffScreen);
     gtk_widget_show_all(it->second.window);

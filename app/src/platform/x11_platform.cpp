@@ -622,8 +622,9 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
   int left = 0, top = 0;
   Window child;
   XWindowAttributes game;
+  // Every request here waits for its reply: errors have come with them.
   if (!XTranslateCoordinates(d, window, s.root, 0, 0, &left, &top, &child) || !XGetWindowAttributes(d, window, &game) ||
-      trap.failed()) {
+      trap.failed_with_reply()) {
     return false;
   }
   const long right = long{left} + game.width, bottom = long{top} + game.height;
@@ -662,7 +663,7 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
     }
   }
   if (children) XFree(children);
-  return clear && !trap.failed();
+  return clear && !trap.failed_with_reply();
 }
 
 std::optional<ScreenPoint> X11Platform::cursor_position() {
