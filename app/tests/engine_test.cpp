@@ -8,6 +8,7 @@
 #include "fake_shell.h"
 #include "hud_commands.h"
 #include "hud_painter.h"
+#include "platform/capture_exclusion.h"
 #include "platform/x11_keys.h"
 #include "platform/x11_platform.h"
 #include "player.h"
@@ -439,6 +440,34 @@ TEST_F(Engine, DetectHudFindsTheGamesGlobesOrAsksForTheGame) {
   EXPECT_NEAR(found->life.r * 720, g.r, 2.0);
   EXPECT_EQ(shared->engine_status.copy().hud, *found);
   EXPECT_EQ(named("hud").size(), 1u);
+
+  // Found again on the same screen: the learned rim prints stay. The calling
+  // window gets back the capture state it had.
+  struct CallerShell : FakeShell {
+    WindowHandle window_handle(std::string_view label) override { return label == "overlay" ? 4242 : 0; }
+  } caller;
+  HudLayout learned = *found;
+  learned.life_rims = {RimPrint(480, 7)};
+  learned.mana_rims = {RimPrint(480, 9)};
+  shared->app_settings.with([&](AppConfig& c) { c.hud = learned; });
+  set_capture_excluded(4242, true);
+  auto again = detect_hud(helper, platform_.get(), caller, "overlay");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->life_rims, learned.life_rims);
+  EXPECT_EQ(again->mana_rims, learned.mana_rims);
+  EXPECT_EQ(capture_excluded(4242), true);
+  set_capture_excluded(4242, false);
+  ASSERT_TRUE(detect_hud(helper, platform_.get(), caller, "overlay"));
+  EXPECT_EQ(capture_excluded(4242), false);
+
+  // A save that fails still puts the layout in use and says so.
+  fs::remove(shared->settings_path);
+  fs::create_directories(shared->settings_path / "blocked");
+  auto unsaved = detect_hud(helper, platform_.get(), shell, "main");
+  ASSERT_FALSE(unsaved);
+  EXPECT_EQ(unsaved.error(), "Your changes couldn't be saved. Check that your disk isn't full, then try again.");
+  EXPECT_TRUE(shared->engine_status.copy().hud);
+  fs::remove_all(shared->settings_path);
 
   // The game's own size at 1920 x 1080: the live crops' size for the default geometry.
   game.stop();
