@@ -1,6 +1,6 @@
 // The engine thread's processor use: the real loop at 30 checks a second
 // against the stand-in game at 2560x1440 on a 3840x2160 screen, and with no
-// game running. Each run lasts BRINDLET_ENGINE_SECONDS seconds (default 2);
+// game running, with the HUD layout found in town. Each run lasts BRINDLET_ENGINE_SECONDS seconds (default 2);
 // the counter cpu_share is the process's processor time per wall second
 // (1.0 is one core).
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine.h"
+#include "layout.h"
 #include "fake_shell.h"
 #include "hud_painter.h"
 #include "platform/x11_platform.h"
@@ -30,9 +31,11 @@ double process_cpu_seconds() {
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+constexpr testing::HudPicture kPlaying{.life_level = 0.6, .mana_level = 0.8};
+
 // A painted HUD at 2560x1440 as a PPM file for the stand-in game.
 std::string hud_picture(const std::filesystem::path& folder) {
-  Frame frame = testing::draw_hud(2560, 1440, testing::HudPicture{.life_level = 0.6, .mana_level = 0.8});
+  Frame frame = testing::draw_hud(2560, 1440, kPlaying);
   const std::filesystem::path path = folder / "hud.ppm";
   std::ofstream out(path, std::ios::binary);
   out << "P6\n2560 1440\n255\n";
@@ -65,10 +68,22 @@ void engine_cpu(benchmark::State& state, bool with_game) {
     platform->bring_to_front(game->window());
   }
   const auto span = std::chrono::duration<double>(run_seconds());
+  // The layout as found in town (full globes), without rim prints: the
+  // painted globe frames change with the fill, a game's do not, and the
+  // routine check would otherwise look for the globes anew every 3 s.
+  auto town = detect_hud_layout(testing::draw_hud(2560, 1440, testing::HudPicture{}));
+  if (!town) {
+    state.SkipWithError(town.error().c_str());
+    return;
+  }
+  town->exact = false;
+  town->life_rims.clear();
+  town->mana_rims.clear();
   for (auto _ : state) {
     testing::TempFolder folder;
     AppConfig config = default_config();
     config.captures_per_second = 30;
+    config.hud = *town;
     EngineStatus engine;
     apply_config(engine, config);
     engine.armed = true;

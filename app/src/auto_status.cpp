@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base64.h"
 #include "json_store.h"
 #include "platform/game_window.h"
 #include "rule_eval.h"
@@ -23,6 +24,8 @@ std::array<bool, 2> globes_hidden(Shared& shared, Platform* platform) {
     if (config.hud) centres = {{{config.hud->life.cx, config.hud->life.cy}, {config.hud->mana.cx, config.hud->mana.cy}}};
   });
   const WindowHandle overlay = shared.overlay_window.load();
+  // Nothing over the game: no centre needs asking.
+  if (platform->client_area_clear(window->window, overlay)) return {false, false};
   std::array<bool, 2> hidden{};
   for (std::size_t i = 0; i < 2; ++i) {
     const std::int32_t x = pixel_coordinate(centres[i].first * window->width);
@@ -102,6 +105,48 @@ Result<void> publish_hud(const AutoHelper& helper, std::optional<HudLayout> layo
   (void)emit_text(helper.events, "hud", to_json_text(layout));
   if (!saved) return fail(std::string(kSaveFailedText));
   return {};
+}
+
+bool slot_looks_empty(const std::vector<std::uint8_t>& rgb) {
+  if (rgb.empty()) return false;
+  std::vector<double> brightness;
+  brightness.reserve((rgb.size() + 2) / 3);
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    std::uint8_t top = rgb[i];
+    for (std::size_t j = i + 1; j < std::min(i + 3, rgb.size()); ++j) top = std::max(top, rgb[j]);
+    brightness.push_back(top);
+  }
+  double mean = 0;
+  for (double b : brightness) mean += b;
+  mean /= static_cast<double>(brightness.size());
+  double spread = 0;
+  for (double b : brightness) spread += (b - mean) * (b - mean);
+  return std::sqrt(spread / static_cast<double>(brightness.size())) < 14.0;
+}
+
+std::array<SlotView, 8> skills_view(Shared& shared) {
+  std::array<std::optional<std::vector<std::uint8_t>>, 8> pictures;
+  std::array<bool, 8> empty{};
+  shared.engine_status.with([&](const EngineStatus& engine) {
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      const SkillSlot& slot = engine.skill_slots[i];
+      const std::optional<SlotPicture>& shown = slot.settled ? slot.settled : slot.reference;
+      if (!shown) continue;
+      pictures[i] = shown->bytes;
+      empty[i] = slot_looks_empty(shown->bytes);
+    }
+  });
+  std::array<SlotView, 8> out;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (pictures[i]) out[i] = SlotView{base64_encode(*pictures[i]), empty[i]};
+  }
+  return out;
+}
+
+CommandAnswer skills_view_command(CommandHost& host, const CommandCall& call) {
+  auto shared = command_state(host, call);
+  if (!shared) return CommandAnswer::error(shared.error());
+  return CommandAnswer::json(to_json_text(skills_view(**shared)));
 }
 
 CommandAnswer get_status_command(CommandHost& host, const CommandCall& call) {

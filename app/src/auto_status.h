@@ -98,7 +98,30 @@ void on_toggle_shortcut(const AutoHelper& helper);
 // the failure is answered with the text the player sees.
 Result<void> publish_hud(const AutoHelper& helper, std::optional<HudLayout> layout);
 
+// One skill-bar slot's picture for the pages.
+struct SlotView {
+  std::optional<std::string> picture;  // raw RGB bytes of a square, in Base64
+  bool empty = false;                  // so even that the slot looks empty
+
+  bool operator==(const SlotView&) const = default;
+};
+
+template <>
+struct JsonFields<SlotView> {
+  static constexpr std::string_view name = "SlotView";
+  static constexpr auto fields =
+      std::make_tuple(json_field("picture", &SlotView::picture), json_field("empty", &SlotView::empty));
+};
+
+// Whether a picture of RGB bytes is so even that the slot looks empty: the
+// brightness (largest of each pixel's bytes) deviates by less than 14.
+bool slot_looks_empty(const std::vector<std::uint8_t>& rgb);
+
+// The eight slots' pictures: the settled one, else the ready look, else none.
+std::array<SlotView, 8> skills_view(Shared& shared);
+
 CommandAnswer get_status_command(CommandHost& host, const CommandCall& call);
 CommandAnswer set_armed_command(CommandHost& host, const CommandCall& call);
+CommandAnswer skills_view_command(CommandHost& host, const CommandCall& call);
 
 }  // namespace brindlet

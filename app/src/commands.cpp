@@ -50,6 +50,7 @@ constexpr std::array kCommands{
     CommandEntry{{"set_armed", CommandKind::sync}, set_armed_command},
     CommandEntry{{"detect_hud", CommandKind::async}, detect_hud_command},
     CommandEntry{{"live_view", CommandKind::async}, live_view_command},
+    CommandEntry{{"skills_view", CommandKind::async}, skills_view_command},
     CommandEntry{{"overlay_view", CommandKind::async}, overlay_view_command},
 };
 

@@ -16,10 +16,16 @@ Frame frame_of(CapturedFrame captured) {
 std::optional<GameWindow> DesktopTick::find_game_window() {
   std::optional<GameWindow> found = tracker_.find_game_window();
   window_ = found ? found->window : 0;
+  // Once per tick: with nothing over the game, no point needs asking.
+  clear_ = found && platform_.client_area_clear(found->window, overlay_.load());
   return found;
 }
 
 bool DesktopTick::shows_game(const GameWindow& window, std::int32_t x, std::int32_t y) {
+  if (clear_ && window.window == window_ && x >= 0 && y >= 0 && std::uint32_t(x) < window.width &&
+      std::uint32_t(y) < window.height) {
+    return true;
+  }
   return client_point_shows_game(platform_, window, x, y, overlay_.load());
 }
 

@@ -30,6 +30,7 @@ class DesktopTick : public TickPlatform, public CaptureSource {
   GameWindowTracker& tracker_;
   const std::atomic<WindowHandle>& overlay_;
   WindowHandle window_ = 0;
+  bool clear_ = false;  // nothing lay over the game at this tick's lookup
 };
 
 // A captured picture as a frame.

@@ -73,7 +73,9 @@ class EngineLoop {
       tracker_.set_target_names(std::move(settings.target_processes));
     }
 
-    const WindowHandle foreground = deps_.platform.foreground_window();
+    // Without a game window followed no key can go out this tick, so the
+    // foreground is asked only while one is.
+    const WindowHandle foreground = tracker_.following() ? deps_.platform.foreground_window() : 0;
     const bool keys_blocked = own_typing_or_window_in_front(foreground);
     std::vector<Fired> fired = shared_.engine_status.with([&](EngineStatus& status) {
       status.keys_blocked = keys_blocked;

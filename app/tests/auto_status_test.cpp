@@ -180,5 +180,42 @@ TEST(AutoStatus, AFailedSaveKeepsTheLayoutAndSaysSo) {
   EXPECT_EQ(h.named("hud").size(), 1u);
 }
 
+TEST(SkillsView, SettledThenReadyLookThenNothing) {
+  Helper h;
+  SlotPicture even;  // every byte 0: one brightness
+  SlotPicture busy;
+  for (std::size_t i = 0; i < busy.bytes.size(); ++i) busy.bytes[i] = (i / 3) % 2 ? 200 : 10;
+  h.shared->engine_status.with([&](EngineStatus& e) {
+    e.skill_slots[0].reference = busy;
+    e.skill_slots[0].settled = even;
+    e.skill_slots[1].reference = busy;
+    e.skill_slots[2].away = busy;  // not a picture the pages get
+  });
+  auto view = skills_view(*h.shared);
+  ASSERT_TRUE(view[0].picture);
+  EXPECT_EQ(view[0].picture->size(), (kSlotPictureBytes + 2) / 3 * 4);
+  EXPECT_EQ(view[0].picture->substr(0, 8), "AAAAAAAA");
+  EXPECT_TRUE(view[0].empty);
+  ASSERT_TRUE(view[1].picture);
+  EXPECT_FALSE(view[1].empty);
+  EXPECT_EQ(view[1].picture->substr(0, 8), "CgoKyMjI");  // 10 10 10 200 200 200
+  EXPECT_EQ(view[2], SlotView{});
+  EXPECT_EQ(to_json_text(view[2]), R"({"picture":null,"empty":false})");
+}
+
+TEST(SkillsView, EmptyMeansAnEvenBrightness) {
+  struct Case {
+    std::vector<std::uint8_t> rgb;
+    bool empty;
+  } cases[] = {
+      {{}, false},
+      {{50, 10, 10, 10, 50, 10}, true},          // both pixels at brightness 50
+      {{0, 0, 0, 27, 0, 0}, true},               // deviation 13.5
+      {{0, 0, 0, 28, 0, 0}, false},              // deviation 14
+      {{0, 0, 0, 0, 0, 0, 200}, false},          // a last short group is a pixel
+  };
+  for (const Case& c : cases) EXPECT_EQ(slot_looks_empty(c.rgb), c.empty) << c.rgb.size();
+}
+
 }  // namespace
 }  // namespace brindlet

@@ -8,6 +8,7 @@
 #include "fake_shell.h"
 #include "hud_commands.h"
 #include "hud_painter.h"
+#include "platform/capture_exclusion.h"
 #include "platform/x11_keys.h"
 #include "platform/x11_platform.h"
 #include "player.h"
@@ -289,6 +290,70 @@ TEST_F(Engine, LowLifeFiresWithItsSoundEventAndKeyWhileTheGameIsInFront) {
   EXPECT_NE(last_status().find(R"("hit":false)"), std::string::npos);
 }
 
+TEST_F(Engine, KeysGoOnlyToTheGameInFrontEvenWithoutTheForegroundRule) {
+  const fs::path low = hud_picture(folder_.path(), 1280, 720, 0.4);
+  StandinGame game({"PathOfExile_x64.exe", {"--size", "1280x720", "--picture", low.string()}});
+  ASSERT_TRUE(wait_foreground(game.window()));
+  OtherClient other;
+  Window cover = other.window(300, 200);
+  ASSERT_TRUE(wait_foreground(cover));
+
+  AppConfig config = armed_config();
+  config.require_foreground = false;
+  config.rules.back().cooldown_ms = 100;
+  RuleConfig both = config.rules.back();
+  both.id = "both-five";
+  both.name = "Both five";
+  both.mode = RuleMode::both;
+  both.key = 53;  // 5
+  config.rules.push_back(both);
+  config.global_min_press_gap_ms = 0;
+  start(config);
+  arm_watcher(AutoHelper{*shared_, events_, platform_.get()}, true);
+
+  // Running with another window in front: the alerts fire, no key is sent.
+  ASSERT_TRUE(status_says(R"("status":"running")"));
+  auto fired_as = [&](const std::string& id, const std::string& mode) {
+    for (auto& e : named("fired"))
+      if (e.payload.find(R"("rule_id":")" + id + R"(","rule_name")") != std::string::npos &&
+          e.payload.find(R"("mode":")" + mode + R"(")") != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(wait_until([&] { return fired_as("both-five", "alert_only"); }));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(fired_as("press-four", "auto_press"));
+  EXPECT_FALSE(fired_as("both-five", "both"));
+  for (const std::string& line : game.lines()) EXPECT_EQ(line.rfind("key ", 0), std::string::npos) << line;
+
+  // The game in front: both rules press their keys.
+  XDestroyWindow(other.display(), cover);
+  XSync(other.display(), False);
+  ASSERT_TRUE(wait_foreground(game.window()));
+  EXPECT_TRUE(game.wait_for("key down 4"));
+  EXPECT_TRUE(game.wait_for("key down 5"));
+  EXPECT_TRUE(wait_until([&] { return fired_as("both-five", "both") && fired_as("press-four", "auto_press"); }));
+}
+
+TEST_F(Engine, AClearClientAreaNeedsNoPointTests) {
+  StandinGame game({"PathOfExile_x64.exe", {"--size", "640x480"}});
+  ASSERT_TRUE(wait_foreground(game.window()));
+  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), 0); }));
+  OtherClient other;
+  auto origin = platform_->client_origin(game.window());
+  ASSERT_TRUE(origin);
+  Window cover = other.window(100, 100);
+  XMoveWindow(other.display(), cover, origin->x + 50, origin->y + 50);
+  XSync(other.display(), False);
+  EXPECT_TRUE(wait_until([&] { return !platform_->client_area_clear(game.window(), 0); }));
+  // Our own overlay over the game counts as the game.
+  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), cover); }));
+  // Beside the game it covers nothing.
+  XMoveWindow(other.display(), cover, origin->x + 700, origin->y + 50);
+  XSync(other.display(), False);
+  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), 0); }));
+}
+
 // A clock that only moves when the engine sleeps.
 class FakeClock : public EngineClock {
  public:
@@ -375,6 +440,34 @@ TEST_F(Engine, DetectHudFindsTheGamesGlobesOrAsksForTheGame) {
   EXPECT_NEAR(found->life.r * 720, g.r, 2.0);
   EXPECT_EQ(shared->engine_status.copy().hud, *found);
   EXPECT_EQ(named("hud").size(), 1u);
+
+  // Found again on the same screen: the learned rim prints stay. The calling
+  // window gets back the capture state it had.
+  struct CallerShell : FakeShell {
+    WindowHandle window_handle(std::string_view label) override { return label == "overlay" ? 4242 : 0; }
+  } caller;
+  HudLayout learned = *found;
+  learned.life_rims = {RimPrint(480, 7)};
+  learned.mana_rims = {RimPrint(480, 9)};
+  shared->app_settings.with([&](AppConfig& c) { c.hud = learned; });
+  set_capture_excluded(4242, true);
+  auto again = detect_hud(helper, platform_.get(), caller, "overlay");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->life_rims, learned.life_rims);
+  EXPECT_EQ(again->mana_rims, learned.mana_rims);
+  EXPECT_EQ(capture_excluded(4242), true);
+  set_capture_excluded(4242, false);
+  ASSERT_TRUE(detect_hud(helper, platform_.get(), caller, "overlay"));
+  EXPECT_EQ(capture_excluded(4242), false);
+
+  // A save that fails still puts the layout in use and says so.
+  fs::remove(shared->settings_path);
+  fs::create_directories(shared->settings_path / "blocked");
+  auto unsaved = detect_hud(helper, platform_.get(), shell, "main");
+  ASSERT_FALSE(unsaved);
+  EXPECT_EQ(unsaved.error(), "Your changes couldn't be saved. Check that your disk isn't full, then try again.");
+  EXPECT_TRUE(shared->engine_status.copy().hud);
+  fs::remove_all(shared->settings_path);
 
   // The game's own size at 1920 x 1080: the live crops' size for the default geometry.
   game.stop();

@@ -13,6 +13,7 @@
 #include <future>
 
 #include "assets.h"
+#include "platform/capture_exclusion.h"
 #include "platform/single_instance.h"
 #include "platform/x11_keys.h"
 #include "second_launch.h"
@@ -142,12 +143,13 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
   // clickable part until its page reports areas.
   if (auto it = windows_.find(kPriceWindow); it != windows_.end()) gtk_widget_realize(it->second.window);
   if (auto it = windows_.find(kOverlayWindow); it != windows_.end()) {
+    // Left out of captures; the point tests count it as part of the game.
+    if (WindowHandle overlay = window_handle(kOverlayWindow); set_capture_excluded(overlay, true)) {
+      shared_->overlay_window.store(overlay);
+    }
     set_clickable_areas(kOverlayWindow, {});
     gtk_window_move(GTK_WINDOW(it->second.window), kOffScreen, kOffScreen);
     gtk_widget_show_all(it->second.window);
-    if (GdkWindow* native = gtk_widget_get_window(it->second.window); native && GDK_IS_X11_WINDOW(native)) {
-      shared_->overlay_window.store(gdk_x11_window_get_xid(native));
-    }
   }
   build_tray();
   if (on_ready) {
