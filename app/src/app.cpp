@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine.h"
 #include "game_log.h"
 #include "paths.h"
 #include "platform/autostart.h"
 #include "platform/pulse_output.h"
+#include "platform/x11_platform.h"
 #include "player.h"
 #include "search_history.h"
 #include "second_launch.h"
@@ -79,6 +81,7 @@ Application::Application(EventSender& events, ShellServices& services)
 
 Application::~Application() {
   if (auto shared = host_.shared()) shared->quitting = true;
+  if (engine_thread_.joinable()) engine_thread_.join();
   if (price_thread_.joinable()) price_thread_.join();
   if (log_thread_.joinable()) log_thread_.join();
 }
@@ -95,6 +98,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   auto shared = std::make_shared<Shared>(settings_path, std::move(loaded.config), std::move(engine));
   shared->settings_were_new = loaded.settings_were_new;
   load_search_stores(*shared);
+  shared->run_store.replace(load_run_store(settings_path.parent_path() / "progress.json"));
   auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();
   shared->sound_sender = std::move(sound_sender);
   start_sound_thread(std::move(sound_receiver));
@@ -103,6 +107,22 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   auto [price_sender, price_receiver] = make_channel<price::TradeJob>();
   shared->price_requests = std::move(price_sender);
   host_.manage(shared);
+  // The engine has a desktop connection of its own, closed once it has
+  // ended; a run without a desktop has no game to watch.
+  engine_platform_ = X11Platform::open();
+  if (Platform* platform = engine_platform_.get()) {
+    // The status pass runs the overlay side on the engine thread, with the
+    // engine's connection.
+    overlay_upkeep_ = std::make_unique<OverlayRecapUpkeep>(*shared, *platform, host_.events(), gamepads_,
+                                                           services_.overlay_window());
+    engine_thread_ = std::thread([shared, platform, overlay = overlay_upkeep_.get(), &events = host_.events(),
+                                  &shell = services_] {
+      pthread_setname_np(pthread_self(), "engine");
+      EngineDeps deps{shared, events, shell, *platform};
+      deps.overlay = overlay;
+      engine_loop(deps);
+    });
+  }
   price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(*shared, host_.events()),
                                      std::move(price_receiver));
   shared->price_requests.send(price::TradeJob::refresh());

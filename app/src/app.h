@@ -11,6 +11,8 @@
 
 #include "commands.h"
 #include "events.h"
+#include "overlay_upkeep.h"
+#include "platform/gamepads.h"
 #include "result.h"
 #include "shared.h"
 #include "shell_services.h"
@@ -93,21 +95,29 @@ class Application {
   // Resolves the data folder, brings over the earlier edition's data, loads
   // the settings, builds the shared state, starts the "sound" thread, looks
   // for the account link in the arguments, registers the start/stop key,
-  // hands the state to the dispatcher, starts the "price" thread with a
-  // refresh job and the "log" thread, and renews the autostart entry when it
-  // is on.
+  // reads the runs of progress.json, hands the state to the dispatcher,
+  // builds the overlay upkeep, starts the "engine" thread, the "price"
+  // thread with a refresh job and the "log" thread, and renews the
+  // autostart entry when it is on.
   Result<void> setup(const std::vector<std::string>& args);
   bool dispatch(CommandCall call);
 
   std::shared_ptr<Shared> shared() const { return host_.shared(); }
   CommandHost& host() { return host_; }
+  // What the engine's status pass calls for the overlay and the run recap;
+  // null before setup and without a desktop.
+  OverlayUpkeep* overlay_upkeep() const { return overlay_upkeep_.get(); }
 
  private:
   TaskPool tasks_;
   ShellServices& services_;
   CommandHost host_;
+  std::unique_ptr<Platform> engine_platform_;
+  std::thread engine_thread_;
   std::thread price_thread_;
   std::thread log_thread_;
+  EvdevGamepads gamepads_;
+  std::unique_ptr<OverlayRecapUpkeep> overlay_upkeep_;
 };
 
 // A shell without windows: runs setup, then waits until SIGINT or SIGTERM.

@@ -4,6 +4,9 @@
 
 #include "autostart_commands.h"
 #include "auto_commands.h"
+#include "auto_status.h"
+#include "hud_commands.h"
+#include "overlay_commands.h"
 #include "settings_commands.h"
 #include "trade_links.h"
 #include "version.h"
@@ -46,6 +49,12 @@ constexpr std::array kCommands{
     CommandEntry{{"play_sound", CommandKind::sync}, play_sound_command},
     CommandEntry{{"price_site", CommandKind::async}, price_site_command},
     CommandEntry{{"market_site", CommandKind::async}, market_site_command},
+    CommandEntry{{"get_status", CommandKind::sync}, get_status_command},
+    CommandEntry{{"set_armed", CommandKind::sync}, set_armed_command},
+    CommandEntry{{"detect_hud", CommandKind::async}, detect_hud_command},
+    CommandEntry{{"live_view", CommandKind::async}, live_view_command},
+    CommandEntry{{"skills_view", CommandKind::async}, skills_view_command},
+    CommandEntry{{"overlay_view", CommandKind::async}, overlay_view_command},
 };
 
 const CommandEntry* find_command(std::string_view name) {

@@ -23,7 +23,11 @@
 // |                      | only to copy what they need. Taken alone.                |
 // | game_window          | the game window of the engine's latest lookup; readers   |
 // |                      | copy it and let go before calling the window system      |
-// | overlay_state        | the stash panel flag and the typing generation           |
+// | overlay_state        | the overlay's frame over the game, its hide delay, the   |
+// |                      | panel flags, the typing generation, the last view sent   |
+// |                      | and the page's clickable areas                           |
+// | run_store            | the runs of the recap, as held and as last saved; held   |
+// |                      | for a whole save of progress.json. Taken alone.          |
 // | price_state          | the price-check list; held only for short looks and      |
 // |                      | writes, never across a request, a sleep or an event      |
 // | league_list          | the trade site's leagues                                 |
@@ -44,10 +48,15 @@
 //       -> app settings lock | engine status lock (one at a time, never both)
 //   price_check_lock -> stash_typing_lock -> overlay state lock
 //   price window state lock -> price_history (the price view only)
-// game_window and overlay_state are never held together, nor while waiting
-// or calling the window system. The "price" worker takes price_state,
-// market_state, league_list, trade_data and the settings lock one at a time,
-// never two together. Every other lock is taken alone: copy what
+//   engine status lock -> game_window (the status record reads both at once)
+// game_window, overlay_state and run_store are never held together, nor
+// while waiting or calling the window system. The "price" worker takes
+// price_state, market_state, league_list, trade_data and the settings lock one
+// at a time, never two together. The engine thread takes every lock alone,
+// except that it holds engine_status through a whole tick of the rules, key
+// presses included; publishing a HUD layout holds settings_write_lock while
+// it takes app_settings and then engine_status. Each lock carries its rank
+// (lock_rank.h): debug builds stop at the first lock taken out of order. Every other lock is taken alone: copy what
 // is needed, release, then take the next. No lock is held while waiting for
 // the GTK main thread, and no event is posted while a data lock is held.
 //
@@ -73,12 +82,15 @@
 #include "channel.h"
 #include "engine_status.h"
 #include "journal.h"
+#include "lock_rank.h"
 #include "platform/paste.h"
+#include "overlay_view.h"
 #include "platform/platform.h"
 #include "price/market_state.h"
 #include "price/trade_state.h"
 #include "price/urls.h"
 #include "price/history.h"
+#include "runs.h"
 #include "settings.h"
 #include "sounds.h"
 
@@ -89,7 +101,8 @@ template <class T>
 class Guarded {
  public:
   Guarded() = default;
-  explicit Guarded(T value) : value_(std::move(value)) {}
+  explicit Guarded(T value, LockRank rank = LockRank::unranked, const char* name = "lock")
+      : lock_(rank, name), value_(std::move(value)) {}
 
   T copy() const {
     std::lock_guard guard(lock_);
@@ -113,14 +126,31 @@ class Guarded {
   }
 
  private:
-  mutable std::mutex lock_;
+  mutable RankedMutex lock_;
   T value_{};
 };
 
-// The overlay's panels as far as the keyboard hand-over needs them.
+// Where the overlay lies over the game's client area, in physical pixels,
+// and the zoom of its page (client height / 1080).
+struct OverlayFrame {
+  double zoom = 1.0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool operator==(const OverlayFrame&) const = default;
+};
+
 struct OverlayState {
-  bool stash_open = false;                // the stash search panel is shown
-  std::uint64_t typing_generation = 0;    // raised by every set_overlay_typing call
+  std::optional<OverlayFrame> overlay_frame;  // present while the overlay covers the game
+  std::optional<Instant> hide_pending_since;  // the frame's reason went away at this instant
+  bool editing = false;                       // the meters are being moved
+  bool notes_open = false;
+  bool stash_open = false;                    // the stash search panel is shown
+  bool recap_shown = false;                   // the player idles in a zone
+  std::uint64_t typing_generation = 0;        // raised by every set_overlay_typing call
+  std::optional<OverlayView> last_view;       // the view last handed to the pages
+  std::vector<OverlayArea> fit_areas;         // what the page asked to be clickable
 };
 
 // Shortcuts whose registration may fail because another program holds the key.
@@ -130,8 +160,8 @@ struct Shared {
   explicit Shared(std::filesystem::path settings, AppConfig config = default_config(),
                   EngineStatus engine = {})
       : settings_path(std::move(settings)),
-        app_settings(std::move(config)),
-        engine_status(std::move(engine)) {}
+        app_settings(std::move(config), LockRank::settings, "app_settings"),
+        engine_status(std::move(engine), LockRank::engine_status, "engine_status") {}
   Shared(const Shared&) = delete;
   Shared& operator=(const Shared&) = delete;
 
@@ -149,41 +179,43 @@ struct Shared {
   Guarded<EngineStatus> engine_status;
 
   // What the "log" thread has read of the game's log file.
-  Guarded<GameLog> log_state;
+  Guarded<GameLog> log_state{GameLog{}, LockRank::alone, "log_state"};
   // The sending end of the channel to the "sound" thread; set by setup
   // before the state is handed to the commands, kept for the program's life.
   Sender<SoundMessage> sound_sender;
 
   // English text -> the text shown to the player (tray items, sign-in pages).
-  Guarded<std::map<std::string, std::string>> words;
+  Guarded<std::map<std::string, std::string>> words{{}, LockRank::alone, "words"};
 
   // The game window found by the engine's latest lookup (none included).
-  Guarded<std::optional<GameWindow>> game_window;
-  Guarded<OverlayState> overlay_state;
+  Guarded<std::optional<GameWindow>> game_window{std::nullopt, LockRank::game_window, "game_window"};
+  Guarded<OverlayState> overlay_state{OverlayState{}, LockRank::overlay_state, "overlay_state"};
+  // The run recap; setup fills it from progress.json.
+  Guarded<RunStore> run_store{RunStore{}, LockRank::alone, "run_store"};
   // The overlay window's handle once the shell has made it; 0 before. The
   // point tests count it as part of the game.
   std::atomic<WindowHandle> overlay_window{0};
   // The chat input opened by pastes and the typing-into-the-game flag.
   GameTyping typing;
 
-  // The saved and recent searches stores, loaded by setup.
-  Guarded<price::PriceHistory> price_history;
-  Guarded<price::MarketHistory> market_history;
+  RankedMutex stash_typing_lock{LockRank::stash_typing, "stash_typing_lock"};
+  RankedMutex price_check_lock{LockRank::price_check, "price_check_lock"};
+  RankedMutex settings_write_lock{LockRank::settings_write, "settings_write_lock"};
+  RankedMutex build_switch_lock{LockRank::build_switch, "build_switch_lock"};
 
-  std::mutex stash_typing_lock;
-  std::mutex price_check_lock;
-  std::mutex settings_write_lock;
-  std::mutex build_switch_lock;
+  // The saved and recent searches stores, loaded by setup.
+  Guarded<price::PriceHistory> price_history{{}, LockRank::alone, "price_history"};
+  Guarded<price::MarketHistory> market_history{{}, LockRank::alone, "market_history"};
 
   // The trade site's address (scheme and host, no slash at the end); set
   // before the "price" worker starts, then only read.
   std::string trade_site{price::kTradeSiteBase};
   // The sending end of the "price" worker's job channel; set by setup.
   Sender<price::TradeJob> price_requests;
-  Guarded<price::PriceState> price_state;
-  Guarded<std::vector<std::string>> league_list;
-  Guarded<std::shared_ptr<const price::TradeData>> trade_data;
-  Guarded<price::MarketState> market_state;
+  Guarded<price::PriceState> price_state{{}, LockRank::alone, "price_state"};
+  Guarded<std::vector<std::string>> league_list{{}, LockRank::alone, "league_list"};
+  Guarded<std::shared_ptr<const price::TradeData>> trade_data{nullptr, LockRank::alone, "trade_data"};
+  Guarded<price::MarketState> market_state{{}, LockRank::alone, "market_state"};
 
   // Set once by setup: config.json was missing or unreadable at start.
   bool settings_were_new = false;

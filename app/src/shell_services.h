@@ -3,12 +3,18 @@
 // no desktop to register keys with or tray to retitle.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "result.h"
+#include "window_placement.h"
+#include "window_record.h"
 
 namespace brindlet {
+
+class OverlayWindowShell;
 
 class ShellServices {
  public:
@@ -24,7 +30,27 @@ class ShellServices {
 
   // Sets the tray items' texts from the shown words; nothing while there is no tray.
   virtual void translate_tray() = 0;
+
+  // Registers a global shortcut whose presses run `on_press` on the main
+  // thread; holding the key down gives one press. The desktop answers on its
+  // main thread and the caller waits for it, so the caller must hold no lock
+  // of Shared. Without a desktop every key is refused.
+  virtual Result<void> register_shortcut(std::string_view text, std::function<void()> on_press);
+
+  // The native handle of the window with this label; 0 when there is none.
+  virtual WindowHandle window_handle(std::string_view) { return 0; }
+  // Whether the labelled window is shown and not minimised.
+  virtual bool window_shown(std::string_view) { return false; }
+  // The main window's placement while it is shown; nothing while hidden.
+  virtual std::optional<Placement> main_window_placement() { return std::nullopt; }
+
+  // The overlay window's operations; null without windows.
+  virtual OverlayWindowShell* overlay_window() { return nullptr; }
 };
+
+inline Result<void> ShellServices::register_shortcut(std::string_view text, std::function<void()>) {
+  return fail(std::string(text) + ": no desktop to register keys with");
+}
 
 // The text of a start/stop key that cannot be registered.
 inline std::string toggle_key_refused_text(std::string_view text) {

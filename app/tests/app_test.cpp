@@ -58,6 +58,39 @@ TEST(App, SetupLoadsTheSettingsAndHandsTheStateToTheDispatcher) {
   fs::remove_all(data);
 }
 
+TEST(App, SetupReadsTheRunsOfProgressJson) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-runs-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  fs::create_directories(data / "app.brindlet");
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  fs::path progress = data / "app.brindlet" / "progress.json";
+  struct Case {
+    const char* text;  // nothing: no file
+    std::size_t runs;
+    bool writable;
+  } cases[] = {
+      {nullptr, 0, true},
+      {"[[-86400,\"Mira\",[3,0.5],[4,0.25],1200.0,60.0,[[\"G1_1\",2,1200.0]]]]", 1, true},
+      {"[[-86400,\"Mira\",[3,0.5],[4,0.25],1200.0,60.0]]", 0, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(progress);
+    if (c.text) std::ofstream(progress) << c.text;
+    RecordingEventSender events;
+    FakeShell shell;
+    Application app(events, shell);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    RunStore store = app.shared()->run_store.copy();
+    EXPECT_EQ(store.runs.size(), c.runs) << (c.text ? c.text : "missing");
+    EXPECT_EQ(store.stored, store.runs);
+    EXPECT_EQ(store.path.has_value(), c.writable);
+    if (c.runs) {
+      EXPECT_EQ(store.runs[0].start, -86400);
+    }
+  }
+  fs::remove_all(data);
+}
+
 TEST(App, SetupStartsTheLogThreadThatReadsTheGameFolderFile) {
   fs::path data = fs::temp_directory_path() / ("brindlet-setup-log-" + std::to_string(getpid()));
   fs::remove_all(data);

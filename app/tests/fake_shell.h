@@ -2,6 +2,8 @@
 // refuses the keys a test names.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,6 +26,13 @@ class FakeShell : public ShellServices {
     unregistered.emplace_back(text);
     return {};
   }
+  Result<void> register_shortcut(std::string_view text, std::function<void()> on_press) override {
+    std::lock_guard guard(lock);
+    registered.emplace_back(text);
+    if (refused.count(std::string(text))) return fail("held by another program");
+    handlers[std::string(text)] = std::move(on_press);
+    return {};
+  }
   void translate_tray() override {
     std::lock_guard guard(lock);
     ++tray_retitled;
@@ -33,6 +42,7 @@ class FakeShell : public ShellServices {
   std::set<std::string> refused;
   std::vector<std::string> registered;
   std::vector<std::string> unregistered;
+  std::map<std::string, std::function<void()>> handlers;
   int tray_retitled = 0;
 };
 

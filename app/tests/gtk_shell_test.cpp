@@ -3,13 +3,17 @@
 // starts of the real program, and quitting.
 #include <gtest/gtest.h>
 
+#include "overlay_upkeep.h"
 #include "platform/gtk_shell.h"
+#include "platform/x11_platform.h"
+#include "support/standin_game.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 #include <signal.h>
@@ -29,6 +33,7 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_js;
@@ -86,6 +91,30 @@ class Observer {
     XWindowAttributes a{};
     XGetWindowAttributes(display_, w, &a);
     return {a.width, a.height};
+  }
+
+  // The screen position of the window's top-left corner.
+  std::pair<int, int> origin(Window w) const {
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  void click(int x, int y) const {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // The window that holds `w`: the window manager's frame, or the root.
+  Window parent(Window w) const {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, w, &root, &up, &children, &count)) return 0;
+    if (children) XFree(children);
+    return up;
   }
 
   std::vector<XRectangle> shape(Window w, int kind) const {
@@ -217,6 +246,169 @@ TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
     EXPECT_EQ(price_input[0].width, 647);
   });
   EXPECT_EQ(code, 0);
+}
+
+class NoGamepads : public Gamepads {
+ public:
+  std::optional<std::uint32_t> poll(std::size_t) override { return std::nullopt; }
+};
+
+// The stand-in game, 800 x 600, brought to the front.
+struct GameInFront {
+  testing::StandinGame game{testing::StandinGame::Options{"PathOfExile.exe", {"--size", "800x600"}}};
+  std::unique_ptr<X11Platform> platform = X11Platform::open();
+  std::optional<ScreenPoint> origin;  // of its client area
+
+  bool ready() {
+    if (game.window() == 0 || !platform) return false;
+    platform->bring_to_front(game.window());
+    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, 5000)) return false;
+    origin = platform->client_origin(game.window());
+    return origin.has_value();
+  }
+};
+
+// Whether the stand-in game reported a press of the left button since line `from`.
+bool game_saw_click(const testing::StandinGame& game, std::size_t from) {
+  auto lines = game.lines();
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    if (lines[i].starts_with("button down 1")) return true;
+  }
+  return false;
+}
+
+TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterTheDelay) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
+    testing::StandinGame& game = front.game;
+    X11Platform* platform = front.platform.get();
+    std::optional<ScreenPoint> origin = front.origin;
+
+    // The program's own engine leaves the overlay alone: nothing asks for it.
+    // This test drives the window with an upkeep of its own state.
+    shell.state()->app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
+    pump_for(500);
+    Window overlay = xid(shell.window("overlay"));
+    EXPECT_EQ(shell.state()->overlay_window.load(), overlay);
+    Shared shared(data() / "config.json");
+    // Page pixels at the zoom of a 600-line game (600 / 1080): 10, 20, 50 x 40 on screen.
+    shared.overlay_state.with([](OverlayState& s) {
+      s.fit_areas = {{18, 36, 90, 72}};
+      s.notes_open = true;
+    });
+    RecordingEventSender events;
+    NoGamepads pads;
+    OverlayRecapUpkeep upkeep(shared, *platform, events, pads, &shell);
+    const Instant t0 = std::chrono::steady_clock::now();
+    auto pass = [&](Instant at, bool in_front) {
+      StatusPassInput input;
+      input.now = at;
+      input.game = GameWindow{"PathOfExile", game.window(), 800, 600, in_front};
+      input.game_in_front = in_front;
+      upkeep.status_pass(input);
+    };
+
+    pass(t0, true);
+    ASSERT_TRUE(pump_until([&] {
+      return x.origin(overlay) == std::make_pair(origin->x, origin->y) && x.size(overlay) == std::make_pair(800, 600);
+    }, 5000)) << x.origin(overlay).first << "," << x.origin(overlay).second;
+    ASSERT_TRUE(pump_until([&] {
+      return x.shape(overlay, ShapeInput).size() == 1 && x.shape(overlay, ShapeBounding).size() == 1;
+    }, 2000));
+    auto input = x.shape(overlay, ShapeInput);
+    EXPECT_EQ(input[0].x, 10);
+    EXPECT_EQ(input[0].y, 20);
+    EXPECT_EQ(input[0].width, 50);
+    EXPECT_EQ(input[0].height, 40);
+    EXPECT_EQ(x.shape(overlay, ShapeBounding).size(), 1u);
+
+    // The open notes panel takes a click inside the region.
+    std::size_t from = game.line_count();
+    x.click(origin->x + 30, origin->y + 40);
+    pump_for(300);
+    EXPECT_FALSE(game_saw_click(game, from));
+
+    // With no panel open every click goes to the game.
+    shared.overlay_state.with([](OverlayState& s) { s.notes_open = false; });
+    upkeep.apply_overlay();
+    // The window manager copies the shape to its frame in its own time.
+    ASSERT_TRUE(pump_until([&] {
+      return x.shape(overlay, ShapeInput).empty() && x.shape(x.parent(overlay), ShapeInput).empty();
+    }, 2000));
+    from = game.line_count();
+    x.click(origin->x + 30, origin->y + 40);
+    EXPECT_TRUE(pump_until([&] { return game_saw_click(game, from); }, 3000));
+
+    // An empty region: nothing drawn, every click passes, panel or not.
+    shared.overlay_state.with([](OverlayState& s) {
+      s.fit_areas.clear();
+      s.notes_open = true;
+    });
+    pass(t0 + 200ms, true);  // the same frame: nothing re-placed
+    upkeep.apply_overlay();
+    shell.set_overlay_region({});
+    ASSERT_TRUE(pump_until([&] { return x.shape(overlay, ShapeBounding).empty(); }, 2000));
+    EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
+    from = game.line_count();
+    x.click(origin->x + 30, origin->y + 40);
+    EXPECT_TRUE(pump_until([&] { return game_saw_click(game, from); }, 3000));
+
+    // The game goes to the back: the overlay stays until 220 ms have passed.
+    shared.overlay_state.with([](OverlayState& s) {
+      s.fit_areas = {{18, 36, 90, 72}};
+      s.notes_open = false;
+    });
+    pass(t0 + 400ms, false);
+    pass(t0 + 619ms, false);
+    pump_for(200);
+    EXPECT_EQ(x.origin(overlay), std::make_pair(origin->x, origin->y));
+    pass(t0 + 620ms, false);
+    EXPECT_TRUE(pump_until([&] { return x.origin(overlay) != std::make_pair(origin->x, origin->y); }, 3000));
+    EXPECT_TRUE(x.shape(overlay, ShapeBounding).empty());
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
+    Window overlay = xid(shell.window("overlay"));
+    const auto over_game = std::make_pair(front.origin->x, front.origin->y);
+    ASSERT_TRUE(pump_until([&] { return x.origin(overlay) == over_game && x.size(overlay) == std::make_pair(800, 600); },
+                           8000));
+    auto frame = shell.state()->overlay_state.copy().overlay_frame;
+    ASSERT_TRUE(frame);
+    EXPECT_DOUBLE_EQ(frame->zoom, 600 / 1080.0);
+
+    // Another window in front: the overlay leaves the game.
+    Window main = xid(shell.window("main"));
+    shell.show_main_window();
+    ASSERT_TRUE(pump_until([&] { return front.platform->foreground_window() == main; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return x.origin(overlay) != over_game; }, 5000));
+    EXPECT_FALSE(shell.state()->overlay_state.copy().overlay_frame);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, QuittingSavesTheRunsOnceMore) {
+  std::optional<RunStore> before;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    shell.state()->run_store.with([&](RunStore& store) {
+      before = store;
+      store.runs.push_back(brindlet::Run{-5, "Mira", {2, 0.5}, {2, 0.75}, 300.0, 12.0, {{"G1_1", 1, 300.0}}});
+    });
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(before);
+  EXPECT_TRUE(before->runs.empty());
+  std::ifstream in(data() / "progress.json");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "[{\"start\":-5,\"who\":\"Mira\",\"from\":[2,0.5],\"now\":[2,0.75],\"earned\":300.0,"
+                  "\"seconds\":12.0,\"zones\":[[\"G1_1\",1,300.0]]}]");
 }
 
 TEST_F(Shell, ClosingTheMainWindowHidesItAndTheTrayBringsItBack) {

@@ -16,10 +16,15 @@ Frame Frame::blank(std::uint32_t width, std::uint32_t height) {
 }
 
 Frame crop_frame(const Frame& frame, const PixelRect& rect) {
-  Frame out = Frame::blank(rect.width, rect.height);
-  const std::size_t row_bytes = 4u * static_cast<std::size_t>(rect.width);
+  Frame out;
+  out.width = rect.width;
+  out.height = rect.height;
+  out.stride = 4u * static_cast<std::size_t>(rect.width);
+  // Rows appended one after the other: the pixels are written once.
+  out.pixels.reserve(out.stride * rect.height);
   for (std::uint32_t row = 0; row < rect.height; ++row) {
-    std::memcpy(out.at(0, row), frame.at(rect.x, rect.y + row), row_bytes);
+    const std::uint8_t* from = frame.at(rect.x, rect.y + row);
+    out.pixels.insert(out.pixels.end(), from, from + out.stride);
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "json.h"
+#include "unicode_text.h"
 
 namespace brindlet {
 
@@ -307,6 +308,51 @@ LogPass read_log_pass(GameLog& log, const std::optional<std::filesystem::path>& 
   bytes.resize(got);
   log.position += got;
   return {LogPassOutcome::read, apply_log_bytes(log, bytes)};
+}
+
+bool is_town(std::string_view id) {
+  std::string lowered = lower_text(id);
+  return lowered.ends_with("_town") || lowered.find("hideout") != std::string::npos;
+}
+
+LogNameCounts count_log_names(const std::vector<GameSession>& sessions) {
+  LogNameCounts counts;
+  for (const auto& session : sessions) {
+    std::vector<std::string_view> seen;
+    for (const auto& event : session.events) {
+      if (std::find(seen.begin(), seen.end(), event.name) != seen.end()) continue;
+      seen.push_back(event.name);
+      ++counts[event.name];
+    }
+  }
+  return counts;
+}
+
+std::optional<std::string> pick_log_name(const GameSession& session, const LogNameCounts& counts) {
+  struct Score {
+    std::string_view name;
+    std::uint64_t events = 0;
+    std::uint64_t sessions = 0;
+  };
+  std::vector<Score> scores;  // in order of first event
+  for (const auto& event : session.events) {
+    auto it = std::find_if(scores.begin(), scores.end(), [&](const Score& s) { return s.name == event.name; });
+    if (it == scores.end()) {
+      auto count = counts.find(event.name);
+      scores.push_back({event.name, 0, count == counts.end() ? 0 : count->second});
+      it = scores.end() - 1;
+    }
+    ++it->events;
+  }
+  const Score* best = nullptr;
+  for (const auto& score : scores) {
+    if (!best || score.events + score.sessions > best->events + best->sessions ||
+        (score.events + score.sessions == best->events + best->sessions && score.sessions > best->sessions)) {
+      best = &score;
+    }
+  }
+  if (!best) return std::nullopt;
+  return std::string(best->name);
 }
 
 }  // namespace brindlet

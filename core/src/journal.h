@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace brindlet {
@@ -122,5 +123,20 @@ struct LogPass {
 // size seen at the start) and applies the complete lines. A failure to read
 // leaves `position` and `pending` as they were. `looked` is not touched.
 LogPass read_log_pass(GameLog& log, const std::optional<std::filesystem::path>& candidate);
+
+// True for towns and hideouts: the lower-cased id ends with "_town" or
+// holds "hideout".
+bool is_town(std::string_view id);
+
+// Per character name, the number of sessions whose events mention it.
+using LogNameCounts = std::unordered_map<std::string_view, std::uint64_t>;
+
+// The names borrow from `sessions`, which must outlive the counts.
+LogNameCounts count_log_names(const std::vector<GameSession>& sessions);
+
+// The player's own character among the session's event names: most events
+// in the session plus sessions overall, then most sessions, then the one
+// seen first. None when the session has no events.
+std::optional<std::string> pick_log_name(const GameSession& session, const LogNameCounts& counts);
 
 }  // namespace brindlet

@@ -512,5 +512,53 @@ TEST_F(LogFile, ALargeFileIsReadFromItsLastSixteenMebibytes) {
   EXPECT_EQ(log.sessions[0].zones[0].id, "B");
 }
 
+TEST(Towns, LowerCaseIdsEndingInTownOrHoldingHideout) {
+  struct Case {
+    const char* id;
+    bool town;
+  } cases[] = {
+      {"G1_town", true},   {"G2_Town", true},       {"HideoutFelled", true}, {"MyHideOut_2", true},
+      {"town_G1", false},  {"G1_townhall", false},  {"G1_1", false},         {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_town(c.id), c.town) << c.id;
+}
+
+CharacterEvent named(std::string name) { return CharacterEvent{std::move(name), 0, kLevelUpEvent, 2}; }
+
+GameSession with_events(std::vector<std::string> names) {
+  GameSession session;
+  for (auto& name : names) session.events.push_back(named(std::move(name)));
+  return session;
+}
+
+TEST(LogNames, CountSessionsNotEvents) {
+  std::vector<GameSession> sessions{with_events({"A", "A", "B"}), with_events({"A"}), with_events({})};
+  LogNameCounts counts = count_log_names(sessions);
+  EXPECT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts["A"], 2u);
+  EXPECT_EQ(counts["B"], 1u);
+}
+
+TEST(LogNames, PickTheMostSeenNameThenTheMostSessionsThenTheFirst) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> events;
+    std::vector<std::pair<std::string, std::uint64_t>> counts;
+    std::optional<std::string> picked;
+  } cases[] = {
+      {"no events", {}, {}, std::nullopt},
+      {"tie goes to the first seen", {"B", "A"}, {{"A", 1}, {"B", 1}}, "B"},
+      {"more events plus sessions", {"B", "A", "A"}, {{"A", 1}, {"B", 1}}, "A"},
+      {"sessions break a tie of the sum", {"B", "B", "A"}, {{"A", 2}, {"B", 1}}, "A"},
+      {"a name missing from the counts", {"B", "A"}, {{"A", 1}}, "A"},
+  };
+  for (const auto& c : cases) {
+    GameSession session = with_events(c.events);
+    LogNameCounts counts;
+    for (const auto& [name, count] : c.counts) counts[name] = count;
+    EXPECT_EQ(pick_log_name(session, counts), c.picked) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace brindlet

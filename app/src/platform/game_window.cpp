@@ -174,11 +174,18 @@ bool GameWindowTracker::point_on_game_window(const GameWindow& window, const Rel
 
 bool point_on_game_window(Platform& platform, const GameWindow& window, const RelativeRegion& region,
                           WindowHandle overlay) {
-  std::optional<ScreenPoint> corner = platform.client_origin(window.window);
-  if (!corner) return false;
   double dx = static_cast<double>(window.width) * (region.x + region.width * 0.5);
   double dy = static_cast<double>(window.height) * (region.y + region.height * 0.5);
-  ScreenPoint point{wrapping_add(corner->x, saturate(dx)), wrapping_add(corner->y, saturate(dy))};
+  return client_point_shows_game(platform, window, saturate(dx), saturate(dy), overlay);
+}
+
+std::int32_t pixel_coordinate(double v) { return saturate(v); }
+
+bool client_point_shows_game(Platform& platform, const GameWindow& window, std::int32_t x, std::int32_t y,
+                             WindowHandle overlay) {
+  std::optional<ScreenPoint> corner = platform.client_origin(window.window);
+  if (!corner) return false;
+  ScreenPoint point{wrapping_add(corner->x, x), wrapping_add(corner->y, y)};
   WindowHandle root = platform.window_at(point);
   if (root == window.window) return true;
   if (root == 0) return false;

@@ -76,4 +76,13 @@ class GameWindowTracker : public GameWindowSource {
 bool point_on_game_window(Platform& platform, const GameWindow& window, const RelativeRegion& region,
                           WindowHandle overlay);
 
+// A pixel coordinate cut toward zero into the signed 32-bit range; a
+// non-number gives 0.
+std::int32_t pixel_coordinate(double v);
+
+// Whether the client point (x, y), in pixels, shows the game: the window
+// taking input there is the game, or the overlay when one is given.
+bool client_point_shows_game(Platform& platform, const GameWindow& window, std::int32_t x, std::int32_t y,
+                             WindowHandle overlay);
+
 }  // namespace brindlet

@@ -1,13 +1,19 @@
 #include "platform/gtk_shell.h"
+// Before the X headers, whose Status macro would take the record's name.
+#include "auto_status.h"
 
+#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <future>
 
 #include "assets.h"
+#include "platform/capture_exclusion.h"
 #include "platform/single_instance.h"
 #include "platform/x11_keys.h"
 #include "second_launch.h"
@@ -18,8 +24,8 @@ namespace brindlet {
 namespace {
 
 constexpr int kOffScreen = -32000;
-constexpr guint kPlacementQuietMs = 400;
-constexpr guint kKeyRetrySeconds = 3;
+// How long a call from another thread waits for the main loop.
+constexpr auto kMainLoopWait = std::chrono::seconds(5);
 
 std::string current_folder() {
   char buffer[4096];
@@ -77,6 +83,7 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
     std::fprintf(stderr, "error while running %s: cannot open the display\n", context.product.c_str());
     return kExitFatal;
   }
+  main_thread_ = std::this_thread::get_id();
   command_handler_ = assembly.command_handler;
   second_instance_ = assembly.on_second_instance;
 
@@ -136,18 +143,15 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
   // clickable part until its page reports areas.
   if (auto it = windows_.find(kPriceWindow); it != windows_.end()) gtk_widget_realize(it->second.window);
   if (auto it = windows_.find(kOverlayWindow); it != windows_.end()) {
+    // Left out of captures; the point tests count it as part of the game.
+    if (WindowHandle overlay = window_handle(kOverlayWindow); set_capture_excluded(overlay, true)) {
+      shared_->overlay_window.store(overlay);
+    }
     set_clickable_areas(kOverlayWindow, {});
     gtk_window_move(GTK_WINDOW(it->second.window), kOffScreen, kOffScreen);
     gtk_widget_show_all(it->second.window);
   }
   build_tray();
-  sources_.push_back(g_timeout_add_seconds(
-      kKeyRetrySeconds,
-      [](gpointer self) -> gboolean {
-        static_cast<GtkShell*>(self)->retry_busy_toggle_key();
-        return G_SOURCE_CONTINUE;
-      },
-      this));
   if (on_ready) {
     g_idle_add(
         [](gpointer self) -> gboolean {
@@ -167,9 +171,11 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
 void GtkShell::cleanup() {
   for (guint source : sources_) g_source_remove(source);
   sources_.clear();
-  if (save_timer_) g_source_remove(save_timer_);
-  save_timer_ = 0;
   keys_.reset();
+  {
+    std::lock_guard guard(handles_lock_);
+    handles_.clear();
+  }
   if (indicator_) {
     g_object_unref(indicator_);
     indicator_ = nullptr;
@@ -271,6 +277,11 @@ void GtkShell::create_window(const WindowRecord& record) {
                      this);
   }
   webkit_web_view_load_uri(made.view, page_uri(record.page).c_str());
+  gtk_widget_realize(widget);
+  if (GdkWindow* native = gtk_widget_get_window(widget); native && GDK_IS_X11_WINDOW(native)) {
+    std::lock_guard guard(handles_lock_);
+    handles_[std::string(record.label)] = gdk_x11_window_get_xid(native);
+  }
 }
 
 void GtkShell::place_main_window() {
@@ -319,59 +330,63 @@ void GtkShell::note_main_moved() {
     normal_.area = {x, y, x + width, y + height};
   }
   shared_->placement_dirty.store(true);
-  if (save_timer_) g_source_remove(save_timer_);
-  save_timer_ = g_timeout_add(
-      kPlacementQuietMs,
-      [](gpointer self) -> gboolean {
-        auto* shell = static_cast<GtkShell*>(self);
-        shell->save_timer_ = 0;
-        shell->save_placement_when_still();
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
-// Writes window.json once the window has stopped moving and no mouse button
-// is held (a drag in progress ends with a release).
-void GtkShell::save_placement_when_still() {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-  GdkModifierType mask{};
-  if (pointer) gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &mask);
-  if (mask & (GDK_BUTTON1_MASK | GDK_BUTTON3_MASK)) {
-    save_timer_ = g_timeout_add(
-        200,
-        [](gpointer self) -> gboolean {
-          auto* shell = static_cast<GtkShell*>(self);
-          shell->save_timer_ = 0;
-          shell->save_placement_when_still();
-          return G_SOURCE_REMOVE;
-        },
-        this);
-    return;
-  }
-  if (!shared_ || !shared_->placement_dirty.exchange(false)) return;
-  Placement now = main_placement();
-  if (saved_placement_ && *saved_placement_ == now) return;
-  if (write_placement(placement_path(shared_->settings_path), now)) saved_placement_ = now;
 }
 
 void GtkShell::set_clickable_areas(std::string_view label, const std::vector<GdkRectangle>& areas) {
+  shape_window(label, areas, areas);
+}
+
+void GtkShell::shape_window(std::string_view label, const std::vector<GdkRectangle>& drawn,
+                            const std::vector<GdkRectangle>& clickable) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;
   GtkWidget* widget = it->second.window;
   gtk_widget_realize(widget);
   GdkWindow* native = gtk_widget_get_window(widget);
   if (!native) return;
-  cairo_region_t* region = cairo_region_create();
-  for (const auto& area : areas) {
-    cairo_rectangle_int_t r{area.x, area.y, area.width, area.height};
-    cairo_region_union_rectangle(region, &r);
+  bool drawn_too = !gdk_screen_is_composited(gtk_widget_get_screen(widget));
+  if (GDK_IS_X11_WINDOW(native)) {
+    // Straight to the X server: GDK keeps an earlier bounding shape when
+    // handed an empty one.
+    auto rects_of = [scale = gdk_window_get_scale_factor(native)](const std::vector<GdkRectangle>& areas) {
+      std::vector<XRectangle> out;
+      for (const auto& a : areas) {
+        out.push_back(XRectangle{static_cast<short>(a.x * scale), static_cast<short>(a.y * scale),
+                                 static_cast<unsigned short>(a.width * scale),
+                                 static_cast<unsigned short>(a.height * scale)});
+      }
+      return out;
+    };
+    Display* display = GDK_WINDOW_XDISPLAY(native);
+    ::Window xid = gdk_x11_window_get_xid(native);
+    auto input = rects_of(clickable);
+    XShapeCombineRectangles(display, xid, ShapeInput, 0, 0, input.data(), static_cast<int>(input.size()), ShapeSet,
+                            Unsorted);
+    // Without a compositor nothing is see-through: the window keeps only its areas.
+    if (drawn_too) {
+      auto shape = rects_of(drawn);
+      XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, shape.data(), static_cast<int>(shape.size()),
+                              ShapeSet, Unsorted);
+    }
+    XFlush(display);
+    return;
   }
-  gdk_window_input_shape_combine_region(native, region, 0, 0);
-  // Without a compositor nothing is see-through: the window keeps only its areas.
-  if (!gdk_screen_is_composited(gtk_widget_get_screen(widget))) gdk_window_shape_combine_region(native, region, 0, 0);
-  cairo_region_destroy(region);
+  auto region_of = [](const std::vector<GdkRectangle>& areas) {
+    cairo_region_t* region = cairo_region_create();
+    for (const auto& area : areas) {
+      cairo_rectangle_int_t r{area.x, area.y, area.width, area.height};
+      cairo_region_union_rectangle(region, &r);
+    }
+    return region;
+  };
+  cairo_region_t* input = region_of(clickable);
+  gdk_window_input_shape_combine_region(native, input, 0, 0);
+  cairo_region_destroy(input);
+  if (drawn_too) {
+    cairo_region_t* shape = region_of(drawn);
+    gdk_window_shape_combine_region(native, shape, 0, 0);
+    cairo_region_destroy(shape);
+  }
 }
 
 void GtkShell::build_tray() {
@@ -434,16 +449,15 @@ void GtkShell::on_tray_menu(std::string_view id) {
 
 void GtkShell::toggle_armed() {
   if (!shared_) return;
-  shared_->engine_status.with([](EngineStatus& status) { status.armed = !status.armed; });
+  // The status sent here leaves the globe cover test to the engine's next
+  // status pass, 200 ms later at most.
+  on_toggle_shortcut(AutoHelper{*shared_, events_, nullptr});
 }
 
 void GtkShell::quit() {
   if (shared_) {
     shared_->quitting.store(true);
-    if (save_timer_) {
-      g_source_remove(save_timer_);
-      save_timer_ = 0;
-    }
+    shared_->run_store.with([](RunStore& store) { save_progress(store); });
     if (shared_->placement_dirty.exchange(false)) {
       Placement now = main_placement();
       if (!saved_placement_ || !(*saved_placement_ == now)) {
@@ -456,19 +470,88 @@ void GtkShell::quit() {
 }
 
 Result<void> GtkShell::register_toggle_key(std::string_view text) {
-  auto key = parse_shortcut(text);
-  if (!key || !keys_) return fail(toggle_key_refused_text(text));
-  if (!keys_->grab(*key, [this] { toggle_armed(); })) return fail(toggle_key_refused_text(text));
-  dispatch_keys_soon();
+  if (!register_shortcut(text, [this] { toggle_armed(); })) return fail(toggle_key_refused_text(text));
   return {};
+}
+
+Result<void> GtkShell::register_shortcut(std::string_view text, std::function<void()> on_press) {
+  auto key = parse_shortcut(text);
+  if (!key) return std::move(key).take_error();
+  const Shortcut shortcut = *key;
+  std::function<Result<void>()> grab = [this, shortcut, on_press = std::move(on_press)]() -> Result<void> {
+    if (!keys_) return fail("no global keys on this desktop");
+    auto grabbed = keys_->grab(shortcut, on_press);
+    dispatch_keys_soon();
+    return grabbed;
+  };
+  return on_main<Result<void>>(std::move(grab), fail("the desktop did not answer"));
 }
 
 Result<void> GtkShell::unregister_shortcut(std::string_view text) {
   auto key = parse_shortcut(text);
   if (!key) return std::move(key).take_error();
-  if (keys_) keys_->release(*key);
-  dispatch_keys_soon();
-  return {};
+  const Shortcut shortcut = *key;
+  return on_main<Result<void>>(
+      [this, shortcut]() -> Result<void> {
+        if (keys_) keys_->release(shortcut);
+        dispatch_keys_soon();
+        return {};
+      },
+      fail("the desktop did not answer"));
+}
+
+WindowHandle GtkShell::window_handle(std::string_view label) {
+  std::lock_guard guard(handles_lock_);
+  auto it = handles_.find(label);
+  return it == handles_.end() ? 0 : it->second;
+}
+
+bool GtkShell::window_shown(std::string_view label) {
+  std::string name(label);
+  return on_main<bool>(
+      [this, name] {
+        GtkWindow* shown = window(name);
+        if (!shown || !gtk_widget_get_visible(GTK_WIDGET(shown))) return false;
+        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(shown));
+        return !native || !(gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED);
+      },
+      false);
+}
+
+std::optional<Placement> GtkShell::main_window_placement() {
+  return on_main<std::optional<Placement>>(
+      [this]() -> std::optional<Placement> {
+        GtkWindow* main = window(kMainWindow);
+        if (!main || !gtk_widget_get_visible(GTK_WIDGET(main))) return std::nullopt;
+        return main_placement();
+      },
+      std::nullopt);
+}
+
+template <class T>
+T GtkShell::on_main(std::function<T()> work, T fallback) {
+  if (main_thread_ == std::thread::id() || std::this_thread::get_id() == main_thread_) return work();
+  struct Job {
+    std::weak_ptr<GtkShell*> shell;
+    std::function<T()> work;
+    std::promise<T> answer;
+  };
+  auto* job = new Job{alive_, std::move(work), {}};
+  std::future<T> answer = job->answer.get_future();
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        if (job->shell.lock()) job->answer.set_value(job->work());
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer data) { delete static_cast<Job*>(data); });
+  if (answer.wait_for(kMainLoopWait) != std::future_status::ready) return fallback;
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return fallback;
+  }
 }
 
 // Key events that the connection read while it waited for a reply are
@@ -479,10 +562,10 @@ void GtkShell::dispatch_keys_soon() {
   });
 }
 
-void GtkShell::later(void (*work)(GtkShell&)) {
+void GtkShell::later(std::function<void(GtkShell&)> work) {
   struct Job {
     std::weak_ptr<GtkShell*> shell;
-    void (*work)(GtkShell&);
+    std::function<void(GtkShell&)> work;
   };
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
@@ -491,13 +574,65 @@ void GtkShell::later(void (*work)(GtkShell&)) {
         if (auto shell = job->shell.lock()) job->work(**shell);
         return G_SOURCE_REMOVE;
       },
-      new Job{alive_, work}, [](gpointer data) { delete static_cast<Job*>(data); });
+      new Job{alive_, std::move(work)}, [](gpointer data) { delete static_cast<Job*>(data); });
 }
 
-void GtkShell::retry_busy_toggle_key() {
-  if (!shared_ || !shared_->shortcut_is_busy(ShortcutSlot::toggle)) return;
-  std::string key = shared_->app_settings.copy().toggle_shortcut;
-  if (register_toggle_key(key)) shared_->set_shortcut_busy(ShortcutSlot::toggle, false);
+void GtkShell::on_main_thread(std::function<void()> work) {
+  later([work = std::move(work)](GtkShell&) { work(); });
+}
+
+void GtkShell::place_overlay(const OverlayFrame& frame) {
+  later([frame](GtkShell& shell) {
+    auto it = shell.windows_.find(kOverlayWindow);
+    if (it == shell.windows_.end()) return;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, frame.x, frame.y) : nullptr;
+    int scale = monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+    webkit_web_view_set_zoom_level(it->second.view, frame.zoom / scale);
+    GtkWindow* window = GTK_WINDOW(it->second.window);
+    gtk_window_move(window, frame.x / scale, frame.y / scale);
+    // The overlay is not resizable: its size follows the view's request.
+    gtk_widget_set_size_request(GTK_WIDGET(it->second.view), frame.width / scale, frame.height / scale);
+    gtk_window_resize(window, frame.width / scale, frame.height / scale);
+  });
+}
+
+void GtkShell::hide_overlay() {
+  later([](GtkShell& shell) {
+    auto it = shell.windows_.find(kOverlayWindow);
+    if (it == shell.windows_.end()) return;
+    gtk_window_move(GTK_WINDOW(it->second.window), kOffScreen, kOffScreen);
+    // The window manager may keep the window on screen: nothing of it is left.
+    shell.overlay_region_.clear();
+    shell.shape_overlay();
+  });
+}
+
+void GtkShell::set_overlay_region(const std::vector<PixelEdges>& region) {
+  later([region](GtkShell& shell) {
+    auto it = shell.windows_.find(kOverlayWindow);
+    if (it == shell.windows_.end()) return;
+    int scale = std::max(1, gtk_widget_get_scale_factor(it->second.window));
+    shell.overlay_region_.clear();
+    for (const auto& edges : region) {
+      if (edges.right <= edges.left || edges.bottom <= edges.top) continue;
+      int left = edges.left / scale, top = edges.top / scale;
+      shell.overlay_region_.push_back(GdkRectangle{left, top, edges.right / scale - left, edges.bottom / scale - top});
+    }
+    shell.shape_overlay();
+  });
+}
+
+void GtkShell::set_overlay_passes_clicks(bool passes) {
+  later([passes](GtkShell& shell) {
+    shell.overlay_passes_clicks_ = passes;
+    shell.shape_overlay();
+  });
+}
+
+void GtkShell::shape_overlay() {
+  shape_window(kOverlayWindow, overlay_region_,
+               overlay_passes_clicks_ ? std::vector<GdkRectangle>{} : overlay_region_);
 }
 
 void GtkShell::accept_second_start() {

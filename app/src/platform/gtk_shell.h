@@ -12,9 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <mutex>
 #include <vector>
 
 #include "app.h"
+#include "overlay_window.h"
 #include "platform/web_pages.h"
 #include "window_placement.h"
 #include "window_records.h"
@@ -36,7 +39,7 @@ inline constexpr std::array<TrayItem, 3> kTrayItems{{
     {"quit", "Quit"},
 }};
 
-class GtkShell : public WindowShell, public ShellServices {
+class GtkShell : public WindowShell, public ShellServices, public OverlayWindowShell {
  public:
   GtkShell();
   ~GtkShell() override;
@@ -52,6 +55,17 @@ class GtkShell : public WindowShell, public ShellServices {
   Result<void> register_toggle_key(std::string_view text) override;
   Result<void> unregister_shortcut(std::string_view text) override;
   void translate_tray() override;
+  Result<void> register_shortcut(std::string_view text, std::function<void()> on_press) override;
+  WindowHandle window_handle(std::string_view label) override;
+  bool window_shown(std::string_view label) override;
+  std::optional<Placement> main_window_placement() override;
+  OverlayWindowShell* overlay_window() override { return this; }
+
+  void place_overlay(const OverlayFrame& frame) override;
+  void hide_overlay() override;
+  void set_overlay_region(const std::vector<PixelEdges>& region) override;
+  void set_overlay_passes_clicks(bool passes) override;
+  void on_main_thread(std::function<void()> work) override;
 
   // The tray menu's items by id; unknown ids do nothing.
   void on_tray_menu(std::string_view id);
@@ -61,6 +75,9 @@ class GtkShell : public WindowShell, public ShellServices {
   // The parts of a window that are drawn (without a compositor) and take
   // clicks, in the window's logical pixels; an empty list passes every click.
   void set_clickable_areas(std::string_view label, const std::vector<GdkRectangle>& areas);
+  // The same with the clicks taken by another set of areas than those drawn.
+  void shape_window(std::string_view label, const std::vector<GdkRectangle>& drawn,
+                    const std::vector<GdkRectangle>& clickable);
 
   // Runs on the main loop once setup has finished and the windows exist.
   std::function<void()> on_ready;
@@ -84,13 +101,17 @@ class GtkShell : public WindowShell, public ShellServices {
   void build_tray();
   void toggle_armed();
   void note_main_moved();
-  void save_placement_when_still();
   Placement main_placement() const;
-  void retry_busy_toggle_key();
+  // Runs `work` on the main thread and waits for it (at once when called
+  // there); answers `fallback` when the loop does not run it in time.
+  template <class T>
+  T on_main(std::function<T()> work, T fallback);
   void dispatch_keys_soon();
   // Runs `work` on the main thread (at once when called there), unless the
   // shell is gone by then.
-  void later(void (*work)(GtkShell&));
+  void later(std::function<void(GtkShell&)> work);
+  // The overlay's input shape: none while it passes clicks, else its region.
+  void shape_overlay();
   void accept_second_start();
   void cleanup();
 
@@ -104,9 +125,14 @@ class GtkShell : public WindowShell, public ShellServices {
   GtkWidget* tray_menu_ = nullptr;
   std::map<std::string, GtkWidget*, std::less<>> tray_items_;
   std::unique_ptr<X11Keys> keys_;
+  std::thread::id main_thread_;
+  // Native handles by label, readable from any thread.
+  mutable std::mutex handles_lock_;
+  std::map<std::string, WindowHandle, std::less<>> handles_;
   std::vector<guint> sources_;
-  guint save_timer_ = 0;
   bool main_maximized_ = false;
+  std::vector<GdkRectangle> overlay_region_;  // logical pixels
+  bool overlay_passes_clicks_ = true;
   std::optional<Placement> saved_placement_;
   Placement normal_;
   GMainLoop* loop_ = nullptr;

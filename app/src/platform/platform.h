@@ -97,6 +97,11 @@ class Platform {
   // whose input shape leaves the point out (click-through) are passed over.
   virtual WindowHandle window_at(ScreenPoint point) = 0;
   virtual std::optional<ScreenPoint> cursor_position() = 0;
+  // True when the client area of `window` lies on the screen and no window
+  // above it, `allowed` apart, overlaps it: every point of the area then
+  // takes input in that window. False when another window overlaps it or
+  // that cannot be told; callers then test points one by one.
+  virtual bool client_area_clear(WindowHandle, WindowHandle /*allowed*/) { return false; }
 
   // Copies the rectangle of the client area as the screen shows it.
   virtual std::optional<CapturedFrame> capture_client_area(WindowHandle window, CaptureRect rect) = 0;

@@ -613,6 +613,59 @@ WindowHandle X11Platform::window_at(ScreenPoint point) {
   return found;
 }
 
+bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
+  State& s = *state_;
+  if (window == 0) return false;
+  std::lock_guard guard(s.lock);
+  Display* d = s.display;
+  ErrorTrap trap(d);
+  int left = 0, top = 0;
+  Window child;
+  XWindowAttributes game;
+  // Every request here waits for its reply: errors have come with them.
+  if (!XTranslateCoordinates(d, window, s.root, 0, 0, &left, &top, &child) || !XGetWindowAttributes(d, window, &game) ||
+      trap.failed_with_reply()) {
+    return false;
+  }
+  const long right = long{left} + game.width, bottom = long{top} + game.height;
+  if (left < 0 || top < 0 || right > DisplayWidth(d, s.screen) || bottom > DisplayHeight(d, s.screen)) return false;
+  // The game's top-level window: its own, or the window manager's frame.
+  Window frame = window;
+  while (true) {
+    Window root, parent;
+    Window* kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, frame, &root, &parent, &kids, &n)) return false;
+    if (kids) XFree(kids);
+    if (parent == root || parent == 0) break;
+    frame = parent;
+  }
+  Window root, parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, s.root, &root, &parent, &children, &count)) return false;
+  bool clear = false;
+  // Children come bottom to top: only those above the game can cover it.
+  unsigned at = count;
+  for (unsigned i = 0; i < count; ++i) {
+    if (children[i] == frame) at = i;
+  }
+  if (at < count) {
+    clear = true;
+    for (unsigned i = at + 1; i < count && clear; ++i) {
+      Window w = children[i];
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.c_class == InputOnly) continue;
+      const long wl = a.x, wt = a.y, wr = wl + a.width + 2L * a.border_width, wb = wt + a.height + 2L * a.border_width;
+      if (wr <= left || wb <= top || wl >= right || wt >= bottom) continue;
+      Window client = find_client(d, w, s.wm_state);
+      clear = allowed != 0 && (client == allowed || w == allowed);
+    }
+  }
+  if (children) XFree(children);
+  return clear && !trap.failed_with_reply();
+}
+
 std::optional<ScreenPoint> X11Platform::cursor_position() {
   State& s = *state_;
   std::lock_guard guard(s.lock);

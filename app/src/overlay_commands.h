@@ -1,0 +1,12 @@
+// The overlay page's commands.
+#pragma once
+
+#include "commands.h"
+
+namespace brindlet {
+
+// overlay_view: the current view, as the "overlay" event carries it; the
+// page asks once when it loads. Nothing is stored.
+CommandAnswer overlay_view_command(CommandHost& host, const CommandCall& call);
+
+}  // namespace brindlet
