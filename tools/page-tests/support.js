@@ -158,6 +158,8 @@ async function openPage(context, server, pagePath, options = {}) {
   if (options.reducedMotion) await page.emulateMedia({ reducedMotion: options.reducedMotion });
   const bridge = options.bridge === undefined ? {} : options.bridge;
   if (bridge !== false) await page.addInitScript(fakeBridge, bridge);
+  // More stand-ins put in after the bridge: [function, argument] pairs.
+  for (const [script, arg] of options.scripts || []) await page.addInitScript(script, arg);
   if (options.storage) {
     await page.addInitScript((entries) => {
       // Only once, so a reload keeps what the page itself changed.

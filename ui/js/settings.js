@@ -239,6 +239,7 @@ const settingsTab = (() => {
     },
   );
   const volumeText = el('span', { class: 'value' });
+  const volumeSaid = (n) => (n === 0 ? tr('Off') : n + '%');
   const volume = levelBar(
     tr('Volume'),
     (v) => {
@@ -251,7 +252,6 @@ const settingsTab = (() => {
     },
     { min: 0, max: 1, say: (v) => volumeSaid(Math.round(v * 100)) },
   );
-  const volumeSaid = (n) => (n === 0 ? tr('Off') : n + '%');
   function showVolume() {
     const n = App.cfg.volume;
     volume.mark(n / 100);
