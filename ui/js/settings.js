@@ -274,7 +274,7 @@ const settingsTab = (() => {
     refreshAll();
   });
   const gap = numberField(
-    tr('ms'),
+    'ms',
     { min: 0, max: 5000, step: 10 },
     () => App.cfg.global_min_press_gap_ms,
     (v) => {
