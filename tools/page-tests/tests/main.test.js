@@ -1,0 +1,317 @@
+// The main window against a stand-in backend: tabs, saving the settings,
+// the revision check, the trigger editor, the firing line and the welcome
+// guide.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, launch, openPage, withContext } = require('../support');
+const { answers, status, formatKeys, KEY_NAMES } = require('../main-page');
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openMain(context, options = {}) {
+  const page = await openPage(context, server, '/index.html', {
+    bridge: answers(options),
+    scripts: [[formatKeys, KEY_NAMES]],
+    languages: options.languages || ['en-GB'],
+  });
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.waitForFunction(() => document.body.classList.contains('ready'));
+  return page;
+}
+
+const calls = (page, name) => page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
+
+async function shownTab(page) {
+  return page.evaluate(() => ({
+    view: App.view,
+    selected: [...document.querySelectorAll('#tabs [role="tab"]')].filter((t) => t.getAttribute('aria-selected') === 'true').map((t) => t.dataset.view),
+    visible: [...document.querySelectorAll('main > section')].filter((s) => !s.hidden).map((s) => s.id),
+  }));
+}
+
+test('the page starts on the Auto helper tab and switches tabs by click and arrow keys', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context);
+    assert.deepEqual(await shownTab(page), { view: 'live', selected: ['live'], visible: ['live'] });
+    assert.equal(await page.textContent('#arm'), 'Stop  Ctrl+9');
+    assert.equal(await page.textContent('#last'), 'Watching your life and mana');
+
+    await page.click('#tab-settings');
+    await page.waitForFunction(() => document.getElementById('live').hidden);
+    assert.deepEqual(await shownTab(page), { view: 'settings', selected: ['settings'], visible: ['settings'] });
+
+    // Three quick clicks end on the last one; a tab overtaken meanwhile never shows.
+    const seen = await page.evaluate(async () => {
+      const shown = new Set();
+      const watch = new MutationObserver(() => {
+        for (const s of document.querySelectorAll('main > section')) if (!s.hidden) shown.add(s.id);
+      });
+      watch.observe(document.querySelector('main'), { attributes: true, subtree: true, attributeFilter: ['hidden'] });
+      document.getElementById('tab-market').click();
+      document.getElementById('tab-tools').click();
+      document.getElementById('tab-builds').click();
+      await new Promise((ok) => setTimeout(ok, 1200));
+      watch.disconnect();
+      return [...shown].sort();
+    });
+    assert.deepEqual(await shownTab(page), { view: 'builds', selected: ['builds'], visible: ['builds'] });
+    assert.ok(!seen.includes('tools'), 'tools was overtaken: ' + seen);
+
+    await page.focus('#tab-builds');
+    await page.keyboard.press('ArrowLeft');
+    await page.waitForFunction(() => App.view === 'live' && document.getElementById('builds').hidden);
+    await page.keyboard.press('ArrowLeft');
+    await page.waitForFunction(() => App.view === 'settings' && document.getElementById('live').hidden);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-settings');
+    assert.deepEqual(page.problems, []);
+  }),
+);
+
+test('a burst of edits in the Settings tab saves once, with the revision', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context);
+    await page.click('#tab-settings');
+    await page.waitForFunction(() => document.getElementById('live').hidden);
+    // The edits run inside the page, so that their spacing is the page's own.
+    const counts = await page.evaluate(async () => {
+      const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+      const saves = () => fakeBridge.calls.filter((c) => c.name === 'save_config').length;
+      const type = (input, text) => {
+        input.value = text;
+        input.dispatchEvent(new Event('change'));
+      };
+      type(document.querySelector('.game-program'), ' Game.EXE , ,other.exe,  ');
+      document.querySelector('#settings-pane-2 [role="switch"][aria-label="Only while the game is in front"]').click();
+      await sleep(200);
+      type(document.querySelector('#settings-pane-2 .number input'), '200');
+      await sleep(250);
+      const during = saves();
+      await sleep(300);
+      return [during, saves(), document.querySelector('#settings-pane-2 .number input').value];
+    });
+    assert.deepEqual(counts, [0, 1, '120'], 'one save, 350 ms after the last edit');
+    const saves = await calls(page, 'save_config');
+    assert.equal(saves.length, 1);
+    assert.equal(saves[0].revision, 7);
+    assert.deepEqual(saves[0].config.target_processes, ['Game', 'other']);
+    assert.equal(saves[0].config.require_foreground, false);
+    assert.equal(saves[0].config.captures_per_second, 120);
+
+    // An empty box keeps the list.
+    await page.click('#settings-part-0');
+    await page.fill('.game-program', ' , ');
+    await page.press('.game-program', 'Tab');
+    assert.equal(await page.inputValue('.game-program'), 'Game, other');
+    assert.deepEqual(page.problems, []);
+  }),
+);
+
+test('a save refused for the revision shows the other-PC toast and the stored settings', () =>
+  withContext(browser, async (context) => {
+    const stale = 'Your other PC just changed something. Make your last change again.';
+    const page = await openMain(context, { extra: { save_config: { error: stale } } });
+    await page.click('#tab-settings');
+    await page.waitForFunction(() => document.getElementById('live').hidden);
+    await page.click('#settings-part-1');
+    await page.getByRole('switch', { name: 'Show seller names' }).click();
+    assert.equal(await page.evaluate(() => App.cfg.price.sellers), false);
+    await page.waitForFunction(() => document.getElementById('toast').classList.contains('on'));
+    assert.equal(await page.textContent('#toast'), stale);
+    assert.equal(await page.evaluate(() => document.getElementById('toast').classList.contains('bad')), true);
+    await page.waitForFunction(() => App.cfg.price.sellers === true);
+    assert.equal((await calls(page, 'get_config')).length, 2, 'the settings were loaded again');
+    assert.equal(await page.getAttribute('#settings-pane-1 [role="switch"][aria-label="Show seller names"]', 'aria-checked'), 'true');
+  }),
+);
+
+test('a "config" event drops a pending change with the toast; without one it reloads quietly', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context);
+    await page.click('#tab-settings');
+    await page.waitForFunction(() => document.getElementById('live').hidden);
+    await page.evaluate(() => fakeBridge.fire('config', null));
+    await page.waitForFunction(() => fakeBridge.calls.filter((c) => c.name === 'get_config').length === 2);
+    assert.equal(await page.evaluate(() => document.getElementById('toast').classList.contains('on')), false);
+
+    await page.click('#settings-part-1');
+    await page.getByRole('switch', { name: 'Show seller names' }).click();
+    await page.evaluate(() => fakeBridge.fire('config', null));
+    await page.waitForFunction(() => fakeBridge.calls.filter((c) => c.name === 'get_config').length === 3);
+    assert.equal(await page.textContent('#toast'), 'Your other PC just changed something. Make your last change again.');
+    await page.waitForTimeout(500);
+    assert.deepEqual(await calls(page, 'save_config'), [], 'the dropped change is never sent');
+    assert.equal(await page.evaluate(() => App.cfg.price.sellers), true);
+  }),
+);
+
+test('the trigger editor: the mode choice with its warning, the key button and the line', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context);
+    const life = page.locator('#levels .level-panel.life');
+    await life.getByRole('radio', { name: 'Press 1' }).click();
+    await page.waitForSelector('#live-ban.open');
+    await page.click('#live-ban >> text="Don\'t press keys"');
+    await page.waitForSelector('#live-ban:not(.open)');
+    assert.equal(await page.evaluate(() => App.cfg.rules[0].mode), 'alert_only');
+
+    await life.getByRole('radio', { name: 'Press 1' }).click();
+    await page.click('#live-ban >> text="Let the app press 1"');
+    await page.waitForFunction(() => App.cfg.rules[0].mode === 'auto_press');
+    assert.equal(await page.evaluate(() => App.cfg.autopress_acknowledged), true);
+    // Acknowledged once: "Both" asks no more.
+    await life.getByRole('radio', { name: 'Both' }).click();
+    assert.equal(await page.evaluate(() => App.cfg.rules[0].mode), 'both');
+    assert.equal(await page.evaluate(() => document.getElementById('live-ban').classList.contains('open')), false);
+
+    await life.getByRole('button', { name: 'Key: 1' }).click();
+    assert.equal(await life.locator('.btn.key').textContent(), 'Press any key');
+    await page.keyboard.press('q');
+    await page.waitForFunction(() => App.cfg.rules[0].key === 0x51);
+    await page.waitForFunction(() => document.querySelector('#levels .life .btn.key').textContent === 'Q');
+
+    // Dragging the life line above the top of the globe gives 95 %.
+    const box = await page.locator('.globe.life .marks').boundingBox();
+    await page.mouse.move(box.x + box.width * 0.355, box.y + box.height * 0.5);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width * 0.355, box.y - 40, { steps: 4 });
+    await page.mouse.up();
+    assert.equal(await page.evaluate(() => App.cfg.rules[0].condition.below), 0.95);
+    assert.equal(await life.locator('.muted').first().textContent(), 'Triggers at 95%');
+
+    await page.waitForTimeout(500);
+    const saves = await calls(page, 'save_config');
+    const last = saves[saves.length - 1].config.rules[0];
+    assert.deepEqual([last.mode, last.key, last.condition.below], ['both', 0x51, 0.95]);
+    assert.ok(saves.length <= 2, 'edits close together share a save: ' + saves.length);
+    assert.deepEqual(page.problems, []);
+  }),
+);
+
+test('a mana rule saved first from its spare gets the id of the spec', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context, { config: { rules: [] } });
+    const mana = page.locator('#levels .level-panel.mana');
+    assert.equal(await mana.locator('.muted').first().textContent(), 'Triggers at 30%');
+    assert.equal(await mana.getByRole('radio', { name: 'Just show' }).getAttribute('aria-checked'), 'true');
+    await mana.getByRole('radio', { name: 'Sound' }).click();
+    await page.waitForTimeout(500);
+    const saves = await calls(page, 'save_config');
+    assert.equal(saves.length, 1);
+    assert.deepEqual(
+      saves[0].config.rules.map((r) => [r.id, r.mode, r.key, r.condition.globe, r.condition.below]),
+      [['mana-flask', 'alert_only', 0x32, 'mana', 0.3]],
+    );
+  }),
+);
+
+test('a "fired" event shows in the status line with the next status while playing', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context);
+    await page.evaluate(() =>
+      fakeBridge.fire('fired', { rule_id: 'life-flask', rule_name: 'Life flask', value: 0.42, mode: 'alert_only', key: 49 }),
+    );
+    assert.equal(await page.textContent('#last'), 'Watching your life and mana', 'stored, not shown yet');
+    await page.evaluate((s) => fakeBridge.fire('status', s), status());
+    const line = await page.textContent('#last');
+    assert.match(line, /^\d\d:\d\d Life flask at 42%\. Played its sound\.$/);
+    await page.evaluate(() =>
+      fakeBridge.fire('fired', { rule_id: 'mana-flask', rule_name: 'Mana flask', value: 0.2, mode: 'both', key: 50 }),
+    );
+    await page.evaluate((s) => fakeBridge.fire('status', s), status());
+    assert.match(await page.textContent('#last'), /^\d\d:\d\d Mana flask at 20%\. Pressed 2\. Played its sound\.$/);
+    // Not playing: the waiting line instead.
+    await page.evaluate((s) => fakeBridge.fire('status', s), status({ game_state: 'loading' }));
+    assert.equal(await page.textContent('#last'), 'Waiting for your life and mana');
+    await page.evaluate((s) => fakeBridge.fire('status', s), status({ armed: false }));
+    assert.equal(await page.textContent('#last'), 'Stopped. Nothing will trigger.');
+    assert.equal(await page.textContent('#arm'), 'Start  Ctrl+9');
+  }),
+);
+
+test('the waiting box says why the globes are not shown', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context);
+    const waiting = async (fields) => {
+      await page.evaluate((s) => fakeBridge.fire('status', s), status(fields));
+      await page.waitForTimeout(250);
+      return page.evaluate(() => [document.getElementById('waiting').hidden, document.querySelector('#waiting h2').textContent]);
+    };
+    assert.deepEqual(await waiting({ game: null, game_state: 'not_started', minimized: true }), [false, 'The game is minimized']);
+    assert.deepEqual(await waiting({ game: 'PathOfExile.exe', game_state: 'loading' }), [false, "Your life and mana aren't on screen"]);
+    assert.deepEqual(await waiting({ game: null, game_state: 'not_started' }), [false, "Path of Exile 2 isn't running"]);
+    assert.deepEqual(await waiting({ game: 'PathOfExile.exe', game_state: 'loading', hud_detected: false }), [
+      false,
+      'Waiting for the game to load',
+    ]);
+    assert.deepEqual((await waiting({}))[0], true);
+  }),
+);
+
+test('the welcome guide opens at start, sets welcomed when closed and points at the picked control', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context, { config: { welcomed: false } });
+    await page.waitForSelector('#hello[open]');
+    assert.deepEqual(
+      await page.$$eval('#firsts .first .way', (tags) => tags.map((t) => t.textContent)),
+      ['Ctrl+D', 'Pick a sound', 'Open Market'],
+    );
+    await page.click('#firsts .first:nth-child(2)');
+    await page.waitForSelector('.hint');
+    assert.equal(await page.evaluate(() => document.getElementById('hello').open), false);
+    assert.equal((await calls(page, 'welcomed')).length, 1);
+    assert.equal(await page.textContent('.hint h3'), 'What should happen?');
+    assert.equal(await page.evaluate(() => document.querySelector('#levels .panel').classList.contains('pointed')), true);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Got it');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.querySelector('.hint'));
+    assert.equal(await page.evaluate(() => document.querySelector('.pointed')), null);
+
+    // Again from the Settings tab; Escape closes it and nothing more is sent.
+    await page.click('#tab-settings');
+    await page.waitForFunction(() => document.getElementById('live').hidden);
+    await page.getByRole('button', { name: 'Show' }).click();
+    await page.waitForSelector('#hello[open]');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('hello').open);
+    assert.equal((await calls(page, 'welcomed')).length, 1);
+
+    // The price card goes back to the Auto helper tab and points at the price row.
+    await page.getByRole('button', { name: 'Show' }).click();
+    await page.click('#firsts .first:nth-child(1)');
+    await page.waitForSelector('.hint');
+    assert.equal(await page.evaluate(() => App.view), 'live');
+    assert.equal(await page.textContent('.hint p'), 'Point at an item and press Ctrl+D. Its price shows up next to it.');
+    // A tab change removes the hint.
+    await page.click('#tab-builds');
+    await page.waitForFunction(() => !document.querySelector('.hint'));
+    assert.deepEqual(page.problems, []);
+  }),
+);
+
+test('the welcome dialog closed with Escape at start sets welcomed', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context, { config: { welcomed: false } });
+    await page.waitForSelector('#hello[open]');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => App.cfg.welcomed === true);
+    assert.equal((await calls(page, 'welcomed')).length, 1);
+  }),
+);
+
+test('a start that fails still shows the page with the start toast', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context, { extra: { get_config: { error: 'broken' } } });
+    assert.equal(await page.textContent('#toast'), "Brindlet couldn't start. Quit it and open it again.");
+  }),
+);
