@@ -38,6 +38,21 @@ function walk(dir, test) {
   return out.sort();
 }
 
+// Where the comment that starts at `i` ends, or -1 when none starts there
+// (the same for scripts and C++).
+function commentEnd(source, i) {
+  if (source[i] !== '/') return -1;
+  if (source[i + 1] === '/') {
+    const end = source.indexOf('\n', i);
+    return end < 0 ? source.length : end;
+  }
+  if (source[i + 1] === '*') {
+    const end = source.indexOf('*/', i + 2);
+    return end < 0 ? source.length : end + 2;
+  }
+  return -1;
+}
+
 // The value of a JavaScript string literal's text (without its quotes).
 function jsString(quote, body) {
   try {
@@ -57,13 +72,9 @@ function scriptStrings(source) {
   const n = source.length;
   while (i < n) {
     const c = source[i];
-    if (c === '/' && source[i + 1] === '/') {
-      while (i < n && source[i] !== '\n') i++;
-      continue;
-    }
-    if (c === '/' && source[i + 1] === '*') {
-      const end = source.indexOf('*/', i + 2);
-      i = end < 0 ? n : end + 2;
+    const skipped = commentEnd(source, i);
+    if (skipped >= 0) {
+      i = skipped;
       continue;
     }
     if (c === '/' && (last === '' || '(,=:[!&|?{};+-*%<>~^'.includes(last))) {
@@ -135,13 +146,9 @@ function cppStrings(source) {
   let run = null;
   while (i < n) {
     const c = source[i];
-    if (c === '/' && source[i + 1] === '/') {
-      while (i < n && source[i] !== '\n') i++;
-      continue;
-    }
-    if (c === '/' && source[i + 1] === '*') {
-      const end = source.indexOf('*/', i + 2);
-      i = end < 0 ? n : end + 2;
+    const skipped = commentEnd(source, i);
+    if (skipped >= 0) {
+      i = skipped;
       continue;
     }
     if (c === "'" && !/[0-9a-fA-F]/.test(source[i - 1] || '')) {
