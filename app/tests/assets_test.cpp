@@ -111,6 +111,13 @@ TEST(ServeAsset, FallsBackToTheMainPageWithItsPolicy) {
       {"/overlay.html", "/overlay.html", "text/html"},
       {"/x.css", "/index.html", "text/css"},
       {"/missing", "/index.html", "text/html"},
+      {"/fonts/AlegreyaSansSC-Bold.ttf", "/fonts/AlegreyaSansSC-Bold.ttf", "application/font-sfnt"},
+      {"/fonts/AlegreyaSansSC-Regular.ttf", "/fonts/AlegreyaSansSC-Regular.ttf", "application/font-sfnt"},
+      {"/fonts/OFL.txt", "/fonts/OFL.txt", "text/plain"},
+      {"/img/orb.svg", "/img/orb.svg", "image/svg+xml"},
+      {"/logo.svg", "/logo.svg", "image/svg+xml"},
+      {"/js%2Fcore.js", "/js/core.js", "text/javascript"},
+      {"/base.css", "/base.css", "text/css"},
   };
   for (const auto& c : cases) {
     auto served = serve_asset(c.path);
