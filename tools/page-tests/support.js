@@ -28,9 +28,11 @@ function inside(root, rel) {
 }
 
 // Serves the test fixtures over ui/: a fixture page or translation table
-// takes the place of a file of the same path. Records every path asked for.
+// takes the place of a file of the same path. Records every path asked for;
+// a path put in `refused` answers 404 as if the file were not there.
 async function startServer() {
   const requests = [];
+  const refused = new Set();
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     let rel = decodeURIComponent(url.pathname).replace(/^\/+/, '');
@@ -42,7 +44,7 @@ async function startServer() {
       return;
     }
     requests.push('/' + rel);
-    for (const root of [FIXTURES_DIR, UI_DIR]) {
+    for (const root of refused.has('/' + rel) ? [] : [FIXTURES_DIR, UI_DIR]) {
       const file = inside(root, rel);
       if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) continue;
       const ext = path.extname(file);
@@ -60,6 +62,7 @@ async function startServer() {
   return {
     origin,
     requests,
+    refused,
     close: () => new Promise((ok) => server.close(ok)),
   };
 }

@@ -77,15 +77,19 @@ test('English loads no table', () =>
 
 test('a table that fails to load leaves the page in English with the chosen language', () =>
   withContext(browser, async (context) => {
-    // No Korean table is served.
-    const page = await openPage(context, server, '/price.html', { languages: ['ko-KR'] });
-    const s = await page.evaluate(state);
-    assert.equal(s.lang, 'ko');
-    assert.equal(s.locale, 'ko');
-    assert.equal(s.words, 0);
-    assert.equal(s.title, 'Brindlet price check');
-    assert.equal(await page.evaluate(() => tr('Pressed {0}.', 'F5')), 'Pressed F5.');
-    assert.equal(await page.evaluate(() => typeof invoke), 'function', 'kit still ran');
+    server.refused.add('/lang/ko.js');
+    try {
+      const page = await openPage(context, server, '/price.html', { languages: ['ko-KR'] });
+      const s = await page.evaluate(state);
+      assert.equal(s.lang, 'ko');
+      assert.equal(s.locale, 'ko');
+      assert.equal(s.words, 0);
+      assert.equal(s.title, 'Brindlet price check');
+      assert.equal(await page.evaluate(() => tr('Pressed {0}.', 'F5')), 'Pressed F5.');
+      assert.equal(await page.evaluate(() => typeof invoke), 'function', 'kit still ran');
+    } finally {
+      server.refused.delete('/lang/ko.js');
+    }
   }),
 );
 
