@@ -132,11 +132,7 @@ async function answerLink() {
 }
 
 async function loadLeagues() {
-  try {
-    App.leagues = (await invoke('leagues')) || [];
-  } catch (e) {
-    console.warn('leagues', e);
-  }
+  App.leagues = (await invoke('leagues')) || [];
 }
 
 refreshers.push(showLeagues);
@@ -198,7 +194,12 @@ listen('account', (e) => {
 });
 listen('account_asked_for', () => answerLink());
 listen('leagues', async () => {
-  await loadLeagues();
+  try {
+    await loadLeagues();
+  } catch (e) {
+    console.warn('leagues', e);
+    return;
+  }
   if (App.cfg) showLeagues();
 });
 
