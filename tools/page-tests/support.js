@@ -96,7 +96,8 @@ async function launch() {
 // Stand-in for the program's bridge, put into the page before any page
 // script. Answers come from `answers`: {name: {ok: value} | {error: text} |
 // {bytes: [..]}}; other names are unknown commands. Tests reach it as
-// window.fakeBridge: calls (name and argument list of each invoke), fire
+// window.fakeBridge: calls (name and argument list of each invoke), answers
+// (which a test may change), fire
 // (sends an event to the listeners of a name) and listeners (count by name).
 function fakeBridge(answers) {
   const calls = [];
@@ -130,6 +131,7 @@ function fakeBridge(answers) {
   window.__BRINDLET__ = bridge;
   window.fakeBridge = {
     calls,
+    answers,
     fire(name, payload) {
       for (const h of [...(listeners.get(name) || [])]) h({ event: name, payload });
     },

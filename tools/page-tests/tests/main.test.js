@@ -315,3 +315,29 @@ test('a start that fails still shows the page with the start toast', () =>
     assert.equal(await page.textContent('#toast'), "Brindlet couldn't start. Quit it and open it again.");
   }),
 );
+
+test('league selectors offer Standard until the league list comes, then keep the set league', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context, { extra: { leagues: { ok: [] } } });
+    const shown = () =>
+      page.$$eval('select.league', (all) => all.map((s) => [[...s.options].map((o) => o.value), s.value]));
+    assert.deepEqual(await shown(), [
+      [['Standard'], 'Standard'],
+      [['Standard'], 'Standard'],
+    ]);
+    await page.evaluate(() => {
+      fakeBridge.answers.leagues = { ok: ['Dawn', 'Hardcore Dawn', 'Standard'] };
+      fakeBridge.fire('leagues', null);
+    });
+    await page.waitForFunction(() => document.querySelector('select.league').options.length === 3);
+    assert.deepEqual((await shown())[0], [['Dawn', 'Hardcore Dawn', 'Standard'], 'Dawn']);
+
+    await page.selectOption('#live select.league', 'Hardcore Dawn');
+    assert.equal(await page.evaluate(() => App.cfg.price.league), 'Hardcore Dawn');
+    assert.deepEqual((await shown())[1][1], 'Hardcore Dawn', 'every selector follows');
+    await page.waitForTimeout(500);
+    const saves = await calls(page, 'save_config');
+    assert.equal(saves.length, 1);
+    assert.equal(saves[0].config.price.league, 'Hardcore Dawn');
+  }),
+);
