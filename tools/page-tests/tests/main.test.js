@@ -341,3 +341,79 @@ test('league selectors offer Standard until the league list comes, then keep the
     assert.equal(saves[0].config.price.league, 'Hardcore Dawn');
   }),
 );
+
+async function openSettingsPane(page, index) {
+  await page.click('#tab-settings');
+  await page.waitForFunction(() => document.getElementById('live').hidden);
+  await page.click('#settings-part-' + index);
+  await page.waitForSelector('#settings-pane-' + index + ':not([hidden])');
+}
+
+test('the key-pressing switch asks first; off turns pressing triggers into sound only', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context);
+    await openSettingsPane(page, 2);
+    const pressSwitch = page.getByRole('switch', { name: 'Let the app press keys for you' });
+    await pressSwitch.click();
+    await page.waitForSelector('#settings-pane-2 .slot.open');
+    await page.click('#settings-pane-2 >> text="Don\'t press keys"');
+    assert.equal(await pressSwitch.getAttribute('aria-checked'), 'false');
+    assert.equal(await page.evaluate(() => App.cfg.autopress_acknowledged), false);
+
+    await pressSwitch.click();
+    await page.click('#settings-pane-2 >> text="Let the app press keys"');
+    await page.waitForFunction(() => App.cfg.autopress_acknowledged === true);
+    assert.equal(await pressSwitch.getAttribute('aria-checked'), 'true');
+    await page.evaluate(() => {
+      App.cfg.rules[0].mode = 'auto_press';
+      App.cfg.rules[1].mode = 'both';
+    });
+    await pressSwitch.click();
+    assert.deepEqual(await page.evaluate(() => App.cfg.rules.map((r) => r.mode)), ['alert_only', 'alert_only', 'disabled']);
+    assert.equal(await page.evaluate(() => App.cfg.autopress_acknowledged), false);
+  }),
+);
+
+test('volume 0 shows Off; Reset asks, then stores the default triggers', () =>
+  withContext(browser, async (context) => {
+    const fresh = answers().get_config.ok;
+    const page = await openMain(context, {
+      config: { rules: [fresh.rules[1]] },
+      extra: { reset_rules_to_defaults: { ok: fresh } },
+    });
+    await openSettingsPane(page, 2);
+    const volume = page.getByRole('slider', { name: 'Volume' });
+    await volume.focus();
+    await page.keyboard.press('Home');
+    assert.equal(await page.textContent('#settings-pane-2 .volume .value'), 'Off');
+    assert.equal(await volume.getAttribute('aria-valuetext'), 'Off');
+    assert.equal(await page.evaluate(() => App.cfg.volume), 0);
+    await page.waitForFunction(() => fakeBridge.calls.some((c) => c.name === 'play_sound'));
+    assert.deepEqual((await calls(page, 'play_sound')).pop(), { sound: 'chime', volume: 0 });
+
+    await page.getByRole('button', { name: 'Reset', exact: true }).click();
+    await page.waitForSelector('#ask[open]');
+    assert.equal(await page.textContent('#ask-title'), 'Reset your triggers?');
+    await page.click('#ask-buttons >> text="Keep mine"');
+    assert.equal(await page.evaluate(() => App.cfg.rules.length), 1);
+    await page.getByRole('button', { name: 'Reset', exact: true }).click();
+    await page.click('#ask-buttons >> text="Reset"');
+    await page.waitForFunction(() => document.getElementById('toast').textContent === 'Triggers reset');
+    assert.deepEqual(await page.evaluate(() => App.cfg.rules.map((r) => r.id)), ['life-flask', 'mana-flask', 'energy-shield']);
+    const saves = await calls(page, 'save_config');
+    assert.deepEqual(saves.pop().config.rules.map((r) => r.id), ['life-flask', 'mana-flask', 'energy-shield']);
+  }),
+);
+
+test('a new language is stored and the page comes back on the Settings tab', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context);
+    await openSettingsPane(page, 0);
+    const reloaded = page.waitForEvent('load');
+    await page.selectOption('#settings-pane-0 select[aria-label="Language"]', 'fr');
+    await reloaded;
+    await page.waitForFunction(() => document.body.classList.contains('ready') && App.view === 'settings');
+    assert.equal(await page.evaluate(() => [LANG, localStorage.getItem('language')].join()), 'fr,fr');
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('carried')), null);
+  }),
+);
