@@ -228,6 +228,14 @@ listen('leagues', async () => {
     if (typeof Update !== 'undefined' && Update.keepLooking) Update.keepLooking();
   } catch (e) {
     console.warn('start', e);
+    // Show what could be built: the settings may have come before the fault.
+    if (App.cfg) {
+      try {
+        refreshAll();
+      } catch (err) {
+        console.warn('start', err);
+      }
+    }
     document.body.classList.add('ready');
     toast(tr("Brindlet couldn't start. Quit it and open it again."), true);
   }

@@ -417,3 +417,12 @@ test('a new language is stored and the page comes back on the Settings tab', () 
     assert.equal(await page.evaluate(() => sessionStorage.getItem('carried')), null);
   }),
 );
+
+test('a start that fails after the settings came still draws the tabs from them', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context, { extra: { get_status: { error: 'Command get_status not found' } } });
+    assert.equal(await page.textContent('#toast'), "Brindlet couldn't start. Quit it and open it again.");
+    assert.equal(await page.textContent('#levels .life .muted'), 'Triggers at 50%');
+    assert.equal(await page.textContent('#levels .life .btn.key'), '1');
+  }),
+);
