@@ -96,7 +96,8 @@ function formatKeys(names) {
       window.fakeBridge.calls.push({ name, args: [args], argCount: 2 });
       const base = args.vk & 0xff;
       const mods = [args.vk & 0x200 ? 'Ctrl+' : '', args.vk & 0x400 ? 'Alt+' : '', args.vk & 0x100 ? 'Shift+' : ''].join('');
-      return Promise.resolve(mods + (names[base] || 'Key ' + base));
+      const plain = (base >= 0x30 && base <= 0x39) || (base >= 0x41 && base <= 0x5a) ? String.fromCharCode(base) : 'Key ' + base;
+      return Promise.resolve(mods + (names[base] || plain));
     }
     return invoke(name, args);
   };

@@ -426,3 +426,87 @@ test('a start that fails after the settings came still draws the tabs from them'
     assert.equal(await page.textContent('#levels .life .btn.key'), '1');
   }),
 );
+
+// A live_view answer: two crops of w × h, the life crop red, the mana crop blue.
+function liveBytes(w, h, covered = [0, 0]) {
+  const head = new Float32Array([w, h, w / 2, h / 2, h / 3, covered[0], w, h, w / 2, h / 2, h / 3, covered[1]]);
+  const bytes = [...new Uint8Array(head.buffer)];
+  for (const colour of [[200, 0, 0], [0, 0, 200]]) {
+    for (let i = 0; i < w * h; i++) bytes.push(...colour, 255);
+  }
+  return bytes;
+}
+
+test('the live picture fills the figures; a short answer changes nothing', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context, {
+      config: { game_picture: true },
+      extra: { live_view: { bytes: liveBytes(6, 4, [0, 1]) } },
+    });
+    await page.waitForFunction(() => document.querySelector('.globe.life canvas').width === 6);
+    const got = await page.evaluate(() => {
+      const figures = [...document.querySelectorAll('.globe')];
+      const pixel = (f) => [...f.querySelector('canvas').getContext('2d').getImageData(1, 1, 1, 1).data];
+      return figures.map((f) => [f.classList.contains('seen'), f.classList.contains('drawn'), f.classList.contains('covered'), pixel(f)]);
+    });
+    assert.deepEqual(got, [
+      [true, false, false, [200, 0, 0, 255]],
+      [true, false, true, [0, 0, 200, 255]],
+    ]);
+    // The line sits at the life level over the crop's geometry.
+    assert.equal(await page.getAttribute('.globe.life .marks', 'viewBox'), '0 0 6 4');
+
+    await page.evaluate((bytes) => {
+      fakeBridge.answers.live_view = { bytes };
+      for (const c of document.querySelectorAll('.globe canvas')) c.width = 9;
+    }, liveBytes(1, 1).slice(0, 48));
+    await page.waitForTimeout(400);
+    assert.deepEqual(await page.$$eval('.globe canvas', (all) => all.map((c) => c.width)), [9, 9]);
+
+    // Turning the picture off goes back to the drawing.
+    await page.click('#game-picture');
+    await page.waitForFunction(() => document.querySelector('.globe.life').classList.contains('drawn'));
+    assert.equal(await page.evaluate(() => App.cfg.game_picture), false);
+  }),
+);
+
+test('playing without found globes opens the notice only after two seconds', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context);
+    const lostOpen = () => page.evaluate(() => document.getElementById('lost').classList.contains('open'));
+    await page.evaluate((s) => fakeBridge.fire('status', s), status({ hud_detected: false }));
+    assert.equal(await lostOpen(), false);
+    await page.waitForTimeout(2100);
+    await page.evaluate((s) => fakeBridge.fire('status', s), status({ hud_detected: false }));
+    assert.equal(await lostOpen(), true);
+    await page.evaluate((s) => fakeBridge.fire('status', s), status());
+    assert.equal(await lostOpen(), false);
+  }),
+);
+
+test('a skill slot watched, switched off and on keeps its settings and moves to the end', () =>
+  withContext(browser, async (context) => {
+    const page = await openMain(context, { extra: { skill_keys: { ok: [1, 5, 2, 0, 69, 82, 84, 70] } } });
+    // A key of 0 becomes 0x31 + slot: the fourth slot shows 4.
+    await page.waitForFunction(() => document.querySelectorAll('.skill-slot .slot-key')[3].textContent === '4');
+    await page.click('.skill-slot:nth-child(4)');
+    assert.equal(await page.textContent('.skill-panel h3'), 'Skill on 4');
+    await page.locator('.skill-panel').getByRole('radio', { name: 'Both' }).click();
+    await page.waitForSelector('.skill-panel .slot.open');
+    await page.click('.skill-panel >> text="Let the app press 4"');
+    await page.waitForFunction(() => App.cfg.rules.some((r) => r.condition.kind === 'skill'));
+    const rule = () => page.evaluate(() => {
+      const i = App.cfg.rules.findIndex((r) => r.condition.kind === 'skill');
+      return i < 0 ? null : [i, App.cfg.rules[i].id, App.cfg.rules[i].key, App.cfg.rules[i].mode];
+    });
+    assert.deepEqual(await rule(), [3, 'skill-4', 0x34, 'both']);
+    await page.evaluate(() => App.cfg.rules.push({ ...App.cfg.rules[0], id: 'other' }));
+    const watch = page.locator('.skill-panel').getByRole('switch', { name: 'Watch this skill' });
+    await watch.click();
+    assert.equal(await rule(), null);
+    assert.equal(await page.evaluate(() => document.querySelector('.skill-settings').classList.contains('idle')), true);
+    await watch.click();
+    assert.deepEqual(await rule(), [4, 'skill-4', 0x34, 'both']);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('.skill-slot')[3].classList.contains('watched')), true);
+  }),
+);
