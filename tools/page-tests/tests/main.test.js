@@ -510,3 +510,20 @@ test('a skill slot watched, switched off and on keeps its settings and moves to 
     assert.equal(await page.evaluate(() => document.querySelectorAll('.skill-slot')[3].classList.contains('watched')), true);
   }),
 );
+
+test('skill pictures are drawn from their RGB bytes; empty slots are marked', () =>
+  withContext(browser, async (context) => {
+    const rgb = Buffer.from(Array.from({ length: 16 }, () => [10, 200, 30]).flat()).toString('base64');
+    const page = await openMain(context, {
+      extra: { skills_view: { ok: [{ picture: rgb, empty: true }, { picture: '', empty: false }] } },
+    });
+    await page.waitForFunction(() => document.querySelector('.skill-slot').classList.contains('seen'));
+    const got = await page.evaluate(() => {
+      const [first, second] = document.querySelectorAll('.skill-slot');
+      const canvas = first.querySelector('canvas');
+      return [canvas.width, [...canvas.getContext('2d').getImageData(2, 2, 1, 1).data], first.classList.contains('empty'),
+        second.classList.contains('seen'), second.classList.contains('empty')];
+    });
+    assert.deepEqual(got, [4, [10, 200, 30, 255], true, false, false]);
+  }),
+);
