@@ -111,13 +111,6 @@ TEST(ServeAsset, FallsBackToTheMainPageWithItsPolicy) {
       {"/overlay.html", "/overlay.html", "text/html"},
       {"/x.css", "/index.html", "text/css"},
       {"/missing", "/index.html", "text/html"},
-      {"/fonts/AlegreyaSansSC-Bold.ttf", "/fonts/AlegreyaSansSC-Bold.ttf", "application/font-sfnt"},
-      {"/fonts/AlegreyaSansSC-Regular.ttf", "/fonts/AlegreyaSansSC-Regular.ttf", "application/font-sfnt"},
-      {"/fonts/OFL.txt", "/fonts/OFL.txt", "text/plain"},
-      {"/img/orb.svg", "/img/orb.svg", "image/svg+xml"},
-      {"/logo.svg", "/logo.svg", "image/svg+xml"},
-      {"/js%2Fcore.js", "/js/core.js", "text/javascript"},
-      {"/base.css", "/base.css", "text/css"},
   };
   for (const auto& c : cases) {
     auto served = serve_asset(c.path);
@@ -128,6 +121,32 @@ TEST(ServeAsset, FallsBackToTheMainPageWithItsPolicy) {
     EXPECT_EQ(served->content_type, c.type) << c.path;
   }
   EXPECT_EQ(serve_asset("/img/none.png")->bytes, index);
+}
+
+TEST(ServeAsset, FontsPicturesScriptsAndStylesComeWithTheirTypesAndNoPolicy) {
+  struct Case {
+    const char* path;
+    const char* key;
+    const char* type;
+  } cases[] = {
+      {"/fonts/AlegreyaSansSC-Bold.ttf", "/fonts/AlegreyaSansSC-Bold.ttf", "application/font-sfnt"},
+      {"/fonts/AlegreyaSansSC-Medium.ttf", "/fonts/AlegreyaSansSC-Medium.ttf", "application/font-sfnt"},
+      {"/fonts/AlegreyaSansSC-Regular.ttf", "/fonts/AlegreyaSansSC-Regular.ttf", "application/font-sfnt"},
+      {"/fonts/OFL.txt", "/fonts/OFL.txt", "text/plain"},
+      {"/img/orb.svg", "/img/orb.svg", "image/svg+xml"},
+      {"/logo.svg", "/logo.svg", "image/svg+xml"},
+      {"/js%2Fcore.js", "/js/core.js", "text/javascript"},
+      {"/lang/de.js", "/lang/de.js", "text/javascript"},
+      {"/base.css", "/base.css", "text/css"},
+  };
+  for (const auto& c : cases) {
+    auto served = serve_asset(c.path);
+    ASSERT_TRUE(served) << c.path;
+    EXPECT_EQ(served->key, c.key) << c.path;
+    EXPECT_EQ(served->bytes, *asset_bytes(c.key)) << c.path;
+    EXPECT_EQ(served->policy, "") << c.path;
+    EXPECT_EQ(served->content_type, c.type) << c.path;
+  }
 }
 
 TEST(AssetContentType, FollowsTheExtensionThenTheBytes) {
