@@ -144,7 +144,7 @@ function whenOf(entry, league) {
     ? number(before.price.amount)
     : money(before.price, before.currency ? { [before.price.currency]: before.currency } : null).text;
   const trend = same ? (last.price.amount > before.price.amount ? 'up' : 'down') : '';
-  return el('span', { class: 'when ' + trend }, lead + tr('was {0}, {1} ago', was, age(before.at)));
+  return el('span', { class: trend ? 'when ' + trend : 'when' }, lead + tr('was {0}, {1} ago', was, age(before.at)));
 }
 
 function wantedBy(filter, text) {

@@ -292,3 +292,43 @@ test('a number field clamps, and shows the stored value for an empty entry', () 
     [13, '13'],
   ]);
 });
+
+test('costOf and whenOf tell the last answer of a kept search', () => {
+  const page = tradePage();
+  const got = page.run(`(() => {
+    const ex = { name: 'Exalted Orb', image: '/ex.png' };
+    const div = { name: 'Divine Orb', image: '/div.png' };
+    const hour = 3600000;
+    const answer = (amount, currency, at, league = 'Dawn') => ({
+      at: Date.now() - at, league, total: 5, price: amount === null ? undefined : { amount, currency },
+      currency: currency === 'exalted' ? ex : div,
+    });
+    const shown = (node) => [node.className, node.textContent];
+    return [
+      shown(costOf(null)),
+      shown(costOf({ total: 3 })),
+      shown(costOf({ total: 0 })),
+      shown(costOf(answer(4.5, 'exalted', 0))),
+      shown(whenOf({}, 'Dawn')),
+      shown(whenOf({ last: answer(3, 'exalted', 2 * hour) }, 'Dawn')),
+      shown(whenOf({ last: answer(3, 'exalted', 2 * hour, 'Standard') }, 'Dawn')),
+      shown(whenOf({ last: answer(5, 'exalted', 0), before: answer(3, 'exalted', 3 * hour) }, 'Dawn')),
+      shown(whenOf({ last: answer(2, 'exalted', 0), before: answer(3, 'exalted', 3 * hour) }, 'Dawn')),
+      shown(whenOf({ last: answer(2, 'exalted', 0), before: answer(1, 'divine', 3 * hour) }, 'Dawn')),
+      shown(whenOf({ last: answer(2, 'exalted', 0), before: answer(null, 'divine', 3 * hour) }, 'Dawn')),
+    ];
+  })()`);
+  assert.deepEqual(JSON.parse(JSON.stringify(got)), [
+    ['cost quiet', 'Not searched yet'],
+    ['cost quiet', 'No price'],
+    ['cost quiet', 'None listed'],
+    ['cost', '4.5 Exalted'],
+    ['when', ''],
+    ['when', '2 h ago'],
+    ['when', 'Standard, 2 h ago'],
+    ['when up', 'was 3, 3 h ago'],
+    ['when down', 'was 3, 3 h ago'],
+    ['when', 'was 1 Divine, 3 h ago'],
+    ['when', '1 min ago'],
+  ]);
+});
