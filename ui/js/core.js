@@ -189,7 +189,7 @@ function reading(rule) {
 async function reload() {
   const revision = await invoke('config_revision');
   const cfg = await invoke('get_config');
-  const spares = typeof LIVE === 'undefined' ? [] : LIVE.map((spec) => ({ key: spec.key }));
+  const spares = typeof LIVE === 'undefined' ? [] : LIVE.map((trigger) => ({ key: trigger.key }));
   try {
     await learnKeys([...(cfg.rules || []), ...spares]);
   } catch (e) {

@@ -39,40 +39,40 @@ function watchesGlobe(rule, globe) {
   return Boolean(c) && c.kind === 'globe' && c.globe === globe;
 }
 
-function liveRule(spec) {
+function liveRule(trigger) {
   const rules = App.cfg ? App.cfg.rules : [];
-  const own = rules.find((r) => r.id === spec.id && watchesGlobe(r, spec.globe));
+  const own = rules.find((r) => r.id === trigger.id && watchesGlobe(r, trigger.globe));
   if (own) return own;
-  const other = rules.find((r) => watchesGlobe(r, spec.globe));
+  const other = rules.find((r) => watchesGlobe(r, trigger.globe));
   if (other) return other;
-  if (!liveSpares[spec.id]) {
-    liveSpares[spec.id] = {
-      id: spec.id,
-      name: spec.name,
+  if (!liveSpares[trigger.id]) {
+    liveSpares[trigger.id] = {
+      id: trigger.id,
+      name: trigger.name,
       enabled: true,
-      key: spec.key,
-      sound: spec.sound,
+      key: trigger.key,
+      sound: trigger.sound,
       mode: 'disabled',
-      cooldown_ms: spec.cooldown,
+      cooldown_ms: trigger.cooldown,
       debounce_ticks: 2,
-      condition: { kind: 'globe', globe: spec.globe, below: spec.below, tuning: { ...TUNING } },
+      condition: { kind: 'globe', globe: trigger.globe, below: trigger.below, tuning: { ...TUNING } },
     };
   }
-  return liveSpares[spec.id];
+  return liveSpares[trigger.id];
 }
 
 function saved(rule) {
   return Boolean(App.cfg) && App.cfg.rules.includes(rule);
 }
 
-function touchRule(spec, rule) {
+function touchRule(trigger, rule) {
   if (!saved(rule)) {
     const taken = (id) => App.cfg.rules.some((r) => r.id === id);
-    let id = spec.id;
-    for (let n = 2; taken(id); n++) id = spec.id + '-' + n;
+    let id = trigger.id;
+    for (let n = 2; taken(id); n++) id = trigger.id + '-' + n;
     rule.id = id;
     App.cfg.rules.push(rule);
-    delete liveSpares[spec.id];
+    delete liveSpares[trigger.id];
   }
   saveSoon();
 }
@@ -92,10 +92,10 @@ function amountText(amount) {
   return group(amount.now) + '/' + group(amount.max);
 }
 
-function buildGlobe(spec, index) {
-  const title = tr(spec.title);
+function buildGlobe(trigger, index) {
+  const title = tr(trigger.title);
   const canvas = el('canvas', { class: 'live-picture', role: 'img', 'aria-label': tr('Your {0}, live from your game', lower(title)) });
-  const plate = buildPlate(spec.globe);
+  const plate = buildPlate(trigger.globe);
   const ns = 'http://www.w3.org/2000/svg';
   const layer = document.createElementNS(ns, 'svg');
   layer.setAttribute('class', 'marks');
@@ -120,11 +120,11 @@ function buildGlobe(spec, index) {
   handle.append(gem);
   layer.append(shadow, line, amount, handle);
   const cover = el('div', { class: 'cover' }, tr('Something is in front of it.'));
-  const figure = el('figure', { class: 'globe ' + spec.globe }, canvas, plate, layer, cover);
+  const figure = el('figure', { class: 'globe ' + trigger.globe }, canvas, plate, layer, cover);
 
   let seen = null;
   let drawn = null;
-  const rule = () => liveRule(spec);
+  const rule = () => liveRule(trigger);
   const insets = () => {
     if (!seen || seen.drawing) return { bottom: PLATE.bottom, top: PLATE.top };
     const t = main(rule().condition).tuning || TUNING;
@@ -181,14 +181,14 @@ function buildGlobe(spec, index) {
     drawing: true,
     w: PLATE.width,
     h: PLATE.height,
-    gx: spec.globe === 'mana' ? PLATE.width - PLATE.x : PLATE.x,
+    gx: trigger.globe === 'mana' ? PLATE.width - PLATE.x : PLATE.x,
     gy: PLATE.y,
     r: PLATE.r,
   });
 
   const set = (v) => {
     main(rule().condition).below = clamp(Math.round(v * 100) / 100, 0.05, 0.95);
-    touchRule(spec, rule());
+    touchRule(trigger, rule());
     drawLine();
     if (levelViews[index]) levelViews[index].show();
   };
@@ -205,7 +205,7 @@ function buildGlobe(spec, index) {
 
   return {
     figure,
-    spec,
+    trigger,
     frame(crop) {
       if (canvas.width !== crop.w || canvas.height !== crop.h) {
         canvas.width = crop.w;
@@ -218,7 +218,7 @@ function buildGlobe(spec, index) {
     draw(hidden) {
       const r = rule();
       const read = liveReading(r);
-      const shown = levelFor(spec.globe, read.value);
+      const shown = levelFor(trigger.globe, read.value);
       if (shown === null || shown === undefined) {
         if (plate.shown() === null) plate.level(0);
       } else {
@@ -237,7 +237,7 @@ function buildGlobe(spec, index) {
       const r = rule();
       const read = liveReading(r);
       figure.classList.toggle('low', hitNow(r));
-      const got = amountFor(spec.globe, read.value);
+      const got = amountFor(trigger.globe, read.value);
       amount.textContent = got ? amountText(got) : '';
     },
     useDrawing() {
@@ -246,21 +246,21 @@ function buildGlobe(spec, index) {
   };
 }
 
-function buildLevel(spec, index) {
-  const rule = () => liveRule(spec);
+function buildLevel(trigger, index) {
+  const rule = () => liveRule(trigger);
   const value = el('span', { class: 'value' });
   const lineText = el('span', { class: 'muted' });
   const changed = () => {
-    touchRule(spec, rule());
+    touchRule(trigger, rule());
     refreshAll();
   };
   const key = ruleKey(rule, changed);
   const mode = modeChoice(rule, () => $('live-ban'), changed);
   const sound = soundChoice(rule, changed);
-  const head = el('div', { class: 'head' }, el('h3', {}, tr(spec.title)), value);
+  const head = el('div', { class: 'head' }, el('h3', {}, tr(trigger.title)), value);
   const panel = el(
     'section',
-    { class: 'panel level-panel ' + spec.globe },
+    { class: 'panel level-panel ' + trigger.globe },
     head,
     el('div', { class: 'spread' }, lineText, el('div', { class: 'pair' }, el('span', {}, tr('Key')), key)),
     mode,
@@ -272,7 +272,7 @@ function buildLevel(spec, index) {
     show() {
       const r = rule();
       const low = hitNow(r);
-      const shown = levelFor(spec.globe, liveReading(r).value);
+      const shown = levelFor(trigger.globe, liveReading(r).value);
       if (low && r.mode === 'alert_only') {
         value.textContent = tr('Press {0}', keyName(r));
         value.classList.add('warn');
@@ -281,7 +281,7 @@ function buildLevel(spec, index) {
         value.classList.toggle('warn', low);
       }
       const hud = App.cfg && App.cfg.hud;
-      const waitingShield = spec.globe === 'energy_shield' && isPlaying() && hud && hud.es === false;
+      const waitingShield = trigger.globe === 'energy_shield' && isPlaying() && hud && hud.es === false;
       lineText.textContent = waitingShield ? tr("Your shield hasn't shown up yet") : tr('Triggers at {0}', pct(level(r)));
       key.show();
       mode.show();
@@ -292,16 +292,16 @@ function buildLevel(spec, index) {
 }
 
 function buildShield() {
-  const spec = LIVE[2];
-  const view = buildLevel(spec, 2);
-  const rule = () => liveRule(spec);
+  const trigger = LIVE[2];
+  const view = buildLevel(trigger, 2);
+  const rule = () => liveRule(trigger);
   const amount = el('span', { class: 'muted amount' });
   view.head.insertBefore(amount, view.head.lastChild);
   const bar = levelBar(
     tr('Energy shield trigger level'),
     (v) => {
       main(rule().condition).below = v;
-      touchRule(spec, rule());
+      touchRule(trigger, rule());
       view.show();
     },
     null,
@@ -326,10 +326,10 @@ function buildShield() {
 }
 
 const shieldOnly = toggle(tr('Only trigger life after your shield breaks'), (on) => {
-  const spec = LIVE[0];
-  const r = liveRule(spec);
+  const trigger = LIVE[0];
+  const r = liveRule(trigger);
   r.condition = shieldFirst(main(r.condition), on);
-  touchRule(spec, r);
+  touchRule(trigger, r);
   refreshAll();
 });
 const gamePicture = toggle(tr('Show the real game instead of a drawing'), (on) => {
@@ -453,13 +453,13 @@ async function watchGame() {
 
 // Built once, when the page loads.
 (() => {
-  LIVE.slice(0, 2).forEach((spec, i) => {
-    const view = buildGlobe(spec, i);
+  LIVE.slice(0, 2).forEach((trigger, i) => {
+    const view = buildGlobe(trigger, i);
     globeViews.push(view);
     $('pictures').append(view.figure);
   });
-  LIVE.slice(0, 2).forEach((spec, i) => {
-    const view = buildLevel(spec, i);
+  LIVE.slice(0, 2).forEach((trigger, i) => {
+    const view = buildLevel(trigger, i);
     levelViews.push(view);
     $('levels').append(view.panel);
   });

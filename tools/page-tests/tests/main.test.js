@@ -166,6 +166,7 @@ test('the trigger editor: the mode choice with its warning, the key button and t
     assert.equal(await page.evaluate(() => App.cfg.rules[0].mode), 'alert_only');
 
     await life.getByRole('radio', { name: 'Press 1' }).click();
+    await page.waitForSelector('#live-ban.open');
     await page.click('#live-ban >> text="Let the app press 1"');
     await page.waitForFunction(() => App.cfg.rules[0].mode === 'auto_press');
     assert.equal(await page.evaluate(() => App.cfg.autopress_acknowledged), true);
@@ -198,7 +199,7 @@ test('the trigger editor: the mode choice with its warning, the key button and t
   }),
 );
 
-test('a mana rule saved first from its spare gets the id of the spec', () =>
+test('a mana rule saved first from its spare gets its own id', () =>
   withContext(browser, async (context) => {
     const page = await openMain(context, { config: { rules: [] } });
     const mana = page.locator('#levels .level-panel.mana');
@@ -360,7 +361,9 @@ test('the key-pressing switch asks first; off turns pressing triggers into sound
     assert.equal(await pressSwitch.getAttribute('aria-checked'), 'false');
     assert.equal(await page.evaluate(() => App.cfg.autopress_acknowledged), false);
 
+    await page.waitForSelector('#settings-pane-2 .slot:not(.open)');
     await pressSwitch.click();
+    await page.waitForSelector('#settings-pane-2 .slot.open');
     await page.click('#settings-pane-2 >> text="Let the app press keys"');
     await page.waitForFunction(() => App.cfg.autopress_acknowledged === true);
     assert.equal(await pressSwitch.getAttribute('aria-checked'), 'true');
@@ -456,11 +459,19 @@ test('the live picture fills the figures; a short answer changes nothing', () =>
     // The line sits at the life level over the crop's geometry.
     assert.equal(await page.getAttribute('.globe.life .marks', 'viewBox'), '0 0 6 4');
 
-    await page.evaluate((bytes) => {
-      fakeBridge.answers.live_view = { bytes };
+    // Calls on their way may still bring the old answer: wait for two more
+    // after the switch, then two more after the widths change.
+    const liveCalls = () => page.evaluate(() => fakeBridge.calls.filter((c) => c.name === 'live_view').length);
+    const twoMore = async () => {
+      const n = await liveCalls();
+      await page.waitForFunction((m) => fakeBridge.calls.filter((c) => c.name === 'live_view').length >= m, n + 2);
+    };
+    await page.evaluate((bytes) => (fakeBridge.answers.live_view = { bytes }), liveBytes(1, 1).slice(0, 48));
+    await twoMore();
+    await page.evaluate(() => {
       for (const c of document.querySelectorAll('.globe canvas')) c.width = 9;
-    }, liveBytes(1, 1).slice(0, 48));
-    await page.waitForTimeout(400);
+    });
+    await twoMore();
     assert.deepEqual(await page.$$eval('.globe canvas', (all) => all.map((c) => c.width)), [9, 9]);
 
     // Turning the picture off goes back to the drawing.
