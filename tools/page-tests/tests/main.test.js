@@ -181,7 +181,17 @@ test('the trigger editor: the mode choice with its warning, the key button and t
     await page.waitForFunction(() => App.cfg.rules[0].key === 0x51);
     await page.waitForFunction(() => document.querySelector('#levels .life .btn.key').textContent === 'Q');
 
-    // Dragging the life line above the top of the globe gives 95 %.
+    // Dragging the life line above the top of the globe gives 95 %, once the
+    // warning's smooth scroll has ended.
+    await page.evaluate(
+      () =>
+        new Promise((ok) => {
+          let last = -1;
+          const still = () => (scrollY === last ? ok() : ((last = scrollY), setTimeout(still, 100)));
+          still();
+        }),
+    );
+    await page.locator('.globe.life').scrollIntoViewIfNeeded();
     const box = await page.locator('.globe.life .marks').boundingBox();
     await page.mouse.move(box.x + box.width * 0.355, box.y + box.height * 0.5);
     await page.mouse.down();
