@@ -188,4 +188,20 @@ async function withContext(browser, body, contextOptions = {}) {
   }
 }
 
-module.exports = { startServer, launch, openPage, withContext, onPath, BROWSER_NAMES, POLICY };
+// Registers the hooks that start the server and the browser before a test
+// file's tests and stop them after; answers the holder of both.
+function suite() {
+  const { before, after } = require('node:test');
+  const run = { server: null, browser: null };
+  before(async () => {
+    run.server = await startServer();
+    run.browser = await launch();
+  });
+  after(async () => {
+    await run.browser?.close();
+    await run.server?.close();
+  });
+  return run;
+}
+
+module.exports = { suite, startServer, launch, openPage, withContext, onPath, BROWSER_NAMES, POLICY };

@@ -3,24 +3,15 @@
 // guide.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launch, openPage, withContext } = require('../support');
+const { suite, openPage, withContext } = require('../support');
 const { answers, status, formatKeys, KEY_NAMES } = require('../main-page');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const run = suite();
 
 async function openMain(context, options = {}) {
-  const page = await openPage(context, server, '/index.html', {
+  const page = await openPage(context, run.server, '/index.html', {
     bridge: answers(options),
     scripts: [[formatKeys, KEY_NAMES]],
     languages: options.languages || ['en-GB'],
@@ -41,7 +32,7 @@ async function shownTab(page) {
 }
 
 test('the page starts on the Auto helper tab and switches tabs by click and arrow keys', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context);
     assert.deepEqual(await shownTab(page), { view: 'live', selected: ['live'], visible: ['live'] });
     assert.equal(await page.textContent('#arm'), 'Stop  Ctrl+9');
@@ -79,7 +70,7 @@ test('the page starts on the Auto helper tab and switches tabs by click and arro
 );
 
 test('a burst of edits in the Settings tab saves once, with the revision', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context);
     await page.click('#tab-settings');
     await page.waitForFunction(() => document.getElementById('live').hidden);
@@ -118,7 +109,7 @@ test('a burst of edits in the Settings tab saves once, with the revision', () =>
 );
 
 test('a save refused for the revision shows the other-PC toast and the stored settings', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const stale = 'Your other PC just changed something. Make your last change again.';
     const page = await openMain(context, { extra: { save_config: { error: stale } } });
     await page.click('#tab-settings');
@@ -136,7 +127,7 @@ test('a save refused for the revision shows the other-PC toast and the stored se
 );
 
 test('a "config" event drops a pending change with the toast; without one it reloads quietly', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context);
     await page.click('#tab-settings');
     await page.waitForFunction(() => document.getElementById('live').hidden);
@@ -156,7 +147,7 @@ test('a "config" event drops a pending change with the toast; without one it rel
 );
 
 test('the trigger editor: the mode choice with its warning, the key button and the line', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context);
     const life = page.locator('#levels .level-panel.life');
     await life.getByRole('radio', { name: 'Press 1' }).click();
@@ -210,7 +201,7 @@ test('the trigger editor: the mode choice with its warning, the key button and t
 );
 
 test('a mana rule saved first from its spare gets its own id', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context, { config: { rules: [] } });
     const mana = page.locator('#levels .level-panel.mana');
     assert.equal(await mana.locator('.muted').first().textContent(), 'Triggers at 30%');
@@ -227,7 +218,7 @@ test('a mana rule saved first from its spare gets its own id', () =>
 );
 
 test('a "fired" event shows in the status line with the next status while playing', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context);
     await page.evaluate(() =>
       fakeBridge.fire('fired', { rule_id: 'life-flask', rule_name: 'Life flask', value: 0.42, mode: 'alert_only', key: 49 }),
@@ -251,7 +242,7 @@ test('a "fired" event shows in the status line with the next status while playin
 );
 
 test('the waiting box says why the globes are not shown', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context);
     const waiting = async (fields) => {
       await page.evaluate((s) => fakeBridge.fire('status', s), status(fields));
@@ -270,7 +261,7 @@ test('the waiting box says why the globes are not shown', () =>
 );
 
 test('the welcome guide opens at start, sets welcomed when closed and points at the picked control', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context, { config: { welcomed: false } });
     await page.waitForSelector('#hello[open]');
     assert.deepEqual(
@@ -311,7 +302,7 @@ test('the welcome guide opens at start, sets welcomed when closed and points at 
 );
 
 test('the welcome dialog closed with Escape at start sets welcomed', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context, { config: { welcomed: false } });
     await page.waitForSelector('#hello[open]');
     await page.keyboard.press('Escape');
@@ -321,14 +312,14 @@ test('the welcome dialog closed with Escape at start sets welcomed', () =>
 );
 
 test('a start that fails still shows the page with the start toast', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context, { extra: { get_config: { error: 'broken' } } });
     assert.equal(await page.textContent('#toast'), "Brindlet couldn't start. Quit it and open it again.");
   }),
 );
 
 test('league selectors offer Standard until the league list comes, then keep the set league', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context, { extra: { leagues: { ok: [] } } });
     const shown = () =>
       page.$$eval('select.league', (all) => all.map((s) => [[...s.options].map((o) => o.value), s.value]));
@@ -361,7 +352,7 @@ async function openSettingsPane(page, index) {
 }
 
 test('the key-pressing switch asks first; off turns pressing triggers into sound only', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context);
     await openSettingsPane(page, 2);
     const pressSwitch = page.getByRole('switch', { name: 'Let the app press keys for you' });
@@ -388,7 +379,7 @@ test('the key-pressing switch asks first; off turns pressing triggers into sound
 );
 
 test('volume 0 shows Off; Reset asks, then stores the default triggers', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const fresh = answers().get_config.ok;
     const page = await openMain(context, {
       config: { rules: [fresh.rules[1]] },
@@ -419,7 +410,7 @@ test('volume 0 shows Off; Reset asks, then stores the default triggers', () =>
 );
 
 test('a new language is stored and the page comes back on the Settings tab', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context);
     await openSettingsPane(page, 0);
     const reloaded = page.waitForEvent('load');
@@ -432,7 +423,7 @@ test('a new language is stored and the page comes back on the Settings tab', () 
 );
 
 test('a start that fails after the settings came still draws the tabs from them', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context, { extra: { get_status: { error: 'Command get_status not found' } } });
     assert.equal(await page.textContent('#toast'), "Brindlet couldn't start. Quit it and open it again.");
     assert.equal(await page.textContent('#levels .life .muted'), 'Triggers at 50%');
@@ -451,7 +442,7 @@ function liveBytes(w, h, covered = [0, 0]) {
 }
 
 test('the live picture fills the figures; a short answer changes nothing', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context, {
       config: { game_picture: true },
       extra: { live_view: { bytes: liveBytes(6, 4, [0, 1]) } },
@@ -492,7 +483,7 @@ test('the live picture fills the figures; a short answer changes nothing', () =>
 );
 
 test('playing without found globes opens the notice only after two seconds', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context);
     const lostOpen = () => page.evaluate(() => document.getElementById('lost').classList.contains('open'));
     await page.evaluate((s) => fakeBridge.fire('status', s), status({ hud_detected: false }));
@@ -506,7 +497,7 @@ test('playing without found globes opens the notice only after two seconds', () 
 );
 
 test('a skill slot watched, switched off and on keeps its settings and moves to the end', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const page = await openMain(context, { extra: { skill_keys: { ok: [1, 5, 2, 0, 69, 82, 84, 70] } } });
     // A key of 0 becomes 0x31 + slot: the fourth slot shows 4.
     await page.waitForFunction(() => document.querySelectorAll('.skill-slot .slot-key')[3].textContent === '4');
@@ -533,7 +524,7 @@ test('a skill slot watched, switched off and on keeps its settings and moves to 
 );
 
 test('skill pictures are drawn from their RGB bytes; empty slots are marked', () =>
-  withContext(browser, async (context) => {
+  withContext(run.browser, async (context) => {
     const rgb = Buffer.from(Array.from({ length: 16 }, () => [10, 200, 30]).flat()).toString('base64');
     const page = await openMain(context, {
       extra: { skills_view: { ok: [{ picture: rgb, empty: true }, { picture: '', empty: false }] } },
