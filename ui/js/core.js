@@ -298,24 +298,29 @@ function askToPress(slot, name) {
       settle(yes);
     };
     banAnswer = answer;
+    // The slot's own child folds to no height; the notice's frame is inside it.
     slot.replaceChildren(
       el(
         'div',
-        { class: 'notice danger', role: 'alert' },
-        el('h3', {}, tr('Pressing keys can get you banned')),
-        el(
-          'p',
-          {},
-          tr("The game's makers count automatic flasks as botting. With a sound, you press the key yourself."),
-        ),
+        {},
         el(
           'div',
-          { class: 'bar-row' },
-          el('button', { class: 'btn gold', type: 'button', onclick: () => answer(false) }, tr("Don't press keys")),
+          { class: 'notice danger', role: 'alert' },
+          el('h3', {}, tr('Pressing keys can get you banned')),
           el(
-            'button',
-            { class: 'btn danger', type: 'button', onclick: () => answer(true) },
-            name ? tr('Let the app press {0}', name) : tr('Let the app press keys'),
+            'p',
+            {},
+            tr("The game's makers count automatic flasks as botting. With a sound, you press the key yourself."),
+          ),
+          el(
+            'div',
+            { class: 'bar-row' },
+            el('button', { class: 'btn gold', type: 'button', onclick: () => answer(false) }, tr("Don't press keys")),
+            el(
+              'button',
+              { class: 'btn danger', type: 'button', onclick: () => answer(true) },
+              name ? tr('Let the app press {0}', name) : tr('Let the app press keys'),
+            ),
           ),
         ),
       ),
