@@ -539,3 +539,17 @@ test('skill pictures are drawn from their RGB bytes; empty slots are marked', ()
     assert.deepEqual(got, [4, [10, 200, 30, 255], true, false, false]);
   }),
 );
+
+test('closed slots take no room, also after a question was answered', () =>
+  withContext(run.browser, async (context) => {
+    const page = await openMain(context);
+    const heights = () => page.$$eval('#lost, #live-ban', (all) => all.map((s) => Math.round(s.getBoundingClientRect().height)));
+    assert.deepEqual(await heights(), [0, 0]);
+    await page.locator('#levels .life').getByRole('radio', { name: 'Press 1' }).click();
+    await page.waitForSelector('#live-ban.open');
+    await page.waitForFunction(() => document.getElementById('live-ban').getBoundingClientRect().height > 50);
+    await page.click('#live-ban >> text="Don\'t press keys"');
+    await page.waitForFunction(() => document.getElementById('live-ban').getBoundingClientRect().height === 0);
+    assert.equal(await page.evaluate(() => document.getElementById('live-ban').inert), true);
+  }),
+);
