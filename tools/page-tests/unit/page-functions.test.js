@@ -12,6 +12,10 @@ const GERMAN = {
   '{0} ago': 'vor {0}',
   'Life flask': 'Lebensflasche',
   'Pick a key for {0}.': 'Wähle eine Taste für {0}.',
+  // Before the key-clash texts, as in the real tables: the first pattern
+  // that matches wins.
+  "Some of what you set on your other PC can't be used here. {0}":
+    'Manches von deinem anderen PC geht hier nicht. {0}',
   '{0} already {1}. Pick another key for {2}.': '{0} ist schon belegt: {1}. Wähle eine andere Taste für {2}.',
   'checks prices': 'prüft Preise',
   '{0} is already used. Pick another key.': '{0} ist schon belegt. Wähle eine andere Taste.',
@@ -65,6 +69,10 @@ test('told reads the backend messages in German', () => {
     ['F5 is already used. Pick another key.', 'F5 ist schon belegt. Wähle eine andere Taste.'],
     ['Brindlet is not running.', 'Brindlet läuft nicht.'],
     ['Something the tables do not know.', 'Something the tables do not know.'],
+    [
+      "Some of what you set on your other PC can't be used here. F5 is already used. Pick another key.",
+      'Manches von deinem anderen PC geht hier nicht. F5 ist schon belegt. Wähle eine andere Taste.',
+    ],
   ];
   for (const [text, want] of cases) {
     page.text = text;
