@@ -207,7 +207,9 @@ listen('leagues', async () => {
   if (typeof Report !== 'undefined' && Report.look) Report.look();
   try {
     await reload();
-    await loadLeagues();
+    // Without a league list the selectors offer the set league until the
+    // "leagues" event brings one.
+    await loadLeagues().catch((e) => console.warn('leagues', e));
     refreshAll();
     showStatus(await invoke('get_status'));
     const account = accountPart();

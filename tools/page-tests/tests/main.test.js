@@ -553,3 +553,16 @@ test('closed slots take no room, also after a question was answered', () =>
     assert.equal(await page.evaluate(() => document.getElementById('live-ban').inert), true);
   }),
 );
+
+test('a league list that cannot be had at start leaves the set league in the selectors', () =>
+  withContext(run.browser, async (context) => {
+    const page = await openMain(context, {
+      config: { price: { ...answers().get_config.ok.price, league: 'Dawn' } },
+      extra: { leagues: { error: 'Command leagues not found' } },
+    });
+    assert.deepEqual(await page.$$eval('select.league', (all) => all.map((s) => s.value)), ['Dawn', 'Dawn']);
+    assert.equal(await page.evaluate(() => document.getElementById('toast').classList.contains('on')), false);
+    // The loops of the tab still start.
+    await page.waitForFunction(() => fakeBridge.calls.some((c) => c.name === 'skill_keys'));
+  }),
+);
