@@ -10,6 +10,9 @@ build_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libbrotli-dev libssl-dev libicu-dev libpulse-dev
 )
+# What the program needs at run time beyond the libraries: the fonts that
+# Korean and Chinese page text falls back to.
+runtime_packages=(fonts-noto-cjk)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   xvfb openbox dbus xdotool x11-utils libglib2.0-bin pulseaudio
@@ -17,7 +20,7 @@ test_packages=(
 # The browser that the page tests drive.
 test_packages+=(chromium)
 
-want=("${build_packages[@]}")
+want=("${build_packages[@]}" "${runtime_packages[@]}")
 if [[ "${1:-}" == "--tests" ]]; then
   want+=("${test_packages[@]}")
 fi

@@ -100,6 +100,7 @@ TEST(ServeAsset, FallsBackToTheMainPageWithItsPolicy) {
     const char* path;
     const char* key;
     const char* type;
+    bool page = true;  // pages come with the policy, nothing else does
   } cases[] = {
       {"/", "/index.html", "text/html"},
       {"", "/index.html", "text/html"},
@@ -111,13 +112,22 @@ TEST(ServeAsset, FallsBackToTheMainPageWithItsPolicy) {
       {"/overlay.html", "/overlay.html", "text/html"},
       {"/x.css", "/index.html", "text/css"},
       {"/missing", "/index.html", "text/html"},
+      {"/fonts/AlegreyaSansSC-Bold.ttf", "/fonts/AlegreyaSansSC-Bold.ttf", "application/font-sfnt", false},
+      {"/fonts/AlegreyaSansSC-Medium.ttf", "/fonts/AlegreyaSansSC-Medium.ttf", "application/font-sfnt", false},
+      {"/fonts/AlegreyaSansSC-Regular.ttf", "/fonts/AlegreyaSansSC-Regular.ttf", "application/font-sfnt", false},
+      {"/fonts/OFL.txt", "/fonts/OFL.txt", "text/plain", false},
+      {"/img/orb.svg", "/img/orb.svg", "image/svg+xml", false},
+      {"/logo.svg", "/logo.svg", "image/svg+xml", false},
+      {"/js%2Fcore.js", "/js/core.js", "text/javascript", false},
+      {"/lang/de.js", "/lang/de.js", "text/javascript", false},
+      {"/base.css", "/base.css", "text/css", false},
   };
   for (const auto& c : cases) {
     auto served = serve_asset(c.path);
     ASSERT_TRUE(served) << c.path;
     EXPECT_EQ(served->key, c.key) << c.path;
     EXPECT_EQ(served->bytes, *asset_bytes(c.key)) << c.path;
-    EXPECT_EQ(served->policy, page_policy(c.key)) << c.path;
+    EXPECT_EQ(served->policy, c.page ? page_policy(c.key) : "") << c.path;
     EXPECT_EQ(served->content_type, c.type) << c.path;
   }
   EXPECT_EQ(serve_asset("/img/none.png")->bytes, index);

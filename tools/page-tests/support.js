@@ -96,7 +96,8 @@ async function launch() {
 // Stand-in for the program's bridge, put into the page before any page
 // script. Answers come from `answers`: {name: {ok: value} | {error: text} |
 // {bytes: [..]}}; other names are unknown commands. Tests reach it as
-// window.fakeBridge: calls (name and argument list of each invoke), fire
+// window.fakeBridge: calls (name and argument list of each invoke), answers
+// (which a test may change), fire
 // (sends an event to the listeners of a name) and listeners (count by name).
 function fakeBridge(answers) {
   const calls = [];
@@ -130,6 +131,7 @@ function fakeBridge(answers) {
   window.__BRINDLET__ = bridge;
   window.fakeBridge = {
     calls,
+    answers,
     fire(name, payload) {
       for (const h of [...(listeners.get(name) || [])]) h({ event: name, payload });
     },
@@ -161,6 +163,8 @@ async function openPage(context, server, pagePath, options = {}) {
   if (options.reducedMotion) await page.emulateMedia({ reducedMotion: options.reducedMotion });
   const bridge = options.bridge === undefined ? {} : options.bridge;
   if (bridge !== false) await page.addInitScript(fakeBridge, bridge);
+  // More stand-ins put in after the bridge: [function, argument] pairs.
+  for (const [script, arg] of options.scripts || []) await page.addInitScript(script, arg);
   if (options.storage) {
     await page.addInitScript((entries) => {
       // Only once, so a reload keeps what the page itself changed.
@@ -184,4 +188,20 @@ async function withContext(browser, body, contextOptions = {}) {
   }
 }
 
-module.exports = { startServer, launch, openPage, withContext, onPath, BROWSER_NAMES, POLICY };
+// Registers the hooks that start the server and the browser before a test
+// file's tests and stop them after; answers the holder of both.
+function suite() {
+  const { before, after } = require('node:test');
+  const run = { server: null, browser: null };
+  before(async () => {
+    run.server = await startServer();
+    run.browser = await launch();
+  });
+  after(async () => {
+    await run.browser?.close();
+    await run.server?.close();
+  });
+  return run;
+}
+
+module.exports = { suite, startServer, launch, openPage, withContext, onPath, BROWSER_NAMES, POLICY };

@@ -1,4 +1,5 @@
 // invoke and listen over the program's bridge object, and without one.
+// On the price page, which makes no calls of its own at load.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -27,7 +28,7 @@ const ANSWERS = {
 
 test('invoke resolves with the answer and passes the arguments', () =>
   withContext(browser, async (context) => {
-    const page = await openPage(context, server, '/index.html', { bridge: ANSWERS });
+    const page = await openPage(context, server, '/price.html', { bridge: ANSWERS });
     const r = await page.evaluate(async () => ({
       version: await invoke('app_version'),
       config: await invoke('load_config', {}),
@@ -49,7 +50,7 @@ test('invoke resolves with the answer and passes the arguments', () =>
 
 test('a raw-bytes answer arrives as an ArrayBuffer', () =>
   withContext(browser, async (context) => {
-    const page = await openPage(context, server, '/index.html', { bridge: ANSWERS });
+    const page = await openPage(context, server, '/price.html', { bridge: ANSWERS });
     const r = await page.evaluate(async () => {
       const b = await invoke('note_picture', { id: 4 });
       return [b instanceof ArrayBuffer, [...new Uint8Array(b)]];
@@ -60,7 +61,7 @@ test('a raw-bytes answer arrives as an ArrayBuffer', () =>
 
 test('invoke rejects with the error text of the bridge', () =>
   withContext(browser, async (context) => {
-    const page = await openPage(context, server, '/index.html', { bridge: ANSWERS });
+    const page = await openPage(context, server, '/price.html', { bridge: ANSWERS });
     const r = await page.evaluate(async () => {
       const outcome = async (p) => p.then((v) => ['resolved', v], (e) => ['rejected', e instanceof Error ? 'Error: ' + e.message : e]);
       return {
@@ -80,7 +81,7 @@ test('invoke rejects with the error text of the bridge', () =>
 
 test('a rejection text reaches the player through told', () =>
   withContext(browser, async (context) => {
-    const page = await openPage(context, server, '/index.html', { bridge: ANSWERS, languages: ['de-DE'] });
+    const page = await openPage(context, server, '/price.html', { bridge: ANSWERS, languages: ['de-DE'] });
     const r = await page.evaluate(() => invoke('price_avoid', { names: [] }).catch(told));
     assert.equal(r, 'Wähle eine Taste für Lebensflasche.');
   }),
@@ -88,7 +89,7 @@ test('a rejection text reaches the player through told', () =>
 
 test('listen delivers events with their payload until unlistened', () =>
   withContext(browser, async (context) => {
-    const page = await openPage(context, server, '/index.html', { bridge: ANSWERS });
+    const page = await openPage(context, server, '/price.html', { bridge: ANSWERS });
     const r = await page.evaluate(async () => {
       const got = [];
       const stop = await listen('status', (e) => got.push(['status', e.payload]));
@@ -115,7 +116,7 @@ test('listen delivers events with their payload until unlistened', () =>
 
 test('the bridge object is taken once, when kit runs', () =>
   withContext(browser, async (context) => {
-    const page = await openPage(context, server, '/index.html', { bridge: ANSWERS });
+    const page = await openPage(context, server, '/price.html', { bridge: ANSWERS });
     const r = await page.evaluate(async () => {
       window.__BRINDLET__ = { core: { invoke: async () => 'other' }, event: { listen: async () => {} } };
       return invoke('app_version');
@@ -130,7 +131,7 @@ for (const [languages, message] of [
 ]) {
   test('without a bridge invoke rejects with "' + message + '" and listen does nothing', () =>
     withContext(browser, async (context) => {
-      const page = await openPage(context, server, '/index.html', { bridge: false, languages });
+      const page = await openPage(context, server, '/price.html', { bridge: false, languages });
       const r = await page.evaluate(async () => {
         const failed = await invoke('app_version').then(
           () => null,
