@@ -15,7 +15,10 @@
 #include "support/standin_game.h"
 #include "support/x_session.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdint>
@@ -680,3 +683,33 @@ TEST_F(X11InputTest, TheOverlayTakesTheKeyboardForTypingAndGivesItBack) {
 
 }  // namespace
 }  // namespace brindlet
+
+// A desktop connection that outlives its X server must not take the process
+// down with it: the clipboard thread leaves the lost connection alone.
+TEST(X11PlatformServerLoss, TheClipboardThreadOutlivesTheServer) {
+  EXPECT_EXIT(
+      {
+        int fds[2];
+        if (::pipe(fds) != 0) ::_exit(3);
+        pid_t server = ::fork();
+        if (server == 0) {
+          ::close(fds[0]);
+          std::string fd = std::to_string(fds[1]);
+          ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+          ::_exit(4);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        if (number.empty()) ::_exit(5);
+        std::string name = ":" + number;
+        auto platform = brindlet::X11Platform::open(name.c_str());
+        if (!platform) ::_exit(6);
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

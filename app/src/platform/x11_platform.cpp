@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1168,6 +1169,13 @@ void X11Platform::State::clip_loop() {
     pollfd fds[2] = {{ConnectionNumber(clip), POLLIN, 0}, {wake[0], POLLIN, 0}};
     ::poll(fds, 2, 100);
     if (stopping.load()) break;
+    // The server went away: Xlib would end the process at the next read,
+    // so this connection is left alone from now on.
+    if (fds[0].revents & (POLLHUP | POLLERR)) break;
+    if (fds[0].revents & POLLIN) {
+      char byte;
+      if (::recv(fds[0].fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) break;
+    }
     std::lock_guard guard(clip_lock);
     pump();
   }
