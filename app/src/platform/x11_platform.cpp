@@ -1,4 +1,5 @@
 #include "platform/x11_platform.h"
+#include "platform/x11_error_trap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,60 +33,6 @@
 namespace brindlet {
 
 namespace {
-
-// ---- X errors -------------------------------------------------------------
-//
-// Xlib's default error handler ends the process. Requests on windows that may
-// have gone away run inside an ErrorTrap, which records the error for the
-// calling thread instead. Errors outside a trap go to the handler that was
-// installed before ours.
-
-thread_local int* t_trapped = nullptr;
-std::atomic<XErrorHandler> g_previous{nullptr};
-
-int trap_handler(Display* display, XErrorEvent* event) {
-  if (t_trapped != nullptr) {
-    if (*t_trapped == 0) *t_trapped = event->error_code;
-    return 0;
-  }
-  XErrorHandler previous = g_previous.load();
-  return previous != nullptr ? previous(display, event) : 0;
-}
-
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : display_(display), saved_(t_trapped) {
-    XErrorHandler old = XSetErrorHandler(trap_handler);
-    if (old != trap_handler) g_previous.store(old);
-    t_trapped = &code_;
-  }
-  ~ErrorTrap() {
-    if (!settled_) XSync(display_, False);
-    t_trapped = saved_;
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-  // Waits for the server's answers to the requests so far; true when one failed.
-  bool failed() {
-    XSync(display_, False);
-    settled_ = true;
-    return code_ != 0;
-  }
-
-  // After a request that waits for its reply, and with no request since:
-  // its error, if any, has already come; no extra round trip is made.
-  bool failed_with_reply() {
-    settled_ = true;
-    return code_ != 0;
-  }
-
- private:
-  Display* display_;
-  int* saved_;
-  int code_ = 0;
-  bool settled_ = false;
-};
 
 struct Property {
   Atom type = None;
