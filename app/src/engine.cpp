@@ -203,6 +203,7 @@ class EngineLoop {
 
   // window.json, once a move of the main window has ended.
   void save_placement() {
+    if (!shared_.placement_dirty.load()) return;  // nothing moved: no need to ask the buttons
     if (deps_.platform.key_held(kLeftButton) || deps_.platform.key_held(kRightButton)) return;
     if (!shared_.placement_dirty.exchange(false)) return;
     if (auto placement = deps_.shell.main_window_placement()) {
