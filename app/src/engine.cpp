@@ -10,6 +10,7 @@
 #include "desktop_tick.h"
 #include "hud_upkeep.h"
 #include "platform/game_window.h"
+#include "json_record.h"
 #include "settings.h"
 #include "shortcut.h"
 #include "sounds.h"
@@ -26,6 +27,29 @@ constexpr std::uint8_t kLeftButton = 1;
 constexpr std::uint8_t kRightButton = 2;
 constexpr auto kStatusEvery = 200ms;
 constexpr auto kToggleRetryEvery = 3s;
+
+// The "fired" payload, keys in this order.
+struct FiredEvent {
+  std::string rule_id;
+  std::string rule_name;
+  RuleMode mode = RuleMode::alert_only;
+  Sound sound = Sound::chime;
+  std::uint16_t key = 0;
+  double value = 0.0;
+};
+
+}  // namespace
+
+template <>
+struct JsonFields<FiredEvent> {
+  static constexpr std::string_view name = "FiredEvent";
+  static constexpr auto fields =
+      std::make_tuple(json_field("rule_id", &FiredEvent::rule_id), json_field("rule_name", &FiredEvent::rule_name),
+                      json_field("mode", &FiredEvent::mode), json_field("sound", &FiredEvent::sound),
+                      json_field("key", &FiredEvent::key), json_field("value", &FiredEvent::value));
+};
+
+namespace {
 
 // What a tick copies out of the settings.
 struct TickSettings {
@@ -115,6 +139,8 @@ class EngineLoop {
     if (shared_.typing.typing_into_game.load()) return true;
     if (foreground == 0) return false;
     if (shared_.typing.open_chat_window.load() == foreground) return true;
+    // The shell makes its windows after the loop has started.
+    if (price_window_ == 0) price_window_ = deps_.shell.window_handle(kPriceWindow);
     if (price_window_ != 0 && price_window_ == foreground) return true;
     const WindowHandle overlay = deps_.shell.window_handle(kOverlayWindow);
     return overlay != 0 && overlay == foreground;
@@ -177,6 +203,7 @@ class EngineLoop {
 
   // window.json, once a move of the main window has ended.
   void save_placement() {
+    if (!shared_.placement_dirty.load()) return;  // nothing moved: no need to ask the buttons
     if (deps_.platform.key_held(kLeftButton) || deps_.platform.key_held(kRightButton)) return;
     if (!shared_.placement_dirty.exchange(false)) return;
     if (auto placement = deps_.shell.main_window_placement()) {
@@ -210,22 +237,7 @@ std::chrono::nanoseconds capture_period(std::uint32_t captures_per_second) {
 }
 
 std::string fired_payload(const Fired& fired) {
-  JsonWriter w;
-  w.begin_object();
-  w.key("rule_id");
-  w.string(fired.rule_id);
-  w.key("rule_name");
-  w.string(fired.rule_name);
-  w.key("mode");
-  write_as(w, fired.mode);
-  w.key("sound");
-  write_as(w, fired.sound);
-  w.key("key");
-  w.unsigned_integer(fired.key);
-  w.key("value");
-  w.float64(fired.value);
-  w.end_object();
-  return w.take();
+  return to_json_text(FiredEvent{fired.rule_id, fired.rule_name, fired.mode, fired.sound, fired.key, fired.value});
 }
 
 void rebind_shortcut(ShellServices& shell, std::atomic<bool>& busy, GameShortcutSlot& slot,

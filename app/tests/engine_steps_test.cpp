@@ -53,9 +53,12 @@ struct RecordingOverlay : OverlayUpkeep {
   }
 };
 
+constexpr WindowHandle kPriceHandle = 600;
+
 struct PlacementShell : FakeShell {
   std::optional<Placement> placement;
   std::optional<Placement> main_window_placement() override { return placement; }
+  WindowHandle window_handle(std::string_view label) override { return label == "price" ? kPriceHandle : 0; }
 };
 
 class EngineSteps : public ::testing::Test {
@@ -100,6 +103,25 @@ TEST_F(EngineSteps, TheGameWindowAndTheOverlayHandOverFollowTheTracker) {
   EXPECT_FALSE(shared_->game_window.copy());
   EXPECT_TRUE(shared_->minimized.load());
   EXPECT_TRUE(current_status(*shared_, nullptr).minimized);
+}
+
+TEST_F(EngineSteps, OwnWindowsInFrontBlockKeysButKeepTheHelperRunning) {
+  shared_->engine_status.with([](EngineStatus& e) { e.armed = true; });
+  platform_.foreground = kPriceHandle;
+  run_for(200ms);
+  EngineStatus engine = shared_->engine_status.copy();
+  EXPECT_TRUE(engine.keys_blocked);
+  EXPECT_EQ(engine.watch_state, WatchState::running);
+  shared_->typing.typing_into_game = true;
+  platform_.foreground = 0;
+  run_for(200ms);
+  EXPECT_TRUE(shared_->engine_status.copy().keys_blocked);
+  shared_->typing.typing_into_game = false;
+  platform_.foreground = 999;  // another program
+  run_for(200ms);
+  engine = shared_->engine_status.copy();
+  EXPECT_FALSE(engine.keys_blocked);
+  EXPECT_EQ(engine.watch_state, WatchState::waiting_for_focus);
 }
 
 TEST_F(EngineSteps, EscInTheGameClosesTheStashPanel) {

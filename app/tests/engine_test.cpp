@@ -9,6 +9,7 @@
 #include "hud_commands.h"
 #include "hud_painter.h"
 #include "platform/capture_exclusion.h"
+#include "platform/x11_error_trap.h"
 #include "platform/x11_keys.h"
 #include "platform/x11_platform.h"
 #include "player.h"
@@ -111,15 +112,9 @@ class OtherClient {
   // Whether this client can grab Ctrl+D: false while someone else holds it.
   bool grab_ctrl_d() {
     KeyCode code = XKeysymToKeycode(display_, XK_d);
-    error_ = 0;
-    auto previous = XSetErrorHandler([](Display*, XErrorEvent* e) {
-      error_ = e->error_code;
-      return 0;
-    });
+    ErrorTrap trap(display_);
     XGrabKey(display_, code, ControlMask, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
-    XSync(display_, False);
-    XSetErrorHandler(previous);
-    if (error_ != 0) return false;
+    if (trap.failed()) return false;
     ungrab_ctrl_d();
     return true;
   }
@@ -136,7 +131,6 @@ class OtherClient {
   Display* display() const { return display_; }
 
  private:
-  static inline int error_ = 0;
   Display* display_;
 };
 

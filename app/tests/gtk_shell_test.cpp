@@ -573,6 +573,24 @@ TEST_F(Shell, ASavedMaximisedPlacementMaximisesTheFirstShowOnly) {
   }
 }
 
+TEST_F(Shell, MovingTheMainWindowIsSavedOnceItStops) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    GtkWindow* main = shell.window("main");
+    ASSERT_TRUE(pump_until([&] { return x.viewable(xid(main)); }));
+    pump_for(300);
+    gtk_window_move(main, 140, 90);
+    const fs::path file = data() / "window.json";
+    auto saved = [&] {
+      std::ifstream in(file);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      return text.rfind(R"({"area":[140,90,)", 0) == 0 && text.find(R"(],"maximized":false})") != std::string::npos;
+    };
+    EXPECT_TRUE(pump_until(saved, 5000));
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST_F(Shell, MainWindowScreenshot) {
   Observer x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {

@@ -171,7 +171,8 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
 void GtkShell::cleanup() {
   for (guint source : sources_) g_source_remove(source);
   sources_.clear();
-  keys_.reset();
+  // The key connection stays until the shell goes: worker threads may still
+  // release keys until the application has joined them.
   {
     std::lock_guard guard(handles_lock_);
     handles_.clear();
@@ -470,7 +471,12 @@ void GtkShell::quit() {
 }
 
 Result<void> GtkShell::register_toggle_key(std::string_view text) {
-  if (!register_shortcut(text, [this] { toggle_armed(); })) return fail(toggle_key_refused_text(text));
+  // Straight from the calling thread, which may hold the settings lock: the
+  // key connection takes calls from any thread.
+  auto key = parse_shortcut(text);
+  if (!key || !keys_) return fail(toggle_key_refused_text(text));
+  if (!keys_->grab(*key, [this] { toggle_armed(); })) return fail(toggle_key_refused_text(text));
+  dispatch_keys_soon();
   return {};
 }
 
@@ -490,14 +496,9 @@ Result<void> GtkShell::register_shortcut(std::string_view text, std::function<vo
 Result<void> GtkShell::unregister_shortcut(std::string_view text) {
   auto key = parse_shortcut(text);
   if (!key) return std::move(key).take_error();
-  const Shortcut shortcut = *key;
-  return on_main<Result<void>>(
-      [this, shortcut]() -> Result<void> {
-        if (keys_) keys_->release(shortcut);
-        dispatch_keys_soon();
-        return {};
-      },
-      fail("the desktop did not answer"));
+  if (keys_) keys_->release(*key);
+  dispatch_keys_soon();
+  return {};
 }
 
 WindowHandle GtkShell::window_handle(std::string_view label) {
@@ -546,7 +547,11 @@ T GtkShell::on_main(std::function<T()> work, T fallback) {
         return G_SOURCE_REMOVE;
       },
       job, [](gpointer data) { delete static_cast<Job*>(data); });
-  if (answer.wait_for(kMainLoopWait) != std::future_status::ready) return fallback;
+  // Waits in steps, so that a quit does not wait for a loop that has ended.
+  const auto give_up = std::chrono::steady_clock::now() + kMainLoopWait;
+  while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (std::chrono::steady_clock::now() >= give_up || (shared_ && shared_->quitting.load())) return fallback;
+  }
   try {
     return answer.get();
   } catch (const std::future_error&) {

@@ -1,5 +1,6 @@
 #include "platform/x11_keys.h"
 
+#include "platform/x11_error_trap.h"
 #include "platform/x11_platform.h"
 
 #include <X11/XKBlib.h>
@@ -12,23 +13,14 @@ namespace brindlet {
 
 namespace {
 
-thread_local int g_last_error = 0;
-
-int note_error(Display*, XErrorEvent* event) {
-  g_last_error = event->error_code;
-  return 0;
-}
-
 // Runs `work` with X errors caught; answers the first error code (0: none).
 template <class F>
 int with_errors_caught(Display* display, F&& work) {
   XSync(display, False);
-  g_last_error = 0;
-  auto* previous = XSetErrorHandler(note_error);
+  ErrorTrap trap(display);
   work();
-  XSync(display, False);
-  XSetErrorHandler(previous);
-  return g_last_error;
+  trap.failed();
+  return trap.code();
 }
 
 }  // namespace

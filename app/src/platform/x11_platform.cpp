@@ -1,7 +1,9 @@
 #include "platform/x11_platform.h"
+#include "platform/x11_error_trap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XShm.h>
@@ -32,60 +34,6 @@
 namespace brindlet {
 
 namespace {
-
-// ---- X errors -------------------------------------------------------------
-//
-// Xlib's default error handler ends the process. Requests on windows that may
-// have gone away run inside an ErrorTrap, which records the error for the
-// calling thread instead. Errors outside a trap go to the handler that was
-// installed before ours.
-
-thread_local int* t_trapped = nullptr;
-std::atomic<XErrorHandler> g_previous{nullptr};
-
-int trap_handler(Display* display, XErrorEvent* event) {
-  if (t_trapped != nullptr) {
-    if (*t_trapped == 0) *t_trapped = event->error_code;
-    return 0;
-  }
-  XErrorHandler previous = g_previous.load();
-  return previous != nullptr ? previous(display, event) : 0;
-}
-
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : display_(display), saved_(t_trapped) {
-    XErrorHandler old = XSetErrorHandler(trap_handler);
-    if (old != trap_handler) g_previous.store(old);
-    t_trapped = &code_;
-  }
-  ~ErrorTrap() {
-    if (!settled_) XSync(display_, False);
-    t_trapped = saved_;
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-  // Waits for the server's answers to the requests so far; true when one failed.
-  bool failed() {
-    XSync(display_, False);
-    settled_ = true;
-    return code_ != 0;
-  }
-
-  // After a request that waits for its reply, and with no request since:
-  // its error, if any, has already come; no extra round trip is made.
-  bool failed_with_reply() {
-    settled_ = true;
-    return code_ != 0;
-  }
-
- private:
-  Display* display_;
-  int* saved_;
-  int code_ = 0;
-  bool settled_ = false;
-};
 
 struct Property {
   Atom type = None;
@@ -231,6 +179,12 @@ struct X11Platform::State {
   Atom net_client_list = 0, net_client_list_stacking = 0, net_wm_pid = 0, net_wm_name = 0,
        utf8_string = 0, wm_state = 0, net_wm_state = 0, net_wm_state_hidden = 0, net_active_window = 0;
 
+  // A second connection on which the area test sends its questions about
+  // many windows at once and then reads the answers; made on first use.
+  xcb_connection_t* xcb = nullptr;
+  bool xcb_tried = false;
+  std::string display_name;
+
   // The clipboard's connection, served by `clip_thread`.
   std::mutex clip_lock;
   Display* clip = nullptr;
@@ -286,6 +240,7 @@ X11Platform::State::~State() {
   if (wake[0] >= 0) ::close(wake[0]);
   if (wake[1] >= 0) ::close(wake[1]);
   if (clip) XCloseDisplay(clip);
+  if (xcb) xcb_disconnect(xcb);
   if (display) {
     release_shm();
     XCloseDisplay(display);
@@ -339,6 +294,7 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) {
   auto s = std::make_unique<State>();
   s->display = XOpenDisplay(display_name);
   if (!s->display) return nullptr;
+  s->display_name = DisplayString(s->display);
   Display* d = s->display;
   s->screen = DefaultScreen(d);
   s->root = RootWindow(d, s->screen);
@@ -618,53 +574,83 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
   State& s = *state_;
   if (window == 0) return false;
   std::lock_guard guard(s.lock);
-  Display* d = s.display;
-  ErrorTrap trap(d);
-  int left = 0, top = 0;
-  Window child;
-  XWindowAttributes game;
-  // Every request here waits for its reply: errors have come with them.
-  if (!XTranslateCoordinates(d, window, s.root, 0, 0, &left, &top, &child) || !XGetWindowAttributes(d, window, &game) ||
-      trap.failed_with_reply()) {
-    return false;
-  }
-  const long right = long{left} + game.width, bottom = long{top} + game.height;
-  if (left < 0 || top < 0 || right > DisplayWidth(d, s.screen) || bottom > DisplayHeight(d, s.screen)) return false;
-  // The game's top-level window: its own, or the window manager's frame.
-  Window frame = window;
-  while (true) {
-    Window root, parent;
-    Window* kids = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, frame, &root, &parent, &kids, &n)) return false;
-    if (kids) XFree(kids);
-    if (parent == root || parent == 0) break;
-    frame = parent;
-  }
-  Window root, parent;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, s.root, &root, &parent, &children, &count)) return false;
-  bool clear = false;
-  // Children come bottom to top: only those above the game can cover it.
-  unsigned at = count;
-  for (unsigned i = 0; i < count; ++i) {
-    if (children[i] == frame) at = i;
-  }
-  if (at < count) {
-    clear = true;
-    for (unsigned i = at + 1; i < count && clear; ++i) {
-      Window w = children[i];
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.c_class == InputOnly) continue;
-      const long wl = a.x, wt = a.y, wr = wl + a.width + 2L * a.border_width, wb = wt + a.height + 2L * a.border_width;
-      if (wr <= left || wb <= top || wl >= right || wt >= bottom) continue;
-      Window client = find_client(d, w, s.wm_state);
-      clear = allowed != 0 && (client == allowed || w == allowed);
+  if (!s.xcb_tried) {
+    s.xcb_tried = true;
+    s.xcb = xcb_connect(s.display_name.c_str(), nullptr);
+    if (xcb_connection_has_error(s.xcb)) {
+      xcb_disconnect(s.xcb);
+      s.xcb = nullptr;
     }
   }
-  if (children) XFree(children);
-  return clear && !trap.failed_with_reply();
+  xcb_connection_t* c = s.xcb;
+  if (!c) return false;
+  // Errors come with their replies and are dropped there, never queued.
+  auto reply = [](auto* got, xcb_generic_error_t* error) {
+    std::free(error);
+    return std::unique_ptr<std::remove_pointer_t<decltype(got)>, decltype(&std::free)>(got, &std::free);
+  };
+
+  // The game's position and size, and its top-level window (its own, or the
+  // window manager's frame): the chain of parents up to the root.
+  auto where = xcb_translate_coordinates(c, window, s.root, 0, 0);
+  auto size = xcb_get_geometry(c, window);
+  auto root_tree = xcb_query_tree(c, s.root);
+  xcb_generic_error_t* error = nullptr;
+  auto origin = reply(xcb_translate_coordinates_reply(c, where, &error), error);
+  error = nullptr;
+  auto geometry = reply(xcb_get_geometry_reply(c, size, &error), error);
+  error = nullptr;
+  auto tree = reply(xcb_query_tree_reply(c, root_tree, &error), error);
+  if (!origin || !geometry || !tree) return false;
+  const long left = origin->dst_x, top = origin->dst_y;
+  const long right = left + geometry->width, bottom = top + geometry->height;
+  if (left < 0 || top < 0 || right > DisplayWidth(s.display, s.screen) || bottom > DisplayHeight(s.display, s.screen)) {
+    return false;
+  }
+  xcb_window_t frame = window;
+  for (int depth = 0; depth < 8; ++depth) {
+    error = nullptr;
+    auto up = reply(xcb_query_tree_reply(c, xcb_query_tree(c, frame), &error), error);
+    if (!up) return false;
+    if (up->parent == s.root || up->parent == XCB_NONE) break;
+    frame = up->parent;
+  }
+
+  // Children come bottom to top: only those above the game can cover it.
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  int at = -1;
+  for (int i = 0; i < count; ++i) {
+    if (children[i] == frame) at = i;
+  }
+  if (at < 0) return false;
+  std::vector<xcb_get_window_attributes_cookie_t> asked_attributes;
+  std::vector<xcb_get_geometry_cookie_t> asked_geometry;
+  for (int i = at + 1; i < count; ++i) {
+    asked_attributes.push_back(xcb_get_window_attributes(c, children[i]));
+    asked_geometry.push_back(xcb_get_geometry(c, children[i]));
+  }
+  std::vector<Window> over;
+  for (std::size_t k = 0; k < asked_attributes.size(); ++k) {
+    error = nullptr;
+    auto a = reply(xcb_get_window_attributes_reply(c, asked_attributes[k], &error), error);
+    error = nullptr;
+    auto g = reply(xcb_get_geometry_reply(c, asked_geometry[k], &error), error);
+    if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
+    const long wl = g->x, wt = g->y, wr = wl + g->width + 2L * g->border_width, wb = wt + g->height + 2L * g->border_width;
+    if (wr <= left || wb <= top || wl >= right || wt >= bottom) continue;
+    over.push_back(children[at + 1 + static_cast<int>(k)]);
+  }
+  // What lies over the game may only be the window let through.
+  if (over.empty()) return true;
+  if (allowed == 0) return false;
+  Display* d = s.display;
+  ErrorTrap trap(d);
+  for (Window w : over) {
+    Window client = find_client(d, w, s.wm_state);
+    if (client != allowed && w != allowed) return false;
+  }
+  return !trap.failed_with_reply();
 }
 
 std::optional<ScreenPoint> X11Platform::cursor_position() {
