@@ -174,6 +174,56 @@ TEST(DetectHudLayout, TheDetectedLayoutReadsThePicture) {
   EXPECT_EQ(globe_present(Globe::life, with, ctx), Verdict::yes);
 }
 
+// The prints taken in town keep matching while the globes drain, and stop
+// matching once the HUD has moved or a panel lies over a globe.
+TEST(DetectHudLayout, ItsRimPrintsFollowTheHudAtAnyFill) {
+  struct Size {
+    std::uint32_t W, H;
+  };
+  for (const Size s : {Size{2560, 1440}, Size{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(s.W) + "x" + std::to_string(s.H));
+    auto town = detect_hud_layout(draw_hud(s.W, s.H, HudPicture{}));
+    ASSERT_TRUE(town) << town.error();
+    ASSERT_EQ(town->life_rims.size(), 1u);
+    ASSERT_EQ(town->mana_rims.size(), 1u);
+    const HudGeometry g = hud_geometry(s.W, s.H, 1.0, 0.0);
+
+    const auto matches = [&](const Frame& client, Globe globe) {
+      const PixelRect rect = pixel_rect(rim_box(*town, globe), s.W, s.H);
+      return rim_matches_any(*town, globe, crop_frame(client, rect), rect).first;
+    };
+    const auto cover = [&](Frame& client, double cx) {
+      fill_rect(client, std::llround(cx - 1.2 * g.r), std::llround(g.life_cy - 1.2 * g.r),
+                std::llround(1.2 * g.r), std::llround(2.4 * g.r), kPanelGrey);
+    };
+
+    struct Case {
+      const char* what;
+      HudPicture picture;
+      bool covered;
+      bool match;
+    };
+    const Case cases[] = {
+        {"full", HudPicture{}, false, true},
+        {"playing", HudPicture{.life_level = 0.6, .mana_level = 0.8}, false, true},
+        {"nearly empty", HudPicture{.life_level = 0.05, .mana_level = 0.1}, false, true},
+        {"with the shield lit", HudPicture{.life_level = 0.6, .shield_lit = 178}, false, true},
+        {"moved 10 px", HudPicture{.i = 10, .life_level = 0.6, .mana_level = 0.8}, false, false},
+        {"under panels", HudPicture{.life_level = 0.6, .mana_level = 0.8}, true, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Frame client = draw_hud(s.W, s.H, c.picture);
+      if (c.covered) {
+        cover(client, g.life_cx);
+        cover(client, g.mana_cx);
+      }
+      EXPECT_EQ(matches(client, Globe::life), c.match);
+      EXPECT_EQ(matches(client, Globe::mana), c.match);
+    }
+  }
+}
+
 TEST(DetectHudLayout, AnOffsetHudIsFittedAtItsOffset) {
   // A 21:9 client whose HUD begins 200 pixels in.
   const std::uint32_t W = 2520, H = 1080;
