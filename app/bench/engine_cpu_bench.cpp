@@ -1,8 +1,8 @@
 // The engine thread's processor use: the real loop at 30 checks a second
 // against the stand-in game at 2560x1440 on a 3840x2160 screen, and with no
-// game running, with the HUD layout found in town. Each run lasts BRINDLET_ENGINE_SECONDS seconds (default 2);
-// the counter cpu_share is the process's processor time per wall second
-// (1.0 is one core).
+// game running, with the HUD layout found in town. Each run lasts
+// BRINDLET_ENGINE_SECONDS seconds (default 2); the counter cpu_share is the
+// process's processor time per wall second (1.0 is one core).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -68,17 +68,13 @@ void engine_cpu(benchmark::State& state, bool with_game) {
     platform->bring_to_front(game->window());
   }
   const auto span = std::chrono::duration<double>(run_seconds());
-  // The layout as found in town (full globes), without rim prints: the
-  // painted globe frames change with the fill, a game's do not, and the
-  // routine check would otherwise look for the globes anew every 3 s.
+  // The layout as found in town (full globes), rim prints included: the
+  // routine check then only crops the two globes.
   auto town = detect_hud_layout(testing::draw_hud(2560, 1440, testing::HudPicture{}));
   if (!town) {
     state.SkipWithError(town.error().c_str());
     return;
   }
-  town->exact = false;
-  town->life_rims.clear();
-  town->mana_rims.clear();
   for (auto _ : state) {
     testing::TempFolder folder;
     AppConfig config = default_config();
