@@ -23,6 +23,20 @@ async function openMain(context, options = {}) {
 
 const calls = (page, name) => page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
 
+// Waits until the key-pressing question in `selector` is open, done growing
+// and wholly in view. The page scrolls the question into view a moment after
+// it opens; a click pressed before that scroll and released after it reaches
+// no button.
+async function questionShown(page, selector) {
+  await page.waitForFunction((s) => {
+    const slot = document.querySelector(s);
+    if (!slot || !slot.classList.contains('open') || slot.getAnimations().length > 0) return false;
+    // Layout leaves fractions of a pixel that scrolling cannot take away.
+    const box = slot.getBoundingClientRect();
+    return box.height > 0 && box.top > -1 && box.bottom < innerHeight + 1;
+  }, selector);
+}
+
 async function shownTab(page) {
   return page.evaluate(() => ({
     view: App.view,
@@ -151,13 +165,13 @@ test('the trigger editor: the mode choice with its warning, the key button and t
     const page = await openMain(context);
     const life = page.locator('#levels .level-panel.life');
     await life.getByRole('radio', { name: 'Press 1' }).click();
-    await page.waitForSelector('#live-ban.open');
+    await questionShown(page, '#live-ban');
     await page.click('#live-ban >> text="Don\'t press keys"');
     await page.waitForSelector('#live-ban:not(.open)');
     assert.equal(await page.evaluate(() => App.cfg.rules[0].mode), 'alert_only');
 
     await life.getByRole('radio', { name: 'Press 1' }).click();
-    await page.waitForSelector('#live-ban.open');
+    await questionShown(page, '#live-ban');
     await page.click('#live-ban >> text="Let the app press 1"');
     await page.waitForFunction(() => App.cfg.rules[0].mode === 'auto_press');
     assert.equal(await page.evaluate(() => App.cfg.autopress_acknowledged), true);
@@ -357,14 +371,14 @@ test('the key-pressing switch asks first; off turns pressing triggers into sound
     await openSettingsPane(page, 2);
     const pressSwitch = page.getByRole('switch', { name: 'Let the app press keys for you' });
     await pressSwitch.click();
-    await page.waitForSelector('#settings-pane-2 .slot.open');
+    await questionShown(page, '#settings-pane-2 .slot');
     await page.click('#settings-pane-2 >> text="Don\'t press keys"');
     assert.equal(await pressSwitch.getAttribute('aria-checked'), 'false');
     assert.equal(await page.evaluate(() => App.cfg.autopress_acknowledged), false);
 
     await page.waitForSelector('#settings-pane-2 .slot:not(.open)');
     await pressSwitch.click();
-    await page.waitForSelector('#settings-pane-2 .slot.open');
+    await questionShown(page, '#settings-pane-2 .slot');
     await page.click('#settings-pane-2 >> text="Let the app press keys"');
     await page.waitForFunction(() => App.cfg.autopress_acknowledged === true);
     assert.equal(await pressSwitch.getAttribute('aria-checked'), 'true');
@@ -504,7 +518,7 @@ test('a skill slot watched, switched off and on keeps its settings and moves to 
     await page.click('.skill-slot:nth-child(4)');
     assert.equal(await page.textContent('.skill-panel h3'), 'Skill on 4');
     await page.locator('.skill-panel').getByRole('radio', { name: 'Both' }).click();
-    await page.waitForSelector('.skill-panel .slot.open');
+    await questionShown(page, '.skill-panel > .slot');
     await page.click('.skill-panel >> text="Let the app press 4"');
     await page.waitForFunction(() => App.cfg.rules.some((r) => r.condition.kind === 'skill'));
     const rule = () => page.evaluate(() => {
@@ -546,8 +560,8 @@ test('closed slots take no room, also after a question was answered', () =>
     const heights = () => page.$$eval('#lost, #live-ban', (all) => all.map((s) => Math.round(s.getBoundingClientRect().height)));
     assert.deepEqual(await heights(), [0, 0]);
     await page.locator('#levels .life').getByRole('radio', { name: 'Press 1' }).click();
-    await page.waitForSelector('#live-ban.open');
-    await page.waitForFunction(() => document.getElementById('live-ban').getBoundingClientRect().height > 50);
+    await questionShown(page, '#live-ban');
+    assert.ok((await heights())[1] > 50);
     await page.click('#live-ban >> text="Don\'t press keys"');
     await page.waitForFunction(() => document.getElementById('live-ban').getBoundingClientRect().height === 0);
     assert.equal(await page.evaluate(() => document.getElementById('live-ban').inert), true);
