@@ -441,6 +441,8 @@ TEST_F(Shell, PagesCallCommandsAndTheTrayFollowsTheWords) {
     WebKitWebView* main = shell.view("main");
     WebKitWebView* price = shell.view("price");
     ASSERT_TRUE(wait_loaded(price));
+    // The main page hands over its own words once at start; ours must come after.
+    ASSERT_TRUE(pump_until([&] { return run_js(main, "return document.body.classList.contains('ready');").value == "true"; }));
     EXPECT_EQ(run_js(main, "return await __BRINDLET__.core.invoke('app_version');").value, "\"0.1.29\"");
     EXPECT_EQ(run_js(price, "try { await __BRINDLET__.core.invoke('nope'); } catch (e) { return e; }").value,
               "\"Command nope not found\"");
