@@ -173,6 +173,110 @@ TEST(ListProcesses, KernelThreadsHaveTheirShortName) {
   EXPECT_EQ(name_of(2), "kthreadd");
 }
 
+// A /proc made of plain files: folders with a stat and a cmdline file.
+class FakeProc {
+ public:
+  void put(const std::string& pid, const std::string& short_name, std::uint64_t start, const std::string& cmdline,
+           char state = 'S', const std::string& flags = "4194560") {
+    write_file(root() / pid / "stat", pid + " (" + short_name + ") " + state + " 1 1 1 0 -1 " + flags +
+                                          " 0 0 0 0 0 0 0 0 20 0 1 0 " + std::to_string(start) +
+                                          " 4096 100 18446744073709551615\n");
+    write_file(root() / pid / "cmdline", cmdline);
+  }
+  void remove(const std::string& pid) { fs::remove_all(root() / pid); }
+  const fs::path& root() const { return folder_.path(); }
+
+ private:
+  TempDir folder_;
+};
+
+std::map<std::uint32_t, std::string> scanned(ProcessScanner& scanner) {
+  std::map<std::uint32_t, std::string> names;
+  for (ProcessEntry& p : scanner.scan()) names[p.pid] = std::move(p.name);
+  return names;
+}
+
+TEST(ProcessScanner, FollowsProcessesAcrossScans) {
+  FakeProc proc;
+  ProcessScanner scanner(proc.root());
+  using Names = std::map<std::uint32_t, std::string>;
+  const std::string game = std::string("C:\\Games\\PathOfExile.exe\0-dx12\0", 31);
+
+  proc.put("10", "PathOfExile.exe", 100, game);
+  proc.put("11", "kworker/0:1", 5, "", 'I', "69238880");  // a kernel thread
+  proc.put("13", "sleep", 9, "");                       // inside exec: no command line yet
+  proc.put("12", "odd) (name", 7, "/usr/bin/odd");
+  write_file(proc.root() / "self" / "stat", "10 (self) S");
+  write_file(proc.root() / "12a" / "stat", "12 (x) S");
+  EXPECT_EQ(scanned(scanner),
+            (Names{{10, "PathOfExile.exe"}, {11, "kworker/0:1"}, {12, "odd"}, {13, "sleep"}}));
+  proc.put("13", "sleep", 9, std::string("Z:\\bin\\Game.exe\0", 16));
+  EXPECT_EQ(scanned(scanner)[13], "Game.exe");
+  proc.remove("13");
+
+  // Same start time and short name: the remembered name stands.
+  proc.put("10", "PathOfExile.exe", 100, "/bin/changed-in-place");
+  EXPECT_EQ(scanned(scanner)[10], "PathOfExile.exe");
+
+  // The pid now belongs to another program.
+  proc.put("10", "sleep", 250, "/usr/bin/sleep");
+  EXPECT_EQ(scanned(scanner)[10], "sleep");
+
+  // The same process renamed (or run anew through exec).
+  proc.put("10", "PathOfExile_x6", 250, "Z:\\g\\PathOfExile_x64.exe");
+  EXPECT_EQ(scanned(scanner)[10], "PathOfExile_x64.exe");
+
+  // Ended: a zombie shows its short name, a reaped one goes.
+  proc.put("10", "PathOfExile_x6", 250, "", 'Z');
+  EXPECT_EQ(scanned(scanner)[10], "PathOfExile_x6");
+  proc.remove("10");
+  EXPECT_EQ(scanned(scanner), (Names{{11, "kworker/0:1"}, {12, "odd"}}));
+
+  // Back with the same start time after it was gone: read afresh.
+  proc.put("10", "PathOfExile.exe", 250, "/opt/Other.exe");
+  EXPECT_EQ(scanned(scanner)[10], "Other.exe");
+
+  // A stat file that makes no sense leaves the process out.
+  write_file(proc.root() / "12" / "stat", "12 (cut");
+  EXPECT_EQ(scanned(scanner).count(12), 0u);
+}
+
+TEST(ProcessScanner, SeesARealProcessRunAnotherProgram) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    char byte;
+    ::close(go[1]);
+    if (::read(go[0], &byte, 1) == 1) {
+      char argv0[] = "/opt/Game/PathOfExile.exe";
+      char seconds[] = "30";
+      char* argv[] = {argv0, seconds, nullptr};
+      ::execv("/bin/sleep", argv);
+    }
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  ::close(go[0]);
+  ProcessScanner scanner;
+  auto name = [&] {
+    std::map<std::uint32_t, std::string> names = scanned(scanner);
+    auto it = names.find(static_cast<std::uint32_t>(child));
+    return it == names.end() ? std::string() : it->second;
+  };
+  EXPECT_EQ(name(), "app_processes_test");
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  std::string now;
+  for (int i = 0; i < 500 && now != "PathOfExile.exe"; ++i) {
+    now = name();
+    if (now != "PathOfExile.exe") std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(now, "PathOfExile.exe");
+  ::close(go[1]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
 TEST(ListProcesses, SurvivesProcessesEndingDuringTheScan) {
   std::atomic<bool> stop{false};
   std::thread churn([&] {

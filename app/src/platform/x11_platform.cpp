@@ -172,6 +172,8 @@ struct X11Platform::State {
   // notices on the clipboard's connection.
   std::atomic<bool> compositing{false};
   CaptureMethod method = CaptureMethod::automatic;
+  // Remembers the names of the processes of the last scan.
+  ProcessScanner processes;
   // The shared memory segment of the last capture, kept for the next one.
   XShmSegmentInfo shm{};
   std::size_t shm_size = 0;
@@ -364,7 +366,7 @@ Platform* desktop_platform() {
 
 // ---- windows ----------------------------------------------------------------
 
-std::vector<ProcessEntry> X11Platform::list_processes() { return brindlet::list_processes(); }
+std::vector<ProcessEntry> X11Platform::list_processes() { return state_->processes.scan(); }
 
 std::uint32_t X11Platform::own_pid() { return static_cast<std::uint32_t>(::getpid()); }
 
