@@ -64,11 +64,10 @@ std::optional<std::uint32_t> parse_pid(const char* name) {
 // for one argument.
 constexpr std::size_t kCmdlineLimit = 256 * 1024;
 
-// What /proc/<pid>/stat tells of a process: its short name (field 2) and
-// its start time in clock ticks after boot (field 22).
+// What /proc/<pid>/stat tells of a process: its short name (field 2), its
+// state (field 3) and flags (field 9).
 struct StatFields {
   std::string short_name;
-  std::uint64_t start_time = 0;
   bool zombie = false;          // ended, its command line gone
   bool kernel_thread = false;   // never has a command line
 };
@@ -78,8 +77,8 @@ struct StatFields {
 std::optional<StatFields> read_stat(int dir_fd, const char* path) {
   int fd = ::openat(dir_fd, path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  // The fields up to the start time fit well within this; the short name
-  // is at most 64 bytes.
+  // The fields up to the flags fit well within this; the short name is at
+  // most 64 bytes.
   char buffer[1024];
   ssize_t n;
   do {
@@ -94,33 +93,39 @@ std::optional<StatFields> read_stat(int dir_fd, const char* path) {
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
   StatFields fields;
   fields.short_name = std::string(text.substr(open + 1, close - open - 1));
-  // Field 3 (the state) follows ") "; field 22 is 19 fields further.
+  // Field 3 (the state) follows ") "; the flags are 6 fields further.
   std::string_view rest = text.substr(close + 1);
   fields.zombie = rest.size() > 1 && (rest[1] == 'Z' || rest[1] == 'X');
-  auto number = [&rest]() -> std::optional<std::uint64_t> {
-    std::uint64_t value = 0;
-    std::size_t digits = 0;
-    for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9'; ++digits) {
-      value = value * 10 + static_cast<std::uint64_t>(rest[digits] - '0');
-    }
-    if (digits == 0) return std::nullopt;
-    return value;
-  };
-  for (int field = 2; field < 22; ++field) {
+  for (int field = 2; field < 9; ++field) {
     std::size_t space = rest.find(' ');
     if (space == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(space + 1);
-    if (field == 8) {  // now at field 9, the flags
-      constexpr std::uint64_t kKernelThread = 0x00200000;  // PF_KTHREAD
-      std::optional<std::uint64_t> flags = number();
-      if (!flags) return std::nullopt;
-      fields.kernel_thread = (*flags & kKernelThread) != 0;
-    }
   }
-  std::optional<std::uint64_t> start = number();
-  if (!start) return std::nullopt;
-  fields.start_time = *start;
+  std::uint64_t flags = 0;
+  std::size_t digits = 0;
+  for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9'; ++digits) {
+    flags = flags * 10 + static_cast<std::uint64_t>(rest[digits] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  constexpr std::uint64_t kKernelThread = 0x00200000;  // PF_KTHREAD
+  fields.kernel_thread = (flags & kKernelThread) != 0;
   return fields;
+}
+
+// The short name in /proc/<pid>/comm, relative to `dir_fd`, into `out`
+// (without the line end); false when it cannot be read.
+bool read_comm(int dir_fd, const char* path, char (&out)[80], std::size_t& size) {
+  int fd = ::openat(dir_fd, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n;
+  do {
+    n = ::read(fd, out, sizeof out);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return false;
+  size = static_cast<std::size_t>(n);
+  if (out[size - 1] == '\n') --size;
+  return true;
 }
 
 
@@ -152,17 +157,19 @@ std::vector<ProcessEntry> ProcessScanner::scan() {
     std::optional<std::uint32_t> pid = parse_pid(entry->d_name);
     if (!pid) continue;
 
+    // The folder of a process keeps its inode number for the process's
+    // life; a process taking up a freed pid gets a folder of its own.
     auto known = known_.find(*pid);
-    if (known != known_.end()) {
+    if (known != known_.end() && known->second.settled && known->second.inode == entry->d_ino) {
       // A pid has at most 10 digits.
       char path[16];
       const std::size_t digits = std::strlen(entry->d_name);
       std::memcpy(path, entry->d_name, digits);
-      std::memcpy(path + digits, "/stat", 6);
-      std::optional<StatFields> now = read_stat(proc_fd, path);
-      if (!now) continue;  // ended
-      if (known->second.settled && !now->zombie && now->start_time == known->second.start_time &&
-          now->short_name == known->second.short_name) {
+      std::memcpy(path + digits, "/comm", 6);
+      char comm[80];
+      std::size_t size = 0;
+      if (!read_comm(proc_fd, path, comm, size)) continue;  // ended
+      if (std::string_view(comm, size) == known->second.short_name) {
         known->second.seen = scan_number;
         if (!known->second.name.empty()) processes.push_back(ProcessEntry{*pid, known->second.name});
         continue;
@@ -173,7 +180,9 @@ std::vector<ProcessEntry> ProcessScanner::scan() {
     // same one, or fail when it has gone.
     int dir_fd = ::openat(proc_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) continue;
-    std::optional<StatFields> stat = read_stat(dir_fd, "stat");
+    struct stat folder {};
+    std::optional<StatFields> stat;
+    if (::fstat(dir_fd, &folder) == 0) stat = read_stat(dir_fd, "stat");
     std::string name;
     if (stat && !stat->zombie) {
       if (std::optional<std::string> cmdline = read_proc_file(dir_fd, "cmdline", kCmdlineLimit, '\0')) {
@@ -186,7 +195,7 @@ std::vector<ProcessEntry> ProcessScanner::scan() {
     // caught inside exec has none for a moment, with its new short name.
     const bool settled = !name.empty() || stat->kernel_thread;
     if (name.empty()) name = stat->short_name;
-    known_[*pid] = Known{stat->start_time, std::string(stat->short_name), name, settled, scan_number};
+    known_[*pid] = Known{static_cast<std::uint64_t>(folder.st_ino), stat->short_name, name, settled, scan_number};
     if (!name.empty()) processes.push_back(ProcessEntry{*pid, std::move(name)});
   }
   std::erase_if(known_, [&](const auto& item) { return item.second.seen != scan_number; });

@@ -30,11 +30,11 @@ struct ProcessEntry {
 std::vector<ProcessEntry> list_processes();
 
 // Lists processes as list_processes does, remembering each one's name with
-// its start time and short name: a process seen before costs one read of its
-// stat file, and the command line is read again only when the pid now
-// belongs to another process or the short name changed (after an exec or a
-// rename), and for every process without one but kernel threads. Safe to use
-// from several threads.
+// the inode number of its folder and its short name: a process seen before
+// costs one read of its comm file, and the command line is read again only
+// when the pid now belongs to another process, the short name changed (after
+// an exec or a rename), or the process had none (all but kernel threads).
+// Safe to use from several threads.
 class ProcessScanner {
  public:
   // `proc_root` is where the process folders are (/proc but in tests).
@@ -44,7 +44,7 @@ class ProcessScanner {
 
  private:
   struct Known {
-    std::uint64_t start_time = 0;
+    std::uint64_t inode = 0;  // of the process's folder
     std::string short_name;
     std::string name;
     bool settled = false;    // the name cannot change without a new short name
