@@ -711,7 +711,8 @@ void copy_pixels(XImage* image, std::vector<std::uint8_t>& pixels, std::size_t o
                 image->blue_mask == 0xFF && image->byte_order == LSBFirst;
   if (direct && pixels.empty()) {
     for (int y = 0; y < h; ++y) {
-      const char* row = image->data + static_cast<std::size_t>(y) * image->bytes_per_line;
+      const auto* row =
+          reinterpret_cast<const std::uint8_t*>(image->data + static_cast<std::size_t>(y) * image->bytes_per_line);
       pixels.insert(pixels.end(), row, row + static_cast<std::size_t>(w) * 4);
     }
     return;
