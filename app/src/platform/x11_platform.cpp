@@ -208,25 +208,6 @@ struct X11Platform::State {
   void release_shm();
   bool ensure_shm(std::size_t bytes);
 
-  // Holds clip_lock for a caller outside the clipboard thread. Events that
-  // arrived meanwhile may sit in Xlib's queue, where the thread's poll does
-  // not see them: it is woken to serve them.
-  class ClipUse {
-   public:
-    explicit ClipUse(State& s) : s_(s), guard_(s.clip_lock) {}
-    ~ClipUse() {
-      XFlush(s_.clip);
-      if (XQLength(s_.clip) == 0) return;
-      char c = 1;
-      ssize_t ignored = ::write(s_.wake[1], &c, 1);
-      (void)ignored;
-    }
-
-   private:
-    State& s_;
-    std::lock_guard<std::mutex> guard_;
-  };
-
   // Clipboard connection helpers; called with clip_lock held.
   void dispatch(XEvent& event);
   bool wait_event(std::chrono::steady_clock::time_point deadline, auto&& wanted, XEvent& out);
@@ -371,7 +352,7 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) {
   XSync(c, False);
   // Read after subscribing, so that no change is missed in between.
   s->compositing.store(XGetSelectionOwner(c, s->compositor_selection) != None);
-  if (::pipe2(s->wake, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+  if (::pipe2(s->wake, O_CLOEXEC) != 0) return nullptr;
   State* raw = s.get();
   s->clip_thread = std::thread([raw] { raw->clip_loop(); });
   return std::unique_ptr<X11Platform>(new X11Platform(std::move(s)));
@@ -1196,13 +1177,8 @@ bool X11Platform::State::take_ownership(const ClipboardSnapshot& contents) {
 void X11Platform::State::clip_loop() {
   while (!stopping.load()) {
     pollfd fds[2] = {{ConnectionNumber(clip), POLLIN, 0}, {wake[0], POLLIN, 0}};
-    ::poll(fds, 2, -1);
+    ::poll(fds, 2, 100);
     if (stopping.load()) break;
-    if (fds[1].revents & POLLIN) {
-      char bytes[64];
-      ssize_t ignored = ::read(wake[0], bytes, sizeof bytes);
-      (void)ignored;
-    }
     // The server went away: Xlib would end the process at the next read,
     // so this connection is left alone from now on.
     if (fds[0].revents & (POLLHUP | POLLERR)) break;
@@ -1217,7 +1193,7 @@ void X11Platform::State::clip_loop() {
 
 std::optional<ClipboardSnapshot> X11Platform::save_clipboard() {
   State& s = *state_;
-  State::ClipUse use(s);
+  std::lock_guard guard(s.clip_lock);
   s.pump();
   Window owner = XGetSelectionOwner(s.clip, s.clipboard);
   if (owner == None) return ClipboardSnapshot{};
@@ -1251,7 +1227,7 @@ std::optional<ClipboardSnapshot> X11Platform::save_clipboard() {
 
 bool X11Platform::restore_clipboard(const ClipboardSnapshot& contents) {
   State& s = *state_;
-  State::ClipUse use(s);
+  std::lock_guard guard(s.clip_lock);
   s.pump();
   return s.take_ownership(contents);
 }
@@ -1262,7 +1238,7 @@ bool X11Platform::set_clipboard_text(const std::string& text) {
 
 std::optional<std::string> X11Platform::clipboard_text() {
   State& s = *state_;
-  State::ClipUse use(s);
+  std::lock_guard guard(s.clip_lock);
   s.pump();
   Window owner = XGetSelectionOwner(s.clip, s.clipboard);
   if (owner == None) return std::nullopt;
@@ -1283,7 +1259,7 @@ std::optional<std::string> X11Platform::clipboard_text() {
 
 std::uint64_t X11Platform::clipboard_sequence() {
   State& s = *state_;
-  State::ClipUse use(s);
+  std::lock_guard guard(s.clip_lock);
   XSync(s.clip, False);
   s.pump();
   return s.sequence.load();
