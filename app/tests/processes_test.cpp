@@ -173,6 +173,121 @@ TEST(ListProcesses, KernelThreadsHaveTheirShortName) {
   EXPECT_EQ(name_of(2), "kthreadd");
 }
 
+// A /proc made of plain files: folders with stat, comm and cmdline files.
+// A new process gets a new folder, as in /proc.
+class FakeProc {
+ public:
+  void put(const std::string& pid, const std::string& short_name, const std::string& cmdline, char state = 'S',
+           const std::string& flags = "4194560") {
+    write_file(root() / pid / "stat", pid + " (" + short_name + ") " + state + " 1 1 1 0 -1 " + flags +
+                                          " 0 0 0 0 0 0 0 0 20 0 1 0 250 4096 100 18446744073709551615\n");
+    write_file(root() / pid / "comm", short_name + "\n");
+    write_file(root() / pid / "cmdline", cmdline);
+  }
+  // Another process under the same pid: the new folder is made before the
+  // old one goes, so it cannot take its inode number.
+  void replace(const std::string& pid, const std::string& short_name, const std::string& cmdline) {
+    put(pid + ".new", short_name, cmdline);
+    remove(pid);
+    fs::rename(root() / (pid + ".new"), root() / pid);
+  }
+  void remove(const std::string& pid) { fs::remove_all(root() / pid); }
+  const fs::path& root() const { return folder_.path(); }
+
+ private:
+  TempDir folder_;
+};
+
+std::map<std::uint32_t, std::string> scanned(ProcessScanner& scanner) {
+  std::map<std::uint32_t, std::string> names;
+  for (ProcessEntry& p : scanner.scan()) names[p.pid] = std::move(p.name);
+  return names;
+}
+
+TEST(ProcessScanner, FollowsProcessesAcrossScans) {
+  FakeProc proc;
+  ProcessScanner scanner(proc.root());
+  using Names = std::map<std::uint32_t, std::string>;
+  const std::string game = std::string("C:\\Games\\PathOfExile.exe\0-dx12\0", 31);
+
+  proc.put("10", "PathOfExile.exe", game);
+  proc.put("11", "kworker/0:1", "", 'I', "69238880");  // a kernel thread
+  proc.put("13", "sleep", "");                       // inside exec: no command line yet
+  proc.put("12", "odd) (name", "/usr/bin/odd");
+  write_file(proc.root() / "self" / "stat", "10 (self) S");
+  write_file(proc.root() / "12a" / "stat", "12 (x) S");
+  EXPECT_EQ(scanned(scanner),
+            (Names{{10, "PathOfExile.exe"}, {11, "kworker/0:1"}, {12, "odd"}, {13, "sleep"}}));
+  proc.put("13", "sleep", std::string("Z:\\bin\\Game.exe\0", 16));
+  EXPECT_EQ(scanned(scanner)[13], "Game.exe");
+  proc.remove("13");
+
+  // Same folder and short name: the remembered name stands.
+  proc.put("10", "PathOfExile.exe", "/bin/changed-in-place");
+  EXPECT_EQ(scanned(scanner)[10], "PathOfExile.exe");
+
+  // The pid now belongs to another program.
+  proc.replace("10", "PathOfExile.exe", "/usr/bin/sleep");
+  EXPECT_EQ(scanned(scanner)[10], "sleep");
+
+  // The same process renamed (or run anew through exec).
+  proc.put("10", "PathOfExile_x6", "Z:\\g\\PathOfExile_x64.exe");
+  EXPECT_EQ(scanned(scanner)[10], "PathOfExile_x64.exe");
+
+  // Ended and reaped.
+  proc.remove("10");
+  EXPECT_EQ(scanned(scanner), (Names{{11, "kworker/0:1"}, {12, "odd"}}));
+
+  // Back with the same short name after it was gone: read afresh.
+  proc.put("10", "PathOfExile_x6", "/opt/Other.exe");
+  EXPECT_EQ(scanned(scanner)[10], "Other.exe");
+
+  // A new process whose stat file makes no sense is left out; a zombie
+  // shows its short name.
+  proc.put("14", "cut", "/bin/cut");
+  write_file(proc.root() / "14" / "stat", "14 (cut");
+  proc.put("15", "true", "", 'Z');
+  std::map<std::uint32_t, std::string> last = scanned(scanner);
+  EXPECT_EQ(last.count(14), 0u);
+  EXPECT_EQ(last[15], "true");
+}
+
+TEST(ProcessScanner, SeesARealProcessRunAnotherProgram) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    char byte;
+    ::close(go[1]);
+    if (::read(go[0], &byte, 1) == 1) {
+      char argv0[] = "/opt/Game/PathOfExile.exe";
+      char seconds[] = "30";
+      char* argv[] = {argv0, seconds, nullptr};
+      ::execv("/bin/sleep", argv);
+    }
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  ::close(go[0]);
+  ProcessScanner scanner;
+  auto name = [&] {
+    std::map<std::uint32_t, std::string> names = scanned(scanner);
+    auto it = names.find(static_cast<std::uint32_t>(child));
+    return it == names.end() ? std::string() : it->second;
+  };
+  EXPECT_EQ(name(), "app_processes_test");
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  std::string now;
+  for (int i = 0; i < 500 && now != "PathOfExile.exe"; ++i) {
+    now = name();
+    if (now != "PathOfExile.exe") std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(now, "PathOfExile.exe");
+  ::close(go[1]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
 TEST(ListProcesses, SurvivesProcessesEndingDuringTheScan) {
   std::atomic<bool> stop{false};
   std::thread churn([&] {

@@ -64,6 +64,70 @@ std::optional<std::uint32_t> parse_pid(const char* name) {
 // for one argument.
 constexpr std::size_t kCmdlineLimit = 256 * 1024;
 
+// What /proc/<pid>/stat tells of a process: its short name (field 2), its
+// state (field 3) and flags (field 9).
+struct StatFields {
+  std::string short_name;
+  bool zombie = false;          // ended, its command line gone
+  bool kernel_thread = false;   // never has a command line
+};
+
+// Reads and parses a stat file relative to `dir_fd`; nullopt when it cannot
+// be read (the process ended) or makes no sense.
+std::optional<StatFields> read_stat(int dir_fd, const char* path) {
+  int fd = ::openat(dir_fd, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // The fields up to the flags fit well within this; the short name is at
+  // most 64 bytes.
+  char buffer[1024];
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  std::string_view text(buffer, static_cast<std::size_t>(n));
+  // The name is in parentheses and may hold any character, ')' too.
+  std::size_t open = text.find('(');
+  std::size_t close = text.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  StatFields fields;
+  fields.short_name = std::string(text.substr(open + 1, close - open - 1));
+  // Field 3 (the state) follows ") "; the flags are 6 fields further.
+  std::string_view rest = text.substr(close + 1);
+  fields.zombie = rest.size() > 1 && (rest[1] == 'Z' || rest[1] == 'X');
+  for (int field = 2; field < 9; ++field) {
+    std::size_t space = rest.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(space + 1);
+  }
+  std::uint64_t flags = 0;
+  std::size_t digits = 0;
+  for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9'; ++digits) {
+    flags = flags * 10 + static_cast<std::uint64_t>(rest[digits] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  constexpr std::uint64_t kKernelThread = 0x00200000;  // PF_KTHREAD
+  fields.kernel_thread = (flags & kKernelThread) != 0;
+  return fields;
+}
+
+// The short name in /proc/<pid>/comm, relative to `dir_fd`, into `out`
+// (without the line end); false when it cannot be read.
+bool read_comm(int dir_fd, const char* path, char (&out)[80], std::size_t& size) {
+  int fd = ::openat(dir_fd, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n;
+  do {
+    n = ::read(fd, out, sizeof out);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return false;
+  size = static_cast<std::size_t>(n);
+  if (out[size - 1] == '\n') --size;
+  return true;
+}
+
 
 
 }  // namespace
@@ -75,38 +139,68 @@ std::string program_name_from_cmdline(std::string_view cmdline) {
   return std::string(argv0);
 }
 
-std::vector<ProcessEntry> list_processes() {
+std::vector<ProcessEntry> list_processes() { return ProcessScanner().scan(); }
+
+ProcessScanner::ProcessScanner(std::filesystem::path proc_root) : proc_root_(std::move(proc_root)) {}
+
+std::vector<ProcessEntry> ProcessScanner::scan() {
+  std::lock_guard guard(lock_);
+  const std::uint64_t scan_number = ++scans_;
   std::vector<ProcessEntry> processes;
-  std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir(proc_root_.c_str()), ::closedir);
   if (!proc) return processes;
   int proc_fd = ::dirfd(proc.get());
   while (true) {
-    errno = 0;
     dirent* entry = ::readdir(proc.get());
     if (entry == nullptr) break;
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     std::optional<std::uint32_t> pid = parse_pid(entry->d_name);
     if (!pid) continue;
+
+    // The folder of a process keeps its inode number for the process's
+    // life; a process taking up a freed pid gets a folder of its own.
+    auto known = known_.find(*pid);
+    if (known != known_.end() && known->second.settled && known->second.inode == entry->d_ino) {
+      // A pid has at most 10 digits.
+      char path[16];
+      const std::size_t digits = std::strlen(entry->d_name);
+      std::memcpy(path, entry->d_name, digits);
+      std::memcpy(path + digits, "/comm", 6);
+      char comm[80];
+      std::size_t size = 0;
+      if (!read_comm(proc_fd, path, comm, size)) continue;  // ended
+      if (std::string_view(comm, size) == known->second.short_name) {
+        known->second.seen = scan_number;
+        if (!known->second.name.empty()) processes.push_back(ProcessEntry{*pid, known->second.name});
+        continue;
+      }
+    }
+
     // Opening the folder once pins the process: both reads below see the
     // same one, or fail when it has gone.
     int dir_fd = ::openat(proc_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) continue;
+    struct stat folder {};
+    std::optional<StatFields> stat;
+    if (::fstat(dir_fd, &folder) == 0) stat = read_stat(dir_fd, "stat");
     std::string name;
-    if (std::optional<std::string> cmdline = read_proc_file(dir_fd, "cmdline", kCmdlineLimit, '\0')) {
-      name = program_name_from_cmdline(*cmdline);
-    }
-    if (name.empty()) {
-      if (std::optional<std::string> comm = read_proc_file(dir_fd, "comm", 64, '\n')) {
-        name = comm->substr(0, comm->find('\n'));
+    if (stat && !stat->zombie) {
+      if (std::optional<std::string> cmdline = read_proc_file(dir_fd, "cmdline", kCmdlineLimit, '\0')) {
+        name = program_name_from_cmdline(*cmdline);
       }
     }
     ::close(dir_fd);
-    if (name.empty()) continue;
-    processes.push_back(ProcessEntry{*pid, std::move(name)});
+    if (!stat) continue;
+    // An empty command line is final only for a kernel thread: a process
+    // caught inside exec has none for a moment, with its new short name.
+    const bool settled = !name.empty() || stat->kernel_thread;
+    if (name.empty()) name = stat->short_name;
+    known_[*pid] = Known{static_cast<std::uint64_t>(folder.st_ino), stat->short_name, name, settled, scan_number};
+    if (!name.empty()) processes.push_back(ProcessEntry{*pid, std::move(name)});
   }
+  std::erase_if(known_, [&](const auto& item) { return item.second.seen != scan_number; });
   return processes;
 }
-
-
 
 std::optional<std::filesystem::path> current_exe_path() {
   std::string target(256, '\0');

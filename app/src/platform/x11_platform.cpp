@@ -172,6 +172,8 @@ struct X11Platform::State {
   // notices on the clipboard's connection.
   std::atomic<bool> compositing{false};
   CaptureMethod method = CaptureMethod::automatic;
+  // Remembers the names of the processes of the last scan.
+  ProcessScanner processes;
   // The shared memory segment of the last capture, kept for the next one.
   XShmSegmentInfo shm{};
   std::size_t shm_size = 0;
@@ -364,7 +366,7 @@ Platform* desktop_platform() {
 
 // ---- windows ----------------------------------------------------------------
 
-std::vector<ProcessEntry> X11Platform::list_processes() { return brindlet::list_processes(); }
+std::vector<ProcessEntry> X11Platform::list_processes() { return state_->processes.scan(); }
 
 std::uint32_t X11Platform::own_pid() { return static_cast<std::uint32_t>(::getpid()); }
 
@@ -674,10 +676,12 @@ bool X11Platform::shared_memory_available() const { return state_->has_shm; }
 
 namespace {
 
-// Copies an image's pixels into BGRA rows at `out` with `out_stride`.
-// Images of pixmaps come without colour masks: those of the screen's
-// visual are taken for them.
-void copy_pixels(XImage* image, std::uint8_t* out, std::size_t out_stride, const Visual* screen_visual) {
+// Copies an image's pixels into BGRA rows of `pixels` from byte `offset`
+// on, rows `out_stride` apart. An empty `pixels` is filled with the image
+// alone, each byte written once. Images of pixmaps come without colour
+// masks: those of the screen's visual are taken for them.
+void copy_pixels(XImage* image, std::vector<std::uint8_t>& pixels, std::size_t offset, std::size_t out_stride,
+                 const Visual* screen_visual) {
   if (image->red_mask == 0 && image->green_mask == 0 && image->blue_mask == 0) {
     image->red_mask = screen_visual->red_mask;
     image->green_mask = screen_visual->green_mask;
@@ -686,6 +690,16 @@ void copy_pixels(XImage* image, std::uint8_t* out, std::size_t out_stride, const
   int w = image->width, h = image->height;
   bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
                 image->blue_mask == 0xFF && image->byte_order == LSBFirst;
+  if (direct && pixels.empty()) {
+    for (int y = 0; y < h; ++y) {
+      const auto* row =
+          reinterpret_cast<const std::uint8_t*>(image->data + static_cast<std::size_t>(y) * image->bytes_per_line);
+      pixels.insert(pixels.end(), row, row + static_cast<std::size_t>(w) * 4);
+    }
+    return;
+  }
+  if (pixels.empty()) pixels.resize(static_cast<std::size_t>(h) * out_stride);
+  std::uint8_t* out = pixels.data() + offset;
   if (direct) {
     for (int y = 0; y < h; ++y) {
       std::memcpy(out + static_cast<std::size_t>(y) * out_stride,
@@ -735,10 +749,11 @@ struct CaptureSource {
   Pixmap pixmap = 0;        // to free afterwards
 };
 
-// Copies the w x h area at (x, y) of the drawable into BGRA rows at `target`,
-// through the shared memory segment when `use_shm`.
+// Copies the w x h area at (x, y) of the drawable into BGRA rows of
+// `pixels` (see copy_pixels), through the shared memory segment when
+// `use_shm`.
 bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, int x, int y, int w, int h,
-          std::uint8_t* target, std::size_t stride, bool use_shm) {
+          std::vector<std::uint8_t>& pixels, std::size_t offset, std::size_t stride, bool use_shm) {
   Display* d = s.display;
   if (use_shm) {
     XImage* image = XShmCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &s.shm,
@@ -751,7 +766,7 @@ bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, i
         image->obdata = reinterpret_cast<char*>(&s.shm);
         ErrorTrap trap(d);
         ok = XShmGetImage(d, drawable, image, x, y, AllPlanes) && !trap.failed_with_reply();
-        if (ok) copy_pixels(image, target, stride, s.visual);
+        if (ok) copy_pixels(image, pixels, offset, stride, s.visual);
       }
       image->data = nullptr;
       XDestroyImage(image);
@@ -765,7 +780,7 @@ bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, i
     if (image) XDestroyImage(image);
     return false;
   }
-  copy_pixels(image, target, stride, s.visual);
+  copy_pixels(image, pixels, offset, stride, s.visual);
   XDestroyImage(image);
   return true;
 }
@@ -830,7 +845,6 @@ std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle windo
   frame.width = rect.width;
   frame.height = rect.height;
   frame.stride = static_cast<std::uint64_t>(rect.width) * 4;
-  frame.pixels.assign(frame.stride * rect.height, 0);
 
   // The rectangle in the source, added in 32 bits like screen positions, and
   // the part of it the source holds; the rest stays zero.
@@ -840,13 +854,23 @@ std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle windo
   std::int64_t top = std::max<std::int64_t>(sy, 0);
   std::int64_t right = std::min<std::int64_t>(std::int64_t{sx} + rect.width, source->width);
   std::int64_t bottom = std::min<std::int64_t>(std::int64_t{sy} + rect.height, source->height);
+  const std::size_t bytes = frame.stride * rect.height;
+  // A rectangle wholly inside the source is written once, without clearing.
+  const bool whole = left == sx && top == sy && right == std::int64_t{sx} + rect.width &&
+                     bottom == std::int64_t{sy} + rect.height;
+  if (whole) {
+    frame.pixels.reserve(bytes);
+  } else {
+    frame.pixels.assign(bytes, 0);
+  }
   bool ok = true;
   if (right > left && bottom > top) {
-    std::uint8_t* target = frame.pixels.data() + static_cast<std::size_t>(top - sy) * frame.stride +
-                           static_cast<std::size_t>(left - sx) * 4;
+    const std::size_t offset =
+        static_cast<std::size_t>(top - sy) * frame.stride + static_cast<std::size_t>(left - sx) * 4;
     bool use_shm = s.has_shm && s.method != CaptureMethod::get_image;
     ok = grab(s, source->drawable, source->visual, source->depth, static_cast<int>(left), static_cast<int>(top),
-              static_cast<int>(right - left), static_cast<int>(bottom - top), target, frame.stride, use_shm);
+              static_cast<int>(right - left), static_cast<int>(bottom - top), frame.pixels, offset, frame.stride,
+              use_shm);
   }
   if (source->pixmap != 0) XFreePixmap(d, source->pixmap);
   if (!ok) return std::nullopt;
