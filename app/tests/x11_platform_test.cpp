@@ -192,6 +192,18 @@ TEST_F(X11PlatformTest, TrackerLosesAClosedGameAndFindsTheNextWithinASecond) {
   EXPECT_EQ(found->window, next.window());
 }
 
+// The server's errors for a window that is gone come with the replies; the
+// leak checker of the test build sees any that are kept.
+TEST_F(X11PlatformTest, AWindowThatIsGoneIsNeverClear) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(d, gone);
+  XSync(d, False);
+  XCloseDisplay(d);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(platform_->client_area_clear(gone, 0));
+}
+
 TEST_F(X11PlatformTest, CaptureCopiesTheAskedRectangleByteForByte) {
   std::filesystem::path picture = write_pattern(300, 200);
   StandinGame game({"PathOfExile.exe", {"--size", "300x200", "--picture", picture.string()}});

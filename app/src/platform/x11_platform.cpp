@@ -587,8 +587,11 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
   xcb_connection_t* c = s.xcb;
   if (!c) return false;
   // Errors come with their replies and are dropped there, never queued.
-  auto reply = [](auto* got, xcb_generic_error_t* error) {
-    std::free(error);
+  // The error is taken by address: it is set by the reply call, which may be
+  // evaluated after the other argument.
+  auto reply = [](auto* got, xcb_generic_error_t** error) {
+    std::free(*error);
+    *error = nullptr;
     return std::unique_ptr<std::remove_pointer_t<decltype(got)>, decltype(&std::free)>(got, &std::free);
   };
 
@@ -598,11 +601,9 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
   auto size = xcb_get_geometry(c, window);
   auto root_tree = xcb_query_tree(c, s.root);
   xcb_generic_error_t* error = nullptr;
-  auto origin = reply(xcb_translate_coordinates_reply(c, where, &error), error);
-  error = nullptr;
-  auto geometry = reply(xcb_get_geometry_reply(c, size, &error), error);
-  error = nullptr;
-  auto tree = reply(xcb_query_tree_reply(c, root_tree, &error), error);
+  auto origin = reply(xcb_translate_coordinates_reply(c, where, &error), &error);
+  auto geometry = reply(xcb_get_geometry_reply(c, size, &error), &error);
+  auto tree = reply(xcb_query_tree_reply(c, root_tree, &error), &error);
   if (!origin || !geometry || !tree) return false;
   const long left = origin->dst_x, top = origin->dst_y;
   const long right = left + geometry->width, bottom = top + geometry->height;
@@ -611,8 +612,7 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
   }
   xcb_window_t frame = window;
   for (int depth = 0; depth < 8; ++depth) {
-    error = nullptr;
-    auto up = reply(xcb_query_tree_reply(c, xcb_query_tree(c, frame), &error), error);
+      auto up = reply(xcb_query_tree_reply(c, xcb_query_tree(c, frame), &error), &error);
     if (!up) return false;
     if (up->parent == s.root || up->parent == XCB_NONE) break;
     frame = up->parent;
@@ -634,10 +634,8 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
   }
   std::vector<Window> over;
   for (std::size_t k = 0; k < asked_attributes.size(); ++k) {
-    error = nullptr;
-    auto a = reply(xcb_get_window_attributes_reply(c, asked_attributes[k], &error), error);
-    error = nullptr;
-    auto g = reply(xcb_get_geometry_reply(c, asked_geometry[k], &error), error);
+      auto a = reply(xcb_get_window_attributes_reply(c, asked_attributes[k], &error), &error);
+      auto g = reply(xcb_get_geometry_reply(c, asked_geometry[k], &error), &error);
     if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
     const long wl = g->x, wt = g->y, wr = wl + g->width + 2L * g->border_width, wb = wt + g->height + 2L * g->border_width;
     if (wr <= left || wb <= top || wl >= right || wt >= bottom) continue;
