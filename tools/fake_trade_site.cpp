@@ -1,4 +1,5 @@
 #include "fake_trade_site.h"
+#include "ascii_text.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -22,12 +23,6 @@ bool read_number(std::string_view text, std::uint64_t& out) {
     out = out * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return true;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 constexpr std::array kPolicies{"trade-search-request-limit", "trade-fetch-request-limit",
@@ -94,7 +89,7 @@ std::vector<SiteRule> parse_site_rules(std::string_view text) {
   std::vector<SiteRule> rules;
   while (!text.empty()) {
     auto comma = text.find(',');
-    std::string_view item = trim(text.substr(0, comma));
+    std::string_view item = trim_ascii(text.substr(0, comma), " ");
     text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     std::array<std::uint64_t, 3> numbers{};
     std::size_t n = 0;

@@ -1,4 +1,5 @@
 #include "game_log.h"
+#include "ascii_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,14 +21,6 @@ constexpr const char* kGameFolderName = "Path of Exile 2";
 bool is_log_file(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string_view trim(std::string_view s) {
-  const char* space = " \t\r\n\v\f";
-  std::size_t begin = s.find_first_not_of(space);
-  if (begin == std::string_view::npos) return {};
-  std::size_t end = s.find_last_not_of(space);
-  return s.substr(begin, end - begin + 1);
 }
 
 bool has_control_character(std::string_view s) {
@@ -75,7 +68,7 @@ std::optional<fs::path> read_game_folder_file(const fs::path& file) {
   if (!read.ok()) return std::nullopt;
   const std::string& bytes = read.value();
   if (lossy_utf8(bytes) != bytes) return std::nullopt;  // not UTF-8
-  std::string_view text = trim(bytes);
+  std::string_view text = trim_ascii(bytes);
   if (text.empty() || has_control_character(text)) return std::nullopt;
   fs::path folder(text);
   if (!folder.is_absolute()) return std::nullopt;

@@ -1,4 +1,5 @@
 #include "http_client.h"
+#include "ascii_text.h"
 
 #include <curl/curl.h>
 
@@ -33,12 +34,6 @@ std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = ascii_lower(c);
   return out;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 bool has_header(const HeaderList& headers, std::string_view name) {
@@ -162,11 +157,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       if (!answer->headers.empty()) {
         std::string& value = answer->headers.back().second;
         if (!value.empty()) value += ' ';
-        value += trim(line);
+        value += trim_ascii(line, " \t");
       }
     } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
-      answer->headers.emplace_back(lower(trim(line.substr(0, colon))),
-                                   std::string(trim(line.substr(colon + 1))));
+      answer->headers.emplace_back(lower(trim_ascii(line.substr(0, colon), " \t")),
+                                   std::string(trim_ascii(line.substr(colon + 1), " \t")));
     }
     return length;
   } catch (...) {

@@ -1,24 +1,11 @@
 #include "second_launch.h"
+#include "ascii_text.h"
 
 #include <chrono>
 
 namespace brindlet {
 
 namespace {
-
-// An optional "+" then one or more digits, fitting in 64 bits.
-std::optional<std::uint64_t> parse_seconds(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
 
 std::uint64_t now_seconds() {
   auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -31,7 +18,7 @@ std::uint64_t now_seconds() {
 bool is_fresh_game_launch(const std::vector<std::string>& args, std::uint64_t now) {
   for (const auto& arg : args) {
     if (arg.size() < kWithGamePrefix.size() || !arg.starts_with(kWithGamePrefix)) continue;
-    auto time = parse_seconds(std::string_view(arg).substr(kWithGamePrefix.size()));
+    auto time = parse_plus_digits(std::string_view(arg).substr(kWithGamePrefix.size()));
     if (!time) continue;
     std::uint64_t distance = *time > now ? *time - now : now - *time;
     return distance < 61;

@@ -1,4 +1,5 @@
 #include "keys.h"
+#include "ascii_text.h"
 
 #include <array>
 #include <charconv>
@@ -49,14 +50,6 @@ bool starts_with_folded(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && same_key_text(text.substr(0, prefix.size()), prefix);
 }
 
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view space = " \t\n\r\f\v";
-  auto b = s.find_first_not_of(space);
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(space);
-  return s.substr(b, e - b + 1);
-}
-
 // A number in the given base with an optional leading plus sign, fitting 16 bits.
 std::optional<std::uint16_t> read_u16(std::string_view text, int base) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -79,7 +72,7 @@ std::optional<std::uint16_t> read_with_modifier(std::string_view text, std::stri
 
 std::optional<std::uint16_t> read_key(std::string_view text, int depth) {
   if (depth > 64) return std::nullopt;  // a text can only hold so many prefixes
-  text = trim(text);
+  text = trim_ascii(text);
   if (text.empty()) return std::nullopt;
   if (auto c = read_with_modifier(text, "ctrl+", kCtrlBit, depth)) return c;
   if (auto c = read_with_modifier(text, "alt+", kAltBit, depth)) return c;

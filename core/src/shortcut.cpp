@@ -1,4 +1,5 @@
 #include "shortcut.h"
+#include "ascii_text.h"
 
 #include <array>
 #include <string>
@@ -8,13 +9,6 @@
 namespace brindlet {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view space = " \t";
-  auto b = s.find_first_not_of(space);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(space) - b + 1);
-}
 
 bool set_modifier(std::string_view name, Shortcut& out) {
   static constexpr std::array<std::pair<std::string_view, int>, 10> kModifiers{{
@@ -54,13 +48,13 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
     auto plus = rest.find('+');
     // A "+" at the very end is the key itself only when nothing else follows.
     if (plus == std::string_view::npos || plus + 1 == rest.size()) break;
-    std::string_view part = trim(rest.substr(0, plus));
+    std::string_view part = trim_ascii(rest.substr(0, plus), " \t");
     if (!set_modifier(part, out)) {
       return fail("unknown modifier `" + std::string(part) + "` in shortcut `" + std::string(text) + "`");
     }
     rest.remove_prefix(plus + 1);
   }
-  std::string_view key = trim(rest);
+  std::string_view key = trim_ascii(rest, " \t");
   if (key.empty()) return fail("no key in shortcut `" + std::string(text) + "`");
   auto code = key_code(key);
   if (!code) return fail("unknown key `" + std::string(key) + "` in shortcut `" + std::string(text) + "`");

@@ -1,4 +1,5 @@
 #include "platform/autostart.h"
+#include "ascii_text.h"
 
 #include <fstream>
 #include <iterator>
@@ -13,14 +14,6 @@ namespace brindlet {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  const char* space = " \t\r\n\v\f";
-  std::size_t begin = s.find_first_not_of(space);
-  if (begin == std::string_view::npos) return {};
-  std::size_t end = s.find_last_not_of(space);
-  return s.substr(begin, end - begin + 1);
-}
 
 bool has_control_character(std::string_view s) {
   for (char c : s) {
@@ -67,7 +60,7 @@ bool desktop_entry_enabled(std::string_view text) {
   bool gnome_disabled = false;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
-    std::string_view line = trim(text.substr(0, end));
+    std::string_view line = trim_ascii(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '[') {
@@ -77,8 +70,8 @@ bool desktop_entry_enabled(std::string_view text) {
     if (!in_main_group) continue;
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string_view key = trim(line.substr(0, eq));
-    std::string_view value = trim(line.substr(eq + 1));
+    std::string_view key = trim_ascii(line.substr(0, eq));
+    std::string_view value = trim_ascii(line.substr(eq + 1));
     if (key == "Hidden") hidden = value == "true";
     if (key == "X-GNOME-Autostart-enabled") gnome_disabled = value == "false";
   }

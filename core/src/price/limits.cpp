@@ -1,4 +1,5 @@
 #include "price/limits.h"
+#include "ascii_text.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,27 +15,6 @@ std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? 
 std::uint64_t mul_sat(std::uint64_t a, std::uint64_t b) {
   if (a != 0 && b > kMax / a) return kMax;
   return a * b;
-}
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view space = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(space);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(space) - b + 1);
-}
-
-// Digits with one optional leading "+", within 64 bits.
-std::optional<std::uint64_t> read_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kMax - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
 }
 
 template <class F>
@@ -76,8 +56,8 @@ std::vector<RateLimitRule> parse_rate_limit_rules(std::optional<std::string_view
   split(value.value_or(std::string_view{}), ',', [&](std::string_view item) {
     std::vector<std::uint64_t> numbers;
     bool readable = true;
-    split(trim(item), ':', [&](std::string_view part) {
-      auto n = read_number(part);
+    split(trim_ascii(item), ':', [&](std::string_view part) {
+      auto n = parse_plus_digits(part);
       if (!n) readable = false;
       else numbers.push_back(*n);
     });
@@ -113,7 +93,7 @@ void note_request_time(RateLimiter& limiter, std::uint64_t now) {
 
 void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, std::uint64_t now) {
   if (auto retry = find_header(headers, "retry-after")) {
-    if (auto seconds = read_number(trim(*retry))) {
+    if (auto seconds = parse_plus_digits(trim_ascii(*retry))) {
       limiter.blocked_until = std::max(limiter.blocked_until, add_sat(now, mul_sat(*seconds, 1000)));
     }
   }
@@ -124,7 +104,7 @@ void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, s
 
   std::vector<LimitRule> learned;
   split(lowered, ',', [&](std::string_view raw) {
-    std::string_view name = trim(raw);
+    std::string_view name = trim_ascii(raw);
     if (name.empty()) return;
     std::string header = "x-rate-limit-" + std::string(name);
     auto rules = parse_rate_limit_rules(find_header(headers, header));
