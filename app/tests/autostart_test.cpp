@@ -1,3 +1,4 @@
+#include "support/test_files.h"
 #include "platform/autostart.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void write_text(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -159,7 +154,7 @@ TEST_F(Autostart, OnWritesTheEntryAndStartsTheWaiter) {
   EXPECT_FALSE(enabled());
   ASSERT_TRUE(set_autostart("app.brindlet", settings_, true, system()).ok());
   EXPECT_TRUE(enabled());
-  std::string text = slurp(entry());
+  std::string text = testing::read_file(entry());
   EXPECT_EQ(text, *autostart_entry_text("app.brindlet", program_, settings_));
   EXPECT_NE(text.find("\nName=Brindlet\n"), std::string::npos);
   EXPECT_NE(text.find("\nExec=" + *desktop_exec_line({program_.string(), "--wait-for-game", "app.brindlet",
@@ -167,7 +162,7 @@ TEST_F(Autostart, OnWritesTheEntryAndStartsTheWaiter) {
             std::string::npos);
   EXPECT_FALSE(fs::exists(config_ / "autostart" / "app.brindlet.desktop.tmp"));
   ASSERT_TRUE(wait_for_file(dir_ / "launched"));
-  EXPECT_EQ(split_nul(slurp(dir_ / "launched")),
+  EXPECT_EQ(split_nul(testing::read_file(dir_ / "launched")),
             (std::vector<std::string>{program_.string(), "--wait-for-game", "app.brindlet", settings_.string()}));
 }
 
@@ -179,7 +174,7 @@ TEST_F(Autostart, DisabledWithoutRemovalReadsAsOffUntilWrittenAgain) {
     EXPECT_FALSE(enabled()) << mark;
     ASSERT_TRUE(set_autostart("app.brindlet", settings_, true, system()).ok());
     EXPECT_TRUE(enabled()) << mark;
-    EXPECT_EQ(slurp(entry()).find(mark), std::string::npos);
+    EXPECT_EQ(testing::read_file(entry()).find(mark), std::string::npos);
   }
 }
 
@@ -242,7 +237,7 @@ TEST_F(Autostart, TheDesktopLauncherGetsTheArgumentsUnchanged) {
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ASSERT_TRUE(wait_for_file(dir_ / "launched"));
-  EXPECT_EQ(split_nul(slurp(dir_ / "launched")),
+  EXPECT_EQ(split_nul(testing::read_file(dir_ / "launched")),
             (std::vector<std::string>{program_.string(), "--wait-for-game", "app.brindlet", settings_.string()}));
 }
 
@@ -282,7 +277,7 @@ TEST_F(AutostartCommands, StartWithGameAndStartsWithGame) {
   EXPECT_EQ(on.body, "null");
   EXPECT_EQ(call(host_, "starts_with_game").body, "true");
   ASSERT_TRUE(wait_for_file(dir_ / "launched"));
-  EXPECT_EQ(split_nul(slurp(dir_ / "launched")).back(), settings_.string());
+  EXPECT_EQ(split_nul(testing::read_file(dir_ / "launched")).back(), settings_.string());
 
   std::ofstream(entry(), std::ios::app) << "Hidden=true\n";
   EXPECT_EQ(call(host_, "starts_with_game").body, "false");

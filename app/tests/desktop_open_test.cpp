@@ -1,3 +1,4 @@
+#include "support/test_files.h"
 #include "platform/desktop_open.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(WebAddress, OnlyHttpAndHttpsWithAHost) {
   const char* accepted[] = {
@@ -86,7 +81,7 @@ class Opener : public ::testing::Test {
     for (int i = 0; i < 500 && !fs::exists(dir_ / "opened"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return slurp(dir_ / "opened");
+    return testing::read_file(dir_ / "opened");
   }
 
   fs::path dir_;

@@ -1,3 +1,4 @@
+#include "support/test_files.h"
 #include "support/temp_folder.h"
 #include "game_log.h"
 
@@ -32,12 +33,6 @@ void append_text(const fs::path& path, const std::string& text) {
   out << text;
 }
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 Environment make_env(std::map<std::string, std::string> vars) {
   Environment env;
@@ -160,7 +155,7 @@ pid_t spawn_sleeper(const std::string& argv0, const std::vector<std::string>& en
   pid_t pid = 0;
   if (::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   // The new program's arguments show in /proc a moment after the spawn returns.
-  for (int i = 0; i < 500 && slurp("/proc/" + std::to_string(pid) + "/cmdline").rfind(argv0, 0) != 0; ++i) {
+  for (int i = 0; i < 500 && testing::read_file("/proc/" + std::to_string(pid) + "/cmdline").rfind(argv0, 0) != 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return pid;
@@ -288,7 +283,7 @@ TEST_F(Follower, GameFolderFileFirstThenTheRunningGameWins) {
   exes_[4242] = running / "PathOfExile.exe";
   follower.pass();
   EXPECT_EQ(follower.candidate(), running_log);
-  EXPECT_EQ(slurp(folder_file()), running.string());
+  EXPECT_EQ(testing::read_file(folder_file()), running.string());
   GameLog log = shared_.log_state.copy();
   EXPECT_EQ(log.path, running_log);
   ASSERT_EQ(log.sessions.size(), 1u);
@@ -341,7 +336,7 @@ TEST_F(Follower, AFailedFileIsLookedForAgainAtMostEveryTenSeconds) {
 }
 
 TEST_F(Follower, ALogAppendedLineByLineSendsOneEventPerRecognisingPass) {
-  const std::string excerpt = slurp(fs::path(BRINDLET_SHARED_DATA) / "logs" / "FullCampaign-Client.excerpt-lines207-686.txt");
+  const std::string excerpt = testing::read_file(fs::path(BRINDLET_SHARED_DATA) / "logs" / "FullCampaign-Client.excerpt-lines207-686.txt");
   ASSERT_FALSE(excerpt.empty());
   fs::path log_file = tmp_.path() / "game" / "logs" / "Client.txt";
   write_text(log_file, "");

@@ -1,3 +1,4 @@
+#include "support/test_files.h"
 #include "journal.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path kLogs = fs::path(BRINDLET_SHARED_DATA) / "logs";
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A log line at the clock text `when` with the message after "] ".
 std::string line(const std::string& when, const std::string& message) {
@@ -334,7 +329,7 @@ Expected expected_from(const std::string& text) {
 }
 
 TEST(LogFixture, FullCampaignLog) {
-  const std::string text = slurp(kLogs / "FullCampaign-Client.txt");
+  const std::string text = testing::read_file(kLogs / "FullCampaign-Client.txt");
   ASSERT_GT(text.size(), 1000000u);
   Expected e = expected_from(text);
   ASSERT_EQ(e.zones.size(), 319u);
@@ -402,7 +397,7 @@ TEST(LogFixture, FullCampaignLog) {
 
 TEST(LogFixture, ExcerptNamesTheFirstZones) {
   GameLog log;
-  apply_log_bytes(log, slurp(kLogs / "FullCampaign-Client.excerpt-lines207-686.txt"));
+  apply_log_bytes(log, testing::read_file(kLogs / "FullCampaign-Client.excerpt-lines207-686.txt"));
   ASSERT_EQ(log.sessions.size(), 1u);
   const GameSession& s = log.sessions[0];
   ASSERT_GE(s.zones.size(), 4u);

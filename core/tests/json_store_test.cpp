@@ -1,3 +1,4 @@
+#include "support/test_files.h"
 #include "json_store.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,6 @@ struct JsonFields<Placement> {
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(JsonStore, WritesTheRecordInTheStoresLayout) {
   fs::path dir = fs::temp_directory_path() / ("brindlet-json-store-" + std::to_string(getpid()));
@@ -43,14 +38,14 @@ TEST(JsonStore, WritesTheRecordInTheStoresLayout) {
   Placement p{"tab\there", 1, {}, std::nullopt};
 
   ASSERT_FALSE(write_json_file(dir / "config.json", p, kTempJson, JsonLayout::indented, true));
-  EXPECT_EQ(slurp(dir / "config.json"),
+  EXPECT_EQ(testing::read_file(dir / "config.json"),
             "{\n  \"name\": \"tab\\there\",\n  \"x\": 1.0,\n  \"targets\": [],\n  \"hidden\": null\n}");
   EXPECT_FALSE(fs::exists(dir / "config.json.tmp"));
 
   p.targets = {"PathOfExile"};
   p.hidden = 7;
   ASSERT_FALSE(write_json_file(dir / "notes.json", p, kNewJson, JsonLayout::compact, false));
-  EXPECT_EQ(slurp(dir / "notes.json"), R"({"name":"tab\there","x":1.0,"targets":["PathOfExile"],"hidden":7})");
+  EXPECT_EQ(testing::read_file(dir / "notes.json"), R"({"name":"tab\there","x":1.0,"targets":["PathOfExile"],"hidden":7})");
 
   // A store without folder creation fails when its folder is gone.
   fs::remove_all(dir);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_files.h"
 #include "price/item.h"
 #include "price/language.h"
 #include "price/stats.h"
@@ -17,18 +18,10 @@ namespace {
 
 const std::string kData = BRINDLET_SHARED_DATA;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  std::string text = out.str();
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  return text;
-}
 
 const StatIndex& english_index() {
   static const StatIndex index = [] {
-    auto built = build_stat_index(read_file(kData + "/trade2/en/stats.json"));
+    auto built = build_stat_index(testing::read_data_file(kData + "/trade2/en/stats.json"));
     EXPECT_TRUE(built) << (built ? "" : built.error());
     return built ? std::move(*built) : StatIndex{};
   }();
@@ -83,8 +76,8 @@ TEST(ReadAndMatch, CurrencyAndGemCopiesHaveNoModifiers) {
 // A German copy, translated with the trade site's German stat wordings,
 // matches the same stats as its English twin.
 TEST(ReadAndMatch, TranslatedGermanCopy) {
-  auto names = names_from_trade_data("de", read_file(kData + "/trade2/xiletrade/en-US/FiltersTwo.json"),
-                                     read_file(kData + "/trade2/xiletrade/de-DE/FiltersTwo.json"), "", "");
+  auto names = names_from_trade_data("de", testing::read_data_file(kData + "/trade2/xiletrade/en-US/FiltersTwo.json"),
+                                     testing::read_data_file(kData + "/trade2/xiletrade/de-DE/FiltersTwo.json"), "", "");
   ASSERT_TRUE(names) << names.error();
   const std::string copy =
       "Gegenstandsklasse: Gürtel\nSeltenheit: Selten\nSieges-Schnalle\nLeinengürtel\n--------\n"

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_files.h"
 #include "json.h"
 #include "price/item.h"
 #include "price/language.h"
@@ -22,18 +23,10 @@ namespace {
 
 const std::string kData = BRINDLET_SHARED_DATA;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  std::string text = out.str();
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  return text;
-}
 
 // id -> text of every entry of a "stats"-shaped or "static"-shaped file.
 std::map<std::string, std::string> texts_by_id(const std::string& path, const std::string& group = "") {
-  auto parsed = read_json(read_file(path));
+  auto parsed = read_json(testing::read_data_file(path));
   EXPECT_TRUE(parsed) << path << ": " << (parsed ? "" : parsed.error());
   std::map<std::string, std::string> out;
   if (!parsed) return out;
@@ -62,10 +55,10 @@ Names empty_names(const std::string& code) {
 // wordings paired by stat id, currency and waystone names by static id.
 Names trade_names(const std::string& code, const std::string& folder) {
   const std::string base = kData + "/trade2/xiletrade/";
-  auto names = names_from_trade_data(code, read_file(base + "en-US/FiltersTwo.json"),
-                                     read_file(base + folder + "/FiltersTwo.json"),
-                                     read_file(base + "en-US/CurrencyTwo.json"),
-                                     read_file(base + folder + "/CurrencyTwo.json"));
+  auto names = names_from_trade_data(code, testing::read_data_file(base + "en-US/FiltersTwo.json"),
+                                     testing::read_data_file(base + folder + "/FiltersTwo.json"),
+                                     testing::read_data_file(base + "en-US/CurrencyTwo.json"),
+                                     testing::read_data_file(base + folder + "/CurrencyTwo.json"));
   EXPECT_TRUE(names) << folder << ": " << (names ? "" : names.error());
   return names ? std::move(*names) : empty_names(code);
 }
@@ -629,7 +622,7 @@ TEST_P(TranslateCurrency, ClassRarityAndName) {
       names.bases.emplace(normalize_foreign_text(text), names::Base{hit->second, std::string("Currency")});
     }
   }
-  auto parsed = read_json(read_file(kData + c.foreign));
+  auto parsed = read_json(testing::read_data_file(kData + c.foreign));
   ASSERT_TRUE(parsed);
   std::string label;
   for (const auto& g : (*parsed)["result"]) {

@@ -19,6 +19,13 @@ inline std::string read_file(const std::string& path) {
   return ss.str();
 }
 
+// A shared data file without the byte-order mark some of them carry.
+inline std::string read_data_file(const std::string& path) {
+  std::string text = read_file(path);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  return text;
+}
+
 // Writes the bytes as the whole file, making its folder when missing.
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
