@@ -16,6 +16,9 @@ runtime_packages=(fonts-noto-cjk)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
   xvfb openbox dbus xdotool x11-utils libglib2.0-bin pulseaudio
+  # A compositing manager, and a Wayland desktop with XWayland, for the
+  # window tests.
+  xcompmgr weston xwayland
 )
 # The browser that the page tests drive.
 test_packages+=(chromium)

@@ -186,12 +186,15 @@ TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
     Window main = xid(shell.window("main"));
     Window price = xid(shell.window("price"));
     Window overlay = xid(shell.window("overlay"));
-    ASSERT_TRUE(pump_until([&] { return x.viewable(main) && x.viewable(overlay); }));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
     ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
-    // The price window waits unmapped until a price check shows it.
+    // The price window waits unmapped until a price check shows it, the
+    // overlay until it stands over the game with something to draw.
     EXPECT_FALSE(x.viewable(price));
+    EXPECT_FALSE(x.viewable(overlay));
     gtk_widget_show_all(GTK_WIDGET(shell.window("price")));
-    ASSERT_TRUE(pump_until([&] { return x.viewable(price); }));
+    gtk_widget_show_all(GTK_WIDGET(shell.window("overlay")));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(price) && x.viewable(overlay); }));
     pump_for(300);
     EXPECT_EQ(x.size(main), std::make_pair(1120, 860));
     EXPECT_EQ(x.size(price), std::make_pair(647, 400));
@@ -238,7 +241,7 @@ TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
     EXPECT_EQ(input[0].y, 20);
     EXPECT_EQ(input[0].width, 50);
     EXPECT_EQ(input[0].height, 40);
-    // No compositor here: only the areas are drawn.
+    // Only the areas are drawn.
     EXPECT_EQ(x.shape(overlay, ShapeBounding).size(), 1u);
     // The price window takes clicks everywhere.
     auto price_input = x.shape(price, ShapeInput);
@@ -349,7 +352,8 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     pass(t0 + 200ms, true);  // the same frame: nothing re-placed
     upkeep.apply_overlay();
     shell.set_overlay_region({});
-    ASSERT_TRUE(pump_until([&] { return x.shape(overlay, ShapeBounding).empty(); }, 2000));
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 2000));
+    EXPECT_TRUE(x.shape(overlay, ShapeBounding).empty());
     EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
     from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
@@ -360,12 +364,15 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
       s.fit_areas = {{18, 36, 90, 72}};
       s.notes_open = false;
     });
+    shell.set_overlay_region({{10, 20, 60, 60}});
+    ASSERT_TRUE(pump_until([&] { return x.viewable(overlay); }, 2000));
     pass(t0 + 400ms, false);
     pass(t0 + 619ms, false);
     pump_for(200);
+    EXPECT_TRUE(x.viewable(overlay));
     EXPECT_EQ(x.origin(overlay), std::make_pair(origin->x, origin->y));
     pass(t0 + 620ms, false);
-    EXPECT_TRUE(pump_until([&] { return x.origin(overlay) != std::make_pair(origin->x, origin->y); }, 3000));
+    EXPECT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 3000));
     EXPECT_TRUE(x.shape(overlay, ShapeBounding).empty());
   });
   EXPECT_EQ(code, 0);
@@ -378,20 +385,128 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
     ASSERT_TRUE(front.ready());
     Window overlay = xid(shell.window("overlay"));
     const auto over_game = std::make_pair(front.origin->x, front.origin->y);
-    ASSERT_TRUE(pump_until([&] { return x.origin(overlay) == over_game && x.size(overlay) == std::make_pair(800, 600); },
-                           8000));
+    ASSERT_TRUE(pump_until([&] { return shell.state()->overlay_state.copy().overlay_frame.has_value(); }, 8000));
     auto frame = shell.state()->overlay_state.copy().overlay_frame;
-    ASSERT_TRUE(frame);
     EXPECT_DOUBLE_EQ(frame->zoom, 600 / 1080.0);
+    // Nothing to draw yet: it stays unmapped. Once it has a region it shows
+    // over the game's client area.
+    pump_for(300);
+    EXPECT_FALSE(x.viewable(overlay));
+    shell.set_overlay_region({{10, 20, 60, 60}});
+    ASSERT_TRUE(pump_until([&] {
+      return x.viewable(overlay) && x.origin(overlay) == over_game && x.size(overlay) == std::make_pair(800, 600);
+    }, 5000)) << x.origin(overlay).first << "," << x.origin(overlay).second;
 
     // Another window in front: the overlay leaves the game.
     Window main = xid(shell.window("main"));
     shell.show_main_window();
     ASSERT_TRUE(pump_until([&] { return front.platform->foreground_window() == main; }, 5000));
-    EXPECT_TRUE(pump_until([&] { return x.origin(overlay) != over_game; }, 5000));
-    EXPECT_FALSE(shell.state()->overlay_state.copy().overlay_frame);
+    EXPECT_TRUE(pump_until([&] { return !shell.state()->overlay_state.copy().overlay_frame; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 2000));
   });
   EXPECT_EQ(code, 0);
+}
+
+// The screen's own picture, as the player sees it: the colour of one pixel
+// as 0xRRGGBB.
+std::uint32_t screen_pixel(Display* display, int x, int y) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xFFFFFFFFu;
+  std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+  XDestroyImage(image);
+  return pixel;
+}
+
+// A compositing manager for the length of a test: xcompmgr, ready once it
+// holds the screen's compositing selection.
+class Compositor {
+ public:
+  explicit Compositor(Display* display) : display_(display) {
+    char program[] = "xcompmgr";
+    char* argv[] = {program, nullptr};
+    if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
+    running_ = pid_ > 0 && pump_until([&] { return XGetSelectionOwner(display_, selection) != None; }, 5000);
+  }
+  ~Compositor() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
+    pump_until([&] { return XGetSelectionOwner(display_, selection) == None; }, 3000);
+  }
+  bool running() const { return running_; }
+
+ private:
+  Display* display_;
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
+// With the game in front, the player sees the game wherever the overlay
+// draws nothing: before it has anything to show, beside its panels, and
+// after it has left; with a compositor and without one.
+TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
+  // The stand-in's colours: its background and its full life globe.
+  constexpr std::uint32_t kGameBackground = 0x141418;
+  constexpr std::uint32_t kGameLife = 0xC81E1E;
+  for (bool composited : {false, true}) {
+    SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+    Observer x;
+    std::optional<Compositor> compositor;
+    if (composited) {
+      compositor.emplace(x.display());
+      ASSERT_TRUE(compositor->running()) << "xcompmgr did not start";
+    }
+    int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+      GameInFront front;
+      ASSERT_TRUE(front.ready());
+      const ScreenPoint at = *front.origin;
+      // Client points of the 800 x 600 stand-in: open ground, the middle of
+      // the life globe's liquid, and the corner where the overlay starts.
+      const std::array<std::pair<ScreenPoint, std::uint32_t>, 3> looks{{
+          {{at.x + 400, at.y + 300}, kGameBackground},
+          {{at.x + 52, at.y + 560}, kGameLife},
+          {{at.x + 2, at.y + 2}, kGameBackground},
+      }};
+      auto game_shows = [&] {
+        for (const auto& [point, colour] : looks) {
+          if (screen_pixel(x.display(), point.x, point.y) != colour) return false;
+        }
+        return true;
+      };
+      auto shown = [&] {
+        std::string out;
+        char text[16];
+        for (const auto& [point, colour] : looks) {
+          std::snprintf(text, sizeof text, "%06x ", screen_pixel(x.display(), point.x, point.y));
+          out += text;
+        }
+        return out;
+      };
+      Window overlay = xid(shell.window("overlay"));
+      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay_state.copy().overlay_frame.has_value(); }, 8000));
+      pump_for(500);
+      EXPECT_TRUE(game_shows()) << shown();
+      EXPECT_FALSE(x.viewable(overlay));
+
+      // A panel at the top left: the game shows beside it.
+      shell.set_overlay_region({{200, 100, 300, 200}});
+      ASSERT_TRUE(pump_until([&] { return x.viewable(overlay); }, 3000));
+      pump_for(500);
+      EXPECT_TRUE(game_shows()) << shown();
+
+      // The game goes behind the main window: the overlay leaves the screen.
+      // Back in front, the game shows whole again.
+      shell.show_main_window();
+      ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 5000));
+      ASSERT_TRUE(front.ready());
+      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay_state.copy().overlay_frame.has_value(); }, 8000));
+      pump_for(500);
+      EXPECT_TRUE(game_shows()) << shown();
+    });
+    EXPECT_EQ(code, 0);
+  }
 }
 
 TEST_F(Shell, QuittingSavesTheRunsOnceMore) {

@@ -125,6 +125,54 @@ Span disc_span(double c, double R, std::uint32_t limit) {
   return Span{floor_u32(std::max(c - R, 0.0)), std::min(floor_u32(c + R), limit)};
 }
 
+// The glass above a globe's liquid can carry the liquid's hue, only much
+// darker, and then passes the search band: a globe at 40 % looks full to the
+// mask, and the colour learned from it takes the empty glass for liquid, so
+// that every later reading says full. Liquid fills from the bottom up, so a
+// full globe is about as bright at its top as at its bottom.
+constexpr double kFullCapShare = 0.5;       // the cap and the base: beyond half the radius from the centre
+constexpr double kFullCapBrightness = 0.5;  // a full globe's cap is at least half as bright as its base
+
+// The pixels in the band whose centres lie within 0.92 of the radius, over
+// the given rows, row by row: the globe's liquid, without its rim.
+std::vector<PixelColor> liquid_pixels(const Frame& picture, const Circle& c, const HsvRange& band, Span rows) {
+  const double reach = 0.92 * c.r;
+  const Span cols = disc_span(c.cx, reach, picture.width);
+  std::vector<PixelColor> pixels;
+  for (std::uint32_t y = rows.from; y < rows.to; ++y)
+    for (std::uint32_t x = cols.from; x < cols.to; ++x) {
+      const double dx = x + 0.5 - c.cx;
+      const double dy = y + 0.5 - c.cy;
+      if (dx * dx + dy * dy > reach * reach) continue;
+      const std::uint8_t* p = picture.at(x, y);
+      if (!rgb_in_band(band, p[2], p[1], p[0])) continue;
+      pixels.push_back(PixelColor{p[2], p[1], p[0]});
+    }
+  return pixels;
+}
+
+// The median brightness of the liquid pixels of the disc's cap above
+// (upper) or below the centre, beyond kFullCapShare of the radius.
+std::optional<float> cap_brightness(const Frame& picture, const Circle& c, const HsvRange& band, bool upper) {
+  const double reach = 0.92 * c.r;
+  const double from = upper ? c.cy - reach : c.cy + kFullCapShare * c.r;
+  const double to = upper ? c.cy - kFullCapShare * c.r : c.cy + reach;
+  const Span rows{floor_u32(std::max(from, 0.0)), std::min(floor_u32(to), picture.height)};
+  std::vector<float> values;
+  for (const PixelColor& p : liquid_pixels(picture, c, band, rows)) values.push_back(rgb_to_hsv(p.r, p.g, p.b).v);
+  if (values.empty()) return std::nullopt;
+  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+bool liquid_reaches_the_top(const Frame& picture, const Circle& c, const HsvRange& band) {
+  const std::optional<float> top = cap_brightness(picture, c, band, true);
+  const std::optional<float> bottom = cap_brightness(picture, c, band, false);
+  if (!top || !bottom) return false;
+  return *top >= kFullCapBrightness * *bottom;
+}
+
 }  // namespace
 
 GlobeMask globe_mask(const Frame& picture, const HsvRange& band, std::uint32_t x0, std::uint32_t y0,
@@ -235,21 +283,9 @@ Result<FoundGlobe> find_globe(const Frame& picture, const HsvRange& band, bool i
   if (best.value.score < 0.45)
     return fail(std::string(name) + " globe not recognised (score " + two_decimals(best.value.score) +
                 "); is the HUD covered by a panel?");
+  if (!liquid_reaches_the_top(picture, c, band)) return fail(not_found);
 
-  std::vector<PixelColor> pixels;
-  const double reach = 0.92 * c.r;
-  const Span rows = disc_span(c.cy, reach, H);
-  const Span cols = disc_span(c.cx, reach, W);
-  for (std::uint32_t y = rows.from; y < rows.to; ++y)
-    for (std::uint32_t x = cols.from; x < cols.to; ++x) {
-      const double dx = x + 0.5 - c.cx;
-      const double dy = y + 0.5 - c.cy;
-      if (dx * dx + dy * dy > reach * reach) continue;
-      const std::uint8_t* p = picture.at(x, y);
-      if (!rgb_in_band(band, p[2], p[1], p[0])) continue;
-      pixels.push_back(PixelColor{p[2], p[1], p[0]});
-    }
-  std::optional<HsvRange> learned = learn_color(pixels);
+  std::optional<HsvRange> learned = learn_color(liquid_pixels(picture, c, band, disc_span(c.cy, 0.92 * c.r, H)));
   if (!learned) return fail(std::string("could not learn ") + name + " color");
   return FoundGlobe{c, *learned};
 }

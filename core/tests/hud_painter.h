@@ -28,6 +28,11 @@ inline constexpr Rgb kManaDark{16, 30, 120};
 inline constexpr Rgb kShieldCyan{170, 225, 235};
 inline constexpr Rgb kBackground{18, 16, 14};
 inline constexpr Rgb kPanelGrey{90, 90, 90};
+// Empty glass: neutral, or tinted with the liquid's hue (still inside the
+// search bands, far darker than the liquid).
+inline constexpr Rgb kGlass{25, 22, 20};
+inline constexpr Rgb kLifeGlass{40, 10, 10};
+inline constexpr Rgb kManaGlass{10, 15, 40};
 
 inline void put(Frame& f, std::int64_t x, std::int64_t y, Rgb c) {
   if (x < 0 || y < 0 || x >= f.width || y >= f.height) return;
@@ -73,10 +78,11 @@ inline double screen_angle(double dx, double dy) {
 
 // A globe of radius r filled from the bottom up to `level` (0 empty, 1 full)
 // of its height, shaded like the game's liquid (darker near the edge).
-inline void draw_globe(Frame& f, double cx, double cy, double r, double level, Rgb light, Rgb dark) {
+inline void draw_globe(Frame& f, double cx, double cy, double r, double level, Rgb light, Rgb dark,
+                       Rgb glass = kGlass) {
   double surface = cy + r - 2.0 * r * level;
   paint_disc(f, cx, cy, r, [&](double dx, double dy, std::int64_t, std::int64_t) -> std::optional<Rgb> {
-    if (cy + dy < surface) return Rgb{25, 22, 20};
+    if (cy + dy < surface) return glass;
     return (dx * dx + dy * dy) > 0.8 * r * r ? dark : light;
   });
 }
@@ -125,6 +131,7 @@ struct HudPicture {
   double life_level = 1.0;
   double mana_level = 1.0;
   double shield_lit = 0.0;  // degrees of the ring that show lit
+  bool tinted_glass = false;  // the empty glass in each liquid's hue
 };
 
 // A whole client picture with both globes, their frames and the ring.
@@ -133,8 +140,10 @@ inline Frame draw_hud(std::uint32_t W, std::uint32_t H, const HudPicture& p) {
   HudGeometry g = hud_geometry(W, H, p.f, p.i);
   draw_globe_frame(frame, g.life_cx, g.life_cy, g.r);
   draw_globe_frame(frame, g.mana_cx, g.mana_cy, g.r, 1.11, 1);
-  draw_globe(frame, g.life_cx, g.life_cy, g.r, p.life_level, kLifeRed, kLifeDark);
-  draw_globe(frame, g.mana_cx, g.mana_cy, g.r, p.mana_level, kManaBlue, kManaDark);
+  draw_globe(frame, g.life_cx, g.life_cy, g.r, p.life_level, kLifeRed, kLifeDark,
+             p.tinted_glass ? kLifeGlass : kGlass);
+  draw_globe(frame, g.mana_cx, g.mana_cy, g.r, p.mana_level, kManaBlue, kManaDark,
+             p.tinted_glass ? kManaGlass : kGlass);
   if (p.shield_lit > 0)
     draw_ring(frame, g.life_cx, g.life_cy, 0.905 * 1.244 * g.r, 1.244 * g.r, -89.0, p.shield_lit, kShieldCyan);
   return frame;

@@ -174,6 +174,42 @@ TEST(DetectHudLayout, TheDetectedLayoutReadsThePicture) {
   EXPECT_EQ(globe_present(Globe::life, with, ctx), Verdict::yes);
 }
 
+// Glass in the liquid's hue passes the search band: only full globes may
+// teach the colours, or the glass is learnt as liquid and every reading says
+// full.
+TEST(DetectHudLayout, GlassTintedLikeTheLiquidIsNotTakenForLiquid) {
+  const std::uint32_t W = 1920, H = 1080;
+  struct Case {
+    double life, mana;
+    const char* refused;  // the globe whose message comes, or none
+  };
+  for (const Case& c : {Case{0.4, 1.0, "life"}, Case{0.75, 1.0, "life"}, Case{1.0, 0.2, "mana"}, Case{1.0, 1.0, nullptr}}) {
+    SCOPED_TRACE(::testing::Message() << c.life << " / " << c.mana);
+    auto got = detect_hud_layout(draw_hud(W, H, HudPicture{.life_level = c.life, .mana_level = c.mana,
+                                                           .tinted_glass = true}));
+    if (c.refused) {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error(), std::string(c.refused) +
+                                 " globe not found or not full enough; detection needs full globes (e.g. in town)");
+      continue;
+    }
+    ASSERT_TRUE(got) << got.error();
+    // Learnt from full globes, the bands leave the glass out: lower globes read low.
+    PictureSource source(draw_hud(W, H, HudPicture{.life_level = 0.4, .mana_level = 0.7, .tinted_glass = true}));
+    CaptureCache cache;
+    MeterContext ctx{{}, cache, source, W, H};
+    std::optional<HudLayout> with(*got);
+    for (auto [globe, level] : {std::pair{Globe::life, 0.4}, std::pair{Globe::mana, 0.7}}) {
+      Condition::Globe condition;
+      condition.globe = globe;
+      condition.below = 0.5;
+      Reading r = measure_globe(Condition(condition), with, {}, ctx);
+      ASSERT_TRUE(r.value);
+      EXPECT_NEAR(*r.value, level, 0.04);
+    }
+  }
+}
+
 // The prints taken in town keep matching while the globes drain, and stop
 // matching once the HUD has moved or a panel lies over a globe.
 TEST(DetectHudLayout, ItsRimPrintsFollowTheHudAtAnyFill) {

@@ -23,7 +23,6 @@ namespace brindlet {
 
 namespace {
 
-constexpr int kOffScreen = -32000;
 // How long a call from another thread waits for the main loop.
 constexpr auto kMainLoopWait = std::chrono::seconds(5);
 
@@ -139,17 +138,16 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
 
   // Window managers here keep windows on screen, so "off screen" cannot hide
   // them: the price window is made and loads its page but stays unmapped
-  // until a price check places it; the overlay is mapped with no drawn or
-  // clickable part until its page reports areas.
+  // until a price check places it, and the overlay stays unmapped until it
+  // stands over the game with something to draw (sync_overlay_mapped).
   if (auto it = windows_.find(kPriceWindow); it != windows_.end()) gtk_widget_realize(it->second.window);
   if (auto it = windows_.find(kOverlayWindow); it != windows_.end()) {
     // Left out of captures; the point tests count it as part of the game.
     if (WindowHandle overlay = window_handle(kOverlayWindow); set_capture_excluded(overlay, true)) {
       shared_->overlay_window.store(overlay);
     }
-    set_clickable_areas(kOverlayWindow, {});
-    gtk_window_move(GTK_WINDOW(it->second.window), kOffScreen, kOffScreen);
-    gtk_widget_show_all(it->second.window);
+    gtk_widget_show(GTK_WIDGET(it->second.view));
+    shape_overlay();
   }
   build_tray();
   if (on_ready) {
@@ -345,7 +343,10 @@ void GtkShell::shape_window(std::string_view label, const std::vector<GdkRectang
   gtk_widget_realize(widget);
   GdkWindow* native = gtk_widget_get_window(widget);
   if (!native) return;
-  bool drawn_too = !gdk_screen_is_composited(gtk_widget_get_screen(widget));
+  // The drawn shape is set with a compositor too: a window made before the
+  // compositor started has no alpha, a page may paint a background, and a
+  // compositor may stop at any time. Only the shape keeps the game visible
+  // around the drawn parts in every case.
   if (GDK_IS_X11_WINDOW(native)) {
     // Straight to the X server: GDK keeps an earlier bounding shape when
     // handed an empty one.
@@ -363,12 +364,9 @@ void GtkShell::shape_window(std::string_view label, const std::vector<GdkRectang
     auto input = rects_of(clickable);
     XShapeCombineRectangles(display, xid, ShapeInput, 0, 0, input.data(), static_cast<int>(input.size()), ShapeSet,
                             Unsorted);
-    // Without a compositor nothing is see-through: the window keeps only its areas.
-    if (drawn_too) {
-      auto shape = rects_of(drawn);
-      XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, shape.data(), static_cast<int>(shape.size()),
-                              ShapeSet, Unsorted);
-    }
+    auto shape = rects_of(drawn);
+    XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, shape.data(), static_cast<int>(shape.size()),
+                            ShapeSet, Unsorted);
     XFlush(display);
     return;
   }
@@ -383,11 +381,9 @@ void GtkShell::shape_window(std::string_view label, const std::vector<GdkRectang
   cairo_region_t* input = region_of(clickable);
   gdk_window_input_shape_combine_region(native, input, 0, 0);
   cairo_region_destroy(input);
-  if (drawn_too) {
-    cairo_region_t* shape = region_of(drawn);
-    gdk_window_shape_combine_region(native, shape, 0, 0);
-    cairo_region_destroy(shape);
-  }
+  cairo_region_t* shape = region_of(drawn);
+  gdk_window_shape_combine_region(native, shape, 0, 0);
+  cairo_region_destroy(shape);
 }
 
 void GtkShell::build_tray() {
@@ -594,22 +590,31 @@ void GtkShell::place_overlay(const OverlayFrame& frame) {
     GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, frame.x, frame.y) : nullptr;
     int scale = monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
     webkit_web_view_set_zoom_level(it->second.view, frame.zoom / scale);
-    GtkWindow* window = GTK_WINDOW(it->second.window);
-    gtk_window_move(window, frame.x / scale, frame.y / scale);
-    // The overlay is not resizable: its size follows the view's request.
-    gtk_widget_set_size_request(GTK_WIDGET(it->second.view), frame.width / scale, frame.height / scale);
-    gtk_window_resize(window, frame.width / scale, frame.height / scale);
+    const GdkRectangle area{frame.x / scale, frame.y / scale, frame.width / scale, frame.height / scale};
+    const bool moved = !shell.overlay_area_ || shell.overlay_area_->x != area.x || shell.overlay_area_->y != area.y ||
+                       shell.overlay_area_->width != area.width || shell.overlay_area_->height != area.height;
+    shell.overlay_area_ = area;
+    if (moved) {
+      // Moved while unmapped, so that it is first shown where it belongs:
+      // the X server and the window manager then never hold a stale copy of
+      // its earlier place or shape.
+      GtkWindow* window = GTK_WINDOW(it->second.window);
+      gtk_widget_hide(it->second.window);
+      gtk_window_move(window, area.x, area.y);
+      // The overlay is not resizable: its size follows the view's request.
+      gtk_widget_set_size_request(GTK_WIDGET(it->second.view), area.width, area.height);
+      gtk_window_resize(window, area.width, area.height);
+    }
+    shell.sync_overlay_mapped();
   });
 }
 
 void GtkShell::hide_overlay() {
   later([](GtkShell& shell) {
-    auto it = shell.windows_.find(kOverlayWindow);
-    if (it == shell.windows_.end()) return;
-    gtk_window_move(GTK_WINDOW(it->second.window), kOffScreen, kOffScreen);
-    // The window manager may keep the window on screen: nothing of it is left.
+    shell.overlay_area_.reset();
     shell.overlay_region_.clear();
     shell.shape_overlay();
+    shell.sync_overlay_mapped();
   });
 }
 
@@ -625,6 +630,7 @@ void GtkShell::set_overlay_region(const std::vector<PixelEdges>& region) {
       shell.overlay_region_.push_back(GdkRectangle{left, top, edges.right / scale - left, edges.bottom / scale - top});
     }
     shell.shape_overlay();
+    shell.sync_overlay_mapped();
   });
 }
 
@@ -638,6 +644,22 @@ void GtkShell::set_overlay_passes_clicks(bool passes) {
 void GtkShell::shape_overlay() {
   shape_window(kOverlayWindow, overlay_region_,
                overlay_passes_clicks_ ? std::vector<GdkRectangle>{} : overlay_region_);
+}
+
+void GtkShell::sync_overlay_mapped() {
+  auto it = windows_.find(kOverlayWindow);
+  if (it == windows_.end()) return;
+  GtkWidget* widget = it->second.window;
+  const bool wanted = overlay_area_ && !overlay_region_.empty();
+  if (wanted == static_cast<bool>(gtk_widget_get_visible(widget))) return;
+  if (wanted) {
+    // Shaped before it is mapped: it never shows a whole window's worth
+    // of background over the game, not even for one frame.
+    shape_overlay();
+    gtk_widget_show(widget);
+  } else {
+    gtk_widget_hide(widget);
+  }
 }
 
 void GtkShell::accept_second_start() {

@@ -110,8 +110,13 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   // Runs `work` on the main thread (at once when called there), unless the
   // shell is gone by then.
   void later(std::function<void(GtkShell&)> work);
-  // The overlay's input shape: none while it passes clicks, else its region.
+  // The overlay's shapes: drawn where its region is; clickable there too
+  // unless it passes clicks.
   void shape_overlay();
+  // Maps the overlay while it stands over the game with a region to draw,
+  // unmaps it otherwise: an unmapped window can neither cover the game nor
+  // cost a frame.
+  void sync_overlay_mapped();
   void accept_second_start();
   void cleanup();
 
@@ -132,6 +137,7 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   std::vector<guint> sources_;
   bool main_maximized_ = false;
   std::vector<GdkRectangle> overlay_region_;  // logical pixels
+  std::optional<GdkRectangle> overlay_area_;  // over the game; none while hidden
   bool overlay_passes_clicks_ = true;
   std::optional<Placement> saved_placement_;
   Placement normal_;
