@@ -192,7 +192,7 @@ TEST_F(Autostart, FailuresAnswerOneText) {
   no_program.program = [] { return std::optional<fs::path>(); };
   auto done = set_autostart("app.brindlet", settings_, true, no_program);
   ASSERT_FALSE(done.ok());
-  EXPECT_EQ(done.error(), kAutostartFailedText);
+  EXPECT_EQ(done.error(), kAutostartFailedLinuxText);
   EXPECT_FALSE(fs::exists(entry()));
 
   // The config home is a file: the entry cannot be written.
@@ -204,14 +204,14 @@ TEST_F(Autostart, FailuresAnswerOneText) {
   };
   done = set_autostart("app.brindlet", settings_, true, blocked);
   ASSERT_FALSE(done.ok());
-  EXPECT_EQ(done.error(), kAutostartFailedText);
+  EXPECT_EQ(done.error(), kAutostartFailedLinuxText);
 
   // The waiter cannot be started: the entry stays written.
   AutostartSystem broken = system();
   broken.program = [p = dir_ / "missing program"] { return std::optional<fs::path>(p); };
   done = set_autostart("app.brindlet", settings_, true, broken);
   ASSERT_FALSE(done.ok());
-  EXPECT_EQ(done.error(), kAutostartFailedText);
+  EXPECT_EQ(done.error(), kAutostartFailedLinuxText);
   EXPECT_TRUE(enabled());
 
   // A settings path no entry line can hold.
@@ -298,7 +298,7 @@ TEST_F(AutostartCommands, StartWithGameAndStartsWithGame) {
   use_autostart_system(failing);
   CommandAnswer refused = call(host_, "start_with_game", Json{{"on", true}});
   EXPECT_EQ(refused.kind, CommandAnswer::Kind::error);
-  EXPECT_EQ(refused.body, kAutostartFailedText);
+  EXPECT_EQ(refused.body, kAutostartFailedLinuxText);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(Opener, RefusedAddressesNeverReachTheOpener) {
                           "http:///x", "https://"}) {
     auto done = open_in_browser(url);
     ASSERT_FALSE(done.ok()) << url;
-    EXPECT_EQ(done.error(), kBrowserFailedText);
+    EXPECT_EQ(done.error(), kBrowserFailedLinuxText);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(dir_ / "opened"));
@@ -113,7 +113,7 @@ TEST_F(Opener, NoOpenerGivesTheBrowserText) {
   setenv("PATH", (dir_ / "nowhere").c_str(), 1);
   auto done = open_in_browser("https://example.com/");
   ASSERT_FALSE(done.ok());
-  EXPECT_EQ(done.error(), kBrowserFailedText);
+  EXPECT_EQ(done.error(), kBrowserFailedLinuxText);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(SendKeyCombo, APartialDownBatchReleasesOnlyWhatWentDown) {
   fake.accept = {2};
   Result<void> sent = send_key_combo(fake, 0x0346);
   ASSERT_FALSE(sent.ok());
-  EXPECT_EQ(sent.error(), kKeyBlockedText);
+  EXPECT_EQ(sent.error(), kKeyBlockedLinuxText);
   ASSERT_EQ(fake.batches.size(), 2u);
   EXPECT_EQ(fake.batches[1].events, (Events{key_up(16), key_up(17)}));
 }

@@ -495,7 +495,7 @@ TEST_F(X11InputTest, AKeyTheMapLacksEndsTheBatchAndWhatWentDownIsReleased) {
   std::size_t from = game_->line_count();
   Result<void> sent = send_key_combo(*platform_, 0x02E8);  // Ctrl + a code without a key
   ASSERT_FALSE(sent.ok());
-  EXPECT_EQ(sent.error(), kKeyBlockedText);
+  EXPECT_EQ(sent.error(), kKeyBlockedLinuxText);
   EXPECT_EQ(whats(wait_input(*game_, from, 2)), (std::vector<std::string>{"key down Control_L", "key up Control_L"}));
   EXPECT_FALSE(platform_->key_held(17));
 }

@@ -138,6 +138,8 @@ std::optional<std::string> autostart_entry_text(std::string_view identifier, con
          "X-GNOME-Autostart-enabled=true\n";
 }
 
+std::string_view autostart_failed_text() { return kAutostartFailedLinuxText; }
+
 AutostartSystem AutostartSystem::real() {
   return AutostartSystem{system_env(), current_exe_path, launch_detached};
 }
@@ -154,7 +156,7 @@ void use_autostart_system(AutostartSystem system) {
 
 Result<void> set_autostart(std::string_view identifier, const fs::path& settings_path, bool on,
                            const AutostartSystem& system) {
-  const std::string failed(kAutostartFailedText);
+  const std::string failed(autostart_failed_text());
   std::optional<fs::path> entry = autostart_entry_path(identifier, system.env);
   if (!entry) return fail(failed);
   if (!on) {

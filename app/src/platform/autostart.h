@@ -19,8 +19,14 @@
 
 namespace brindlet {
 
-// The answer of every failure to change the entry.
-inline constexpr std::string_view kAutostartFailedText = "Windows didn't allow this change. Try again later.";
+// The answer of every failure to change the entry. The pages translate it by
+// its English words, so each desktop's text is a key of the translation
+// tables; autostart_failed_text() gives the one of the desktop this build
+// runs on (the Linux text here), and the Windows text waits for the Windows
+// build.
+inline constexpr std::string_view kAutostartFailedLinuxText = "Your desktop didn't allow this change. Try again later.";
+inline constexpr std::string_view kAutostartFailedWindowsText = "Windows didn't allow this change. Try again later.";
+std::string_view autostart_failed_text();
 
 // The user's autostart entry for the identifier:
 // $XDG_CONFIG_HOME/autostart/<identifier>.desktop, with $HOME/.config used
@@ -71,7 +77,7 @@ void use_autostart_system(AutostartSystem system);
 
 // On: writes the entry (atomically) and starts the waiter at once; the entry
 // stays written when the start fails. Off: removes the entry; no entry is
-// success. Every failure answers kAutostartFailedText.
+// success. Every failure answers autostart_failed_text().
 Result<void> set_autostart(std::string_view identifier, const std::filesystem::path& settings_path, bool on,
                            const AutostartSystem& system);
 

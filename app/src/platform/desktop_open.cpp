@@ -84,8 +84,10 @@ bool is_web_address(std::string_view url) {
   return true;
 }
 
+std::string_view browser_failed_text() { return kBrowserFailedLinuxText; }
+
 Result<void> open_in_browser(std::string_view url) {
-  const std::string failed(kBrowserFailedText);
+  const std::string failed(browser_failed_text());
   if (!is_web_address(url)) return fail(failed);
   auto opener = find_program("xdg-open");
   if (!opener) return fail(failed);

@@ -14,9 +14,15 @@
 
 namespace brindlet {
 
-// The answer of every address that cannot be opened.
-inline constexpr std::string_view kBrowserFailedText =
+// The answer of every address that cannot be opened. The pages translate it
+// by its English words, so each system's text is a key of the translation
+// tables; browser_failed_text() gives the one of the system this build runs
+// on (the Linux text here), and the Windows text waits for the Windows build.
+inline constexpr std::string_view kBrowserFailedLinuxText =
     "Your browser couldn't be opened. Pick a default browser in your system settings, then try again.";
+inline constexpr std::string_view kBrowserFailedWindowsText =
+    "Your browser couldn't be opened. Pick a default browser in Windows, then try again.";
+std::string_view browser_failed_text();
 
 // True for an absolute http or https address with a host (the scheme in any
 // case), without white space or control characters. Anything else (file:,
@@ -24,7 +30,7 @@ inline constexpr std::string_view kBrowserFailedText =
 bool is_web_address(std::string_view url);
 
 // Opens the address in the default browser. Success once the opener
-// started; kBrowserFailedText when the address is refused or no opener
+// started; browser_failed_text() when the address is refused or no opener
 // could be started.
 Result<void> open_in_browser(std::string_view url);
 

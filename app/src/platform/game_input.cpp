@@ -57,7 +57,7 @@ Result<void> send_key_combo(Platform& platform, std::uint16_t code) {
     if ((code & m.bit) != 0 && !platform.key_held(m.vk)) downs.push_back(element(m.vk, false));
   }
   downs.push_back(element(static_cast<std::uint8_t>(code & 0xFF), false));
-  if (!press_and_release(platform, downs)) return fail(std::string(kKeyBlockedText));
+  if (!press_and_release(platform, downs)) return fail(std::string(key_blocked_text()));
   return {};
 }
 
@@ -76,7 +76,7 @@ Result<void> press_ctrl_key(Platform& platform, std::uint8_t vk) {
   InputEvent ctrl{InputEvent::Kind::key, 17, false};
   InputEvent key{InputEvent::Kind::key, vk, false};
   if (!press_and_release(platform, {ctrl, key})) {
-    return fail(std::string(kKeyBlockedText));
+    return fail(std::string(key_blocked_text()));
   }
   return {};
 }

@@ -1,8 +1,9 @@
 // The main window against a stand-in backend: tabs, saving the settings,
-// the revision check, the trigger editor, the firing line and the welcome
-// guide.
+// the revision check, the trigger editor, the firing line, the welcome
+// guide and a refused start with the game.
 'use strict';
 
+const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { suite, openPage, withContext } = require('../support');
@@ -435,6 +436,40 @@ test('a new language is stored and the page comes back on the Settings tab', () 
     assert.equal(await page.evaluate(() => sessionStorage.getItem('carried')), null);
   }),
 );
+
+// The test server puts its small fixture tables in place of the program's;
+// this context gets the program's own table of the language instead.
+async function ownTable(context, code) {
+  const file = path.resolve(__dirname, '../../../ui/lang', code + '.js');
+  await context.route('**/lang/' + code + '.js', (route) => route.fulfill({ path: file, contentType: 'text/javascript' }));
+}
+
+test('a refused start with the game shows the desktop text in the page language and turns the switch back off', async () => {
+  const refused = "Your desktop didn't allow this change. Try again later.";
+  const cases = [
+    // [languages, toast]
+    [['en-GB'], refused],
+    [['de-DE'], 'Dein Desktop hat diese Änderung nicht erlaubt. Versuch es später erneut.'],
+  ];
+  for (const [languages, shown] of cases) {
+    await withContext(run.browser, async (context) => {
+      await ownTable(context, 'de');
+      const page = await openMain(context, { languages, extra: { start_with_game: { error: refused } } });
+      await openSettingsPane(page, 0);
+      const name = await page.evaluate(() => tr('Start with the game'));
+      await page.getByRole('switch', { name }).click();
+      await page.waitForFunction(() => document.getElementById('toast').classList.contains('on'));
+      assert.equal(await page.textContent('#toast'), shown, languages[0]);
+      assert.equal(await page.evaluate(() => document.getElementById('toast').classList.contains('bad')), true);
+      await page.waitForFunction(
+        (n) => document.querySelector(`#settings-pane-0 [role="switch"][aria-label="${n}"]`).getAttribute('aria-checked') === 'false',
+        name,
+      );
+      assert.deepEqual(await calls(page, 'start_with_game'), [{ on: true }]);
+      assert.deepEqual(page.problems, []);
+    });
+  }
+});
 
 test('a start that fails after the settings came still draws the tabs from them', () =>
   withContext(run.browser, async (context) => {
