@@ -16,7 +16,7 @@ build_packages=(
 runtime_packages=(fonts-noto-cjk librsvg2-common)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
-  xvfb openbox dbus xdotool x11-utils libglib2.0-bin pulseaudio
+  xvfb openbox dbus xdotool x11-utils libglib2.0-bin pulseaudio gtk-update-icon-cache
 )
 # The browser that the page tests drive.
 test_packages+=(chromium)
