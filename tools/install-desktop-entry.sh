@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the desktop entry that starts Brindlet and opens its "brindlet://"
-# links (the account link of the sign-in), for the current user.
+# links (the account link of the sign-in), and its icon, for the current user.
 #   bash tools/install-desktop-entry.sh [path of the brindlet program]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,24 @@ quoted=${quoted//\$/\\\$}
 # In the file itself a backslash is escaped once more.
 quoted=${quoted//\\/\\\\}
 
-folder="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+data="${XDG_DATA_HOME:-$HOME/.local/share}"
+# The icon's name is the program's identifier, the name the tray asks for.
+icon=app.brindlet
+icons="$data/icons/hicolor"
+mkdir -p "$icons/scalable/apps"
+cp ui/logo.svg "$icons/scalable/apps/$icon.svg.tmp"
+mv "$icons/scalable/apps/$icon.svg.tmp" "$icons/scalable/apps/$icon.svg"
+# GTK trusts a theme's cache while it is not older than the theme folder,
+# which a new file deeper down leaves as it was: the touch makes an earlier
+# cache count as stale, and one that is there is rebuilt. None is made where
+# there was none, as it would then hide the icons that other programs put in
+# this folder without rebuilding it.
+touch "$icons"
+if [[ -f "$icons/icon-theme.cache" ]] && command -v gtk-update-icon-cache >/dev/null; then
+  gtk-update-icon-cache --quiet --force --ignore-theme-index "$icons" || true
+fi
+
+folder="$data/applications"
 mkdir -p "$folder"
 entry="$folder/brindlet.desktop"
 cat > "$entry.tmp" <<ENTRY
@@ -25,6 +42,7 @@ Type=Application
 Name=Brindlet
 Comment=Brindlet: the all-in-one helper for Path of Exile 2
 Exec="$quoted" %u
+Icon=$icon
 Terminal=false
 Categories=Game;Utility;
 MimeType=x-scheme-handler/brindlet;

@@ -11,11 +11,12 @@ build_packages=(
   libbrotli-dev libssl-dev libicu-dev libpulse-dev
 )
 # What the program needs at run time beyond the libraries: the fonts that
-# Korean and Chinese page text falls back to.
-runtime_packages=(fonts-noto-cjk)
+# Korean and Chinese page text falls back to, and the SVG reader that draws
+# its icon (only recommended by GTK, so left out without recommends).
+runtime_packages=(fonts-noto-cjk librsvg2-common)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
-  xvfb openbox dbus xdotool x11-utils libglib2.0-bin pulseaudio
+  xvfb openbox dbus xdotool x11-utils libglib2.0-bin pulseaudio gtk-update-icon-cache
   # A compositing manager, and a Wayland desktop with XWayland, for the
   # window tests.
   xcompmgr weston xwayland

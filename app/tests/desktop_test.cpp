@@ -1,12 +1,14 @@
 // The built program on a private X session: the main window's placement is
 // written once after a move and used at the next start, and a stop request
-// ends it with code 0.
+// ends it with code 0. The desktop entry and icon that the install script
+// puts in the user's folders.
 #include <gtest/gtest.h>
 
 #include "support/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/app_icon.h"
 #include "store_file.h"
 #include "window_placement.h"
 
@@ -218,23 +221,69 @@ TEST_F(Desktop, AStartWithTheGameAfterWelcomeStaysInTheTray) {
 namespace brindlet {
 namespace {
 
+// Runs tools/install-desktop-entry.sh for `program` with HOME at `home` and
+// the data folder at home/data; answers the shell's status.
+int install_entry(const std::filesystem::path& home, const std::string& program) {
+  std::string command = "env -u XDG_CONFIG_HOME HOME='" + home.string() + "' XDG_DATA_HOME='" +
+                        (home / "data").string() + "' bash '" + std::string(BRINDLET_SOURCE_DIR) +
+                        "/tools/install-desktop-entry.sh' '" + program + "' >/dev/null 2>&1";
+  return std::system(command.c_str());
+}
+
 TEST(DesktopEntry, NamesTheProgramAndTheLinkScheme) {
   namespace fs = std::filesystem;
   fs::path home = fs::temp_directory_path() / ("brindlet-entry-" + std::to_string(getpid()));
   fs::remove_all(home);
   fs::create_directories(home);
-  std::string command = "XDG_DATA_HOME='" + home.string() + "' bash '" + std::string(BRINDLET_SOURCE_DIR) +
-                        "/tools/install-desktop-entry.sh' '" + std::string(BRINDLET_EXE) + "' >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string entry = read_file_bytes(home / "applications" / "brindlet.desktop").value();
+  ASSERT_EQ(install_entry(home, BRINDLET_EXE), 0);
+  std::string entry = read_file_bytes(home / "data" / "applications" / "brindlet.desktop").value();
   EXPECT_NE(entry.find("Exec=\"" + std::string(BRINDLET_EXE) + "\" %u\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("MimeType=x-scheme-handler/brindlet;\n"), std::string::npos);
   EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
   // A path that is no program is refused.
-  std::string missing = "XDG_DATA_HOME='" + home.string() + "' bash '" + std::string(BRINDLET_SOURCE_DIR) +
-                        "/tools/install-desktop-entry.sh' /nowhere/brindlet 2>/dev/null";
-  EXPECT_NE(std::system(missing.c_str()), 0);
+  EXPECT_NE(install_entry(home, "/nowhere/brindlet"), 0);
   fs::remove_all(home);
+}
+
+TEST(DesktopEntry, ItsIconIsTheTraysAndGtkFindsItByName) {
+  namespace fs = std::filesystem;
+  const std::string logo = read_file_bytes(fs::path(BRINDLET_UI_DIR) / "logo.svg").value();
+  // GTK reads a theme's cache instead of its folders while the cache is not
+  // older than the theme folder: one made before the icon came must be
+  // brought up to date.
+  for (bool earlier_cache : {false, true}) {
+    SCOPED_TRACE(earlier_cache ? "an icon cache was there" : "no icon cache");
+    fs::path home = fs::temp_directory_path() / ("brindlet-entry-icon-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    const fs::path icons = home / "data" / "icons";
+    if (earlier_cache) {
+      fs::create_directories(icons / "hicolor" / "scalable" / "apps");
+      ASSERT_FALSE(write_file_direct(icons / "hicolor" / "scalable" / "apps" / "other.svg", logo));
+      std::string command = "gtk-update-icon-cache --quiet --ignore-theme-index '" + (icons / "hicolor").string() + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    ASSERT_EQ(install_entry(home, BRINDLET_EXE), 0);
+    std::string entry = read_file_bytes(home / "data" / "applications" / "brindlet.desktop").value();
+    EXPECT_NE(entry.find("\nIcon=" + std::string(kIconName) + "\n"), std::string::npos) << entry;
+
+    GtkIconTheme* theme = gtk_icon_theme_new();
+    gtk_icon_theme_prepend_search_path(theme, icons.c_str());
+    const std::string name(kIconName);
+    for (int size : {16, 22, 48}) {
+      GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, name.c_str(), size, GtkIconLookupFlags{});
+      ASSERT_NE(info, nullptr) << size;
+      fs::path file = gtk_icon_info_get_filename(info);
+      EXPECT_EQ(file, icons / "hicolor" / "scalable" / "apps" / (name + ".svg"));
+      EXPECT_EQ(read_file_bytes(file).value(), logo);
+      GdkPixbuf* picture = gtk_icon_info_load_icon(info, nullptr);
+      ASSERT_NE(picture, nullptr) << size;
+      EXPECT_EQ(gdk_pixbuf_get_width(picture), size);
+      g_object_unref(picture);
+      g_object_unref(info);
+    }
+    g_object_unref(theme);
+    fs::remove_all(home);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The whole program in this process on a private X session: windows, the
-// bridge in the real windows, the tray menu, the start/stop key, second
-// starts of the real program, and quitting.
+// bridge in the real windows, the tray menu and its icon, the start/stop key,
+// second starts of the real program, and quitting.
 #include <gtest/gtest.h>
 
 #include "overlay_upkeep.h"
+#include "platform/app_icon.h"
 #include "platform/gtk_shell.h"
 #include "platform/x11_platform.h"
 #include "support/standin_game.h"
@@ -26,6 +27,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+
+#include "store_file.h"
 
 extern char** environ;
 
@@ -115,6 +119,27 @@ class Observer {
     if (!XQueryTree(display_, w, &root, &up, &children, &count)) return 0;
     if (children) XFree(children);
     return up;
+  }
+
+  // The first picture of the window's _NET_WM_ICON: width, height, then one
+  // ARGB value per pixel; empty when the window has none.
+  std::vector<unsigned long> icon(Window w) const {
+    std::vector<unsigned long> out;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      auto* values = reinterpret_cast<unsigned long*>(data);
+      if (count >= 2 && count - 2 >= values[0] * values[1]) {
+        // Xlib hands 32-bit values over in longs, sign-extended.
+        for (unsigned long i = 0; i < 2 + values[0] * values[1]; ++i) out.push_back(values[i] & 0xffffffffUL);
+      }
+      XFree(data);
+    }
+    return out;
   }
 
   std::vector<XRectangle> shape(Window w, int kind) const {
@@ -706,6 +731,93 @@ TEST_F(Shell, MovingTheMainWindowIsSavedOnceItStops) {
     EXPECT_TRUE(pump_until(saved, 5000));
   });
   EXPECT_EQ(code, 0);
+}
+
+// Each file below `folder` with its inode number: a file written again is a
+// new one, put in place by a rename.
+std::map<fs::path, ino_t> files_in(const fs::path& folder) {
+  std::map<fs::path, ino_t> out;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    struct stat info {};
+    if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0) out[entry.path()] = info.st_ino;
+  }
+  return out;
+}
+
+// The logo is a disc: see-through in the corners, solid in the middle.
+bool looks_like_the_logo(GdkPixbuf* picture) {
+  if (!gdk_pixbuf_get_has_alpha(picture) || gdk_pixbuf_get_n_channels(picture) != 4) return false;
+  int width = gdk_pixbuf_get_width(picture), height = gdk_pixbuf_get_height(picture);
+  auto alpha = [&](int x, int y) {
+    return gdk_pixbuf_get_pixels(picture)[y * gdk_pixbuf_get_rowstride(picture) + x * 4 + 3];
+  };
+  return alpha(0, 0) == 0 && alpha(width - 1, height - 1) == 0 && alpha(width / 2, height / 2) == 255;
+}
+
+TEST_F(Shell, TheTrayIconIsAPictureTheProgramWroteOnceAndTheWindowsCarryTheLogo) {
+  const fs::path theme = data() / "icons";
+  const fs::path svg = theme / "hicolor" / "scalable" / "apps" / (std::string(kIconName) + ".svg");
+  const fs::path png48 = theme / "hicolor" / "48x48" / "apps" / (std::string(kIconName) + ".png");
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    GtkShell::TrayIcon icon = shell.tray_icon();
+    EXPECT_EQ(icon.name, kIconName);
+    EXPECT_EQ(fs::path(icon.theme_path), theme);
+    // Found by name, as a tray host does with the folder it is handed, at
+    // each size; also as a PNG, for hosts that cannot draw SVG.
+    GtkIconTheme* lookup = gtk_icon_theme_new();
+    gtk_icon_theme_prepend_search_path(lookup, icon.theme_path.c_str());
+    for (GtkIconLookupFlags flags : {GtkIconLookupFlags{}, GTK_ICON_LOOKUP_NO_SVG}) {
+      for (int size : kIconSizes) {
+        SCOPED_TRACE(std::to_string(size) + (flags ? " png" : ""));
+        GtkIconInfo* info = gtk_icon_theme_lookup_icon(lookup, icon.name.c_str(), size, flags);
+        ASSERT_NE(info, nullptr);
+        fs::path file = gtk_icon_info_get_filename(info);
+        EXPECT_EQ(file.string().rfind(theme.string() + "/", 0), 0u) << file;
+        if (flags) {
+          EXPECT_EQ(file.extension(), ".png");
+        }
+        GdkPixbuf* picture = gtk_icon_info_load_icon(info, nullptr);
+        g_object_unref(info);
+        ASSERT_NE(picture, nullptr) << file;
+        EXPECT_EQ(gdk_pixbuf_get_width(picture), size);
+        EXPECT_TRUE(looks_like_the_logo(picture)) << file;
+        g_object_unref(picture);
+      }
+    }
+    g_object_unref(lookup);
+
+    for (const auto& record : kWindowRecords) {
+      std::vector<unsigned long> argb = x.icon(xid(shell.window(record.label)));
+      ASSERT_GE(argb.size(), 3u) << record.label;
+      unsigned long width = argb[0], height = argb[1];
+      EXPECT_EQ(width, 128u);
+      EXPECT_EQ(argb[2] >> 24, 0u) << record.label;
+      EXPECT_EQ(argb[2 + height / 2 * width + width / 2] >> 24, 255u) << record.label;
+    }
+  });
+  EXPECT_EQ(code, 0);
+  auto first = files_in(theme);
+  EXPECT_EQ(first.size(), 1 + kIconSizes.size());
+  ASSERT_TRUE(first.count(svg));
+
+  // One picture gone and the SVG of another logo: those two are written again
+  // at the next start, and only those.
+  fs::remove(png48);
+  ASSERT_FALSE(write_file_direct(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
+  auto before = files_in(theme);
+  EXPECT_EQ(run_program({"brindlet"}, [](GtkShell&) {}), 0);
+  auto after = files_in(theme);
+  EXPECT_EQ(read_file_bytes(svg).value(), read_file_bytes(fs::path(BRINDLET_UI_DIR) / "logo.svg").value());
+  EXPECT_TRUE(after.count(png48));
+  ASSERT_EQ(after.size(), first.size());
+  EXPECT_NE(after[svg], before[svg]);
+  for (const auto& [file, inode] : after) {
+    if (file != svg && file != png48) {
+      EXPECT_EQ(inode, before[file]) << file;
+    }
+  }
 }
 
 TEST_F(Shell, MainWindowScreenshot) {

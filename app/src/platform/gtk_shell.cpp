@@ -10,9 +10,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 
-#include "assets.h"
+#include "platform/app_icon.h"
 #include "platform/capture_exclusion.h"
 #include "platform/single_instance.h"
 #include "platform/x11_keys.h"
@@ -29,26 +30,6 @@ constexpr auto kMainLoopWait = std::chrono::seconds(5);
 std::string current_folder() {
   char buffer[4096];
   return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-}
-
-// The picture the windows and the tray show: the embedded logo, when the
-// system can read it.
-GdkPixbuf* load_icon() {
-  auto bytes = asset_bytes("/logo.svg");
-  if (!bytes) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr);
-  if (!loader) return nullptr;
-  gdk_pixbuf_loader_set_size(loader, 128, 128);
-  GdkPixbuf* icon = nullptr;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    icon = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (icon) g_object_ref(icon);
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
-  }
-  g_object_unref(loader);
-  return icon;
 }
 
 }  // namespace
@@ -226,7 +207,7 @@ void GtkShell::create_window(const WindowRecord& record) {
   if (record.dark) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   }
-  if (GdkPixbuf* icon = load_icon()) {
+  if (GdkPixbuf* icon = load_icon(128)) {
     gtk_window_set_icon(window, icon);
     g_object_unref(icon);
   }
@@ -402,7 +383,20 @@ void GtkShell::build_tray() {
   }
   gtk_widget_show_all(tray_menu_);
   translate_tray();
-  indicator_ = app_indicator_new("main", "brindlet", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  // Tray hosts are handed a name to look up, with the program's own theme
+  // folder; when that folder cannot be written, the name may still be found
+  // in the user's icon theme, where tools/install-desktop-entry.sh puts it.
+  const std::string icon(kIconName);
+  indicator_ = app_indicator_new("main", icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  const std::filesystem::path theme = icon_theme_folder(shared_->settings_path.parent_path());
+  if (write_icon_theme(theme)) {
+    // The indicator's stand-in icon, used while no tray host answers, looks
+    // for the folder in the default theme's folder list and reads past the
+    // list's end when it is not there. Put on the list first, it is found,
+    // and the stand-in can find the icon too.
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), theme.c_str());
+    app_indicator_set_icon_theme_path(indicator_, theme.c_str());
+  }
   app_indicator_set_title(indicator_, "Brindlet");
   app_indicator_set_menu(indicator_, GTK_MENU(tray_menu_));
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
@@ -427,6 +421,13 @@ std::vector<std::string> GtkShell::tray_texts() const {
     if (it != tray_items_.end()) out.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(it->second)));
   }
   return out;
+}
+
+GtkShell::TrayIcon GtkShell::tray_icon() const {
+  if (!indicator_) return {};
+  const char* name = app_indicator_get_icon(indicator_);
+  const char* theme = app_indicator_get_icon_theme_path(indicator_);
+  return TrayIcon{name ? name : "", theme ? theme : ""};
 }
 
 GtkMenuItem* GtkShell::tray_item(std::string_view id) const {

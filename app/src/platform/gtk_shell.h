@@ -88,6 +88,13 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   // The tray items' texts in menu order; empty before the tray exists.
   std::vector<std::string> tray_texts() const;
   GtkMenuItem* tray_item(std::string_view id) const;
+  // The tray's icon name and the folder its host is told to look it up in
+  // (empty when there is none); both empty before the tray exists.
+  struct TrayIcon {
+    std::string name;
+    std::string theme_path;
+  };
+  TrayIcon tray_icon() const;
 
  private:
   struct Window {
