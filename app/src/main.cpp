@@ -1,6 +1,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  }
+  if (std::string why = brindlet::GtkShell::no_display_text(); !why.empty() && !brindlet::is_waiter_command_line(args)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
   }
   brindlet::HeadlessShell shell;
   return brindlet::run(args, shell);

@@ -4,6 +4,7 @@
 // puts in the user's folders.
 #include <gtest/gtest.h>
 
+#include "support/desktop_program.h"
 #include "support/x_session.h"
 
 #include <X11/Xatom.h>
@@ -33,81 +34,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_for(const std::function<bool()>& done, int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-class Program {
- public:
-  explicit Program(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, BRINDLET_EXE, nullptr, nullptr, argv.data(), environ), 0);
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // Asks the program to stop; answers its exit code (-1: did not end in time).
-  int stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    if (!wait_for([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 15000)) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// The program's top-level window with the given title.
-Window find_window(Display* d, Window under, pid_t pid, const std::string& title) {
-  Window root_return, parent;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(d, under, &root_return, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name) {
-      Atom type;
-      int format;
-      unsigned long n, after;
-      unsigned char* data = nullptr;
-      bool ours = XGetWindowProperty(d, children[i], XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
-                                     &type, &format, &n, &after, &data) == Success &&
-                  data && n == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-      if (data) XFree(data);
-      if (ours && title == name) found = children[i];
-      XFree(name);
-    }
-    if (!found) found = find_window(d, children[i], pid, title);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-std::pair<int, int> root_origin(Display* d, Window w) {
-  int x = 0, y = 0;
-  Window child;
-  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-  return {x, y};
-}
-
-bool viewable(Display* d, Window w) {
-  XWindowAttributes a;
-  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
-}
+using testing::find_window;
+using testing::Program;
+using testing::root_origin;
+using testing::viewable;
+using testing::wait_for;
 
 // Counts the times window.json is put in place in a folder.
 class Replacements {
@@ -207,7 +138,9 @@ TEST_F(Desktop, AStartWithTheGameAfterWelcomeStaysInTheTray) {
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   Program program({"brindlet", "--with-game=" + std::to_string(now.count())});
   Window main = 0;
-  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet overlay")) && viewable(display_, main); }, 20000));
+  // The overlay is made after the main window: once it is there, the main
+  // window has had its chance to show.
+  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet overlay")) != 0; }, 20000));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   Window hidden = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet");
   ASSERT_NE(hidden, 0u);

@@ -445,6 +445,30 @@ TEST(LaunchDetached, LeavesNoChildBehind) {
   EXPECT_TRUE(children_of_us().empty());
 }
 
+// Variables the program set for its own processes: a launched program sees
+// the player's value, or none; the rest of the environment is inherited.
+TEST(LaunchDetached, ProgramGetsThePlayersOwnVariablesBack) {
+  TempDir dir;
+  setenv("BRINDLET_TEST_OURS", "x11", 1);
+  setenv("BRINDLET_TEST_DROPPED", "x11", 1);
+  setenv("BRINDLET_TEST_INHERITED", "kept", 1);
+  keep_from_launched_programs("BRINDLET_TEST_OURS", "wayland");
+  keep_from_launched_programs("BRINDLET_TEST_DROPPED", std::nullopt);
+  const fs::path out = dir.path() / "seen";
+  ASSERT_TRUE(launch_detached("/bin/sh", {"-c",
+                                          "echo \"${BRINDLET_TEST_OURS}|${BRINDLET_TEST_DROPPED-none}|"
+                                          "${BRINDLET_TEST_INHERITED}\" > \"$0.part\" && mv \"$0.part\" \"$0\"",
+                                          out.string()}));
+  ASSERT_TRUE(wait_for_file(out));
+  std::ifstream in(out);
+  std::string seen;
+  std::getline(in, seen);
+  EXPECT_EQ(seen, "wayland|none|kept");
+  // Our own process keeps what it set.
+  EXPECT_STREQ(std::getenv("BRINDLET_TEST_OURS"), "x11");
+  for (const char* name : {"BRINDLET_TEST_OURS", "BRINDLET_TEST_DROPPED", "BRINDLET_TEST_INHERITED"}) unsetenv(name);
+}
+
 // Launches /bin/sleep with an odd duration that marks it, and finds its pid.
 std::optional<std::string> launch_marked_sleep(const std::string& marker) {
   if (!launch_detached("/bin/sleep", {marker})) return std::nullopt;

@@ -15,6 +15,7 @@
 
 #include "platform/app_icon.h"
 #include "platform/capture_exclusion.h"
+#include "platform/processes.h"
 #include "platform/single_instance.h"
 #include "platform/x11_keys.h"
 #include "second_launch.h"
@@ -47,11 +48,39 @@ GtkShell::~GtkShell() {
 }
 
 bool GtkShell::display_available() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display;
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return false;
+  // Asked once at start: a name that no server answers to is no display.
+  Display* display = XOpenDisplay(name);
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
+std::string GtkShell::no_display_text() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  if (x11 && *x11) {
+    return std::string("The X display ") + x11 + " doesn't answer, so Brindlet runs without windows.";
+  }
+  if (wayland && *wayland) {
+    return "Brindlet needs XWayland on a Wayland desktop, and none is running, so it runs without windows.";
+  }
+  return {};
 }
 
 int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
+  // The game runs under Wine or Proton, an X11 client: on a Wayland desktop
+  // it is an XWayland window. Our windows must be X11 windows on that same
+  // server, or they could neither be placed over the game nor found by the
+  // window code, which speaks X11 only. GDK would pick Wayland by itself,
+  // and so would the web views' processes, which take it from the
+  // environment; the player's own programs that we open keep theirs.
+  const char* players_backend = std::getenv("GDK_BACKEND");
+  keep_from_launched_programs("GDK_BACKEND",
+                              players_backend ? std::optional<std::string>(players_backend) : std::nullopt);
+  setenv("GDK_BACKEND", "x11", 1);
+  gdk_set_allowed_backends("x11");
   HandOver mine{current_folder(), assembly.args};
   if (auto socket = instance_socket_path(context.identifier)) {
     SingleInstance instance = SingleInstance::acquire(*socket, mine);

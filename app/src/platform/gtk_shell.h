@@ -44,8 +44,12 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   GtkShell();
   ~GtkShell() override;
 
-  // True when a display can be opened (GTK can start).
+  // True when an X11 display answers (GTK can start on it). On a Wayland
+  // desktop that is XWayland's.
   static bool display_available();
+  // Why the program runs without windows when a desktop session seems to be
+  // there but no X11 display answers; empty when nothing hints at a desktop.
+  static std::string no_display_text();
 
   int run(const AppContext& context, AppAssembly& assembly) override;
   EventSender& events() override { return events_; }

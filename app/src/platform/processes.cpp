@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace brindlet {
 
@@ -227,6 +229,33 @@ std::optional<std::filesystem::path> current_exe_path() {
 
 namespace {
 
+std::mutex& own_variables_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Our own variables, with the values the player's programs get instead.
+std::map<std::string, std::optional<std::string>>& own_variables() {
+  static std::map<std::string, std::optional<std::string>> variables;
+  return variables;
+}
+
+// This process's environment as a launched program gets it.
+std::vector<std::string> launch_environment() {
+  std::lock_guard guard(own_variables_lock());
+  const auto& own = own_variables();
+  std::vector<std::string> out;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view text(*entry);
+    std::string name(text.substr(0, text.find('=')));
+    if (!own.count(name)) out.emplace_back(text);
+  }
+  for (const auto& [name, value] : own) {
+    if (value) out.push_back(name + "=" + *value);
+  }
+  return out;
+}
+
 // Tells the waiting parent why the start failed, then ends the child.
 [[noreturn]] void report_and_exit(int fd, int error) {
   ssize_t ignored = ::write(fd, &error, sizeof error);
@@ -235,6 +264,11 @@ namespace {
 }
 
 }  // namespace
+
+void keep_from_launched_programs(const std::string& name, std::optional<std::string> players_value) {
+  std::lock_guard guard(own_variables_lock());
+  own_variables()[name] = std::move(players_value);
+}
 
 Result<void> launch_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
   // Everything the children need is prepared here: between fork and exec
@@ -251,6 +285,11 @@ Result<void> launch_detached(const std::filesystem::path& program, const std::ve
   argv.reserve(strings.size() + 1);
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = launch_environment();
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   // The grandchild writes its errno here when it cannot run the program; a
   // successful exec closes the pipe and the parent reads end of file.
@@ -279,7 +318,7 @@ Result<void> launch_detached(const std::filesystem::path& program, const std::ve
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     report_and_exit(report[1], errno);
   }
 

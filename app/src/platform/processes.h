@@ -66,11 +66,18 @@ std::string program_name_from_cmdline(std::string_view cmdline);
 // path of the replacement is given if one exists there.
 std::optional<std::filesystem::path> current_exe_path();
 
+// A variable this program set in its own environment for itself and its
+// helper processes only (the web views' processes): programs it launches
+// for the player get the player's value back, or none when `players_value`
+// is none.
+void keep_from_launched_programs(const std::string& name, std::optional<std::string> players_value);
+
 // Starts the program with the arguments (argv[0] is the program path), without
 // a shell and without waiting for it. The new process inherits the standard
 // input, output and error, runs in a session of its own and is never left as
 // a zombie of the caller. Fails with the system's description of the error
-// when the program could not be executed.
+// when the program could not be executed. The environment is this process's,
+// with the variables of keep_from_launched_programs put back.
 Result<void> launch_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
 
 // Whole seconds since 1970-01-01 00:00 UTC by the wall clock (negative before).

@@ -1,0 +1,49 @@
+// The built program as a player starts it, for desktop tests: a child
+// process with the test's environment (or one of its own), and what its
+// windows look like to another X client.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brindlet::testing {
+
+// Polls `done` every 20 ms for up to `ms` milliseconds.
+bool wait_for(const std::function<bool()>& done, int ms);
+
+class Program {
+ public:
+  struct Options {
+    // The child's whole environment, "NAME=value" each; empty: the test's own.
+    std::vector<std::string> environment;
+    // Where its standard output and error go; empty: the test's own.
+    std::filesystem::path output;
+  };
+  explicit Program(std::vector<std::string> args) : Program(std::move(args), Options{}) {}
+  Program(std::vector<std::string> args, const Options& options);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Whether it is still running.
+  bool running();
+  // Asks the program to stop; answers its exit code (-1: did not end in time).
+  int stop();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The program's top-level window with the given title, searched below `under`.
+Window find_window(Display* d, Window under, pid_t pid, const std::string& title);
+bool viewable(Display* d, Window w);
+std::pair<int, int> root_origin(Display* d, Window w);
+
+}  // namespace brindlet::testing
