@@ -76,11 +76,15 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
   // window code, which speaks X11 only. GDK would pick Wayland by itself,
   // and so would the web views' processes, which take it from the
   // environment; the player's own programs that we open keep theirs.
-  const char* players_backend = std::getenv("GDK_BACKEND");
-  keep_from_launched_programs("GDK_BACKEND",
-                              players_backend ? std::optional<std::string>(players_backend) : std::nullopt);
-  setenv("GDK_BACKEND", "x11", 1);
-  gdk_set_allowed_backends("x11");
+  // Once a process: GDK keeps a copy of the list for good.
+  static std::once_flag x11_only;
+  std::call_once(x11_only, [] {
+    const char* players_backend = std::getenv("GDK_BACKEND");
+    keep_from_launched_programs("GDK_BACKEND",
+                                players_backend ? std::optional<std::string>(players_backend) : std::nullopt);
+    setenv("GDK_BACKEND", "x11", 1);
+    gdk_set_allowed_backends("x11");
+  });
   HandOver mine{current_folder(), assembly.args};
   if (auto socket = instance_socket_path(context.identifier)) {
     SingleInstance instance = SingleInstance::acquire(*socket, mine);
