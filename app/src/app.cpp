@@ -126,9 +126,11 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(*shared, host_.events()),
                                      std::move(price_receiver));
   shared->price_requests.send(price::TradeJob::refresh());
-  // The game window comes from the window tracker once it is there.
+  // The running game's folder comes from the engine's window tracker, through
+  // Shared::game_window; without a desktop there is none and the other
+  // sources serve alone.
   log_thread_ = std::thread([shared, &events = host_.events()] {
-    follow_game_log(*shared, events, GameLogSources::system({}));
+    follow_game_log(*shared, events, GameLogSources::system(*shared));
   });
   // Keeps the entry's command line current (the program may have moved) and
   // starts a waiter; one already running makes the new one end at once.
