@@ -27,11 +27,6 @@ constexpr int kOffScreen = -32000;
 // How long a call from another thread waits for the main loop.
 constexpr auto kMainLoopWait = std::chrono::seconds(5);
 
-std::string current_folder() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-}
-
 // The picture the windows and the tray show: the embedded logo, when the
 // system can read it.
 GdkPixbuf* load_icon() {
