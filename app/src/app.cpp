@@ -12,6 +12,7 @@
 #include "paths.h"
 #include "platform/autostart.h"
 #include "platform/pulse_output.h"
+#include "platform/stop_signals.h"
 #include "platform/x11_platform.h"
 #include "player.h"
 #include "search_history.h"
@@ -126,9 +127,11 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(*shared, host_.events()),
                                      std::move(price_receiver));
   shared->price_requests.send(price::TradeJob::refresh());
-  // The game window comes from the window tracker once it is there.
+  // The running game's folder comes from the engine's window tracker, through
+  // Shared::game_window; without a desktop there is none and the other
+  // sources serve alone.
   log_thread_ = std::thread([shared, &events = host_.events()] {
-    follow_game_log(*shared, events, GameLogSources::system({}));
+    follow_game_log(*shared, events, GameLogSources::system(*shared));
   });
   // Keeps the entry's command line current (the program may have moved) and
   // starts a waiter; one already running makes the new one end at once.
@@ -184,6 +187,11 @@ int HeadlessShell::run(const AppContext& context, AppAssembly& assembly) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
+  if (auto socket = instance_socket_path(context.identifier)) {
+    instance_.emplace(SingleInstance::acquire(*socket, HandOver{current_folder(), assembly.args}));
+    if (instance_->role() == SingleInstance::Role::handed_over) return kExitOk;
+  }
+
   auto ready = assembly.setup();
   if (!ready) {
     std::fprintf(stderr, "error while running %s: %s\n", context.product.c_str(), ready.error().c_str());
@@ -192,8 +200,11 @@ int HeadlessShell::run(const AppContext& context, AppAssembly& assembly) {
   std::printf("%s %s is running without windows. Press Ctrl+C to quit.\n", context.product.c_str(),
               context.version.c_str());
   std::fflush(stdout);
-  int signal = 0;
-  sigwait(&stop, &signal);
+  const int later_starts = instance_ ? instance_->listen_fd() : -1;
+  wait_for_stop_signal(later_starts, [&] {
+    std::optional<HandOver> hand_over = instance_->accept_one();
+    if (hand_over && assembly.on_second_instance) assembly.on_second_instance(hand_over->args, hand_over->cwd);
+  });
   return kExitOk;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "events.h"
 #include "overlay_upkeep.h"
 #include "platform/gamepads.h"
+#include "platform/single_instance.h"
 #include "result.h"
 #include "shared.h"
 #include "shell_services.h"
@@ -120,7 +122,11 @@ class Application {
   std::unique_ptr<OverlayRecapUpkeep> overlay_upkeep_;
 };
 
-// A shell without windows: runs setup, then waits until SIGINT or SIGTERM.
+// A shell without windows: takes the single-instance guard as the windowed
+// shell does (a later start hands its arguments over and ends), runs setup,
+// then waits until SIGINT or SIGTERM, taking later starts meanwhile. With no
+// main window to show, a later start's arguments still go through
+// on_second_instance, so the account link is marked as with windows.
 // There is no desktop to grab keys from and no tray: shortcut texts are
 // only checked.
 class HeadlessShell : public WindowShell, public ShellServices {
@@ -135,6 +141,9 @@ class HeadlessShell : public WindowShell, public ShellServices {
 
  private:
   RecordingEventSender events_;
+  // Held for the shell's life, so that no later start runs while this one
+  // is still ending.
+  std::optional<SingleInstance> instance_;
 };
 
 }  // namespace brindlet

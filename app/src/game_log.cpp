@@ -146,9 +146,15 @@ std::optional<fs::path> game_exe_path(std::uint32_t pid) {
   return exe;
 }
 
-GameLogSources GameLogSources::system(std::function<std::optional<RunningGame>()> running_game) {
+std::optional<RunningGame> tracked_game(Shared& shared) {
+  std::optional<GameWindow> window = shared.game_window.copy();
+  if (!window || window->pid == 0) return std::nullopt;
+  return RunningGame{window->window, window->pid};
+}
+
+GameLogSources GameLogSources::system(Shared& shared) {
   GameLogSources sources;
-  sources.running_game = std::move(running_game);
+  sources.running_game = [&shared] { return tracked_game(shared); };
   sources.game_exe = game_exe_path;
   sources.installed_log = [] { return installed_game_log(Environment::process()); };
   sources.now = [] { return std::chrono::steady_clock::now(); };

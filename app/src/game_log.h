@@ -68,6 +68,11 @@ struct RunningGame {
   std::uint32_t pid = 0;
 };
 
+// The game window of the engine's latest lookup (Shared::game_window), copied
+// under its lock, which is let go before anything else is done. Nothing while
+// no game window is tracked or the window names no process.
+std::optional<RunningGame> tracked_game(Shared& shared);
+
 // Where the follower looks. An empty function means that source is not there.
 struct GameLogSources {
   // A copy of the tracked game window, taken without holding any lock after.
@@ -76,9 +81,9 @@ struct GameLogSources {
   std::function<std::optional<std::filesystem::path>()> installed_log;
   std::function<std::chrono::steady_clock::time_point()> now;
 
-  // /proc for the executable, the Steam and Wine installs of the process
-  // environment, the steady clock; the game window from `running_game`.
-  static GameLogSources system(std::function<std::optional<RunningGame>()> running_game);
+  // The engine's game window (tracked_game), /proc for the executable, the
+  // Steam and Wine installs of the process environment, the steady clock.
+  static GameLogSources system(Shared& shared);
 };
 
 // The "log" thread's memory between passes.

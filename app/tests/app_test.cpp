@@ -183,11 +183,22 @@ class Program : public ::testing::Test {
     fs::create_directories(home_ / "run");
     fs::permissions(home_ / "run", fs::perms::owner_all);
   }
-  void TearDown() override { fs::remove_all(home_); }
+  void TearDown() override {
+    // A start that a failed check left running is ended here.
+    for (pid_t pid : started_) {
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+    fs::remove_all(home_);
+  }
 
-  pid_t start(std::vector<std::string> args) {
+  // `display` false: without a display, whatever this process has.
+  pid_t start(std::vector<std::string> args, bool display = true) {
     pid_t pid = fork();
     if (pid == 0) {
+      if (!display) unsetenv("DISPLAY");
       setenv("HOME", home_.c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
@@ -201,6 +212,7 @@ class Program : public ::testing::Test {
       execv(BRINDLET_EXE, argv.data());
       _exit(127);
     }
+    started_.push_back(pid);
     return pid;
   }
 
@@ -216,6 +228,7 @@ class Program : public ::testing::Test {
   }
 
   fs::path home_;
+  std::vector<pid_t> started_;
 };
 
 // The program loads the desktop libraries before it can take a stop request:
@@ -225,6 +238,28 @@ TEST_F(Program, NormalStartRunsUntilAskedToStop) {
   EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(1500)), -1);
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+}
+
+// As with windows, one instance runs: later starts hand their arguments
+// over and end, and the first runs on until asked to stop.
+TEST_F(Program, AWindowlessStartTakesLaterStartsAndStillStopsOnRequest) {
+  const fs::path socket = home_ / "run" / "brindlet" / "app.brindlet.sock";
+  pid_t first = start({}, false);
+  for (int i = 0; i < 1000 && !fs::is_socket(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::is_socket(socket)) << "the first start listens for later ones";
+  const std::vector<std::vector<std::string>> later = {
+      {},
+      {"brindlet://account/"},
+      {"--with-game=1", "brindlet://account"},
+  };
+  for (const auto& args : later) {
+    pid_t second = start(args, false);
+    EXPECT_EQ(wait_exit(second, std::chrono::seconds(10)), 0) << args.size();
+    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first start runs on";
+  }
+  kill(first, SIGTERM);
+  EXPECT_EQ(wait_exit(first, std::chrono::seconds(10)), 0);
+  EXPECT_FALSE(fs::exists(socket)) << "the lock ends with the instance";
 }
 
 TEST_F(Program, WaiterEndsAtOnceWithoutAnAutostartEntry) {

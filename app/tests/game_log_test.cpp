@@ -302,6 +302,27 @@ TEST_F(Follower, GameFolderFileFirstThenTheRunningGameWins) {
   EXPECT_EQ(follower.candidate(), running_log);
 }
 
+TEST_F(Follower, TheProgramsSourcesLookAtTheEnginesGameWindow) {
+  fs::path game = tmp_.path() / "game";
+  fs::path log_file = make_game(game);
+  pid_t running = spawn_sleeper((game / "PathOfExile.exe").string(), {});
+  ASSERT_GT(running, 0);
+  GameLogFollower follower(shared_, events_, GameLogSources::system(shared_));
+  follower.pass();
+  EXPECT_NE(follower.candidate(), log_file);
+  // A window that names no process has nothing to look at, and is looked at
+  // again once it does.
+  shared_.game_window.replace(GameWindow{"PathOfExile", 7, 800, 600, true});
+  follower.pass();
+  EXPECT_NE(follower.candidate(), log_file);
+  shared_.game_window.replace(GameWindow{"PathOfExile", 7, 800, 600, true, static_cast<std::uint32_t>(running)});
+  follower.pass();
+  EXPECT_EQ(follower.candidate(), log_file);
+  EXPECT_EQ(testing::read_file(folder_file()), game.string());
+  EXPECT_EQ(shared_.log_state.copy().path, log_file);
+  stop(running);
+}
+
 TEST_F(Follower, AFailedFileIsLookedForAgainAtMostEveryTenSeconds) {
   fs::path game = tmp_.path() / "game";
   fs::path log_file = make_game(game);

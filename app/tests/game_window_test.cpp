@@ -26,7 +26,7 @@ TEST(GameWindowTracker, FirstCallSearchesAtOnceAndLaterOnesWaitASecond) {
   std::this_thread::sleep_for(1010ms);
   std::optional<GameWindow> found = tracker.find_game_window();
   ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(*found, (GameWindow{"PathOfExile", 5, 1280, 720, false}));
+  EXPECT_EQ(*found, (GameWindow{"PathOfExile", 5, 1280, 720, false, 77}));
   EXPECT_EQ(tracker.last_found(), found);
 }
 
@@ -42,6 +42,7 @@ TEST(GameWindowTracker, FollowsTheWindowWithoutSearchingAndReportsFocus) {
   ASSERT_TRUE(again.has_value());
   EXPECT_TRUE(again->focused);
   EXPECT_EQ(again->width, 1600u);
+  EXPECT_EQ(again->pid, 77u);
   EXPECT_EQ(fake.list_processes_calls, 1);
 }
 
@@ -152,6 +153,7 @@ TEST(GameWindowTracker, TitleFallbackTakesOtherProgramsButNeverOurOwn) {
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->window, 3u);
   EXPECT_EQ(found->process_name, "wine-game");
+  EXPECT_EQ(found->pid, 20u);
 }
 
 TEST(GameWindowTracker, TitleFallbackWithAnUnknownProcessGivesAnEmptyName) {
@@ -161,6 +163,7 @@ TEST(GameWindowTracker, TitleFallbackWithAnUnknownProcessGivesAnEmptyName) {
   std::optional<GameWindow> found = tracker.find_game_window();
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->process_name, "");
+  EXPECT_EQ(found->pid, 55u);  // the window still names its process
 }
 
 TEST(GameWindowTracker, GameProcessWithoutWindowsFallsBackToTheTitle) {

@@ -1,13 +1,16 @@
 // The whole program in this process on a private X session: windows, the
 // bridge in the real windows, the tray menu and its icon, the start/stop key,
-// second starts of the real program, and quitting.
+// second starts of the real program, the game log found through the running
+// game, and quitting.
 #include <gtest/gtest.h>
 
+#include "game_log.h"
 #include "overlay_upkeep.h"
 #include "platform/app_icon.h"
 #include "platform/gtk_shell.h"
 #include "platform/x11_platform.h"
 #include "support/standin_game.h"
+#include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
 
@@ -28,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "store_file.h"
 
@@ -532,6 +536,42 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
     });
     EXPECT_EQ(code, 0);
   }
+}
+
+TEST_F(Shell, TheRunningGamesFolderIsWrittenDownAndItsLogFollowed) {
+  // The folder written down by an earlier start, with a log of its own.
+  const fs::path earlier = root_ / "earlier game";
+  testing::write_file(earlier / "logs" / "Client.txt",
+                      "2025/12/12 15:00:00 1 2 [DEBUG Client 1] Generating level 9 area \"X\" with seed 3\n");
+  testing::write_file(data() / "game-folder.txt", earlier.string());
+  // The game installed elsewhere: its program is a copy of the stand-in (so
+  // that its process's executable lies in that folder), its log real lines.
+  const fs::path installed = root_ / "Path of Exile 2";
+  const std::string lines = testing::read_data_file(std::string(BRINDLET_SHARED_DATA) +
+                                                    "/logs/FullCampaign-Client.excerpt-lines207-686.txt");
+  testing::write_file(installed / "logs" / "Client.txt", lines);
+  fs::copy_file(testing::StandinGame::built_executable(), installed / "PathOfExile_x64.exe");
+  const fs::path game = fs::canonical(installed);
+  GameLog expected;
+  std::istringstream feed(lines);
+  for (std::string line; std::getline(feed, line);) apply_log_line(expected, line);
+  ASSERT_EQ(expected.sessions.size(), 1u);
+  ASSERT_GT(expected.sessions[0].zones.size(), 1u);
+
+  testing::StandinGame standin(
+      testing::StandinGame::Options{"PathOfExile_x64.exe", {}, (installed / "PathOfExile_x64.exe").string()});
+  ASSERT_NE(standin.window(), 0u);
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    std::shared_ptr<Shared> state = shell.state();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(pump_until([&] { return state->log_state.copy().path == game / "logs" / "Client.txt"; }, 15000))
+        << "the log followed: " << state->log_state.copy().path.value_or("none");
+    EXPECT_EQ(testing::read_file(data() / "game-folder.txt"), game.string());
+    GameLog log = state->log_state.copy();
+    EXPECT_EQ(log.sessions, expected.sessions);
+    EXPECT_EQ(log.position, fs::file_size(game / "logs" / "Client.txt"));
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(Shell, QuittingSavesTheRunsOnceMore) {

@@ -1,15 +1,19 @@
 #include "platform/pulse_output.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <pulse/simple.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -170,10 +174,43 @@ TEST(CanonicalWaveFormat, ReadsOurHeaderAndRefusesOthers) {
   EXPECT_FALSE(canonical_wave_format(other));
 }
 
+// A server address that refuses at once: a socket file nobody listens on.
+std::string refusing_server(const fs::path& folder) {
+  const fs::path path = folder / "native";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  close(fd);
+  EXPECT_TRUE(fs::is_socket(path));
+  return "unix:" + path.string();
+}
+
+// Waits until the output has dropped `count` images; false when it never does.
+bool dropped_reaches(const PulseOutput& output, std::uint64_t count) {
+  for (int i = 0; i < 4000 && output.dropped() < count; ++i) std::this_thread::sleep_for(5ms);
+  return output.dropped() == count;
+}
+
 TEST(PulseOutput, WithoutAServerPlayingDropsTheSoundWithoutBlocking) {
-  PulseOutput output("unix:/nonexistent/brindlet-no-server");
-  output.play(std::make_shared<const std::vector<std::uint8_t>>(sound_wave(Sound::bell, 50)));
+  testing::TempFolder folder;
+  PulseOutput output(refusing_server(folder.path()));
+  EXPECT_EQ(output.dropped(), 0u);
+  auto bell = std::make_shared<const std::vector<std::uint8_t>>(sound_wave(Sound::bell, 50));
+  output.play(bell);
+  ASSERT_TRUE(dropped_reaches(output, 1)) << output.dropped();
+  // The refused connection left the output able to take more: each later
+  // image is tried and dropped in turn, a playable one and a broken one, and
+  // two given at once count as two, whether the second replaced the first
+  // before it began or came after.
+  output.play(bell);
+  ASSERT_TRUE(dropped_reaches(output, 2)) << output.dropped();
   output.play(std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3}));
+  ASSERT_TRUE(dropped_reaches(output, 3)) << output.dropped();
+  output.play(bell);
+  output.play(bell);
+  EXPECT_TRUE(dropped_reaches(output, 5)) << output.dropped();
   // The destructor stops the playing thread.
 }
 
@@ -201,6 +238,7 @@ TEST(PulseOutput, PlaysOnTheServerAndANewSoundStopsTheOld) {
   loud = 0;
   for (int i = 0; i < 10 && loud < 5000; ++i) loud = recorder.loudest(0.1);
   EXPECT_GT(loud, 5000);
+  EXPECT_EQ(output.dropped(), 0u) << "a cut-off sound is not a dropped one";
 }
 
 }  // namespace

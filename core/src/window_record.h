@@ -14,6 +14,7 @@ struct GameWindow {
   std::uint32_t width = 1;   // client area, always at least 1
   std::uint32_t height = 1;
   bool focused = false;      // the foreground window at the moment of the lookup
+  std::uint32_t pid = 0;     // the owner's process, from the window; 0 when the window names none
 
   bool operator==(const GameWindow&) const = default;
 };

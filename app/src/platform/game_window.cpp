@@ -40,7 +40,7 @@ WindowHandle largest(const std::vector<TopWindow>& windows, auto&& qualifies) {
 }  // namespace
 
 std::optional<GameWindow> game_window_state(Platform& platform, WindowHandle window,
-                                            std::string_view process_name) {
+                                            std::string_view process_name, std::uint32_t pid) {
   if (window == 0 || !platform.window_exists(window)) return std::nullopt;
   if (platform.window_minimised(window)) return std::nullopt;
   auto size = platform.client_size(window);
@@ -51,6 +51,7 @@ std::optional<GameWindow> game_window_state(Platform& platform, WindowHandle win
   found.width = static_cast<std::uint32_t>(size->first);
   found.height = static_cast<std::uint32_t>(size->second);
   found.focused = platform.foreground_window() == window;
+  found.pid = pid;
   return found;
 }
 
@@ -65,8 +66,9 @@ void GameWindowTracker::set_target_names(std::vector<std::string> names) {
 
 std::optional<GameWindow> GameWindowTracker::find_game_window() {
   if (followed_) {
-    auto [window, name] = *followed_;
-    if (std::optional<GameWindow> state = game_window_state(platform_, window, name)) {
+    const WindowHandle window = followed_->window;
+    if (std::optional<GameWindow> state =
+            game_window_state(platform_, window, followed_->process_name, followed_->pid)) {
       last_found_ = state;
       minimised_ = false;
       return state;
@@ -93,13 +95,13 @@ std::optional<GameWindow> GameWindowTracker::find_game_window() {
     last_found_.reset();
     return std::nullopt;
   }
-  WindowHandle window = followed_->first;
+  WindowHandle window = followed_->window;
   minimised_ = platform_.window_exists(window) && platform_.window_minimised(window);
-  last_found_ = game_window_state(platform_, window, followed_->second);
+  last_found_ = game_window_state(platform_, window, followed_->process_name, followed_->pid);
   return last_found_;
 }
 
-std::optional<std::pair<WindowHandle, std::string>> GameWindowTracker::search() {
+std::optional<GameWindowTracker::Followed> GameWindowTracker::search() {
   // The same name fold as the autostart waiter's.
   std::vector<ProcessEntry> kept;
   if (!target_names_.empty()) {
@@ -133,7 +135,7 @@ std::optional<std::pair<WindowHandle, std::string>> GameWindowTracker::search() 
           break;
         }
       }
-      return std::make_pair(chosen, std::move(name));
+      return Followed{chosen, std::move(name), pid};
     }
   }
 
@@ -160,7 +162,7 @@ std::optional<std::pair<WindowHandle, std::string>> GameWindowTracker::search() 
       }
     }
   }
-  return std::make_pair(chosen, std::move(name));
+  return Followed{chosen, std::move(name), pid};
 }
 
 std::optional<CapturedFrame> GameWindowTracker::capture_area(const GameWindow& window, CaptureRect rect) {

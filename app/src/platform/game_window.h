@@ -23,7 +23,7 @@ inline constexpr std::string_view kGameTitles[] = {"Path of Exile 2", "Path of E
 // The window as a GameWindow, or nullopt when it is gone, minimised or has
 // an empty client area.
 std::optional<GameWindow> game_window_state(Platform& platform, WindowHandle window,
-                                            std::string_view process_name);
+                                            std::string_view process_name, std::uint32_t pid);
 
 // What the frame analyser needs of the game: the window, pictures of it and
 // whether a point of it shows the game.
@@ -59,13 +59,20 @@ class GameWindowTracker : public GameWindowSource {
   bool following() const { return followed_.has_value(); }
 
  private:
-  std::optional<std::pair<WindowHandle, std::string>> search();
+  // The window followed between searches, with what the search learnt of its owner.
+  struct Followed {
+    WindowHandle window = 0;
+    std::string process_name;
+    std::uint32_t pid = 0;
+  };
+
+  std::optional<Followed> search();
 
   Platform& platform_;
   std::vector<std::string> target_names_;
   const std::atomic<WindowHandle>* overlay_;
   std::optional<GameWindow> last_found_;
-  std::optional<std::pair<WindowHandle, std::string>> followed_;
+  std::optional<Followed> followed_;
   Clock::time_point next_scan_;
   bool minimised_ = false;
 };

@@ -28,11 +28,6 @@ namespace {
 // How long a call from another thread waits for the main loop.
 constexpr auto kMainLoopWait = std::chrono::seconds(5);
 
-std::string current_folder() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-}
-
 }  // namespace
 
 // The single-instance guard while the loop runs.

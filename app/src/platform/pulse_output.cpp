@@ -55,9 +55,20 @@ PulseOutput::~PulseOutput() {
 void PulseOutput::play(WaveImage wave) {
   {
     std::lock_guard guard(lock_);
+    if (next_) ++dropped_;  // replaced before the playing thread took it
     next_ = std::move(wave);
   }
   wake_.notify_all();
+}
+
+std::uint64_t PulseOutput::dropped() const {
+  std::lock_guard guard(lock_);
+  return dropped_;
+}
+
+void PulseOutput::drop() {
+  std::lock_guard guard(lock_);
+  ++dropped_;
 }
 
 bool PulseOutput::connect(const WaveFormat& format) {
@@ -96,11 +107,15 @@ void PulseOutput::run() {
       wave = std::move(next_);
     }
     const auto format = canonical_wave_format(*wave);
-    if (!format || !connect(*format)) continue;  // nothing to play, or no server: this image is dropped
+    if (!format || !connect(*format)) {  // nothing to play, or no server
+      drop();
+      continue;
+    }
 
     int error = 0;
     if (pa_simple_flush(stream_, &error) < 0) {
       disconnect();
+      drop();
       continue;
     }
     const std::size_t frame = 2u * format->channels;
@@ -115,6 +130,7 @@ void PulseOutput::run() {
       const std::size_t n = std::min(slice, left);
       if (pa_simple_write(stream_, data, n, &error) < 0) {
         disconnect();
+        drop();
         break;
       }
       data += n;

@@ -1,6 +1,8 @@
 // Plays WAVE images through the PulseAudio server of the session. Playback
 // runs on a thread of its own, so `play` never blocks; a new image flushes
-// what is still buffered of the old one and starts at once.
+// what is still buffered of the old one and starts at once. An image that
+// cannot be played is dropped and counted: without a server the program goes
+// on silently.
 #pragma once
 
 #include <condition_variable>
@@ -35,7 +37,13 @@ class PulseOutput : public SoundOutput {
 
   void play(WaveImage wave) override;
 
+  // Images dropped so far: not a canonical WAVE image, no server took them
+  // (none reachable, or it went away while they played), or a newer image
+  // came before they began. One cut off by a newer image is not dropped.
+  std::uint64_t dropped() const;
+
  private:
+  void drop();
   void run();
   bool connect(const WaveFormat& format);
   void disconnect();
@@ -45,6 +53,7 @@ class PulseOutput : public SoundOutput {
   std::condition_variable wake_;
   WaveImage next_;
   bool stopping_ = false;
+  std::uint64_t dropped_ = 0;
 
   // Owned by the playing thread.
   pa_simple* stream_ = nullptr;

@@ -87,6 +87,11 @@ bool hand_over_to(const sockaddr_un& address, const HandOver& mine, bool& refuse
 
 }  // namespace
 
+std::string current_folder() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
 std::optional<std::filesystem::path> instance_socket_path(std::string_view identifier, const Environment& env) {
   std::string name = std::string(identifier) + ".sock";
   if (auto runtime = absolute_path_variable(env.get, "XDG_RUNTIME_DIR")) {

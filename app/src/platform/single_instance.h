@@ -17,6 +17,10 @@ struct HandOver {
   std::vector<std::string> args;  // program path first
 };
 
+// This process's working folder, handed over by a later start; empty when it
+// cannot be read.
+std::string current_folder();
+
 // "$XDG_RUNTIME_DIR/brindlet/<identifier>.sock", else
 // "<tmp>/brindlet-<uid>/<identifier>.sock"; the folder is made private
 // (0700, ours). Nothing when no private folder can be had.

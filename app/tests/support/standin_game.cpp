@@ -26,7 +26,7 @@ StandinGame::StandinGame(Options options) {
   if (pid_ == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    execv(BRINDLET_STANDIN_GAME, argv.data());
+    execv(options.executable.empty() ? BRINDLET_STANDIN_GAME : options.executable.c_str(), argv.data());
     _exit(127);
   }
   close(in[0]);
@@ -37,6 +37,8 @@ StandinGame::StandinGame(Options options) {
     window_ = std::strtoull(ready->c_str() + 6, nullptr, 10);
   }
 }
+
+std::string StandinGame::built_executable() { return BRINDLET_STANDIN_GAME; }
 
 StandinGame::~StandinGame() {
   stop();

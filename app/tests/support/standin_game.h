@@ -21,7 +21,13 @@ class StandinGame {
   struct Options {
     std::string program_name = "PathOfExile_x64.exe";  // argv[0]
     std::vector<std::string> args;                       // e.g. {"--title", "Path of Exile 2"}
+    // The file run; empty for the built stand-in. A copy of it elsewhere is
+    // a game installed in that folder.
+    std::string executable = {};
   };
+
+  // The built stand-in's file.
+  static std::string built_executable();
 
   // Starts the game and waits until its window is drawn; the test fails
   // (and window() is 0) when that takes more than 10 s.
