@@ -1,5 +1,5 @@
 #include "fake_trade_site.h"
-#include "ascii_text.h"
+#include "base/ascii_text.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

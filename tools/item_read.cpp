@@ -26,12 +26,12 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
-#include "price/item.h"
-#include "price/language.h"
-#include "price/stats.h"
-#include "result.h"
-#include "store_file.h"
+#include "base/json.h"
+#include "item/item.h"
+#include "item/language.h"
+#include "item/stats.h"
+#include "base/result.h"
+#include "base/store_file.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "engine.h"
-#include "layout.h"
+#include "screen/hud_detect.h"
 #include "fake_shell.h"
-#include "hud_painter.h"
+#include "support/hud_painter.h"
 #include "platform/x11_platform.h"
 #include "support/standin_game.h"
 #include "support/temp_folder.h"

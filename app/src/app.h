@@ -15,7 +15,7 @@
 #include "overlay_upkeep.h"
 #include "platform/gamepads.h"
 #include "platform/single_instance.h"
-#include "result.h"
+#include "base/result.h"
 #include "shared.h"
 #include "shell_services.h"
 

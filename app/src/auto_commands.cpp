@@ -1,7 +1,7 @@
 #include "auto_commands.h"
 
-#include "keys.h"
-#include "sounds.h"
+#include "game/keys.h"
+#include "rules/sounds.h"
 
 namespace brindlet {
 

@@ -2,12 +2,12 @@
 
 #include <mutex>
 
-#include "base64.h"
-#include "json_store.h"
+#include "base/base64.h"
+#include "base/json_store.h"
 #include "platform/game_window.h"
-#include "rule_eval.h"
+#include "helper/rule_eval.h"
 #include "settings_commands.h"
-#include "sounds.h"
+#include "rules/sounds.h"
 
 namespace brindlet {
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "commands.h"
-#include "engine_status.h"
+#include "helper/engine_status.h"
 #include "events.h"
-#include "hud_layout.h"
-#include "json_record.h"
+#include "screen/hud_layout.h"
+#include "base/json_record.h"
 #include "platform/platform.h"
-#include "readings.h"
-#include "result.h"
+#include "screen/readings.h"
+#include "base/result.h"
 #include "shared.h"
-#include "skills.h"
+#include "screen/skills.h"
 
 namespace brindlet {
 

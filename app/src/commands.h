@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "events.h"
-#include "json.h"
-#include "json_record.h"
-#include "result.h"
+#include "base/json.h"
+#include "base/json_record.h"
+#include "base/result.h"
 #include "shared.h"
 #include "shell_services.h"
 #include "task_pool.h"

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <optional>
 
-#include "frame.h"
+#include "screen/frame.h"
 #include "platform/game_window.h"
 #include "platform/platform.h"
-#include "tick_inputs.h"
+#include "helper/tick_inputs.h"
 
 namespace brindlet {
 

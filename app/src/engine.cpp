@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "auto_status.h"
-#include "capture_meter.h"
+#include "screen/capture_meter.h"
 #include "desktop_tick.h"
 #include "hud_upkeep.h"
 #include "platform/game_window.h"
-#include "json_record.h"
-#include "settings.h"
-#include "shortcut.h"
-#include "sounds.h"
+#include "base/json_record.h"
+#include "settings/settings.h"
+#include "game/shortcut.h"
+#include "rules/sounds.h"
 #include "window_placement.h"
 
 namespace brindlet {

@@ -16,7 +16,7 @@
 #include "events.h"
 #include "platform/overlay_focus.h"
 #include "platform/platform.h"
-#include "rule_eval.h"
+#include "helper/rule_eval.h"
 #include "shared.h"
 #include "shell_services.h"
 #include "status_pass.h"

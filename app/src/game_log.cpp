@@ -1,14 +1,14 @@
 #include "game_log.h"
-#include "ascii_text.h"
+#include "base/ascii_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
 
-#include "json.h"
+#include "base/json.h"
 #include "platform/steam.h"
-#include "store_file.h"
+#include "base/store_file.h"
 
 namespace brindlet {
 

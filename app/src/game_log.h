@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "events.h"
-#include "journal.h"
+#include "recap/log_lines.h"
 #include "paths.h"
 #include "shared.h"
 

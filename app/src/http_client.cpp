@@ -1,5 +1,5 @@
 #include "http_client.h"
-#include "ascii_text.h"
+#include "base/ascii_text.h"
 
 #include <curl/curl.h>
 

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "result.h"
+#include "base/result.h"
 
 namespace brindlet {
 

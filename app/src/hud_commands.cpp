@@ -7,11 +7,11 @@
 
 #include "desktop_tick.h"
 #include "hud_upkeep.h"
-#include "layout.h"
-#include "meter.h"
+#include "screen/hud_detect.h"
+#include "screen/meter.h"
 #include "platform/capture_exclusion.h"
 #include "platform/game_window.h"
-#include "rule_eval.h"
+#include "helper/rule_eval.h"
 #include "settings_commands.h"
 
 namespace brindlet {

@@ -8,9 +8,9 @@
 
 #include "auto_status.h"
 #include "commands.h"
-#include "hud_layout.h"
+#include "screen/hud_layout.h"
 #include "platform/platform.h"
-#include "result.h"
+#include "base/result.h"
 #include "shell_services.h"
 
 namespace brindlet {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "desktop_tick.h"
-#include "layout.h"
-#include "meter.h"
-#include "rims.h"
-#include "rule_eval.h"
+#include "screen/hud_detect.h"
+#include "screen/meter.h"
+#include "screen/rims.h"
+#include "helper/rule_eval.h"
 
 namespace brindlet {
 

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "auto_status.h"
-#include "hud_layout.h"
+#include "screen/hud_layout.h"
 #include "platform/platform.h"
-#include "tick_inputs.h"
-#include "window_record.h"
+#include "helper/tick_inputs.h"
+#include "game/window_record.h"
 
 namespace brindlet {
 

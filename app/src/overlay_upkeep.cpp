@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "desktop_tick.h"
-#include "experience_bar.h"
+#include "screen/experience_bar.h"
 
 namespace brindlet {
 

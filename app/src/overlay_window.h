@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "overlay_view.h"
+#include "recap/overlay_view.h"
 #include "shared.h"
 
 namespace brindlet {

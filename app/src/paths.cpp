@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/steam.h"
-#include "store_file.h"
+#include "base/store_file.h"
 
 namespace brindlet {
 

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <vector>
 
-#include "channel.h"
-#include "sounds.h"
-#include "tick_inputs.h"
+#include "base/channel.h"
+#include "rules/sounds.h"
+#include "helper/tick_inputs.h"
 
 namespace brindlet {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "events.h"
-#include "price/history.h"
+#include "market/history.h"
 #include "shared.h"
 
 namespace brindlet {

@@ -1,5 +1,5 @@
 #include "second_launch.h"
-#include "ascii_text.h"
+#include "base/ascii_text.h"
 
 #include <chrono>
 

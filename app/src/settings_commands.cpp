@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "json_store.h"
+#include "base/json_store.h"
 #include "platform/desktop_open.h"
-#include "settings_check.h"
-#include "shortcut.h"
+#include "settings/settings_check.h"
+#include "game/shortcut.h"
 
 namespace brindlet {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "commands.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "shared.h"
 #include "shell_services.h"
 

@@ -79,20 +79,20 @@
 #include <utility>
 #include <vector>
 
-#include "channel.h"
-#include "engine_status.h"
-#include "journal.h"
+#include "base/channel.h"
+#include "helper/engine_status.h"
+#include "recap/log_lines.h"
 #include "lock_rank.h"
 #include "platform/paste.h"
-#include "overlay_view.h"
+#include "recap/overlay_view.h"
 #include "platform/platform.h"
-#include "price/market_state.h"
-#include "price/trade_state.h"
-#include "price/urls.h"
-#include "price/history.h"
-#include "runs.h"
-#include "settings.h"
-#include "sounds.h"
+#include "market/market_state.h"
+#include "trade/trade_state.h"
+#include "trade/urls.h"
+#include "market/history.h"
+#include "recap/runs.h"
+#include "settings/settings.h"
+#include "rules/sounds.h"
 
 namespace brindlet {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "result.h"
+#include "base/result.h"
 #include "window_placement.h"
-#include "window_record.h"
+#include "game/window_record.h"
 
 namespace brindlet {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "window_record.h"
+#include "game/window_record.h"
 
 namespace brindlet {
 

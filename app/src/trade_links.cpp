@@ -1,7 +1,7 @@
 #include "trade_links.h"
 
 #include "platform/desktop_open.h"
-#include "price/urls.h"
+#include "trade/urls.h"
 #include "trade_worker.h"
 
 namespace brindlet {

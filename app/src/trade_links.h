@@ -7,8 +7,8 @@
 #include <string>
 
 #include "commands.h"
-#include "json.h"
-#include "result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "shared.h"
 
 namespace brindlet {

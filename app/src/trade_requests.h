@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "http_client.h"
-#include "price/limits.h"
+#include "trade/limits.h"
 
 namespace brindlet {
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "price/default_search.h"
-#include "price/market_query.h"
-#include "price/query.h"
-#include "price/urls.h"
+#include "trade/default_search.h"
+#include "market/market_query.h"
+#include "trade/query.h"
+#include "trade/urls.h"
 #include "search_history.h"
 
 namespace brindlet {

@@ -18,11 +18,11 @@
 #include <variant>
 #include <vector>
 
-#include "channel.h"
+#include "base/channel.h"
 #include "events.h"
 #include "http_client.h"
-#include "price/answers.h"
-#include "price/trade_state.h"
+#include "trade/answers.h"
+#include "trade/trade_state.h"
 #include "shared.h"
 #include "trade_requests.h"
 

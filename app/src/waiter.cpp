@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/autostart.h"
-#include "settings_load.h"
+#include "settings/settings_load.h"
 
-#include "exe_names.h"
+#include "game/exe_names.h"
 
 namespace brindlet {
 

@@ -1,6 +1,6 @@
 #include "window_placement.h"
 
-#include "store_file.h"
+#include "base/store_file.h"
 
 namespace brindlet {
 

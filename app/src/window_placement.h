@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "json_record.h"
+#include "base/json_record.h"
 
 namespace brindlet {
 

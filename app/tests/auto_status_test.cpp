@@ -4,7 +4,7 @@
 
 #include "auto_status.h"
 #include "fake_shell.h"
-#include "json.h"
+#include "base/json.h"
 #include "settings_commands.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"

@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "platform/app_icon.h"
-#include "store_file.h"
+#include "base/store_file.h"
 #include "window_placement.h"
 
 extern char** environ;

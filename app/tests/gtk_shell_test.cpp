@@ -33,7 +33,7 @@
 #include <map>
 #include <sstream>
 
-#include "store_file.h"
+#include "base/store_file.h"
 
 extern char** environ;
 

@@ -2,9 +2,9 @@
 // the game handed out by a scripted desktop.
 #include <gtest/gtest.h>
 
-#include "hud_painter.h"
+#include "support/hud_painter.h"
 #include "hud_upkeep.h"
-#include "layout.h"
+#include "screen/hud_detect.h"
 #include "support/fake_platform.h"
 #include "support/temp_folder.h"
 

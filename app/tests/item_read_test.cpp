@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
-#include "price/item.h"
+#include "base/json.h"
+#include "item/item.h"
 #include "support/item_copies.h"
 
 extern char** environ;

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "settings.h"
+#include "settings/settings.h"
 
 namespace brindlet {
 namespace {

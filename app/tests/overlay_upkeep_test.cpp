@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "overlay_upkeep.h"
-#include "store_file.h"
+#include "base/store_file.h"
 #include "support/experience_bar_picture.h"
 #include "support/fake_platform.h"
 #include "support/temp_folder.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
+#include "base/json.h"
 #include "platform/autostart.h"
 #include "platform/desktop_open.h"
 #include "platform/game_input.h"

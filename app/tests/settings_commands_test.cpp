@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "fake_shell.h"
-#include "json_store.h"
+#include "base/json_store.h"
 
 namespace brindlet {
 namespace {

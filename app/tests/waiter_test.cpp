@@ -1,6 +1,6 @@
 #include "support/temp_folder.h"
 #include "waiter.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "store_file.h"
+#include "base/store_file.h"
 
 namespace brindlet {
 namespace {

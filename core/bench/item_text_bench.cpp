@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "json.h"
-#include "price/item.h"
-#include "price/language.h"
-#include "price/stats.h"
-#include "unicode_text.h"
+#include "base/json.h"
+#include "item/item.h"
+#include "item/language.h"
+#include "item/stats.h"
+#include "base/unicode_text.h"
 
 namespace {
 

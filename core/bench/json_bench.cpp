@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "json.h"
+#include "base/json.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "../tests/hud_painter.h"
-#include "layout.h"
-#include "meter.h"
-#include "regions.h"
+#include "screen/hud_detect.h"
+#include "screen/meter.h"
+#include "screen/regions.h"
 
 namespace {
 

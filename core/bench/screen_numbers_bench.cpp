@@ -4,9 +4,9 @@
 
 #include "../tests/number_drawing.h"
 #include "../tests/tick_fakes.h"
-#include "engine_status.h"
-#include "numbers.h"
-#include "skills.h"
+#include "helper/engine_status.h"
+#include "helper/numbers.h"
+#include "screen/skills.h"
 
 namespace brindlet {
 namespace {

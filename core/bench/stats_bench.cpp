@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "price/item.h"
-#include "price/stats.h"
+#include "item/item.h"
+#include "item/stats.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "assets.h"
-#include "store_file.h"
+#include "base/store_file.h"
 
 namespace brindlet {
 

@@ -1,12 +1,12 @@
 #include "platform/autostart.h"
-#include "ascii_text.h"
+#include "base/ascii_text.h"
 
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
 #include "platform/processes.h"
-#include "store_file.h"
+#include "base/store_file.h"
 #include "version.h"
 
 namespace brindlet {

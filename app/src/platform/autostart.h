@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace brindlet {
 

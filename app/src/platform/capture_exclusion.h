@@ -12,7 +12,7 @@
 
 #include <optional>
 
-#include "window_record.h"
+#include "game/window_record.h"
 
 namespace brindlet {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/environment.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace brindlet {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace brindlet {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "exe_names.h"
+#include "game/exe_names.h"
 
 namespace brindlet {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "meter_settings.h"
+#include "rules/meter_settings.h"
 #include "platform/platform.h"
 
 namespace brindlet {

@@ -19,7 +19,7 @@
 #include "platform/single_instance.h"
 #include "platform/x11_keys.h"
 #include "second_launch.h"
-#include "shortcut.h"
+#include "game/shortcut.h"
 
 namespace brindlet {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace brindlet {
 

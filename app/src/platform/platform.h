@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/processes.h"
-#include "window_record.h"
+#include "game/window_record.h"
 
 namespace brindlet {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/environment.h"
-#include "result.h"
+#include "base/result.h"
 
 #include <cstdint>
 #include <filesystem>

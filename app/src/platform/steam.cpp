@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "store_file.h"
+#include "base/store_file.h"
 
 namespace brindlet {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "result.h"
-#include "shortcut.h"
+#include "base/result.h"
+#include "game/shortcut.h"
 
 namespace brindlet {
 

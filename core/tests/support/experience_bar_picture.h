@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frame.h"
+#include "screen/frame.h"
 
 namespace brindlet::testing {
 

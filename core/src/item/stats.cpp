@@ -1,0 +1,783 @@
+#include "item/stats.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+#include "base/json.h"
+#include "base/json_record.h"
+#include "base/unicode_text.h"
+
+namespace brindlet::price {
+
+namespace {
+
+struct StatRow {
+  std::string id;
+  std::string text;
+};
+
+struct StatGroup {
+  std::string id;
+  std::vector<StatRow> entries;
+};
+
+struct StatGroups {
+  std::vector<StatGroup> result;
+};
+
+struct BaseRow {
+  std::string type;
+};
+
+struct BaseGroup {
+  std::string id;
+  std::vector<BaseRow> entries;
+};
+
+struct BaseGroups {
+  std::vector<BaseGroup> result;
+};
+
+}  // namespace
+}  // namespace brindlet::price
+
+namespace brindlet {
+
+template <>
+struct JsonFields<price::StatRow> {
+  static constexpr std::string_view name = "StatRow";
+  static constexpr auto fields = std::make_tuple(json_required("id", &price::StatRow::id),
+                                                 json_required("text", &price::StatRow::text));
+};
+template <>
+struct JsonFields<price::StatGroup> {
+  static constexpr std::string_view name = "Group";
+  static constexpr auto fields = std::make_tuple(json_required("id", &price::StatGroup::id),
+                                                 json_required("entries", &price::StatGroup::entries));
+};
+template <>
+struct JsonFields<price::StatGroups> {
+  static constexpr std::string_view name = "Groups";
+  static constexpr auto fields = std::make_tuple(json_required("result", &price::StatGroups::result));
+};
+template <>
+struct JsonFields<price::BaseRow> {
+  static constexpr std::string_view name = "BaseRow";
+  static constexpr auto fields = std::make_tuple(json_required("type", &price::BaseRow::type));
+};
+template <>
+struct JsonFields<price::BaseGroup> {
+  static constexpr std::string_view name = "Group";
+  static constexpr auto fields = std::make_tuple(json_required("id", &price::BaseGroup::id),
+                                                 json_required("entries", &price::BaseGroup::entries));
+};
+template <>
+struct JsonFields<price::BaseGroups> {
+  static constexpr std::string_view name = "Groups";
+  static constexpr auto fields = std::make_tuple(json_required("result", &price::BaseGroups::result));
+};
+
+}  // namespace brindlet
+
+namespace brindlet::price {
+
+namespace {
+
+// Steps over the character at `pos`; whether it is white space.
+bool step_over_white(std::string_view text, std::size_t& pos) {
+  auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+  }
+  return is_white_space(next_code_point(text, pos));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::string_view kUnscalable = " \u2014 Unscalable Value";
+
+
+std::size_t kind_slot(ModKind kind) { return static_cast<std::size_t>(kind); }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void replace_in_place(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  std::size_t at = 0;
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+}
+
+std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out(text);
+  replace_in_place(out, from, to);
+  return out;
+}
+
+// Reads "+5", "-2.5", "7" as a double; none when it is not such a number.
+std::optional<double> read_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+// The length of a number (optional sign, digits, optional "." and digits)
+// at `at`, or 0.
+std::size_t number_length(std::string_view text, std::size_t at) {
+  std::size_t i = at;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = i;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  if (i == digits) return 0;
+  if (i + 1 < text.size() && text[i] == '.' && is_digit(text[i + 1])) {
+    ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+  }
+  return i - at;
+}
+
+// Masks over n numbers by how many numbers they keep, fewest first, then in
+// increasing order.
+const std::vector<std::uint32_t>& masks_for(std::size_t n) {
+  static const std::array<std::vector<std::uint32_t>, 7> table = [] {
+    std::array<std::vector<std::uint32_t>, 7> t;
+    for (std::size_t count = 0; count <= 6; ++count) {
+      auto& masks = t[count];
+      for (std::uint32_t m = 0; m < (1u << count); ++m) masks.push_back(m);
+      std::stable_sort(masks.begin(), masks.end(),
+                       [](std::uint32_t a, std::uint32_t b) { return std::popcount(a) < std::popcount(b); });
+    }
+    return t;
+  }();
+  return table[n <= 6 ? n : 0];
+}
+
+bool ends_with_any(std::string_view text, std::initializer_list<std::string_view> endings) {
+  for (auto e : endings) {
+    if (text.ends_with(e)) return true;
+  }
+  return false;
+}
+
+bool is_armour_class(std::string_view c) {
+  return ends_with_any(c, {"Helmets", "Body Armours", "Gloves", "Boots", "Shields", "Bucklers", "Foci", "Targes"});
+}
+
+bool is_weapon_class(std::string_view c) {
+  return ends_with_any(c, {"Bows", "Crossbows", "Axes", "Maces", "Swords", "Spears", "Flails", "Daggers", "Claws",
+                           "Talismans", "Quarterstaves", "Wands", "Staves", "Sceptres"});
+}
+
+struct Suffix {
+  std::string_view text;
+  std::optional<std::string_view> group;
+};
+
+constexpr std::array<Suffix, 9> kSuffixes{{
+    {" (Global)", std::nullopt},
+    {" (Gold Piles)", std::nullopt},
+    {" (Local)", "Local"},
+    {" (Jewel)", "Jewel"},
+    {" (Charm)", "Charm"},
+    {" (Flask)", "Flask"},
+    {" (Weapons)", "Weapons"},
+    {" (Armour)", "Armour"},
+    {" (Jewellery)", "Jewellery"},
+}};
+
+void add_candidate(StatKeyTable& table, std::string key, const std::string& id,
+                   const std::optional<std::string>& group) {
+  table.shapes.insert(stat_key_shape(key));
+  auto& list = table.keys[std::move(key)];
+  for (const auto& c : list) {
+    if (c.id == id && c.group == group) return;
+  }
+  list.push_back(StatCandidate{id, group});
+}
+
+// The text made of the parts with each number written out (its bit set in
+// `keep`) or "#".
+std::string candidate_text(const StatValues& values, std::uint32_t keep) {
+  std::string out = values.parts.front();
+  for (std::size_t i = 0; i < values.numbers.size(); ++i) {
+    if (i < 6 && (keep >> i & 1u)) {
+      out += values.numbers[i].number;
+    } else {
+      out += '#';
+    }
+    out += values.parts[i + 1];
+  }
+  return out;
+}
+
+struct Variant {
+  std::string text;
+  bool opposite = false;
+};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kOpposites{{
+    {"reduced", "increased"},
+    {"less", "more"},
+    {"increased", "reduced"},
+    {"more", "less"},
+    {"Lose", "Gain"},
+    {"slower", "faster"},
+}};
+
+std::vector<Variant> variants_of(const std::string& base) {
+  std::vector<Variant> out;
+  out.push_back({base, false});
+  std::string additional = replaced(base, " an additional ", " 1 additional ");
+  if (additional != base) out.push_back({std::move(additional), false});
+
+  std::vector<std::string_view> words;
+  std::string_view rest = base;
+  while (true) {
+    auto blank = rest.find(' ');
+    words.push_back(rest.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+  for (const auto& [from, to] : kOpposites) {
+    if (std::find(words.begin(), words.end(), from) == words.end()) continue;
+    std::string text;
+    text.reserve(base.size() + 8);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i) text += ' ';
+      text += words[i] == from ? to : words[i];
+    }
+    out.push_back({std::move(text), true});
+  }
+  return out;
+}
+
+std::vector<std::string> choose_ids(const std::vector<StatCandidate>& candidates, std::string_view item_class,
+                                    std::string_view text) {
+  std::vector<std::string> ids;
+  for (const auto& c : candidates) {
+    if (local_stat_names(item_class, text, c)) ids.push_back(c.id);
+  }
+  if (ids.empty()) {
+    for (const auto& c : candidates) {
+      if (!c.group) ids.push_back(c.id);
+    }
+  }
+  if (ids.empty()) {
+    for (const auto& c : candidates) ids.push_back(c.id);
+  }
+  return ids;
+}
+
+StatMatch build_match(const std::vector<StatCandidate>& candidates, std::string_view item_class,
+                      const std::string& base, const StatValues& values, std::uint32_t keep, bool opposite,
+                      bool scale, std::uint32_t increase) {
+  StatMatch m;
+  double sign = opposite ? -1.0 : 1.0;
+  double sum = 0, sum_low = 0, sum_high = 0;
+  std::size_t count = 0;
+  bool any_range = false;
+  for (std::size_t i = 0; i < values.numbers.size(); ++i) {
+    if (i < 6 && (keep >> i & 1u)) continue;
+    ScaledNumber s = scaled_number(values.numbers[i], scale, increase);
+    sum += s.value;
+    sum_low += s.low;
+    sum_high += s.high;
+    any_range = any_range || s.has_range;
+    m.decimal = m.decimal || s.decimal;
+    m.values.emplace_back(s.low, s.high);
+    ++count;
+  }
+  if (count > 0) {
+    m.value = sum / static_cast<double>(count) * sign;
+    if (any_range) {
+      double a = sum_low / static_cast<double>(count) * sign;
+      double b = sum_high / static_cast<double>(count) * sign;
+      m.range = std::make_pair(std::min(a, b), std::max(a, b));
+    }
+  }
+  m.negated = opposite;
+  m.text = rebuild_stat_line(base, scale, increase, keep);
+  m.ids = choose_ids(candidates, item_class, m.text);
+  return m;
+}
+
+// The shape of the keys of a text that holds no "(...)" and no "()": its
+// white-space separated words, those with a digit or "#" as one mark, the
+// others as the key has them (lower case without plural "s" for the loose
+// map).
+std::string text_key_shape(std::string_view text, bool loose) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  std::size_t word = std::string_view::npos;
+  bool marked = false;
+  auto finish = [&](std::size_t end) {
+    if (word == std::string_view::npos) return;
+    if (!out.empty()) out += ' ';
+    if (marked) {
+      out += '\x01';
+    } else if (loose) {
+      std::string_view w = text.substr(word, end - word);
+      if (std::all_of(w.begin(), w.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::size_t start = out.size();
+        for (char c : w) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        std::string_view lowered = std::string_view(out).substr(start);
+        if (lowered.size() > 3 && lowered.ends_with('s') && !lowered.ends_with("ss")) out.pop_back();
+      } else {
+        out += loose_stat_key(w);
+      }
+    } else {
+      out.append(text.substr(word, end - word));
+    }
+    word = std::string_view::npos;
+    marked = false;
+  };
+  while (pos < text.size()) {
+    std::size_t at = pos;
+    auto byte = static_cast<unsigned char>(text[pos]);
+    const bool white = step_over_white(text, pos);
+    if (white) {
+      finish(at);
+      continue;
+    }
+    if (word == std::string_view::npos) word = at;
+    if (byte == '#' || is_digit(static_cast<char>(byte))) marked = true;
+  }
+  finish(text.size());
+  return out;
+}
+
+}  // namespace
+
+const std::vector<StatCandidate>* StatIndex::lookup(ModKind kind, bool loose_map, std::string_view key) const {
+  std::size_t slot = kind_slot(kind);
+  if (slot >= kModKindCount) return nullptr;
+  const auto& table = loose_map ? loose[slot] : exact[slot];
+  auto it = table.keys.find(key);
+  return it == table.keys.end() ? nullptr : &it->second;
+}
+
+std::optional<ModKind> stat_id_kind(std::string_view id) {
+  auto dot = id.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  return enum_from_name<ModKind>(id.substr(0, dot));
+}
+
+std::string stat_lookup_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pending_blank = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t at = pos;
+    const bool white = step_over_white(text, pos);
+    if (white) {
+      pending_blank = !out.empty();
+      continue;
+    }
+    if (pending_blank) out += ' ';
+    pending_blank = false;
+    out.append(text.substr(at, pos - at));
+  }
+  replace_in_place(out, "+#", "#");
+  return out;
+}
+
+std::string stat_key_shape(std::string_view key) {
+  std::string out;
+  out.reserve(key.size());
+  std::string_view rest = key;
+  while (true) {
+    auto blank = rest.find(' ');
+    std::string_view word = rest.substr(0, blank);
+    bool marked = std::any_of(word.begin(), word.end(), [](char c) { return c == '#' || is_digit(c); });
+    if (marked) {
+      out += '\x01';
+    } else {
+      out += word;
+    }
+    if (blank == std::string_view::npos) break;
+    out += ' ';
+    rest.remove_prefix(blank + 1);
+  }
+  return out;
+}
+
+std::string loose_stat_key(std::string_view key) {
+  std::string lower = lower_text(key);
+  std::string out;
+  out.reserve(lower.size());
+  std::string_view rest = lower;
+  bool first = true;
+  while (true) {
+    auto blank = rest.find(' ');
+    std::string_view word = rest.substr(0, blank);
+    if (word.size() > 3 && word.ends_with('s') && !word.ends_with("ss")) word.remove_suffix(1);
+    if (!first) out += ' ';
+    out += word;
+    first = false;
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+  return out;
+}
+
+Result<StatIndex> build_stat_index(std::string_view json_text) {
+  auto groups = from_json_text<StatGroups>(json_text);
+  if (!groups) return std::move(groups).take_error();
+
+  StatIndex index;
+  TextMap<std::size_t> entry_of;  // kind slot + '\n' + text -> entry
+  for (const auto& group : groups->result) {
+    for (const auto& row : group.entries) {
+      auto kind = stat_id_kind(row.id);
+      if (!kind) continue;
+      std::size_t slot = kind_slot(*kind);
+
+      std::string entry_key = std::to_string(slot) + '\n' + row.text;
+      auto [it, fresh] = entry_of.try_emplace(std::move(entry_key), index.entries.size());
+      if (fresh) {
+        index.entries.push_back(StatEntry{row.id, {}, row.text, *kind});
+      } else {
+        index.entries[it->second].also.push_back(row.id);
+      }
+
+      std::string_view text = row.text;
+      std::optional<std::string> group_name;
+      for (const auto& suffix : kSuffixes) {
+        if (text.ends_with(suffix.text)) {
+          text.remove_suffix(suffix.text.size());
+          if (suffix.group) group_name = std::string(*suffix.group);
+          break;
+        }
+      }
+      std::string key = stat_lookup_text(text);
+      add_candidate(index.loose[slot], loose_stat_key(key), row.id, group_name);
+      add_candidate(index.exact[slot], std::move(key), row.id, group_name);
+    }
+  }
+  return index;
+}
+
+Result<BaseNames> read_base_names(std::string_view json_text) {
+  auto groups = from_json_text<BaseGroups>(json_text);
+  if (!groups) return std::move(groups).take_error();
+  BaseNames names;
+  for (const auto& group : groups->result) {
+    bool words = group.id != "gem" && group.id != "currency";
+    for (const auto& row : group.entries) {
+      names.all.insert(row.type);
+      if (words) names.words.insert(row.type);
+    }
+  }
+  return names;
+}
+
+std::optional<std::string> base_type_in_name(const BaseNames& names, std::string_view text) {
+  if (!names.all.empty() && names.all.contains(text)) return std::string(text);
+  if (names.words.empty()) return std::nullopt;
+  // Word boundaries: word k spans [starts[k], ends[k]).
+  std::vector<std::size_t> starts, ends;
+  std::size_t at = 0;
+  while (true) {
+    auto blank = text.find(' ', at);
+    starts.push_back(at);
+    ends.push_back(blank == std::string_view::npos ? text.size() : blank);
+    if (blank == std::string_view::npos) break;
+    at = blank + 1;
+  }
+  std::optional<std::string_view> best;
+  for (std::size_t first = 0; first < starts.size(); ++first) {
+    for (std::size_t last = first; last < starts.size(); ++last) {
+      std::string_view run = text.substr(starts[first], ends[last] - starts[first]);
+      if (names.words.contains(run) && (!best || run.size() >= best->size())) best = run;
+    }
+  }
+  if (!best) return std::nullopt;
+  return std::string(*best);
+}
+
+StatValues stat_values(std::string_view input) {
+  std::string text = replaced(input, "(...)", "");
+  replace_in_place(text, "()", "");
+
+  StatValues out;
+  std::string part;
+  char prev = ' ';
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  std::string_view view = text;
+  while (i < n) {
+    char c = text[i];
+    bool may_start = !is_digit(prev) && prev != ')';
+    std::size_t len = may_start ? number_length(view, i) : 0;
+    if (len == 0) {
+      part += c;
+      prev = c;
+      ++i;
+      continue;
+    }
+    StatNumber number;
+    number.number = text.substr(i, len);
+    std::size_t j = i + len;
+    if (j < n && text[j] == '(') {
+      std::size_t k = j + 1;
+      std::size_t low_len = number_length(view, k);
+      if (low_len > 0 && k + low_len < n && text[k + low_len] == '-') {
+        std::size_t h = k + low_len + 1;
+        std::size_t high_len = number_length(view, h);
+        if (high_len > 0 && h + high_len < n && text[h + high_len] == ')') {
+          auto low = read_number(view.substr(k, low_len));
+          auto high = read_number(view.substr(h, high_len));
+          if (low && high) {
+            number.range = std::make_pair(*low, *high);
+            j = h + high_len + 1;
+          }
+        }
+      }
+    }
+    number.literal = text.substr(i, j - i);
+    out.parts.push_back(std::move(part));
+    part.clear();
+    out.numbers.push_back(std::move(number));
+    // The character right after a number never starts another one.
+    if (j < n) {
+      part += text[j];
+      prev = text[j];
+      i = j + 1;
+    } else {
+      i = j;
+    }
+  }
+  out.parts.push_back(std::move(part));
+  return out;
+}
+
+ScaledNumber scaled_number(const StatNumber& number, bool scale, std::uint32_t increase) {
+  ScaledNumber s;
+  s.value = read_number(number.number).value_or(0.0);
+  s.decimal = number.number.find('.') != std::string::npos;
+  s.has_range = number.range.has_value();
+  s.low = number.range ? number.range->first : s.value;
+  s.high = number.range ? number.range->second : s.value;
+  if (scale) {
+    double f = s.decimal ? 100.0 : 1.0;
+    auto apply = [&](double x) {
+      if (std::isnan(x)) return x;
+      double sign = x < 0 ? -1.0 : 1.0;
+      return std::trunc(x * (100.0 + increase) / 100.0 * f + sign * 0.000000001) / f;
+    };
+    s.value = apply(s.value);
+    s.low = apply(s.low);
+    s.high = apply(s.high);
+  }
+  return s;
+}
+
+std::string rebuild_stat_line(std::string_view text, bool scale, std::uint32_t increase, std::uint32_t keep) {
+  StatValues values = stat_values(text);
+  std::string out = values.parts.front();
+  for (std::size_t i = 0; i < values.numbers.size(); ++i) {
+    const auto& number = values.numbers[i];
+    if (!scale || (i < 6 && (keep >> i & 1u))) {
+      out += number.number;
+    } else {
+      if (number.number.starts_with('+')) out += '+';
+      out += plain_number_text(scaled_number(number, true, increase).value);
+    }
+    out += values.parts[i + 1];
+  }
+  return out;
+}
+
+std::string stat_template(std::string_view line, bool replace_numbers) {
+  if (!replace_numbers) return rebuild_stat_line(line, false, 0, 0);
+  StatValues values = stat_values(line);
+  std::string out = values.parts.front();
+  for (std::size_t i = 1; i < values.parts.size(); ++i) {
+    out += '#';
+    out += values.parts[i];
+  }
+  return out;
+}
+
+bool local_stat_names(std::string_view item_class, std::string_view matched_text, const StatCandidate& candidate) {
+  if (!candidate.group) return false;
+  const std::string& group = *candidate.group;
+  if (group == "Local") {
+    bool weapon_stat = matched_text.find("Accuracy") != std::string_view::npos ||
+                       matched_text.find("Attack Speed") != std::string_view::npos ||
+                       matched_text.find("Culling Strike") != std::string_view::npos;
+    return weapon_stat ? is_weapon_class(item_class) : is_armour_class(item_class);
+  }
+  if (group == "Armour") return is_armour_class(item_class);
+  if (group == "Weapons") return is_weapon_class(item_class);
+  if (group == "Jewel") return item_class.ends_with("Jewels");
+  if (group == "Charm") return item_class.ends_with("Charms");
+  if (group == "Flask") return item_class.ends_with("Flasks");
+  if (group == "Jewellery") return ends_with_any(item_class, {"Rings", "Amulets", "Belts"});
+  return false;
+}
+
+std::optional<SpanMatch> match_stat_span(const StatIndex& index, std::string_view item_class, const ItemMod& mod,
+                                         std::size_t begin, std::size_t end) {
+  if (begin >= end || end > mod.lines.size()) return std::nullopt;
+  std::string joined = mod.lines[begin];
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    joined += '\n';
+    joined += mod.lines[i];
+  }
+  bool scale = mod.increase.has_value() && joined.find(kUnscalable) == std::string::npos;
+  std::uint32_t increase = mod.increase.value_or(0);
+  std::string base = replaced(joined, kUnscalable, "");
+
+  std::array<ModKind, 2> kinds{};
+  std::size_t kind_count = 0;
+  if (mod.kind == ModKind::fractured || mod.kind == ModKind::desecrated || mod.kind == ModKind::crafted) kinds[kind_count++] = ModKind::explicit_;
+  kinds[kind_count++] = mod.kind;
+
+  // Without "(...)" and "()" the shape of a variant's keys can be read off
+  // its text, which spares building keys for most runs of lines.
+  bool plain_shape = base.find("(...)") == std::string::npos && base.find("()") == std::string::npos;
+
+  for (const auto& variant : variants_of(base)) {
+    std::optional<StatValues> values;
+    std::optional<std::string> text_shapes[2];
+    for (std::size_t k = 0; k < kind_count; ++k) {
+      std::size_t slot = kind_slot(kinds[k]);
+      if (slot >= kModKindCount) continue;
+      for (int map = 0; map < 2; ++map) {
+        bool loose = map == 1;
+        const StatKeyTable& table = loose ? index.loose[slot] : index.exact[slot];
+        if (table.keys.empty()) continue;
+        if (plain_shape) {
+          auto& shape = text_shapes[map];
+          if (!shape) shape = text_key_shape(variant.text, loose);
+          if (!table.shapes.contains(*shape)) continue;
+        }
+        if (!values) values = stat_values(variant.text);
+        for (std::uint32_t keep : masks_for(values->numbers.size())) {
+          std::string key = stat_lookup_text(candidate_text(*values, keep));
+          if (loose) key = loose_stat_key(key);
+          // Every mask gives a key of the same shape.
+          if (!table.shapes.contains(stat_key_shape(key))) break;
+          auto it = table.keys.find(key);
+          if (it == table.keys.end()) continue;
+          return SpanMatch{build_match(it->second, item_class, base, *values, keep, variant.opposite, scale,
+                                       increase),
+                           end};
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+StatMatches match_stat_lines(const StatIndex& index, std::string_view item_class, const ItemMod& mod) {
+  StatMatches out;
+  std::size_t current = 0;
+  const std::size_t count = mod.lines.size();
+  while (current < count) {
+    std::optional<SpanMatch> found;
+    for (std::size_t end = count; end > current && !found; --end) {
+      found = match_stat_span(index, item_class, mod, current, end);
+    }
+    if (found) {
+      out.matched.push_back(std::move(found->match));
+      current = found->end;
+    } else {
+      out.unmatched.push_back(rebuild_stat_line(replaced(mod.lines[current], kUnscalable, ""), false, 0, 0));
+      ++current;
+    }
+  }
+  return out;
+}
+
+StatLineKey stat_line_key(std::string_view line, bool has_increase, std::uint32_t increase) {
+  bool scale = has_increase && line.find(kUnscalable) == std::string_view::npos;
+  std::string text = replaced(line, kUnscalable, "");
+  StatValues values = stat_values(text);
+  StatLineKey out;
+  double sum = 0;
+  for (const auto& number : values.numbers) sum += scaled_number(number, scale, increase).value;
+  if (!values.numbers.empty()) out.mean = sum / static_cast<double>(values.numbers.size());
+  std::string joined = values.parts.front();
+  for (std::size_t i = 1; i < values.parts.size(); ++i) {
+    joined += '#';
+    joined += values.parts[i];
+  }
+  out.key = lower_text(stat_lookup_text(joined));
+  return out;
+}
+
+std::optional<std::string> match_foreign_stat(const StatValues& values, const ForeignWordings& mods) {
+  const std::size_t n = values.numbers.size();
+  const auto& masks = masks_for(n);
+  for (std::uint32_t keep : masks) {
+    std::string wording = values.parts.front();
+    for (std::size_t j = 0; j < n && j + 1 < values.parts.size(); ++j) {
+      wording += (j < 6 && (keep >> j & 1u)) ? values.numbers[j].number : std::string("#");
+      wording += values.parts[j + 1];
+    }
+    auto it = mods.find(lower_text(stat_lookup_text(wording)));
+    if (it == mods.end()) continue;
+
+    const std::string& english = it->second;
+    std::vector<std::size_t> free;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (!(j < 6 && (keep >> j & 1u))) free.push_back(j);
+    }
+    std::vector<std::string_view> pieces;
+    std::string_view rest = english;
+    while (true) {
+      auto hash = rest.find('#');
+      pieces.push_back(rest.substr(0, hash));
+      if (hash == std::string_view::npos) break;
+      rest.remove_prefix(hash + 1);
+    }
+    if (free.size() != pieces.size() - 1) return std::nullopt;
+    auto percent_first = [](std::string_view s) {
+      auto words = split_white(s);
+      return !words.empty() && words.front().front() == '%';
+    };
+    std::string out(pieces.front());
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+      std::size_t j = free[i - 1];
+      if (percent_first(pieces[i]) != percent_first(values.parts[j + 1])) return std::nullopt;
+      out += values.numbers[j].literal;
+      out += pieces[i];
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> translate_stat_line(const ForeignWordings& mods, std::string_view text) {
+  StatValues copy = stat_values(text);
+  StatValues variant = copy;
+  for (std::size_t j = 0; j < variant.numbers.size(); ++j) {
+    auto& number = variant.numbers[j];
+    if (!number.literal.starts_with('-')) continue;
+    number.literal.erase(0, 1);
+    replace_in_place(number.literal, "(-", "(");
+    replace_in_place(number.literal, "--", "-");
+    std::size_t minus = 0;
+    while (minus < number.number.size() && number.number[minus] == '-') ++minus;
+    number.number.erase(0, minus);
+    variant.parts[j] += '-';
+  }
+  if (auto english = match_foreign_stat(variant, mods)) return english;
+  return match_foreign_stat(copy, mods);
+}
+
+}  // namespace brindlet::price

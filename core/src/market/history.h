@@ -1,0 +1,381 @@
+// The saved and recent searches stores: searches.json (price checks) and
+// market-searches.json (market searches).
+//
+// Each store holds two lists of entries, `saved` (kept by the player) and
+// `recent` (the latest answered searches, newest first, at most 30). Every
+// entry carries the last answer of the trade site and, while the price
+// moved, an earlier one. The file is one compact JSON object
+// {"saved":[...],"recent":[...]}; an entry is an object with its own keys
+// `name`, `last` and `before` around the keys of what it keeps (a price
+// check's `item` and `search`, or a market search's four keys).
+//
+// Loading is lenient: an entry that does not read is left out and the file
+// is copied, byte for byte, to its "broken.json" copy before anything may
+// overwrite it. A file that cannot be read at all gives a store that is
+// never written.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/json_record.h"
+#include "base/json_store.h"
+#include "item/item.h"
+#include "trade/listings.h"
+#include "market/market_search.h"
+#include "trade/search.h"
+#include "base/store_file.h"
+
+namespace brindlet::price {
+
+// A currency as shown with prices.
+struct Currency {
+  std::string name;
+  std::optional<std::string> image;  // absolute address of its picture
+
+  bool operator==(const Currency&) const = default;
+};
+
+// One answer of the trade site kept with an entry.
+struct Answer {
+  std::uint64_t at = 0;  // ms since 1970
+  std::string league;
+  std::uint32_t total = 0;  // results the site reported
+  std::optional<Price> price;
+  std::optional<Currency> currency;
+
+  bool operator==(const Answer&) const = default;
+};
+
+}  // namespace brindlet::price
+
+namespace brindlet {
+
+template <>
+struct JsonFields<price::Currency> {
+  static constexpr std::string_view name = "Currency";
+  static constexpr bool exact_array = true;
+  static constexpr auto fields =
+      std::make_tuple(json_required("name", &price::Currency::name), json_field("image", &price::Currency::image));
+};
+
+template <>
+struct JsonFields<price::Answer> {
+  static constexpr std::string_view name = "Answer";
+  static constexpr bool exact_array = true;
+  static constexpr auto fields = std::make_tuple(
+      json_required("at", &price::Answer::at), json_required("league", &price::Answer::league),
+      json_required("total", &price::Answer::total), json_field("price", &price::Answer::price),
+      json_field("currency", &price::Answer::currency));
+};
+
+}  // namespace brindlet
+
+namespace brindlet::price {
+
+// What a price check keeps: the item and the search made for it.
+struct CheckFields {
+  Item item;
+  Search search;
+
+  bool operator==(const CheckFields&) const = default;
+};
+
+// One saved or recent search. `Kept` is what the entry keeps (CheckFields
+// for price checks, the market search for market searches).
+template <class Kept>
+struct Entry {
+  std::optional<std::string> name;
+  Kept kept;
+  std::optional<Answer> last;
+  std::optional<Answer> before;
+  std::uint64_t id = 0;  // unique in its store while the program runs; never stored
+};
+
+inline constexpr std::size_t kMaxRecent = 30;
+
+template <class Kept>
+struct SearchStore {
+  std::vector<Entry<Kept>> saved;
+  std::vector<Entry<Kept>> recent;
+  std::uint64_t last_id = 0;
+  // None: the file could not be loaded, and the store is never written.
+  std::optional<std::filesystem::path> path;
+  // The last write failed, or the file could not be loaded.
+  bool unsaved = false;
+
+  // Hands out the next entry id.
+  std::uint64_t next_id() { return ++last_id; }
+};
+
+using PriceEntry = Entry<CheckFields>;
+using PriceHistory = SearchStore<CheckFields>;
+using MarketEntry = Entry<MarketSearch>;
+using MarketHistory = SearchStore<MarketSearch>;
+
+// How a kept part is read from and written into its entry's object. Each
+// kind of store specialises it with
+//   static Result<Kept> read(const Json& entry_object);
+//   static void write(JsonWriter& w, const Kept& kept);  // keys into the open object
+template <class Kept>
+struct EntryKeys;
+
+template <>
+struct EntryKeys<CheckFields> {
+  static Result<CheckFields> read(const Json& entry_object);
+  static void write(JsonWriter& w, const CheckFields& kept);
+};
+
+template <>
+struct EntryKeys<MarketSearch> {
+  static Result<MarketSearch> read(const Json& entry_object);
+  static void write(JsonWriter& w, const MarketSearch& kept);
+};
+
+// The market search's keys of a stored entry (`text`, `filters`, `stats`,
+// `sort`); the entry's own keys and unknown ones are skipped.
+Result<MarketSearch> read_market_fields(const Json& entry_object);
+
+// The search and the stored entry's search are the same apart from the sort.
+bool same_search(const MarketSearch& search, const MarketEntry& stored);
+
+// Every field equal; real numbers by value, so a NaN equals nothing.
+bool search_eq(const Search& a, const Search& b);
+
+// search_eq with the listing status left out.
+bool same_price_search(const Search& a, const Search& b);
+
+// Every field of the two items equal.
+bool item_eq(const Item& a, const Item& b);
+
+// The older answer when it is of `league`, has a price, and that price is
+// not `price` (amounts compared as reals, a NaN differing from everything,
+// or another currency id); otherwise none.
+std::optional<Answer> keep_earlier_answer(std::optional<Answer> candidate, const std::string& league,
+                                          const std::optional<Price>& price);
+
+// Gives a kept entry a new answer: it becomes `last`, and `before` is the
+// old `last` when it passes keep_earlier_answer, else the old `before` when
+// that passes, else none.
+template <class Kept>
+void take_answer(Entry<Kept>& entry, const Answer& answer) {
+  std::optional<Answer> old_last = std::move(entry.last);
+  std::optional<Answer> old_before = std::move(entry.before);
+  entry.last = answer;
+  entry.before = keep_earlier_answer(std::move(old_last), answer.league, answer.price);
+  if (!entry.before) entry.before = keep_earlier_answer(std::move(old_before), answer.league, answer.price);
+}
+
+// Gives the entry a new id and puts it first in `recent`, keeping at most 30.
+template <class Kept>
+void push_recent(SearchStore<Kept>& store, Entry<Kept> entry) {
+  entry.id = store.next_id();
+  store.recent.insert(store.recent.begin(), std::move(entry));
+  if (store.recent.size() > kMaxRecent) store.recent.resize(kMaxRecent);
+}
+
+void push_recent_check(PriceHistory& store, PriceEntry entry);
+
+// Records the answer of a finished price check of `item` run with `search`:
+// every saved entry of an equal item whose search is the same apart from
+// its listing status takes the answer; every recent entry of an equal item
+// goes; a new recent entry comes first.
+void record_price_answer(PriceHistory& store, const Item& item, const Search& search, const Answer& answer);
+
+// Records the answer of a finished market search: every saved entry of the
+// same search takes the answer, every recent one goes, and the search with
+// its own sort comes first in `recent`.
+void record_market_answer(MarketHistory& store, const MarketSearch& search, const Answer& answer);
+
+// The keys `last` or `before` of an entry, null for none.
+void write_answer_field(JsonWriter& w, std::string_view key, const std::optional<Answer>& answer);
+
+// The keys `item` and `search` of a kept price check.
+void write_check_fields(JsonWriter& w, const Item& item, const Search& search);
+
+// The `item` and `search` of a kept price check's object; other keys are
+// left to the record's own reader. Inside such a record an enumeration's
+// object form may hold an empty object as well as null.
+Result<CheckFields> read_check_fields(const Json& object);
+
+// What a price-check entry's row in the history list takes from the entry
+// and its search, pointing into the entry (valid while it is unchanged).
+struct PastEntryView {
+  Rarity rarity = Rarity::normal;  // of the item
+  std::string_view kind;           // the category's name for an any-item search, else the base
+  std::optional<Flag> corrupted;
+  std::vector<const Fact*> facts;         // the enabled ones, in order
+  std::vector<const StatFilter*> stats;   // the enabled ones, in order
+};
+
+PastEntryView saved_past_entries(const PriceEntry& entry);
+
+// The whole file text of a store.
+template <class Kept>
+std::string search_store_text(const SearchStore<Kept>& store) {
+  JsonWriter w;
+  w.begin_object();
+  for (auto [key, list] : {std::pair{"saved", &store.saved}, std::pair{"recent", &store.recent}}) {
+    w.key(key);
+    w.begin_array();
+    for (const Entry<Kept>& entry : *list) {
+      w.begin_object();
+      w.key("name");
+      write_as(w, entry.name);
+      EntryKeys<Kept>::write(w, entry.kept);
+      write_answer_field(w, "last", entry.last);
+      write_answer_field(w, "before", entry.before);
+      w.end_object();
+    }
+    w.end_array();
+  }
+  w.end_object();
+  return w.take();
+}
+
+// Writes the store's file through its "json.tmp" temporary file, creating
+// the folder; the operating system's error on failure.
+template <class Kept>
+std::optional<StoreError> write_search_store(const SearchStore<Kept>& store, const std::filesystem::path& path) {
+  return write_store_bytes(path, search_store_text(store), kTempJson, /*create_folder=*/true);
+}
+
+std::optional<StoreError> write_price_history(const PriceHistory& store, const std::filesystem::path& path);
+std::optional<StoreError> write_saved_searches(const MarketHistory& store, const std::filesystem::path& path);
+
+// After a change: writes the store when it has a path and sets `unsaved`
+// to whether that failed. A store without a path is left as it is.
+template <class Kept>
+void save_search_store(SearchStore<Kept>& store) {
+  if (!store.path) return;
+  store.unsaved = write_search_store(store, *store.path).has_value();
+}
+
+// One entry of a store's file; null, a string or a missing key for `name`,
+// null, an answer or a missing key for `last` and `before`.
+template <class Kept>
+Result<Entry<Kept>> read_entry(const Json& element) {
+  if (!element.is_object()) return json_detail::invalid_type(element, "an entry object");
+  Entry<Kept> entry;
+  for (auto [key, slot] : {std::pair{"last", &entry.last}, std::pair{"before", &entry.before}}) {
+    auto it = element.find(key);
+    if (it == element.end()) continue;
+    auto answer = read_as<std::optional<Answer>>(*it);
+    if (!answer) return std::move(answer).take_error();
+    *slot = std::move(*answer);
+  }
+  if (auto it = element.find("name"); it != element.end()) {
+    auto name = read_as<std::optional<std::string>>(*it);
+    if (!name) return std::move(name).take_error();
+    entry.name = std::move(*name);
+  }
+  auto kept = EntryKeys<Kept>::read(element);
+  if (!kept) return std::move(kept).take_error();
+  entry.kept = std::move(*kept);
+  return entry;
+}
+
+template <class Kept>
+struct EntriesRead {
+  std::vector<Entry<Kept>> entries;
+  bool whole = true;  // every element read
+};
+
+// The entries of one list that read, in order; a value that is not an
+// array gives none and is not whole.
+template <class Kept>
+EntriesRead<Kept> read_entries(const Json& list) {
+  EntriesRead<Kept> out;
+  if (!list.is_array()) {
+    out.whole = false;
+    return out;
+  }
+  for (const Json& element : list) {
+    auto entry = read_entry<Kept>(element);
+    if (entry) {
+      out.entries.push_back(std::move(*entry));
+    } else {
+      out.whole = false;
+    }
+  }
+  return out;
+}
+
+// The lists of a parsed file; entries numbered 1, 2, 3 ... saved first.
+template <class Kept>
+SearchStore<Kept> read_search_store_value(const Json& file, bool& whole) {
+  SearchStore<Kept> store;
+  whole = file.is_object();
+  if (!whole) return store;
+  for (auto [key, list] : {std::pair{"saved", &store.saved}, std::pair{"recent", &store.recent}}) {
+    auto it = file.find(key);
+    if (it == file.end()) {
+      whole = false;
+      continue;
+    }
+    EntriesRead<Kept> read = read_entries<Kept>(*it);
+    whole = whole && read.whole;
+    *list = std::move(read.entries);
+  }
+  for (auto* list : {&store.saved, &store.recent}) {
+    for (Entry<Kept>& entry : *list) entry.id = store.next_id();
+  }
+  return store;
+}
+
+// How a store is loaded: the file reader and the pause between reads (the
+// system's by default).
+struct StoreLoading {
+  std::function<ReadResult(const std::filesystem::path&)> read = read_file_bytes;
+  std::chrono::milliseconds pause{100};
+  int reads = 5;
+};
+
+// The store's broken copy: searches.json gives searches.broken.json.
+inline std::filesystem::path broken_copy_path(const std::filesystem::path& store) {
+  return temporary_path(store, "broken.json");
+}
+
+// Loads a store at start:
+//  - a missing file: an empty store with its path;
+//  - a read that fails otherwise is tried again after a pause, five reads in
+//    all; still failing: an empty store without a path, `unsaved` set;
+//  - the bytes (invalid UTF-8 replaced) parsed whole, a repeated key's later
+//    value counting; the entries that read are kept;
+//  - when anything did not read, the bytes go to the broken copy first; when
+//    that copy cannot be written, an empty store without a path.
+template <class Kept>
+SearchStore<Kept> load_search_store(const std::filesystem::path& path, const StoreLoading& loading = {}) {
+  SearchStore<Kept> failed;
+  failed.unsaved = true;
+  std::optional<ReadResult> bytes;
+  for (int attempt = 0; attempt < loading.reads; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(loading.pause);
+    bytes.emplace(loading.read(path));
+    if (bytes->ok() || bytes->missing()) break;
+  }
+  if (!bytes || bytes->missing()) {
+    SearchStore<Kept> empty;
+    empty.path = path;
+    return empty;
+  }
+  if (!bytes->ok()) return failed;
+
+  bool whole = false;
+  SearchStore<Kept> store;
+  auto parsed = read_json(bytes->value(), JsonReadOptions{Duplicates::last_wins, {}, true});
+  if (parsed) store = read_search_store_value<Kept>(*parsed, whole);
+  if (!whole && write_file_direct(broken_copy_path(path), bytes->value())) return failed;
+  store.path = path;
+  return store;
+}
+
+}  // namespace brindlet::price

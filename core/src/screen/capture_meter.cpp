@@ -1,0 +1,42 @@
+#include "screen/capture_meter.h"
+
+namespace brindlet {
+
+void CaptureMeter::begin_tick(const GameWindow& window, std::optional<PixelArea> base_band) {
+  cache_.emplace(base_band);
+  width_ = window.width;
+  height_ = window.height;
+  lent_.clear();
+}
+
+MeterContext CaptureMeter::context(const std::vector<RelativeRegion>& hidden) {
+  if (!cache_) cache_.emplace();
+  return MeterContext{hidden, *cache_, source_, width_, height_};
+}
+
+std::optional<BgraView> CaptureMeter::capture(const PixelArea& rect) {
+  if (!cache_) cache_.emplace();
+  SharedFrame frame = cache_->get(source_, rect);
+  if (!frame) return std::nullopt;
+  lent_.push_back(frame);
+  return BgraView{frame->width, frame->height, frame->stride, frame->pixels.data()};
+}
+
+Verdict CaptureMeter::globe_present(Globe globe, const std::optional<HudLayout>& layout) {
+  static const std::vector<RelativeRegion> kNone;
+  MeterContext here = context(kNone);
+  return brindlet::globe_present(globe, layout, here);
+}
+
+Reading CaptureMeter::measure_globe(const Condition& condition, const std::optional<HudLayout>& layout,
+                                    const Amounts& steady, const std::vector<RelativeRegion>& hidden) {
+  MeterContext here = context(hidden);
+  return brindlet::measure_globe(condition, layout, steady, here);
+}
+
+void CaptureMeter::end_tick() {
+  lent_.clear();
+  cache_.reset();
+}
+
+}  // namespace brindlet

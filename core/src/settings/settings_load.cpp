@@ -1,0 +1,189 @@
+#include "settings/settings_load.h"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+
+#include "base/json.h"
+#include "base/json_store.h"
+#include "game/keys.h"
+#include "base/store_file.h"
+
+namespace brindlet {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The start and stop shortcut of generation 2 and earlier, and the one that
+// replaced it.
+constexpr std::string_view kOldToggleShortcut = "F9";
+constexpr std::string_view kToggleShortcut = "Ctrl+9";
+
+// An old rate of exactly this interval leaves the rate as it is.
+constexpr std::uint64_t kUnsetTickInterval = 50;
+
+constexpr std::uint32_t kMinCaptures = 5;
+constexpr std::uint32_t kMaxCaptures = 120;
+constexpr std::uint8_t kMaxVolume = 100;
+
+// The two tunings written by generation 1 and earlier. Exact comparisons: a
+// tuning the player changed, or a NaN, is left alone.
+bool is_old_tuning(const MeterTuning& t) {
+  if (t.strip_width != 0.3 || t.min_row_coverage != 0.35 || t.max_gap_rows != 4 || t.pale_top != 0.0) {
+    return false;
+  }
+  return (t.top_inset == 0.04 && t.bottom_inset == 0.04) || (t.top_inset == 0.02 && t.bottom_inset == 0.08);
+}
+
+MeterTuning successor_tuning() {
+  MeterTuning t;
+  t.strip_width = 0.3;
+  t.min_row_coverage = 0.35;
+  t.max_gap_rows = 4;
+  t.top_inset = 0.0;
+  t.bottom_inset = 0.04;
+  t.pale_top = 0.07;
+  return t;
+}
+
+// Each rule whose id is that of a built-in rule takes the built-in rule's
+// sound (generation 3 and earlier played other sounds for them).
+void upgrade_sounds(std::vector<RuleConfig>& rules) {
+  const std::vector<RuleConfig> defaults = default_rules();
+  for (auto& rule : rules) {
+    for (const auto& builtin : defaults) {
+      if (builtin.id == rule.id) {
+        rule.sound = builtin.sound;
+        break;
+      }
+    }
+  }
+}
+
+// F9 becomes Ctrl+9 unless Ctrl+9 is already in use by the price check or by
+// any rule's key, whatever the rule's mode.
+void upgrade_toggle_shortcut(AppConfig& config) {
+  if (config.toggle_shortcut != kOldToggleShortcut) return;
+  if (config.price.shortcut == kToggleShortcut) return;
+  for (const auto& rule : config.rules) {
+    if (key_display_name(rule.key) == kToggleShortcut) return;
+  }
+  config.toggle_shortcut = std::string(kToggleShortcut);
+}
+
+void upgrade(AppConfig& config) {
+  const std::uint32_t generation = config.meter_version;
+  if (generation <= 1) {
+    for (auto& rule : config.rules) upgrade_meter_tuning(rule.condition);
+  }
+  if (generation <= 3) upgrade_sounds(config.rules);
+  if (generation < 3) upgrade_toggle_shortcut(config);
+  config.meter_version = kMeterVersion;
+}
+
+void repair(AppConfig& config) {
+  if (config.tick_interval_ms) {
+    const std::uint64_t interval = *config.tick_interval_ms;
+    if (interval != kUnsetTickInterval) {
+      config.captures_per_second =
+          static_cast<std::uint32_t>(1000 / std::clamp<std::uint64_t>(interval, 1, 1000));
+    }
+    config.tick_interval_ms.reset();
+  }
+  config.captures_per_second = std::clamp(config.captures_per_second, kMinCaptures, kMaxCaptures);
+  config.volume = std::min(config.volume, kMaxVolume);
+  config.overlay = sanitize_overlay(config.overlay, config.overlay, config.rules);
+
+  // In this order: a panel switched off here no longer blocks the next ones.
+  if (key_taken(config.rules, config.overlay.shortcut, {config.toggle_shortcut, config.price.shortcut})) {
+    config.overlay.shown = false;
+  }
+  if (notes_key_taken(config)) config.notes.shown = false;
+  if (stash_key_taken(config)) config.stash.shown = false;
+}
+
+bool is_utf8(std::string_view bytes) { return lossy_utf8(bytes) == bytes; }
+
+// The record in bytes read from the settings file.
+ConfigLoad config_from_bytes(std::string_view bytes) {
+  if (!is_utf8(bytes)) return ConfigLoadError{ConfigLoadErrorKind::io, "the settings file is not UTF-8 text"};
+  auto read = config_from_text(bytes);
+  if (!read) return ConfigLoadError{ConfigLoadErrorKind::json, read.error()};
+  AppConfig config = std::move(read).value();
+  upgrade(config);
+  repair(config);
+  return config;
+}
+
+ConfigLoadError read_failure(const ReadError& error) {
+  return ConfigLoadError{ConfigLoadErrorKind::io, error.what + ": " + error.code.message()};
+}
+
+// A load, with the bytes of a file that was read but refused.
+struct FileLoad {
+  ConfigLoad load;
+  std::optional<std::string> refused_bytes;
+  bool missing = false;  // nothing at the path
+};
+
+FileLoad load_file(const fs::path& path) {
+  ReadResult read = read_file_bytes(path);
+  if (read.missing()) return {default_config(), std::nullopt, true};
+  if (!read) return {read_failure(read.error()), std::nullopt, false};
+  ConfigLoad load = config_from_bytes(read.value());
+  if (load) return {std::move(load), std::nullopt, false};
+  return {std::move(load), std::move(read).value(), false};
+}
+
+// Whether the file system says there is nothing at `path`; an unanswered
+// question counts as "something".
+bool nothing_at(const fs::path& path) {
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  return !exists && !ec;
+}
+
+void write_settings(const fs::path& path, const AppConfig& config) {
+  (void)write_json_file(path, config, kTempJson, JsonLayout::indented, true);
+}
+
+fs::path broken_copy_path(const fs::path& settings_path) {
+  fs::path copy = settings_path;
+  copy.replace_extension("broken.json");
+  return copy;
+}
+
+}  // namespace
+
+void upgrade_meter_tuning(Condition& condition) {
+  if (auto* globe = std::get_if<Condition::Globe>(&condition.node)) {
+    if (is_old_tuning(globe->tuning)) globe->tuning = successor_tuning();
+  } else if (auto* all = std::get_if<Condition::All>(&condition.node)) {
+    for (auto& member : all->all) upgrade_meter_tuning(member);
+  } else if (auto* any = std::get_if<Condition::Any>(&condition.node)) {
+    for (auto& member : any->any) upgrade_meter_tuning(member);
+  }
+}
+
+ConfigLoad load_config(const fs::path& path) { return load_file(path).load; }
+
+StartupSettings load_startup_settings(const fs::path& settings_path) {
+  FileLoad file = load_file(settings_path);
+  StartupSettings out{default_config(), file.missing || !file.load};
+
+  if (file.load) {
+    out.config = std::move(file.load).value();
+    if (out.config.hud && !hud_is_plausible(*out.config.hud)) {
+      out.config.hud.reset();
+      write_settings(settings_path, out.config);
+    }
+  } else if (file.refused_bytes) {
+    (void)write_file_direct(broken_copy_path(settings_path), *file.refused_bytes);
+  }
+
+  if (nothing_at(settings_path)) write_settings(settings_path, out.config);
+  return out;
+}
+
+}  // namespace brindlet

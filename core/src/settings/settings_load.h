@@ -1,0 +1,81 @@
+// Loading config.json: reading, upgrading records of earlier generations and
+// repairing values the program cannot use; and the settings step of the
+// application's start-up.
+//
+// load_config never writes. An upgraded or repaired record reaches the disk
+// with the next save, so an old file is upgraded again, with the same result,
+// at every start until then.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "screen/hud_layout.h"
+#include "rules/rules.h"
+#include "settings/settings.h"
+
+namespace brindlet {
+
+enum class ConfigLoadErrorKind {
+  io,    // the file exists but could not be read as UTF-8 text
+  json,  // the text is not a valid settings record
+};
+
+struct ConfigLoadError {
+  ConfigLoadErrorKind kind = ConfigLoadErrorKind::io;
+  std::string text;  // the system's or the JSON reader's description, for logs
+};
+
+// A loaded record, or why there is none.
+class [[nodiscard]] ConfigLoad {
+ public:
+  ConfigLoad(AppConfig config) : config_(std::move(config)) {}
+  ConfigLoad(ConfigLoadError error) : error_(std::move(error)) {}
+
+  bool ok() const { return config_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  const AppConfig& value() const& { return *config_; }
+  AppConfig&& value() && { return std::move(*config_); }
+  const ConfigLoadError& error() const { return error_; }
+
+ private:
+  std::optional<AppConfig> config_;
+  ConfigLoadError error_;
+};
+
+// Reads the settings file at `path`:
+//  - no file there (not found): default_config() as it is;
+//  - any other read failure, or bytes that are not UTF-8: an io error;
+//  - text config_from_text refuses: a json error;
+//  - otherwise the record, upgraded to generation kMeterVersion and repaired:
+//    the old millisecond rate turned into captures per second, the rate
+//    clamped to 5..120, the volume to at most 100, the overlay placement
+//    brought into range, and panels whose shortcut clashes switched off.
+ConfigLoad load_config(const std::filesystem::path& path);
+
+// The measurement tuning of generation 1 and earlier in every globe test of
+// the tree, at any depth, replaced by its successor; other tunings and skill
+// tests are left alone.
+void upgrade_meter_tuning(Condition& condition);
+
+struct StartupSettings {
+  AppConfig config;
+  bool settings_were_new = false;  // config.json was missing or unreadable
+};
+
+// The settings step of the start-up:
+//  1. load_config; on an error the defaults, the error dropped;
+//  2. a loaded HUD layout that is not plausible is dropped and the record
+//     written at once;
+//  3. when the file exists but failed to load and its bytes could be read,
+//     they are copied unchanged to "<name>.broken.json" beside it (replacing
+//     an earlier copy), so the next save does not lose the player's file;
+//  4. when no file exists at the path now, the record is written.
+// Failed writes are dropped. A file that failed to load is otherwise left as
+// it is until the next save of the settings.
+StartupSettings load_startup_settings(const std::filesystem::path& settings_path);
+
+}  // namespace brindlet

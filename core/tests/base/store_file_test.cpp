@@ -1,0 +1,368 @@
+#include "support/killed_writer.h"
+#include "support/temp_folder.h"
+#include "base/store_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system temporary folder, removed afterwards.
+using TempFolder = testing::TempFolder;
+
+std::string read_all(const fs::path& path) {
+  ReadResult read = read_file_bytes(path);
+  EXPECT_TRUE(read.ok()) << path << ": " << read.error().what;
+  return read.value();
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// temporary_path
+
+struct TempPathCase {
+  const char* store;
+  const char* extension;
+  const char* expected;
+};
+
+TEST(TemporaryPath, ReplacesOnlyTheLastExtensionOfTheFileName) {
+  const TempPathCase cases[] = {
+      {"config.json", "json.tmp", "config.json.tmp"},
+      {"/data/app.brindlet/config.json", "json.tmp", "/data/app.brindlet/config.json.tmp"},
+      {"My.Build.build", "build.new", "My.Build.build.new"},
+      {"builds/a.b.c.build", "build.new", "builds/a.b.c.build.new"},
+      {"noext", "json.new", "noext.json.new"},
+      {"/home/u/dot.folder/noext", "json.new", "/home/u/dot.folder/noext.json.new"},
+      {"/home/u/dot.folder/notes.json", "json.new", "/home/u/dot.folder/notes.json.new"},
+      {"searches.json", "broken.json", "searches.broken.json"},
+      {".hidden", "json.tmp", ".hidden.json.tmp"},
+      {"trailing.", "json.tmp", "trailing.json.tmp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(temporary_path(c.store, c.extension), fs::path(c.expected))
+        << c.store << " + " << c.extension;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// write_store_bytes: single writes
+
+TEST(WriteStoreBytes, CreatesAMissingStoreAndReplacesAnExistingOne) {
+  TempFolder dir;
+  const fs::path store = dir.path() / "config.json";
+
+  ASSERT_FALSE(write_store_bytes(store, "{\"a\":1}", "json.tmp", false));
+  EXPECT_EQ(read_all(store), "{\"a\":1}");
+
+  ASSERT_FALSE(write_store_bytes(store, "{}", "json.tmp", false));
+  EXPECT_EQ(read_all(store), "{}");
+  // The temporary file took the store's place: only the store is left.
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"config.json"});
+}
+
+TEST(WriteStoreBytes, WritesEmptyAndBinaryBytesUnchanged) {
+  TempFolder dir;
+  const fs::path store = dir.path() / "blob.build";
+  const std::string binary("a\0b\r\n\xff", 6);
+  ASSERT_FALSE(write_store_bytes(store, binary, "build.new", false));
+  EXPECT_EQ(read_all(store), binary);
+  ASSERT_FALSE(write_store_bytes(store, "", "build.new", false));
+  EXPECT_EQ(read_all(store), "");
+}
+
+TEST(WriteStoreBytes, CreatesTheFolderAndItsParentsOnlyWhenAsked) {
+  TempFolder dir;
+  const fs::path store = dir.path() / "one" / "two" / "config.json";
+
+  auto refused = write_store_bytes(store, "x", "json.tmp", false);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->kind, StoreFailure::io);
+  EXPECT_EQ(refused->code, std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(names_in(dir.path()).empty()) << "nothing may be created";
+
+  ASSERT_FALSE(write_store_bytes(store, "x", "json.tmp", true));
+  EXPECT_EQ(read_all(store), "x");
+  // An existing folder is no error.
+  ASSERT_FALSE(write_store_bytes(store, "y", "json.tmp", true));
+  EXPECT_EQ(read_all(store), "y");
+}
+
+TEST(WriteStoreBytes, FolderThatCannotBeCreatedIsAnIoFailure) {
+  TempFolder dir;
+  const fs::path blocker = dir.path() / "file";
+  ASSERT_FALSE(write_file_direct(blocker, "not a folder"));
+
+  auto error = write_store_bytes(blocker / "sub" / "config.json", "x", "json.tmp", true);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, StoreFailure::io);
+  EXPECT_TRUE(error->code);
+  EXPECT_EQ(read_all(blocker), "not a folder");
+}
+
+TEST(WriteStoreBytes, LeftoverTemporaryFileIsEmptiedAndOverwritten) {
+  TempFolder dir;
+  const fs::path store = dir.path() / "notes.json";
+  const fs::path temp = dir.path() / "notes.json.new";
+  ASSERT_FALSE(write_store_bytes(store, "[\"old\"]", "json.new", false));
+  // A long, half-written leftover of an earlier failed write.
+  ASSERT_FALSE(write_file_direct(temp, std::string(10000, 'z')));
+
+  ASSERT_FALSE(write_store_bytes(store, "[\"new\"]", "json.new", false));
+  EXPECT_EQ(read_all(store), "[\"new\"]");
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST(WriteStoreBytes, RefusedRenameKeepsTheStoreAndLeavesTheCompleteTemporaryFile) {
+  TempFolder dir;
+  // The store's name is taken by a non-empty folder: rename cannot replace it.
+  const fs::path store = dir.path() / "builds.json";
+  fs::create_directory(store);
+  ASSERT_FALSE(write_file_direct(store / "keep", "kept"));
+
+  const std::string text = "[" + std::string(5000, '7') + "]";
+  auto error = write_store_bytes(store, text, "json.new", false);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, StoreFailure::io);
+  EXPECT_TRUE(error->code == std::errc::is_a_directory ||
+              error->code == std::errc::directory_not_empty)
+      << error->code.message();
+  EXPECT_EQ(read_all(dir.path() / "builds.json.new"), text);
+  EXPECT_EQ(read_all(store / "keep"), "kept");
+}
+
+TEST(WriteStoreBytes, TemporaryFileThatCannotBeOpenedKeepsTheOldStore) {
+  TempFolder dir;
+  const fs::path store = dir.path() / "account.json";
+  ASSERT_FALSE(write_store_bytes(store, "old", "json.tmp", false));
+  fs::create_directory(dir.path() / "account.json.tmp");  // blocks the temporary file
+
+  auto error = write_store_bytes(store, "new", "json.tmp", false);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, StoreFailure::io);
+  EXPECT_EQ(error->code, std::errc::is_a_directory);
+  EXPECT_EQ(read_all(store), "old");
+}
+
+// Runs `body` in a child process; as root the child first becomes the user
+// "nobody" so that folder permissions apply to it. Returns the child's exit
+// code.
+template <class Body>
+int run_unprivileged(const fs::path& owned_folder, Body body) {
+  const uid_t nobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root && ::chown(owned_folder.c_str(), nobody, nobody) != 0) return 100;
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(101);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
+}
+
+TEST(WriteStoreBytes, UnwritableFolderIsAnIoFailure) {
+  TempFolder dir;
+  const fs::path folder = dir.path() / "readonly";
+  fs::create_directory(folder);
+  const fs::path store = folder / "config.json";
+  ASSERT_FALSE(write_store_bytes(store, "old", "json.tmp", false));
+  ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+  if (::geteuid() == 0) {
+    // The unprivileged child must be able to reach the folder.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  }
+
+  int code = run_unprivileged(folder, [&] {
+    auto error = write_store_bytes(store, "new", "json.tmp", false);
+    if (!error) return 0;
+    if (error->kind != StoreFailure::io) return 2;
+    return error->code == std::errc::permission_denied ? 1 : 3;
+  });
+  ASSERT_NE(code, 101) << "could not drop privileges";
+  EXPECT_EQ(code, 1) << "expected an io failure with EACCES";
+  EXPECT_EQ(read_all(store), "old");
+  EXPECT_FALSE(fs::exists(folder / "config.json.tmp"));
+  ::chmod(folder.c_str(), 0700);
+}
+
+// ---------------------------------------------------------------------------
+// The kill test: a writer killed at random moments never leaves a torn store.
+
+// Version k: a header with its number and fill length, k%10 repeated, trailer.
+std::string version_text(unsigned long k) {
+  std::minstd_rand lengths(static_cast<unsigned>(k) + 1);
+  const size_t fill = 1000 + lengths() % 200000;
+  std::string text = "{\"version\":" + std::to_string(k) + ",\"fill\":" + std::to_string(fill) +
+                     ",\"data\":\"";
+  text.append(fill, static_cast<char>('0' + k % 10));
+  text += "\"}";
+  return text;
+}
+
+// The version number of a whole text, or -1 when it is not a whole version.
+long whole_version(const std::string& text) {
+  unsigned long k = 0;
+  size_t fill = 0;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "{\"version\":%lu,\"fill\":%zu,\"data\":\"%n", &k, &fill, &used) != 2 ||
+      used == 0) {
+    return -1;
+  }
+  return text == version_text(k) ? static_cast<long>(k) : -1;
+}
+
+TEST(WriteStoreBytes, KilledWriterLeavesTheOldOrTheNewStoreWhole) {
+  TempFolder dir;
+  const fs::path store = dir.path() / "progress.json";
+  bool seen_store = false;
+  long last_version = -1;
+  int rounds_with_progress = 0;
+  testing::kill_writer_repeatedly(
+      {}, [&](unsigned long k) { return !write_store_bytes(store, version_text(k), "json.new", false); },
+      [&](int round, unsigned long first) {
+        ReadResult read = read_file_bytes(store);
+        if (!read.ok()) {
+          ASSERT_TRUE(read.missing()) << read.error().what;
+          ASSERT_FALSE(seen_store) << "round " << round << ": the store vanished";
+          return;
+        }
+        seen_store = true;
+        const long version = whole_version(read.value());
+        ASSERT_GE(version, 0) << "round " << round << ": torn store of " << read.value().size() << " bytes";
+        ASSERT_GE(version, last_version) << "round " << round << ": the store went back";
+        if (version >= static_cast<long>(first)) ++rounds_with_progress;
+        last_version = version;
+      });
+  EXPECT_TRUE(seen_store);
+  RecordProperty("rounds_with_progress", rounds_with_progress);
+}
+
+// ---------------------------------------------------------------------------
+// write_cache_bytes
+
+TEST(WriteCacheBytes, ConcurrentWritersNeverTearTheFileAndLeaveNoTemporaryFiles) {
+  TempFolder dir;
+  const fs::path cache = dir.path() / "trade" / "names-de.json";  // folder made by the writer
+  constexpr int kWrites = 60;
+  std::atomic<int> failures{0};
+  std::atomic<int> writers_done{0};
+
+  auto writer = [&](unsigned long base) {
+    for (int i = 0; i < kWrites; ++i) {
+      if (write_cache_bytes(cache, version_text(base + i))) ++failures;
+    }
+    ++writers_done;
+  };
+  std::thread a(writer, 10), b(writer, 5000);
+
+  int torn = 0, reads = 0;
+  while (writers_done < 2) {
+    ReadResult read = read_file_bytes(cache);
+    if (!read.ok()) {
+      if (!read.missing()) ++torn;
+      continue;
+    }
+    ++reads;
+    if (whole_version(read.value()) < 0) ++torn;
+  }
+  a.join();
+  b.join();
+
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_GE(whole_version(read_all(cache)), 0);
+  EXPECT_EQ(names_in(cache.parent_path()), std::vector<std::string>{"names-de.json"});
+}
+
+TEST(WriteCacheBytes, FailedRenameRemovesTheTemporaryFile) {
+  TempFolder dir;
+  const fs::path cache = dir.path() / "names-en.json";
+  fs::create_directory(cache);
+  ASSERT_FALSE(write_file_direct(cache / "inside", "x"));
+
+  auto error = write_cache_bytes(cache, "data");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, StoreFailure::io);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"names-en.json"});
+}
+
+// ---------------------------------------------------------------------------
+// read_file_bytes and write_file_direct
+
+TEST(ReadFileBytes, TellsMissingApartFromOtherFailures) {
+  TempFolder dir;
+  ReadResult missing = read_file_bytes(dir.path() / "absent.json");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(missing.missing());
+  EXPECT_EQ(missing.error().code, std::errc::no_such_file_or_directory);
+
+  ReadResult folder = read_file_bytes(dir.path());
+  ASSERT_FALSE(folder.ok());
+  EXPECT_FALSE(folder.missing());
+  EXPECT_EQ(folder.error().code, std::errc::is_a_directory);
+}
+
+TEST(ReadFileBytes, ReadsEmptyAndLargeFilesWhole) {
+  TempFolder dir;
+  ASSERT_FALSE(write_file_direct(dir.path() / "empty", ""));
+  ReadResult empty = read_file_bytes(dir.path() / "empty");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty.value(), "");
+
+  // Larger than one read buffer, with bytes of every value.
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big.push_back(static_cast<char>(i * 7));
+  ASSERT_FALSE(write_file_direct(dir.path() / "big", big));
+  EXPECT_EQ(read_all(dir.path() / "big"), big);
+}
+
+TEST(WriteFileDirect, ReplacesALongerFileAndFailsInAMissingFolder) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "searches.broken.json";
+  ASSERT_FALSE(write_file_direct(file, std::string(4096, 'a')));
+  ASSERT_FALSE(write_file_direct(file, "short"));
+  EXPECT_EQ(read_all(file), "short");
+
+  auto error = write_file_direct(dir.path() / "no" / "file", "x");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, StoreFailure::io);
+  EXPECT_EQ(error->code, std::errc::no_such_file_or_directory);
+}
+
+TEST(WriteStoreBytes, NewFilesHonourTheUmask) {
+  TempFolder dir;
+  const mode_t old = ::umask(0027);
+  auto error = write_store_bytes(dir.path() / "config.json", "{}", "json.tmp", false);
+  ::umask(old);
+  ASSERT_FALSE(error);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir.path() / "config.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+}  // namespace brindlet

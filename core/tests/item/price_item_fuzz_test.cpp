@@ -1,0 +1,116 @@
+// Arbitrary and mangled texts through the item-text reader, language
+// detection and translation: nothing may crash or hang, and every item read
+// survives its JSON form unchanged (so it holds no NaN).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "item/item.h"
+#include "item/language.h"
+#include "base/unicode_text.h"
+
+namespace brindlet::price {
+namespace {
+
+const std::vector<std::string>& pieces() {
+  static const std::vector<std::string> p = {
+      "Item Class: ", "Rarity: ", "Rare", "Unique", "Magic", "Gem", "Currency", "--------", "\n", "\r\n", " ",
+      "{", "}", "{ Prefix Modifier \"", "\" (Tier: ", ") — ", "% Increased", " (implicit)", " (rune)",
+      " (fractured)", "(", ")", "Item Level: ", "Quality (Attack Modifiers): ", "Requires: Level ", "Sockets: S S",
+      "Stack Size: ", "/", "Physical Damage: ", "-", ", ", "Elemental Damage: ", "Armour: ", "Level: ",
+      "Grants Skill: ", "Corrupted", "Unidentified (Tier ", "You cannot use this item. Its stats will be ignored",
+      "Note: ", "+", "1", "99999999999", ".", ",", "1e400", "\xE2\x80\x8B", "\xE3\x85\xA4", "\xC2\xA0",
+      "\xE2\x80\x94", "\xEF\xBC\x88", "\xEF\xBC\x89", "\xC2", "\xE2\x80", "\xFF", "\x80", "<if:", ">{", "<<set:",
+      ">>", "<else>{", "Seltenheit: ", "Gegenstandsklasse: ", "Erfordert: Stufe ", "Rüstung: ", "«", "»",
+      "稀有度: ", "階層：", "1 234", "\xE2\x80\x93", "Verderbt", "Nicht identifiziert (", "#", "zu maximalem Leben",
+  };
+  return p;
+}
+
+std::string random_text(std::mt19937& rng) {
+  std::uniform_int_distribution<int> kind(0, 3);
+  std::uniform_int_distribution<std::size_t> count(0, 60);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces().size() - 1);
+  std::string out;
+  std::size_t n = count(rng);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kind(rng) == 0) {
+      out.push_back(static_cast<char>(byte(rng)));
+    } else {
+      out += pieces()[pick(rng)];
+    }
+  }
+  return out;
+}
+
+void check_item(const std::optional<Item>& item, const std::string& text) {
+  if (!item) return;
+  std::string json = item_json_text(*item);
+  auto parsed = read_json(json);
+  ASSERT_TRUE(parsed) << json;
+  auto back = read_item(*parsed);
+  ASSERT_TRUE(back) << back.error() << "\n" << text;
+  ASSERT_EQ(*back, *item) << json << "\n" << item_json_text(*back);  // a NaN would make these differ
+}
+
+TEST(ItemTextFuzz, RandomTextsNeverBreakTheReaders) {
+  std::mt19937 rng(20261231);
+  std::vector<Names> names;
+  for (const auto& [code, words] : language_words()) {
+    Names n;
+    n.language = code;
+    n.bases.emplace("Wegstein", names::Base{"Waystone", std::string("Map")});
+    n.mods.emplace("# zu maximalem leben", "# to maximum Life");
+    names.push_back(std::move(n));
+  }
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = random_text(rng);
+    check_item(parse_item_text(text), text);
+    (void)detect_language(text);
+    const Names& lang = names[static_cast<std::size_t>(round) % names.size()];
+    if (auto english = translate_item_text(lang, text)) check_item(parse_item_text(*english), *english);
+    (void)clean_number_text(text);
+    (void)lower_text(text);
+    (void)trim_white(text);
+  }
+}
+
+// Real copies cut and spliced at random places.
+TEST(ItemTextFuzz, MangledCopies) {
+  const std::string copy =
+      "Item Class: Body Armours\nRarity: Rare\nDragon Shelter\nSacrificial Regalia\n--------\n"
+      "Quality: +20% (augmented)\nArmour: 552 (augmented)\n--------\nRequires: Level 65, 54 Str\n--------\n"
+      "Sockets: S S S \n--------\nItem Level: 83\n--------\n{ Fractured Prefix Modifier \"Seething\" (Tier: 2) — "
+      "Life — 22% Increased }\n+92(85-99) to maximum Life (fractured)\n(reminder\ntext)\n--------\n"
+      "+83 to maximum Life\n--------\nCorrupted\n";
+  Names de;
+  de.language = "de";
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = copy;
+    std::uniform_int_distribution<int> edits(1, 6);
+    for (int e = edits(rng); e > 0; --e) {
+      std::uniform_int_distribution<std::size_t> at(0, text.size());
+      std::size_t a = at(rng);
+      std::size_t b = at(rng);
+      if (a > b) std::swap(a, b);
+      switch (rng() % 3) {
+        case 0: text.erase(a, b - a); break;
+        case 1: text.insert(a, text.substr(a, std::min<std::size_t>(b - a, 40))); break;
+        default: text.insert(a, random_text(rng)); break;
+      }
+    }
+    check_item(parse_item_text(text), text);
+    (void)detect_language(text);
+    if (auto english = translate_item_text(de, text)) check_item(parse_item_text(*english), *english);
+  }
+}
+
+}  // namespace
+}  // namespace brindlet::price

@@ -1,0 +1,99 @@
+// Real item copies read and matched against the trade site's English stat
+// list: every modifier line of a rare, a unique, a weapon, a waystone, a
+// jewel and a translated German copy finds its trade stat.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/test_files.h"
+#include "item/item.h"
+#include "item/language.h"
+#include "item/stats.h"
+#include "support/item_copies.h"
+
+namespace brindlet::price {
+namespace {
+
+const std::string kData = BRINDLET_SHARED_DATA;
+
+
+const StatIndex& english_index() {
+  static const StatIndex index = [] {
+    auto built = build_stat_index(testing::read_data_file(kData + "/trade2/en/stats.json"));
+    EXPECT_TRUE(built) << (built ? "" : built.error());
+    return built ? std::move(*built) : StatIndex{};
+  }();
+  return index;
+}
+
+struct Copy {
+  const char* what;
+  std::string text;
+  std::size_t lines;  // modifier lines the copy holds
+};
+
+class ReadAndMatch : public ::testing::TestWithParam<Copy> {};
+
+TEST_P(ReadAndMatch, EveryModifierLineFindsItsStat) {
+  auto item = parse_item_text(GetParam().text);
+  ASSERT_TRUE(item) << GetParam().what;
+  std::size_t lines = 0;
+  for (const auto& mod : item->mods) {
+    lines += mod.lines.size();
+    StatMatches m = match_stat_lines(english_index(), item->item_class.value_or(""), mod);
+    EXPECT_TRUE(m.unmatched.empty()) << GetParam().what << ": " << (m.unmatched.empty() ? "" : m.unmatched[0]);
+    for (const auto& match : m.matched) EXPECT_FALSE(match.ids.empty());
+  }
+  EXPECT_EQ(lines, GetParam().lines) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealCopies, ReadAndMatch,
+    ::testing::Values(
+        Copy{"rare body armour", testing::kRareBodyArmour, 7},
+        Copy{"rare crossbow", testing::kRareCrossbow, 8},
+        Copy{"unique amulet", testing::kUniqueAmulet, 4},
+        Copy{"magic gloves", testing::kMagicGloves, 2},
+        Copy{"rare waystone", testing::kRareWaystone, 6},
+        Copy{"corrupted jewel", testing::kCorruptedJewel, 3},
+        Copy{"rare sceptre with a skill", testing::kRareSceptre, 4},
+        Copy{"advanced rare belt", testing::kAdvancedRareBelt, 4}));
+
+TEST(ReadAndMatch, CurrencyAndGemCopiesHaveNoModifiers) {
+  auto currency = parse_item_text("Item Class: Stackable Currency\nRarity: Currency\nExalted Orb\n--------\n"
+                                  "Stack Size: 3/20\n--------\nAugments a Rare item with a new random modifier\n");
+  ASSERT_TRUE(currency);
+  EXPECT_TRUE(currency->mods.empty());
+  auto gem = parse_item_text("Item Class: Skill Gems\nRarity: Gem\nSpark\n--------\nLightning, Spell, Projectile\n"
+                             "Level: 20\n--------\nRequires: Level 90, 205 Int\n");
+  ASSERT_TRUE(gem);
+  EXPECT_TRUE(gem->mods.empty());
+  EXPECT_EQ(gem->gem_level, 20u);
+}
+
+// A German copy, translated with the trade site's German stat wordings,
+// matches the same stats as its English twin.
+TEST(ReadAndMatch, TranslatedGermanCopy) {
+  auto names = names_from_trade_data("de", testing::read_data_file(kData + "/trade2/xiletrade/en-US/FiltersTwo.json"),
+                                     testing::read_data_file(kData + "/trade2/xiletrade/de-DE/FiltersTwo.json"), "", "");
+  ASSERT_TRUE(names) << names.error();
+  const std::string copy =
+      "Gegenstandsklasse: Gürtel\nSeltenheit: Selten\nSieges-Schnalle\nLeinengürtel\n--------\n"
+      "Gegenstandsstufe: 81\n--------\n+92 zu maximalem Leben\nFügt 20 bis 36 physischen Schaden hinzu\n"
+      "Monster haben 40% erhöhte Treffgenauigkeit\n";
+  auto text = translate_item_text(*names, copy);
+  ASSERT_TRUE(text);
+  auto item = parse_item_text(*text);
+  ASSERT_TRUE(item) << *text;
+  ASSERT_EQ(item->mods.size(), 1u);
+  StatMatches m = match_stat_lines(english_index(), "", item->mods[0]);
+  EXPECT_TRUE(m.unmatched.empty()) << *text;
+  ASSERT_EQ(m.matched.size(), 3u) << *text;
+  EXPECT_EQ(m.matched[0].value, 92.0);
+  EXPECT_EQ(m.matched[1].text, "Adds 20 to 36 Physical Damage");
+}
+
+}  // namespace
+}  // namespace brindlet::price

@@ -1,0 +1,884 @@
+#include "support/temp_folder.h"
+#include "settings/settings_load.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "game/keys.h"
+#include "base/store_file.h"
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system temporary folder, removed afterwards.
+using TempFolder = testing::TempFolder;
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::string read_all(const fs::path& path) {
+  ReadResult read = read_file_bytes(path);
+  EXPECT_TRUE(read.ok()) << path << ": " << read.error().what;
+  return read.value();
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Writes `text` as config.json in a fresh folder and loads it.
+ConfigLoad load_text(std::string_view text) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  write_bytes(path, text);
+  return load_config(path);
+}
+
+// The loaded record; a failed load fails the test.
+AppConfig loaded(std::string_view text) {
+  ConfigLoad load = load_text(text);
+  EXPECT_TRUE(load.ok()) << text << "\n-> " << load.error().text;
+  return load ? load.value() : AppConfig{};
+}
+
+// Runs `body` in a child process; as root the child first becomes the user
+// "nobody" so that file permissions apply to it. Returns the child's exit
+// code.
+template <class Body>
+int run_unprivileged(Body body) {
+  const uid_t nobody = 65534;
+  const bool root = ::geteuid() == 0;
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(101);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
+}
+
+// A rule with a skill condition.
+std::string rule_json(std::string_view id, std::uint16_t key = 0, std::string_view extra = "") {
+  std::string out = R"({"id":")" + std::string(id) +
+                    R"(","name":"R","condition":{"kind":"skill","slot":0},"key":)" + std::to_string(key);
+  if (!extra.empty()) out += "," + std::string(extra);
+  return out + "}";
+}
+
+// ---------------------------------------------------------------------------
+// The file form of the defaults, pinned
+
+constexpr std::string_view kDefaultConfigText = R"({
+  "captures_per_second": 30,
+  "require_foreground": true,
+  "game_picture": false,
+  "toggle_shortcut": "Ctrl+9",
+  "global_min_press_gap_ms": 150,
+  "target_processes": [
+    "PathOfExile",
+    "PathOfExileSteam",
+    "PathOfExile_x64",
+    "PathOfExile_x64Steam",
+    "PathOfExile_KG"
+  ],
+  "rules": [
+    {
+      "id": "life-flask",
+      "name": "Life flask",
+      "enabled": true,
+      "condition": {
+        "kind": "globe",
+        "globe": "life",
+        "below": 0.5,
+        "tuning": {
+          "strip_width": 0.3,
+          "min_row_coverage": 0.35,
+          "max_gap_rows": 4,
+          "top_inset": 0.0,
+          "bottom_inset": 0.04,
+          "pale_top": 0.07
+        }
+      },
+      "key": 49,
+      "mode": "alert_only",
+      "sound": "bell",
+      "cooldown_ms": 2500,
+      "debounce_ticks": 2
+    },
+    {
+      "id": "mana-flask",
+      "name": "Mana flask",
+      "enabled": true,
+      "condition": {
+        "kind": "globe",
+        "globe": "mana",
+        "below": 0.3,
+        "tuning": {
+          "strip_width": 0.3,
+          "min_row_coverage": 0.35,
+          "max_gap_rows": 4,
+          "top_inset": 0.0,
+          "bottom_inset": 0.04,
+          "pale_top": 0.07
+        }
+      },
+      "key": 50,
+      "mode": "alert_only",
+      "sound": "drop",
+      "cooldown_ms": 3000,
+      "debounce_ticks": 2
+    },
+    {
+      "id": "energy-shield",
+      "name": "Energy shield",
+      "enabled": true,
+      "condition": {
+        "kind": "globe",
+        "globe": "energy_shield",
+        "below": 0.25,
+        "tuning": {
+          "strip_width": 0.3,
+          "min_row_coverage": 0.35,
+          "max_gap_rows": 4,
+          "top_inset": 0.0,
+          "bottom_inset": 0.04,
+          "pale_top": 0.07
+        }
+      },
+      "key": 51,
+      "mode": "disabled",
+      "sound": "chime",
+      "cooldown_ms": 3000,
+      "debounce_ticks": 2
+    }
+  ],
+  "price": {
+    "shortcut": "Ctrl+D",
+    "league": "",
+    "status": "available",
+    "sellers": true,
+    "list": false,
+    "avoid": []
+  },
+  "volume": 60,
+  "overlay": {
+    "shown": true,
+    "shortcut": "Ctrl+Shift+9",
+    "x": 0.27,
+    "y": 0.79,
+    "size": 1.0,
+    "opacity": 1.0,
+    "hidden": []
+  },
+  "notes": {
+    "shown": true,
+    "shortcut": "Ctrl+Shift+N",
+    "left": false
+  },
+  "stash": {
+    "shown": true,
+    "shortcut": "Ctrl+Shift+F"
+  },
+  "recap": true,
+  "autopress_acknowledged": false,
+  "auto_detect_hud": true,
+  "welcomed": false,
+  "hud": null,
+  "meter_version": 4
+})";
+
+TEST(DefaultConfigText, FileFormOfTheDefaultsIsPinned) {
+  EXPECT_EQ(config_file_text(default_config()), kDefaultConfigText);
+}
+
+TEST(DefaultConfigText, CompactFormOfTheLifeRuleConditionIsPinned) {
+  JsonWriter w(JsonLayout::compact);
+  write_condition(w, default_rules().at(0).condition);
+  EXPECT_EQ(w.text(),
+            R"({"kind":"globe","globe":"life","below":0.5,"tuning":{"strip_width":0.3,)"
+            R"("min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.07}})");
+}
+
+TEST(DefaultConfigText, LoadsBackAsTheDefaults) {
+  EXPECT_EQ(loaded(kDefaultConfigText), default_config());
+}
+
+// ---------------------------------------------------------------------------
+// load_config: reading
+
+TEST(LoadConfig, MissingFileGivesTheDefaultsAndCreatesNothing) {
+  TempFolder dir;
+  for (const fs::path& path : {dir.path() / "config.json", dir.path() / "absent" / "config.json"}) {
+    ConfigLoad load = load_config(path);
+    ASSERT_TRUE(load.ok()) << path << ": " << load.error().text;
+    EXPECT_EQ(load.value(), default_config());
+    EXPECT_EQ(load.value().meter_version, kMeterVersion);
+  }
+  EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST(LoadConfig, TextsThatGiveTheDefaults) {
+  const char* texts[] = {
+      "{}",
+      "{}\n\n",
+      "\r\n\t {}\r\n\t ",
+      R"({"meter_version":4})",
+      R"({"unknown_key":{"anything":[1,2,3]}})",
+      R"({"tick_interval_ms":null,"hud":null})",
+  };
+  for (const char* text : texts) {
+    AppConfig config = loaded(text);
+    EXPECT_EQ(config, default_config()) << text;
+    EXPECT_EQ(config.meter_version, 4u) << text;
+  }
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string bytes;
+  ConfigLoadErrorKind kind;
+};
+
+TEST(LoadConfig, TextsThatFail) {
+  using K = ConfigLoadErrorKind;
+  const ErrorCase cases[] = {
+      {"empty file", "", K::json},
+      {"only white space", " \n", K::json},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF{}", K::json},
+      {"UTF-16 LE with byte-order mark", std::string("\xFF\xFE{\0}\0", 6), K::io},
+      {"UTF-16 BE with byte-order mark", std::string("\xFE\xFF\0{\0}", 6), K::io},
+      {"invalid UTF-8 inside a string", "{\"toggle_shortcut\":\"F\xC3\"}", K::io},
+      {"encoded surrogate", "{\"toggle_shortcut\":\"\xED\xA0\x80\"}", K::io},
+      {"text after the record", "{} x", K::json},
+      {"a second record", "{}{}", K::json},
+      {"unfinished", "{\"volume\":", K::json},
+      {"volume 256", R"({"volume":256})", K::json},
+      {"captures negative", R"({"captures_per_second":-1})", K::json},
+      {"rules null", R"({"rules":null})", K::json},
+      {"key given twice", R"({"volume":1,"volume":2})", K::json},
+      {"bad nested record", R"({"price":{"status":"sold"}})", K::json},
+      {"not an object", "42", K::json},
+  };
+  for (const auto& c : cases) {
+    ConfigLoad load = load_text(c.bytes);
+    ASSERT_FALSE(load.ok()) << c.name;
+    EXPECT_EQ(load.error().kind, c.kind) << c.name << ": " << load.error().text;
+    EXPECT_FALSE(load.error().text.empty()) << c.name;
+  }
+}
+
+TEST(LoadConfig, FolderAtThePathIsAnIoError) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  fs::create_directory(path);
+  ConfigLoad load = load_config(path);
+  ASSERT_FALSE(load.ok());
+  EXPECT_EQ(load.error().kind, ConfigLoadErrorKind::io);
+}
+
+TEST(LoadConfig, FileWithoutReadPermissionIsAnIoError) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  write_bytes(path, "{}");
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged child must reach the file
+
+  int code = run_unprivileged([&] {
+    ConfigLoad load = load_config(path);
+    if (load.ok()) return 0;
+    return load.error().kind == ConfigLoadErrorKind::io ? 1 : 2;
+  });
+  ASSERT_NE(code, 101) << "could not drop privileges";
+  EXPECT_EQ(code, 1) << "expected an io error";
+}
+
+// ---------------------------------------------------------------------------
+// load_config: upgrades
+
+struct ToggleCase {
+  const char* name;
+  std::string text;
+  const char* expected;
+};
+
+TEST(LoadConfigUpgrade, StartShortcutF9BecomesCtrl9) {
+  const std::string ctrl9_rule = rule_json("r", 0x239);
+  ASSERT_EQ(key_display_name(0x239), "Ctrl+9");
+  const ToggleCase cases[] = {
+      {"generation 2, no rules", R"({"meter_version":2,"toggle_shortcut":"F9","rules":[]})", "Ctrl+9"},
+      {"generation 1", R"({"meter_version":1,"toggle_shortcut":"F9","rules":[]})", "Ctrl+9"},
+      {"no generation", R"({"toggle_shortcut":"F9","rules":[]})", "Ctrl+9"},
+      {"default rules", R"({"meter_version":2,"toggle_shortcut":"F9"})", "Ctrl+9"},
+      {"generation 3", R"({"meter_version":3,"toggle_shortcut":"F9","rules":[]})", "F9"},
+      {"generation 4", R"({"meter_version":4,"toggle_shortcut":"F9","rules":[]})", "F9"},
+      {"price check holds Ctrl+9",
+       R"({"meter_version":2,"toggle_shortcut":"F9","rules":[],"price":{"shortcut":"Ctrl+9"}})", "F9"},
+      {"price check holds ctrl+9 (other case)",
+       R"({"meter_version":2,"toggle_shortcut":"F9","rules":[],"price":{"shortcut":"ctrl+9"}})", "Ctrl+9"},
+      {"lower-case f9", R"({"meter_version":2,"toggle_shortcut":"f9","rules":[]})", "f9"},
+      {"a rule key is Ctrl+9",
+       R"({"meter_version":2,"toggle_shortcut":"F9","rules":[)" + ctrl9_rule + "]}", "F9"},
+      {"a switched-off rule key is Ctrl+9",
+       R"({"meter_version":2,"toggle_shortcut":"F9","rules":[)" +
+           rule_json("r", 0x239, R"("enabled":false,"mode":"disabled")") + "]}",
+       "F9"},
+      {"a rule key is plain 9",
+       R"({"meter_version":2,"toggle_shortcut":"F9","rules":[)" + rule_json("r", '9') + "]}",
+       "Ctrl+9"},
+  };
+  for (const auto& c : cases) {
+    AppConfig config = loaded(c.text);
+    EXPECT_EQ(config.toggle_shortcut, c.expected) << c.name;
+    EXPECT_EQ(config.meter_version, 4u) << c.name;
+  }
+}
+
+TEST(LoadConfigUpgrade, BuiltInRulesTakeTheBuiltInSound) {
+  const std::string rules = "[" + rule_json("life-flask", 0, R"("sound":"coin")") + "," +
+                            rule_json("mana-flask", 0, R"("sound":"coin")") + "," +
+                            rule_json("energy-shield", 0, R"("sound":"coin")") + "," +
+                            rule_json("mana-flask-2", 0, R"("sound":"coin")") + "," +
+                            rule_json("Life-Flask", 0, R"("sound":"coin")") + "]";
+  struct Case {
+    const char* generation;  // member text, empty for none
+    std::vector<Sound> sounds;
+  };
+  const Case cases[] = {
+      {"", {Sound::bell, Sound::drop, Sound::chime, Sound::coin, Sound::coin}},
+      {R"("meter_version":3,)", {Sound::bell, Sound::drop, Sound::chime, Sound::coin, Sound::coin}},
+      {R"("meter_version":4,)", {Sound::coin, Sound::coin, Sound::coin, Sound::coin, Sound::coin}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "{" + std::string(c.generation) + R"("rules":)" + rules + "}";
+    auto as_read = config_from_text(text);
+    ASSERT_TRUE(as_read.ok()) << as_read.error();
+    AppConfig config = loaded(text);
+    ASSERT_EQ(config.rules.size(), c.sounds.size()) << text;
+    for (std::size_t i = 0; i < c.sounds.size(); ++i) {
+      RuleConfig expected = as_read->rules[i];
+      expected.sound = c.sounds[i];
+      EXPECT_EQ(config.rules[i], expected) << text << " rule " << i;  // nothing else changes
+    }
+  }
+}
+
+std::string globe_rule(std::string_view tuning) {
+  return R"({"id":"g","name":"G","key":49,"condition":{"kind":"globe","globe":"life","below":0.5,"tuning":)" +
+         std::string(tuning) + "}}";
+}
+
+const MeterTuning& first_tuning(const AppConfig& config) {
+  return std::get<Condition::Globe>(config.rules.at(0).condition.node).tuning;
+}
+
+TEST(LoadConfigUpgrade, OldMeterTuningIsReplaced) {
+  const MeterTuning successor{0.3, 0.35, 4, 0.0, 0.04, 0.07};
+  struct Case {
+    const char* name;
+    const char* generation;
+    const char* tuning;
+    std::optional<MeterTuning> expected;  // none: as read
+  };
+  const Case cases[] = {
+      {"0.02/0.08", R"("meter_version":1,)",
+       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.02,"bottom_inset":0.08,"pale_top":0})",
+       successor},
+      {"0.04/0.04", R"("meter_version":1,)",
+       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.04,"bottom_inset":0.04,"pale_top":0})",
+       successor},
+      {"no generation", "",
+       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.04,"bottom_inset":0.04,"pale_top":0})",
+       successor},
+      {"pale_top missing reads as 0", R"("meter_version":0,)",
+       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.02,"bottom_inset":0.08})",
+       successor},
+      {"pale_top 0.01", R"("meter_version":1,)",
+       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.02,"bottom_inset":0.08,"pale_top":0.01})",
+       std::nullopt},
+      {"generation 2", R"("meter_version":2,)",
+       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.02,"bottom_inset":0.08,"pale_top":0})",
+       std::nullopt},
+      {"mixed insets 0.04/0.08", R"("meter_version":1,)",
+       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.04,"bottom_inset":0.08,"pale_top":0})",
+       std::nullopt},
+      {"other strip width", R"("meter_version":1,)",
+       R"({"strip_width":0.31,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.04,"bottom_inset":0.04,"pale_top":0})",
+       std::nullopt},
+      {"other gap", R"("meter_version":1,)",
+       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":5,"top_inset":0.04,"bottom_inset":0.04,"pale_top":0})",
+       std::nullopt},
+      {"other coverage", R"("meter_version":1,)",
+       R"({"strip_width":0.3,"min_row_coverage":0.36,"max_gap_rows":4,"top_inset":0.04,"bottom_inset":0.04,"pale_top":0})",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "{" + std::string(c.generation) + R"("rules":[)" + globe_rule(c.tuning) + "]}";
+    auto as_read = config_from_text(text);
+    ASSERT_TRUE(as_read.ok()) << c.name << ": " << as_read.error();
+    AppConfig config = loaded(text);
+    ASSERT_EQ(config.rules.size(), 1u) << c.name;
+    EXPECT_EQ(first_tuning(config), c.expected.value_or(first_tuning(*as_read))) << c.name;
+  }
+}
+
+TEST(LoadConfigUpgrade, OldMeterTuningIsReplacedAtAnyDepth) {
+  const char* old_tuning =
+      R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.02,"bottom_inset":0.08,"pale_top":0})";
+  const std::string globe =
+      R"({"kind":"globe","globe":"mana","below":0.3,"tuning":)" + std::string(old_tuning) + "}";
+  const std::string text = R"({"meter_version":1,"rules":[{"id":"n","name":"N","key":49,"condition":)"
+                           R"({"kind":"any","any":[{"kind":"skill","slot":2},)"
+                           R"({"kind":"all","all":[)" + globe + "," + globe + "]}]}}]}";
+  AppConfig config = loaded(text);
+  ASSERT_EQ(config.rules.size(), 1u);
+  const auto& any = std::get<Condition::Any>(config.rules[0].condition.node).any;
+  ASSERT_EQ(any.size(), 2u);
+  EXPECT_EQ(std::get<Condition::Skill>(any[0].node).slot, 2u);
+  const auto& all = std::get<Condition::All>(any[1].node).all;
+  ASSERT_EQ(all.size(), 2u);
+  for (const auto& member : all) {
+    EXPECT_EQ(std::get<Condition::Globe>(member.node).tuning, (MeterTuning{0.3, 0.35, 4, 0.0, 0.04, 0.07}));
+  }
+}
+
+TEST(UpgradeMeterTuning, NaNNeverMatches) {
+  for (double MeterTuning::*field : {&MeterTuning::strip_width, &MeterTuning::top_inset, &MeterTuning::pale_top}) {
+    Condition::Globe globe;
+    globe.tuning = MeterTuning{0.3, 0.35, 4, 0.04, 0.04, 0.0};
+    globe.tuning.*field = std::numeric_limits<double>::quiet_NaN();
+    Condition condition(globe);
+    upgrade_meter_tuning(condition);
+    const MeterTuning& t = std::get<Condition::Globe>(condition.node).tuning;
+    EXPECT_TRUE(std::isnan(t.*field));
+    EXPECT_EQ(t.max_gap_rows, 4u);
+  }
+}
+
+TEST(UpgradeMeterTuning, OnlyTheMatchingMembersChange) {
+  Condition::Globe old_globe;
+  old_globe.tuning = MeterTuning{0.3, 0.35, 4, 0.04, 0.04, 0.0};
+  Condition::Globe own_globe;
+  own_globe.tuning = MeterTuning{0.5, 0.35, 4, 0.04, 0.04, 0.0};
+  Condition condition(Condition::All{{Condition(old_globe), Condition(own_globe), Condition(Condition::Skill{3})}});
+  upgrade_meter_tuning(condition);
+
+  Condition::Globe upgraded = old_globe;
+  upgraded.tuning = MeterTuning{};
+  EXPECT_EQ(condition,
+            Condition(Condition::All{{Condition(upgraded), Condition(own_globe), Condition(Condition::Skill{3})}}));
+}
+
+TEST(LoadConfigUpgrade, GenerationBecomesCurrent) {
+  for (const char* text : {R"({"meter_version":0})", R"({"meter_version":3})", R"({"meter_version":5})",
+                           R"({"meter_version":4294967295})"}) {
+    EXPECT_EQ(loaded(text).meter_version, 4u) << text;
+  }
+}
+
+TEST(LoadConfigUpgrade, AboveCurrentGenerationRunsNoUpgrade) {
+  const std::string text = R"({"meter_version":9,"toggle_shortcut":"F9","rules":[)" +
+                           rule_json("life-flask", 0, R"("sound":"coin")") + "]}";
+  AppConfig config = loaded(text);
+  EXPECT_EQ(config.toggle_shortcut, "F9");
+  ASSERT_EQ(config.rules.size(), 1u);
+  EXPECT_EQ(config.rules[0].sound, Sound::coin);
+}
+
+// ---------------------------------------------------------------------------
+// load_config: repairs
+
+TEST(LoadConfigRepair, OldRateAndRateClamps) {
+  struct Case {
+    const char* text;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {R"({"tick_interval_ms":33})", 30},
+      {R"({"tick_interval_ms":100})", 10},
+      {R"({"tick_interval_ms":7})", 120},    // 142, clamped
+      {R"({"tick_interval_ms":1000})", 5},   // 1, clamped
+      {R"({"tick_interval_ms":0})", 120},    // counts as 1: 1000
+      {R"({"tick_interval_ms":1})", 120},
+      {R"({"tick_interval_ms":2000})", 5},   // counts as 1000
+      {R"({"tick_interval_ms":18446744073709551615})", 5},
+      {R"({"tick_interval_ms":20,"captures_per_second":60})", 50},
+      {R"({"tick_interval_ms":25,"captures_per_second":3})", 40},
+      {R"({"tick_interval_ms":50,"captures_per_second":60})", 60},
+      {R"({"tick_interval_ms":50,"captures_per_second":500})", 120},
+      {R"({"tick_interval_ms":50})", 30},
+      {R"({"tick_interval_ms":null,"captures_per_second":60})", 60},
+      {R"({"captures_per_second":3})", 5},
+      {R"({"captures_per_second":0})", 5},
+      {R"({"captures_per_second":5})", 5},
+      {R"({"captures_per_second":120})", 120},
+      {R"({"captures_per_second":500})", 120},
+      {R"({"captures_per_second":4294967295})", 120},
+      {"[60,20]", 50},
+  };
+  for (const auto& c : cases) {
+    AppConfig config = loaded(c.text);
+    EXPECT_EQ(config.captures_per_second, c.expected) << c.text;
+    EXPECT_FALSE(config.tick_interval_ms) << c.text;
+    EXPECT_EQ(config_file_text(config).find("tick_interval_ms"), std::string::npos) << c.text;
+  }
+}
+
+TEST(LoadConfigRepair, VolumeIsAtMost100) {
+  struct Case {
+    int stored;
+    int expected;
+  };
+  for (const Case c : {Case{150, 100}, Case{255, 100}, Case{101, 100}, Case{100, 100}, Case{0, 0}, Case{37, 37}}) {
+    EXPECT_EQ(loaded(R"({"volume":)" + std::to_string(c.stored) + "}").volume, c.expected) << c.stored;
+  }
+}
+
+TEST(LoadConfigRepair, OverlayIsBroughtIntoRange) {
+  AppConfig config = loaded(R"({"overlay":{"shown":true,"shortcut":"Ctrl+Shift+O","x":-1,"y":2.5,)"
+                            R"("size":0.1,"opacity":0,"hidden":["life-flask","gone","energy-shield","Mana-flask"]}})");
+  EXPECT_TRUE(config.overlay.shown);
+  EXPECT_EQ(config.overlay.shortcut, "Ctrl+Shift+O");
+  EXPECT_EQ(config.overlay.x, 0.0);
+  EXPECT_EQ(config.overlay.y, 1.0);
+  EXPECT_EQ(config.overlay.size, 0.6);
+  EXPECT_EQ(config.overlay.opacity, 0.2);
+  EXPECT_EQ(config.overlay.hidden, (std::vector<std::string>{"life-flask", "energy-shield"}));
+
+  config = loaded(R"({"overlay":{"x":2,"y":-0.5,"size":9,"opacity":3}})");
+  EXPECT_EQ(config.overlay.x, 1.0);
+  EXPECT_EQ(config.overlay.y, 0.0);
+  EXPECT_EQ(config.overlay.size, 2.0);
+  EXPECT_EQ(config.overlay.opacity, 1.0);
+
+  config = loaded(R"({"overlay":{"x":0.5,"y":0.25,"size":1.5,"opacity":0.5}})");
+  EXPECT_EQ(config.overlay.x, 0.5);
+  EXPECT_EQ(config.overlay.y, 0.25);
+  EXPECT_EQ(config.overlay.size, 1.5);
+  EXPECT_EQ(config.overlay.opacity, 0.5);
+
+  // Hidden ids are checked against the loaded rules, not the built-in ones.
+  config = loaded(R"({"rules":[],"overlay":{"hidden":["life-flask"]}})");
+  EXPECT_TRUE(config.overlay.hidden.empty());
+}
+
+struct PanelCase {
+  const char* name;
+  std::string members;  // inside the record's braces
+  bool overlay, notes, stash;
+};
+
+TEST(LoadConfigRepair, PanelsWhoseShortcutClashesAreSwitchedOff) {
+  // A lower-case "numpad" name reads as no key, while "Numpad5" is the key
+  // Num5 (101): equal as texts, but only one of them meets a rule's key.
+  ASSERT_FALSE(normalize_key_name("numpad5"));
+  ASSERT_EQ(normalize_key_name("Numpad5").value_or(0), 101);
+  const std::string num5_rule = R"("rules":[)" + rule_json("n5", 101) + "]";
+
+  const PanelCase cases[] = {
+      {"defaults", "", true, true, true},
+      {"overlay equals start shortcut in lower case", R"("overlay":{"shortcut":"ctrl+9"})", false, true, true},
+      {"overlay equals price shortcut", R"("overlay":{"shortcut":"CTRL+D"})", false, true, true},
+      {"overlay meets a rule key", R"("overlay":{"shortcut":"1"})", false, true, true},
+      {"overlay meets a rule in mode disabled", R"("overlay":{"shortcut":"3"})", true, true, true},
+      {"notes equals start shortcut", R"("notes":{"shortcut":"Ctrl+9"})", true, false, true},
+      {"notes equals price shortcut", R"("notes":{"shortcut":"ctrl+d"})", true, false, true},
+      {"notes equals shown overlay", R"("notes":{"shortcut":"ctrl+shift+9"})", true, false, true},
+      {"notes equals overlay that is off", R"("overlay":{"shown":false},"notes":{"shortcut":"Ctrl+Shift+9"})",
+       false, true, true},
+      {"notes meets a rule key", R"("notes":{"shortcut":"2"})", true, false, true},
+      {"stash equals start shortcut", R"("stash":{"shortcut":"Ctrl+9"})", true, true, false},
+      {"stash equals shown overlay", R"("stash":{"shortcut":"Ctrl+Shift+9"})", true, true, false},
+      {"stash equals shown notes", R"("stash":{"shortcut":"Ctrl+Shift+n"})", true, true, false},
+      {"stash equals notes that are off", R"("notes":{"shown":false},"stash":{"shortcut":"Ctrl+Shift+N"})",
+       true, false, true},
+      {"stash meets a rule key", R"("stash":{"shortcut":"1"})", true, true, false},
+      {"overlay switched off here no longer blocks notes",
+       num5_rule + R"(,"overlay":{"shortcut":"Numpad5"},"notes":{"shortcut":"numpad5"})", false, true, true},
+      {"overlay switched off here no longer blocks stash",
+       num5_rule + R"(,"overlay":{"shortcut":"Numpad5"},"stash":{"shortcut":"numpad5"})", false, true, true},
+      {"notes switched off here no longer blocks stash",
+       num5_rule + R"(,"notes":{"shortcut":"Numpad5"},"stash":{"shortcut":"numpad5"})", true, false, true},
+      {"overlay kept on still blocks notes",
+       R"("overlay":{"shortcut":"numpad5"},"notes":{"shortcut":"Numpad5"})", true, false, true},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "{" + c.members + "}";
+    auto as_read = config_from_text(text);
+    ASSERT_TRUE(as_read.ok()) << c.name << ": " << as_read.error();
+    AppConfig config = loaded(text);
+    EXPECT_EQ(config.overlay.shown, c.overlay) << c.name;
+    EXPECT_EQ(config.notes.shown, c.notes) << c.name;
+    EXPECT_EQ(config.stash.shown, c.stash) << c.name;
+    // The shortcut texts stay as they were.
+    EXPECT_EQ(config.overlay.shortcut, as_read->overlay.shortcut) << c.name;
+    EXPECT_EQ(config.notes.shortcut, as_read->notes.shortcut) << c.name;
+    EXPECT_EQ(config.stash.shortcut, as_read->stash.shortcut) << c.name;
+  }
+}
+
+TEST(LoadConfigRepair, UpgradedStartShortcutIsWhatThePanelsAreCheckedAgainst) {
+  // F9 becomes Ctrl+9 first, so an overlay on Ctrl+9 clashes and one on F9
+  // does not.
+  AppConfig config = loaded(R"({"meter_version":2,"toggle_shortcut":"F9","rules":[],"overlay":{"shortcut":"Ctrl+9"},)"
+                            R"("notes":{"shortcut":"F9"}})");
+  EXPECT_EQ(config.toggle_shortcut, "Ctrl+9");
+  EXPECT_FALSE(config.overlay.shown);
+  EXPECT_TRUE(config.notes.shown);
+}
+
+TEST(LoadConfig, LoadingTwiceGivesTheSameRecord) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  const std::string text = R"({"meter_version":1,"toggle_shortcut":"F9","tick_interval_ms":7,"volume":200,)"
+                           R"("overlay":{"x":7,"shortcut":"1"}})";
+  write_bytes(path, text);
+  ConfigLoad first = load_config(path);
+  ConfigLoad second = load_config(path);
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_EQ(first.value(), second.value());
+  EXPECT_EQ(read_all(path), text);  // loading never writes
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"config.json"});
+}
+
+// ---------------------------------------------------------------------------
+// hud_is_plausible
+
+HudLayout plausible_layout() {
+  HudLayout layout;
+  layout.client_width = 1920;
+  layout.client_height = 1080;
+  layout.life = GlobeGeom{0.1, 0.9, 0.1};
+  layout.mana = GlobeGeom{0.9, 0.9, 0.1};
+  return layout;
+}
+
+// A named reference: GCC 12 applies `.*` to a copy of a conditional
+// expression's result, so `(a ? x : y).*field = v` would change nothing.
+GlobeGeom& globe_of(HudLayout& layout, bool life) { return life ? layout.life : layout.mana; }
+
+struct HudCase {
+  const char* name;
+  double GlobeGeom::*field;
+  bool life;  // which globe is changed
+  double value;
+  bool plausible;
+};
+
+const HudCase kHudCases[] = {
+    {"life r 0.04", &GlobeGeom::r, true, 0.04, true},
+    {"life r 0.15", &GlobeGeom::r, true, 0.15, true},
+    {"life r 0.0399", &GlobeGeom::r, true, 0.0399, false},
+    {"life r 0.1501", &GlobeGeom::r, true, 0.1501, false},
+    {"mana r 0.04", &GlobeGeom::r, false, 0.04, true},
+    {"mana r 0.15", &GlobeGeom::r, false, 0.15, true},
+    {"mana r 0.0399", &GlobeGeom::r, false, 0.0399, false},
+    {"mana r 0.16", &GlobeGeom::r, false, 0.16, false},
+    {"life cy 0.5", &GlobeGeom::cy, true, 0.5, true},
+    {"life cy 1", &GlobeGeom::cy, true, 1.0, true},
+    {"life cy 0.4999", &GlobeGeom::cy, true, 0.4999, false},
+    {"life cy 1.0001", &GlobeGeom::cy, true, 1.0001, false},
+    {"mana cy 0.5", &GlobeGeom::cy, false, 0.5, true},
+    {"mana cy 1", &GlobeGeom::cy, false, 1.0, true},
+    {"mana cy 0.49", &GlobeGeom::cy, false, 0.49, false},
+    {"mana cy 1.01", &GlobeGeom::cy, false, 1.01, false},
+    {"life cx 0.2999", &GlobeGeom::cx, true, 0.2999, true},
+    {"life cx 0.3", &GlobeGeom::cx, true, 0.3, false},
+    {"life cx 0", &GlobeGeom::cx, true, 0.0, true},
+    {"mana cx 0.7001", &GlobeGeom::cx, false, 0.7001, true},
+    {"mana cx 0.7", &GlobeGeom::cx, false, 0.7, false},
+    {"mana cx 1", &GlobeGeom::cx, false, 1.0, true},
+};
+
+TEST(HudIsPlausible, Bounds) {
+  EXPECT_TRUE(hud_is_plausible(plausible_layout()));
+  for (const auto& c : kHudCases) {
+    HudLayout layout = plausible_layout();
+    globe_of(layout, c.life).*c.field = c.value;
+    EXPECT_EQ(hud_is_plausible(layout), c.plausible) << c.name;
+  }
+}
+
+TEST(HudIsPlausible, NaNAnywhereIsImplausible) {
+  for (bool life : {true, false}) {
+    for (double GlobeGeom::*field : {&GlobeGeom::cx, &GlobeGeom::cy, &GlobeGeom::r}) {
+      HudLayout layout = plausible_layout();
+      globe_of(layout, life).*field = std::numeric_limits<double>::quiet_NaN();
+      EXPECT_FALSE(hud_is_plausible(layout)) << (life ? "life" : "mana");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// load_startup_settings
+
+std::string globe_json(const GlobeGeom& g) {
+  return R"({"cx":)" + write_float(g.cx) + R"(,"cy":)" + write_float(g.cy) + R"(,"r":)" + write_float(g.r) + "}";
+}
+
+std::string hud_json(const HudLayout& layout) {
+  return R"({"version":3,"client_width":1920,"client_height":1080,"life":)" + globe_json(layout.life) +
+         R"(,"mana":)" + globe_json(layout.mana) + R"(,"life_color":{},"mana_color":{},"es_color":{}})";
+}
+
+TEST(LoadStartupSettings, MissingFileWritesTheDefaults) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "data" / "app.brindlet" / "config.json";  // folder not there yet
+  StartupSettings start = load_startup_settings(path);
+  EXPECT_TRUE(start.settings_were_new);
+  EXPECT_EQ(start.config, default_config());
+  EXPECT_EQ(read_all(path), config_file_text(default_config()));
+  EXPECT_EQ(read_all(path), kDefaultConfigText);
+  EXPECT_EQ(names_in(path.parent_path()), std::vector<std::string>{"config.json"});
+}
+
+TEST(LoadStartupSettings, ReadableFileIsLeftAsItIs) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  const std::string text = R"({"meter_version":1,"toggle_shortcut":"F9","rules":[],"tick_interval_ms":20})";
+  write_bytes(path, text);
+  StartupSettings start = load_startup_settings(path);
+  EXPECT_FALSE(start.settings_were_new);
+  EXPECT_EQ(start.config.toggle_shortcut, "Ctrl+9");
+  EXPECT_EQ(start.config.captures_per_second, 50u);
+  EXPECT_EQ(start.config.meter_version, 4u);
+  EXPECT_EQ(read_all(path), text);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"config.json"});
+}
+
+TEST(LoadStartupSettings, RefusedFileIsCopiedAsItIsAndLeftInPlace) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"broken JSON", "{\"volume\": 300, oops\n"},
+      {"text after the record", "{}\nx"},
+      {"empty file", ""},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF{}"},
+      {"not UTF-8", std::string("\xFF\xFE{\0}\0", 6)},
+      {"volume 256", R"({"volume":256})"},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const fs::path path = dir.path() / "config.json";
+    write_bytes(path, c.bytes);
+    StartupSettings start = load_startup_settings(path);
+    EXPECT_TRUE(start.settings_were_new) << c.name;
+    EXPECT_EQ(start.config, default_config()) << c.name;
+    EXPECT_EQ(read_all(path), c.bytes) << c.name;
+    EXPECT_EQ(read_all(dir.path() / "config.broken.json"), c.bytes) << c.name;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"config.broken.json", "config.json"})) << c.name;
+  }
+}
+
+TEST(LoadStartupSettings, EarlierBrokenCopyIsReplaced) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  write_bytes(dir.path() / "config.broken.json", std::string(5000, 'o'));  // longer than the new copy
+  write_bytes(path, "{oops");
+  StartupSettings start = load_startup_settings(path);
+  EXPECT_TRUE(start.settings_were_new);
+  EXPECT_EQ(read_all(dir.path() / "config.broken.json"), "{oops");
+  EXPECT_EQ(read_all(path), "{oops");
+}
+
+TEST(LoadStartupSettings, FolderAtThePathIsLeftAlone) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  fs::create_directory(path);
+  StartupSettings start = load_startup_settings(path);
+  EXPECT_TRUE(start.settings_were_new);
+  EXPECT_EQ(start.config, default_config());
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_TRUE(names_in(path).empty());
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"config.json"});
+}
+
+TEST(LoadStartupSettings, UnreadableFileIsLeftAlone) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  write_bytes(path, R"({"volume":5})");
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);  // the child could write a copy if it tried
+
+  int code = run_unprivileged([&] {
+    StartupSettings start = load_startup_settings(path);
+    if (!start.settings_were_new) return 2;
+    if (!(start.config == default_config())) return 3;
+    return 1;
+  });
+  ASSERT_NE(code, 101) << "could not drop privileges";
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  EXPECT_EQ(read_all(path), R"({"volume":5})");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"config.json"});
+}
+
+TEST(LoadStartupSettings, ImplausibleHudIsDroppedAndTheFileRewritten) {
+  for (const auto& c : kHudCases) {
+    TempFolder dir;
+    const fs::path path = dir.path() / "config.json";
+    HudLayout layout = plausible_layout();
+    globe_of(layout, c.life).*c.field = c.value;
+    // No generation: the record is upgraded in memory, which the rewrite shows.
+    const std::string text = R"({"toggle_shortcut":"F9","rules":[],"hud":)" + hud_json(layout) + "}";
+    write_bytes(path, text);
+
+    StartupSettings start = load_startup_settings(path);
+    EXPECT_FALSE(start.settings_were_new) << c.name;
+    if (c.plausible) {
+      ASSERT_TRUE(start.config.hud) << c.name;
+      EXPECT_EQ(start.config.hud->life, layout.life) << c.name;
+      EXPECT_EQ(start.config.hud->mana, layout.mana) << c.name;
+      EXPECT_EQ(read_all(path), text) << c.name;  // byte for byte
+    } else {
+      EXPECT_FALSE(start.config.hud) << c.name;
+      AppConfig expected = default_config();
+      expected.rules.clear();
+      EXPECT_EQ(start.config, expected) << c.name;
+      const std::string written = read_all(path);
+      EXPECT_EQ(written, config_file_text(expected)) << c.name;
+      EXPECT_NE(written.find("\n  \"hud\": null,\n"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"config.json"}) << c.name;
+  }
+}
+
+TEST(LoadStartupSettings, FailedRewriteIsDropped) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  HudLayout layout = plausible_layout();
+  layout.life.cx = 0.5;
+  const std::string text = R"({"hud":)" + hud_json(layout) + "}";
+  write_bytes(path, text);
+  fs::create_directory(dir.path() / "config.json.tmp");  // blocks the writer's temporary file
+
+  StartupSettings start = load_startup_settings(path);
+  EXPECT_FALSE(start.settings_were_new);
+  EXPECT_FALSE(start.config.hud);
+  EXPECT_EQ(read_all(path), text);
+}
+
+}  // namespace
+}  // namespace brindlet
