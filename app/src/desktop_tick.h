@@ -9,7 +9,7 @@
 #include "screen/frame.h"
 #include "platform/game_window.h"
 #include "platform/platform.h"
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 
 namespace brindlet {
 

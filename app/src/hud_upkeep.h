@@ -10,7 +10,7 @@
 #include "auto_status.h"
 #include "screen/hud_layout.h"
 #include "platform/platform.h"
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 #include "game/window_record.h"
 
 namespace brindlet {

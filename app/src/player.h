@@ -14,7 +14,7 @@
 
 #include "base/channel.h"
 #include "rules/sounds.h"
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 
 namespace brindlet {
 

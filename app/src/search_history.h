@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "events.h"
-#include "market/history.h"
+#include "trade/history.h"
 #include "shared.h"
 
 namespace brindlet {

@@ -89,7 +89,7 @@
 #include "market/market_state.h"
 #include "trade/trade_state.h"
 #include "trade/urls.h"
-#include "market/history.h"
+#include "trade/history.h"
 #include "recap/runs.h"
 #include "settings/settings.h"
 #include "rules/sounds.h"

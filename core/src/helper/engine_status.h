@@ -15,7 +15,7 @@
 #include "rules/rules.h"
 #include "settings/settings.h"
 #include "screen/skills.h"
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 
 namespace brindlet {
 

@@ -12,7 +12,7 @@
 
 #include "base/json_record.h"
 #include "screen/readings.h"
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 
 namespace brindlet {
 

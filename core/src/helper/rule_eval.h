@@ -11,7 +11,7 @@
 
 #include "helper/engine_status.h"
 #include "rules/rules.h"
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 
 namespace brindlet {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "market/market_search.h"
+#include "trade/market_search.h"
 #include "settings/settings.h"
 
 namespace brindlet::price {

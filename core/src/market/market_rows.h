@@ -18,7 +18,7 @@
 #include "trade/answers.h"
 #include "item/item.h"
 #include "trade/listings.h"
-#include "market/market_search.h"
+#include "trade/market_search.h"
 #include "item/stat_ids.h"
 
 namespace brindlet::price {

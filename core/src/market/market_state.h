@@ -11,7 +11,7 @@
 #include "base/json.h"
 #include "trade/listings.h"
 #include "market/market_rows.h"
-#include "market/market_search.h"
+#include "trade/market_search.h"
 #include "trade/trade_state.h"
 
 namespace brindlet::price {

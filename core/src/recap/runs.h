@@ -12,7 +12,7 @@
 
 #include "recap/log_lines.h"
 #include "base/json_record.h"
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 
 namespace brindlet {
 

@@ -8,7 +8,7 @@
 
 #include "screen/frame.h"
 #include "screen/meter.h"
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 
 namespace brindlet {
 

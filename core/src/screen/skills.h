@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/json_record.h"
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 
 namespace brindlet {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "market/history.h"
+#include "trade/history.h"
 #include "item/item.h"
 #include "trade/listings.h"
 #include "trade/search.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "helper/numbers.h"
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 
 namespace brindlet::testing {
 

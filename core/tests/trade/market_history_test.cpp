@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 
-#include "market/history.h"
+#include "trade/history.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 

@@ -1,4 +1,4 @@
-#include "market/market_search.h"
+#include "trade/market_search.h"
 
 #include <gtest/gtest.h>
 

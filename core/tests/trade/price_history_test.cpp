@@ -1,6 +1,6 @@
 // The saved and recent price-check store: its file form, lenient loading
 // with the broken copy, the recording of answers and the equalities.
-#include "market/history.h"
+#include "trade/history.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "helper/tick_inputs.h"
+#include "screen/tick_inputs.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "market/history.h"
+#include "trade/history.h"
 
 #include <algorithm>
 

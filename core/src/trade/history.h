@@ -30,7 +30,7 @@
 #include "base/json_store.h"
 #include "item/item.h"
 #include "trade/listings.h"
-#include "market/market_search.h"
+#include "trade/market_search.h"
 #include "trade/search.h"
 #include "base/store_file.h"
 
