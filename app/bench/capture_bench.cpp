@@ -5,7 +5,7 @@
 
 #include <X11/Xlib.h>
 
-#include "platform/x11_platform.h"
+#include "platform/linux/x11_platform.h"
 #include "support/standin_game.h"
 #include "support/x_session.h"
 

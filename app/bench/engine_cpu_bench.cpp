@@ -12,11 +12,11 @@
 #include <memory>
 #include <thread>
 
-#include "engine.h"
+#include "helper/engine.h"
 #include "screen/hud_detect.h"
-#include "fake_shell.h"
+#include "support/fake_shell.h"
 #include "support/hud_painter.h"
-#include "platform/x11_platform.h"
+#include "platform/linux/x11_platform.h"
 #include "support/standin_game.h"
 #include "support/temp_folder.h"
 #include "support/x_session.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "shared.h"
+#include "shell/shared.h"
 
 namespace brindlet {
 

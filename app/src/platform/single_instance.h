@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "paths.h"
+#include "platform/paths.h"
 
 namespace brindlet {
 

@@ -1,6 +1,6 @@
 #include "x_session.h"
 
-#include "platform/leak_suppressions.h"
+#include "platform/linux/leak_suppressions.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,0 +1,262 @@
+#include "helper/engine.h"
+
+#include <pthread.h>
+
+#include <thread>
+#include <vector>
+
+#include "helper/auto_status.h"
+#include "screen/capture_meter.h"
+#include "helper/desktop_tick.h"
+#include "helper/hud_upkeep.h"
+#include "platform/game_window.h"
+#include "base/json_record.h"
+#include "settings/settings.h"
+#include "game/shortcut.h"
+#include "rules/sounds.h"
+#include "shell/window_placement.h"
+
+namespace brindlet {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t kEscapeKey = 27;
+constexpr std::uint8_t kLeftButton = 1;
+constexpr std::uint8_t kRightButton = 2;
+constexpr auto kStatusEvery = 200ms;
+constexpr auto kToggleRetryEvery = 3s;
+
+// The "fired" payload, keys in this order.
+struct FiredEvent {
+  std::string rule_id;
+  std::string rule_name;
+  RuleMode mode = RuleMode::alert_only;
+  Sound sound = Sound::chime;
+  std::uint16_t key = 0;
+  double value = 0.0;
+};
+
+}  // namespace
+
+template <>
+struct JsonFields<FiredEvent> {
+  static constexpr std::string_view name = "FiredEvent";
+  static constexpr auto fields =
+      std::make_tuple(json_field("rule_id", &FiredEvent::rule_id), json_field("rule_name", &FiredEvent::rule_name),
+                      json_field("mode", &FiredEvent::mode), json_field("sound", &FiredEvent::sound),
+                      json_field("key", &FiredEvent::key), json_field("value", &FiredEvent::value));
+};
+
+namespace {
+
+// What a tick copies out of the settings.
+struct TickSettings {
+  std::uint32_t captures_per_second = 0;
+  std::vector<std::string> target_processes;
+};
+
+struct ShortcutTexts {
+  std::string price;
+  std::optional<std::string> overlay;
+  std::optional<std::string> notes;
+  std::optional<std::string> stash;
+};
+
+class EngineLoop {
+ public:
+  explicit EngineLoop(const EngineDeps& deps)
+      : deps_(deps),
+        shared_(*deps.shared),
+        clock_(deps.clock ? *deps.clock : real_clock_),
+        helper_{shared_, deps.events, &deps.platform},
+        tracker_(deps.platform,
+                 shared_.app_settings.with([](const AppConfig& c) { return c.target_processes; }),
+                 &shared_.overlay_window),
+        tick_(deps.platform, tracker_, shared_.overlay_window),
+        meter_(tick_),
+        start_(clock_.now()),
+        upkeep_(start_),
+        last_status_(start_ - 1s),
+        toggle_retry_at_(start_),
+        price_window_(deps.shell.window_handle(kPriceWindow)) {}
+
+  void run() {
+    while (!shared_.quitting.load()) tick();
+  }
+
+ private:
+  void tick() {
+    const Instant tick_start = clock_.now();
+    TickSettings settings = shared_.app_settings.with([](const AppConfig& c) {
+      return TickSettings{c.captures_per_second, c.target_processes};
+    });
+    const std::chrono::nanoseconds period = capture_period(settings.captures_per_second);
+    if (settings.target_processes != tracker_.target_names()) {
+      tracker_.set_target_names(std::move(settings.target_processes));
+    }
+
+    // Without a game window followed no key can go out this tick, so the
+    // foreground is asked only while one is.
+    const WindowHandle foreground = tracker_.following() ? deps_.platform.foreground_window() : 0;
+    const bool keys_blocked = own_typing_or_window_in_front(foreground);
+    std::vector<Fired> fired = shared_.engine_status.with([&](EngineStatus& status) {
+      status.keys_blocked = keys_blocked;
+      return evaluate_rules(status, tick_start, tick_, meter_);
+    });
+
+    for (const Fired& one : fired) {
+      if (one.mode == RuleMode::alert_only || one.mode == RuleMode::both) {
+        const std::uint8_t volume = shared_.app_settings.with([](const AppConfig& c) { return c.volume; });
+        synth_sound(shared_.sound_sender, one.sound, volume, false);
+      }
+      (void)emit_text(deps_.events, "fired", fired_payload(one));
+    }
+
+    const std::optional<GameWindow>& game = tracker_.last_found();
+    if (game) upkeep_.run(helper_, deps_.platform, *game, tick_start);
+    const bool in_front = game && game->focused;
+
+    shared_.game_window.replace(game);
+    shared_.minimized.store(tracker_.minimised());
+    shared_.game_found.store(game.has_value());
+
+    rebind_game_shortcuts(in_front);
+    close_stash_on_escape(in_front);
+    retry_toggle_key(tick_start);
+
+    if (tick_start >= last_status_ && elapsed_since(tick_start, last_status_) >= kStatusEvery) {
+      status_pass(tick_start, game, in_front);
+    }
+
+    const auto spent = elapsed_since(clock_.now(), tick_start);
+    if (period > spent) clock_.sleep_for(period - spent);
+  }
+
+  // The program's own typing into the game, or one of its windows in front.
+  bool own_typing_or_window_in_front(WindowHandle foreground) {
+    if (shared_.typing.typing_into_game.load()) return true;
+    if (foreground == 0) return false;
+    if (shared_.typing.open_chat_window.load() == foreground) return true;
+    // The shell makes its windows after the loop has started.
+    if (price_window_ == 0) price_window_ = deps_.shell.window_handle(kPriceWindow);
+    if (price_window_ != 0 && price_window_ == foreground) return true;
+    const WindowHandle overlay = deps_.shell.window_handle(kOverlayWindow);
+    return overlay != 0 && overlay == foreground;
+  }
+
+  void rebind_game_shortcuts(bool in_front) {
+    ShortcutTexts texts;
+    if (in_front) {
+      texts = shared_.app_settings.with([](const AppConfig& c) {
+        return ShortcutTexts{c.price.shortcut, c.overlay.shown ? std::optional(c.overlay.shortcut) : std::nullopt,
+                             c.notes.shown ? std::optional(c.notes.shortcut) : std::nullopt,
+                             c.stash.shown ? std::optional(c.stash.shortcut) : std::nullopt};
+      });
+    }
+    GameShortcuts* handlers = deps_.shortcuts;
+    auto handler = [handlers](void (GameShortcuts::*press)()) -> std::function<void()> {
+      return [handlers, press] {
+        if (handlers) (handlers->*press)();
+      };
+    };
+    auto& busy = shared_.shortcut_busy;
+    auto flag = [&](ShortcutSlot slot) -> std::atomic<bool>& { return busy[static_cast<int>(slot)]; };
+    rebind_shortcut(deps_.shell, flag(ShortcutSlot::price), price_slot_,
+                    in_front ? std::optional(texts.price) : std::nullopt, handler(&GameShortcuts::on_price_shortcut));
+    rebind_shortcut(deps_.shell, flag(ShortcutSlot::overlay), overlay_slot_, std::move(texts.overlay),
+                    handler(&GameShortcuts::on_overlay_shortcut));
+    rebind_shortcut(deps_.shell, flag(ShortcutSlot::notes), notes_slot_, std::move(texts.notes),
+                    handler(&GameShortcuts::on_notes_shortcut));
+    rebind_shortcut(deps_.shell, flag(ShortcutSlot::stash), stash_slot_, std::move(texts.stash),
+                    handler(&GameShortcuts::on_stash_shortcut));
+  }
+
+  void close_stash_on_escape(bool in_front) {
+    if (!in_front || !deps_.platform.key_held(kEscapeKey)) return;
+    const bool was_open = shared_.overlay_state.with([](OverlayState& state) {
+      return std::exchange(state.stash_open, false);
+    });
+    if (!was_open) return;
+    std::thread([shared = deps_.shared, &platform = deps_.platform, control = deps_.overlay_window,
+                 overlay = deps_.overlay] {
+      close_stash_panel(platform, control, *shared, [overlay] {
+        if (overlay) overlay->apply_overlay();
+      });
+    }).detach();
+  }
+
+  void retry_toggle_key(Instant now) {
+    if (!shared_.shortcut_is_busy(ShortcutSlot::toggle) || now < toggle_retry_at_) return;
+    toggle_retry_at_ = now + kToggleRetryEvery;
+    const std::string key = shared_.app_settings.with([](const AppConfig& c) { return c.toggle_shortcut; });
+    if (deps_.shell.register_toggle_key(key)) shared_.set_shortcut_busy(ShortcutSlot::toggle, false);
+  }
+
+  void status_pass(Instant now, const std::optional<GameWindow>& game, bool in_front) {
+    (void)emit_status(deps_.events, current_status(shared_, &deps_.platform));
+    save_placement();
+    if (deps_.overlay) deps_.overlay->status_pass(StatusPassInput{now, game, in_front});
+    last_status_ = now;
+  }
+
+  // window.json, once a move of the main window has ended.
+  void save_placement() {
+    if (!shared_.placement_dirty.load()) return;  // nothing moved: no need to ask the buttons
+    if (deps_.platform.key_held(kLeftButton) || deps_.platform.key_held(kRightButton)) return;
+    if (!shared_.placement_dirty.exchange(false)) return;
+    if (auto placement = deps_.shell.main_window_placement()) {
+      (void)write_placement(placement_path(shared_.settings_path), *placement);
+    }
+  }
+
+  const EngineDeps& deps_;
+  Shared& shared_;
+  EngineClock real_clock_;
+  EngineClock& clock_;
+  AutoHelper helper_;
+  GameWindowTracker tracker_;
+  DesktopTick tick_;
+  CaptureMeter meter_;
+  Instant start_;
+  HudUpkeep upkeep_;
+  Instant last_status_;
+  Instant toggle_retry_at_;
+  WindowHandle price_window_;
+  GameShortcutSlot price_slot_, overlay_slot_, notes_slot_, stash_slot_;
+};
+
+}  // namespace
+
+void EngineClock::sleep_for(std::chrono::nanoseconds span) { std::this_thread::sleep_for(span); }
+
+std::chrono::nanoseconds capture_period(std::uint32_t captures_per_second) {
+  if (captures_per_second < 2) return 1s;
+  return std::chrono::nanoseconds(1'000'000'000 / captures_per_second);
+}
+
+std::string fired_payload(const Fired& fired) {
+  return to_json_text(FiredEvent{fired.rule_id, fired.rule_name, fired.mode, fired.sound, fired.key, fired.value});
+}
+
+void rebind_shortcut(ShellServices& shell, std::atomic<bool>& busy, GameShortcutSlot& slot,
+                     std::optional<std::string> wanted, std::function<void()> handler) {
+  if (!slot.key && !wanted) return;
+  if (slot.key && wanted && *slot.key == *wanted) return;
+  if (slot.key) {
+    const std::string old = *std::exchange(slot.key, std::nullopt);
+    if (std::exchange(slot.registered, false)) (void)shell.unregister_shortcut(old);
+    if (!wanted) return;
+  }
+  slot.registered = parse_shortcut(*wanted) && shell.register_shortcut(*wanted, std::move(handler));
+  busy.store(!slot.registered);
+  slot.key = std::move(wanted);
+}
+
+void engine_loop(const EngineDeps& deps) {
+  EngineLoop loop(deps);
+  loop.run();
+}
+
+}  // namespace brindlet

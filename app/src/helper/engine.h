@@ -1,0 +1,78 @@
+// The "engine" thread: once per capture period it runs one tick of the
+// rules over the game's picture, plays the sounds and sends "fired" for the
+// rules that fired, keeps the HUD layout, publishes the game window, holds
+// the game-time shortcuts while the game is in front, and at most every
+// 200 ms sends the status and hands over to the overlay side.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/events.h"
+#include "platform/overlay_focus.h"
+#include "platform/platform.h"
+#include "helper/rule_eval.h"
+#include "shell/shared.h"
+#include "shell/shell_services.h"
+#include "helper/status_pass.h"
+
+namespace brindlet {
+
+// What the four game-time shortcuts do; the price check and the overlay
+// tools fill them in. Each runs on the main thread on a press.
+class GameShortcuts {
+ public:
+  virtual ~GameShortcuts() = default;
+  virtual void on_price_shortcut() {}
+  virtual void on_overlay_shortcut() {}
+  virtual void on_notes_shortcut() {}
+  virtual void on_stash_shortcut() {}
+};
+
+// The engine's time: the instant of each tick and the sleep after it.
+class EngineClock {
+ public:
+  virtual ~EngineClock() = default;
+  virtual Instant now() { return std::chrono::steady_clock::now(); }
+  virtual void sleep_for(std::chrono::nanoseconds span);
+};
+
+// Everything the loop reaches besides its own state.
+struct EngineDeps {
+  std::shared_ptr<Shared> shared;
+  EventSender& events;
+  ShellServices& shell;
+  Platform& platform;
+  OverlayUpkeep* overlay = nullptr;                // null: no overlay side
+  OverlayWindowControl* overlay_window = nullptr;  // null: no overlay window
+  GameShortcuts* shortcuts = nullptr;              // null: the keys do nothing
+  EngineClock* clock = nullptr;                    // null: the steady clock
+};
+
+// What a game-time shortcut is registered as.
+struct GameShortcutSlot {
+  std::optional<std::string> key;  // the key text last asked for
+  bool registered = false;         // the program holds that key
+};
+
+// Registers, replaces or releases one game-time shortcut so that it holds
+// `wanted`, recording in `busy` whether the key was refused. A text refused
+// once is not tried again while it stays wanted.
+void rebind_shortcut(ShellServices& shell, std::atomic<bool>& busy, GameShortcutSlot& slot,
+                     std::optional<std::string> wanted, std::function<void()> handler);
+
+// One tick every 1/captures_per_second s; once a second below 2.
+std::chrono::nanoseconds capture_period(std::uint32_t captures_per_second);
+
+// The payload of "fired".
+std::string fired_payload(const Fired& fired);
+
+// The body of the "engine" thread; returns once `quitting` is raised.
+void engine_loop(const EngineDeps& deps);
+
+}  // namespace brindlet

@@ -1,0 +1,162 @@
+// The desktop shell on Linux: GTK windows with WebKit views, the page bridge
+// and events, the tray menu, global keys on X11, the single-instance guard,
+// and the main loop.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <mutex>
+#include <vector>
+
+#include "program/app.h"
+#include "overlay/overlay_window.h"
+#include "platform/linux/web_pages.h"
+#include "shell/window_placement.h"
+#include "shell/window_records.h"
+
+typedef struct _AppIndicator AppIndicator;
+
+namespace brindlet {
+
+class X11Keys;
+
+// The English texts of the tray items, by id: "show", "toggle", "quit".
+struct TrayItem {
+  std::string_view id;
+  std::string_view english;
+};
+inline constexpr std::array<TrayItem, 3> kTrayItems{{
+    {"show", "Open Brindlet"},
+    {"toggle", "Start / Stop"},
+    {"quit", "Quit"},
+}};
+
+class GtkShell : public WindowShell, public ShellServices, public OverlayWindowShell {
+ public:
+  GtkShell();
+  ~GtkShell() override;
+
+  // True when an X11 display answers (GTK can start on it). On a Wayland
+  // desktop that is XWayland's.
+  static bool display_available();
+  // Why the program runs without windows when a desktop session seems to be
+  // there but no X11 display answers; empty when nothing hints at a desktop.
+  static std::string no_display_text();
+
+  int run(const AppContext& context, AppAssembly& assembly) override;
+  EventSender& events() override { return events_; }
+  ShellServices& services() override { return *this; }
+  void show_main_window() override;
+
+  Result<void> register_toggle_key(std::string_view text) override;
+  Result<void> unregister_shortcut(std::string_view text) override;
+  void translate_tray() override;
+  Result<void> register_shortcut(std::string_view text, std::function<void()> on_press) override;
+  WindowHandle window_handle(std::string_view label) override;
+  bool window_shown(std::string_view label) override;
+  std::optional<Placement> main_window_placement() override;
+  OverlayWindowShell* overlay_window() override { return this; }
+
+  void place_overlay(const OverlayFrame& frame) override;
+  void hide_overlay() override;
+  void set_overlay_region(const std::vector<PixelEdges>& region) override;
+  void set_overlay_passes_clicks(bool passes) override;
+  void on_main_thread(std::function<void()> work) override;
+
+  // The tray menu's items by id; unknown ids do nothing.
+  void on_tray_menu(std::string_view id);
+  // Raises the shutdown flag, saves the window placement, ends the loop with code 0.
+  void quit();
+
+  // The parts of a window that are drawn (without a compositor) and take
+  // clicks, in the window's logical pixels; an empty list passes every click.
+  void set_clickable_areas(std::string_view label, const std::vector<GdkRectangle>& areas);
+  // The same with the clicks taken by another set of areas than those drawn.
+  void shape_window(std::string_view label, const std::vector<GdkRectangle>& drawn,
+                    const std::vector<GdkRectangle>& clickable);
+
+  // Runs on the main loop once setup has finished and the windows exist.
+  std::function<void()> on_ready;
+
+  std::shared_ptr<Shared> state() const { return shared_; }
+  GtkWindow* window(std::string_view label) const;
+  WebKitWebView* view(std::string_view label) const;
+  // The tray items' texts in menu order; empty before the tray exists.
+  std::vector<std::string> tray_texts() const;
+  GtkMenuItem* tray_item(std::string_view id) const;
+  // The tray's icon name and the folder its host is told to look it up in
+  // (empty when there is none); both empty before the tray exists.
+  struct TrayIcon {
+    std::string name;
+    std::string theme_path;
+  };
+  TrayIcon tray_icon() const;
+
+ private:
+  struct Window {
+    const WindowRecord* record = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+  };
+
+  void create_window(const WindowRecord& record);
+  void place_main_window();
+  void build_tray();
+  void toggle_armed();
+  void note_main_moved();
+  Placement main_placement() const;
+  // Runs `work` on the main thread and waits for it (at once when called
+  // there); answers `fallback` when the loop does not run it in time.
+  template <class T>
+  T on_main(std::function<T()> work, T fallback);
+  void dispatch_keys_soon();
+  // Runs `work` on the main thread (at once when called there), unless the
+  // shell is gone by then.
+  void later(std::function<void(GtkShell&)> work);
+  // The overlay's shapes: drawn where its region is; clickable there too
+  // unless it passes clicks.
+  void shape_overlay();
+  // Maps the overlay while it stands over the game with a region to draw,
+  // unmaps it otherwise: an unmapped window can neither cover the game nor
+  // cost a frame.
+  void sync_overlay_mapped();
+  void accept_second_start();
+  void cleanup();
+
+  PageEvents events_;
+  CommandHandler command_handler_;
+  std::function<void(const std::vector<std::string>&, const std::string&)> second_instance_;
+  std::shared_ptr<Shared> shared_;
+  WebKitWebContext* context_ = nullptr;
+  std::map<std::string, Window, std::less<>> windows_;
+  AppIndicator* indicator_ = nullptr;
+  GtkWidget* tray_menu_ = nullptr;
+  std::map<std::string, GtkWidget*, std::less<>> tray_items_;
+  std::unique_ptr<X11Keys> keys_;
+  std::thread::id main_thread_;
+  // Native handles by label, readable from any thread.
+  mutable std::mutex handles_lock_;
+  std::map<std::string, WindowHandle, std::less<>> handles_;
+  std::vector<guint> sources_;
+  bool main_maximized_ = false;
+  std::vector<GdkRectangle> overlay_region_;  // logical pixels
+  std::optional<GdkRectangle> overlay_area_;  // over the game; none while hidden
+  bool overlay_passes_clicks_ = true;
+  std::optional<Placement> saved_placement_;
+  Placement normal_;
+  GMainLoop* loop_ = nullptr;
+  int exit_code_ = kExitOk;
+  struct Guard;
+  std::unique_ptr<Guard> guard_;
+  std::shared_ptr<GtkShell*> alive_;
+};
+
+}  // namespace brindlet

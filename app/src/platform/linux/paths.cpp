@@ -1,0 +1,120 @@
+#include "platform/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/steam.h"
+#include "base/store_file.h"
+
+namespace brindlet {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProtonDocuments =
+    "steamapps/compatdata/2694490/pfx/drive_c/users/steamuser/Documents/My Games/Path of Exile 2";
+
+
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+
+}  // namespace
+
+Environment Environment::process() {
+  Environment env;
+  env.get = system_env();
+  std::error_code ec;
+  env.temp = fs::temp_directory_path(ec);
+  if (ec || env.temp.empty()) env.temp = "/tmp";
+  env.uid = ::geteuid();
+  return env;
+}
+
+namespace {
+
+// The private folder of this user in the temporary folder, or nothing when it
+// is not (or cannot be made) a folder only this user can reach.
+std::optional<fs::path> private_temp_folder(const Environment& env) {
+  fs::path base = env.temp / ("brindlet-" + std::to_string(env.uid));
+  if (!make_private_folder(base, env.uid)) return std::nullopt;
+  return base;
+}
+
+}  // namespace
+
+std::optional<fs::path> data_dir(const Environment& env) {
+  if (auto xdg = absolute_path_variable(env.get, "XDG_DATA_HOME")) return *xdg / BRINDLET_IDENTIFIER;
+  if (auto home = absolute_path_variable(env.get, "HOME")) {
+    return *home / ".local" / "share" / BRINDLET_IDENTIFIER;
+  }
+  return private_temp_folder(env);
+}
+
+bool make_private_folder(const fs::path& folder, unsigned long uid) {
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    // The umask may have taken bits away; the folder is ours, so set them.
+    if (::chmod(folder.c_str(), 0700) != 0) return false;
+  } else if (errno != EEXIST) {
+    return false;
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && static_cast<unsigned long>(info.st_uid) == uid &&
+         (info.st_mode & 07777) == 0700;
+}
+
+std::optional<fs::path> trade_dir(const Environment& env) {
+  if (auto xdg = absolute_path_variable(env.get, "XDG_CACHE_HOME")) return *xdg / "brindlet" / "trade";
+  if (auto home = absolute_path_variable(env.get, "HOME")) return *home / ".cache" / "brindlet" / "trade";
+  auto base = private_temp_folder(env);
+  if (!base) return std::nullopt;
+  return *base / "trade";
+}
+
+std::optional<fs::path> names_cache_path(std::string_view language, const Environment& env) {
+  if (language.empty()) return std::nullopt;
+  for (char c : language) {
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '-' || c == '_';
+    if (!allowed) return std::nullopt;
+  }
+  std::optional<fs::path> trade = trade_dir(env);
+  if (!trade) return std::nullopt;
+  return *trade / ("names-" + std::string(language) + ".json");
+}
+
+std::optional<fs::path> game_documents_dir(const Environment& env) {
+  std::optional<fs::path> home = absolute_path_variable(env.get, "HOME");
+
+  std::vector<fs::path> libraries;
+  if (home) libraries = steam_libraries(*home);
+  for (const fs::path& library : libraries) {
+    fs::path documents = library / kProtonDocuments;
+    if (is_folder(documents)) return documents;
+  }
+
+  std::optional<fs::path> prefix = absolute_path_variable(env.get, "WINEPREFIX");
+  if (!prefix && home) prefix = *home / ".wine";
+  if (prefix && env.get) {
+    std::optional<std::string> user = env.get("USER");
+    if (!user || !is_plain_file_name(*user)) user = env.get("LOGNAME");
+    if (user && is_plain_file_name(*user)) {
+      fs::path documents =
+          *prefix / "drive_c" / "users" / *user / "Documents" / "My Games" / "Path of Exile 2";
+      if (is_folder(documents)) return documents;
+    }
+  }
+
+  if (!libraries.empty()) return libraries.front() / kProtonDocuments;
+  return std::nullopt;
+}
+
+}  // namespace brindlet

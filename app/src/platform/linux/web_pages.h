@@ -1,0 +1,81 @@
+// The web side of the windows: one web context that serves the embedded
+// pages on the page origin, the navigation guard, the page bridge and the
+// events sent to the pages.
+//
+// The bridge puts one global object in every page, `window.__BRINDLET__`:
+//   __BRINDLET__.core.invoke(name, args) -> promise of the answer (JSON value,
+//       or an ArrayBuffer for a raw-bytes answer); rejects with the error text.
+//       `args` may be an object of named arguments or an ArrayBuffer of bytes.
+//   __BRINDLET__.event.listen(name, handler) -> promise of an unlisten
+//       function; the handler gets {event, payload} for every later event.
+// Calls are served only for views made here and only while the view shows a
+// page of the page origin.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "shell/commands.h"
+#include "shell/events.h"
+
+namespace brindlet {
+
+// True for an address of the page origin ("brindlet://localhost" and below).
+bool is_own_page_uri(std::string_view uri);
+// The address of a page of the page origin: "brindlet://localhost/<page>".
+std::string page_uri(std::string_view page);
+
+// A new web context that answers the page scheme from the embedded assets.
+// The caller owns it.
+WebKitWebContext* new_page_context();
+
+// Serves every page call; false when no command has the call's name.
+using CommandHandler = std::function<bool(CommandCall)>;
+
+// A web view in `context` whose pages get the bridge, serving calls from the
+// window `label` with `handler` (which must outlive the view).
+WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const CommandHandler* handler);
+
+// Refuses every navigation to another origin, every new window, and every
+// response the view cannot show (downloads, dropped files).
+void guard_navigation(WebKitWebView* view);
+
+// Events for the pages: posting queues the event for its windows and asks
+// the main loop to deliver it; it never waits for the main thread. Each
+// window's events arrive in the order they were posted.
+class PageEvents : public EventSender {
+ public:
+  PageEvents() = default;
+  ~PageEvents() override;
+  PageEvents(const PageEvents&) = delete;
+  PageEvents& operator=(const PageEvents&) = delete;
+
+  // Main thread: the view that shows the window `label`'s page; nullptr forgets it.
+  void attach(std::string_view label, WebKitWebView* view);
+
+  // `window` empty: every window.
+  Result<void> post(std::string_view window, std::string_view name, std::string payload) override;
+
+ private:
+  struct Pending {
+    std::string window;
+    std::string name;
+    std::string payload;
+  };
+  static gboolean deliver_queued(gpointer self);
+  void deliver();
+
+  std::mutex lock_;
+  std::deque<Pending> queue_;
+  guint source_ = 0;
+  std::map<std::string, WebKitWebView*, std::less<>> views_;  // main thread only
+};
+
+}  // namespace brindlet

@@ -1,0 +1,149 @@
+// The whole life of the process: the mode choice, the autostart waiter, and
+// the assembly of the application for a normal start.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/commands.h"
+#include "shell/events.h"
+#include "overlay/overlay_upkeep.h"
+#include "platform/gamepads.h"
+#include "platform/single_instance.h"
+#include "base/result.h"
+#include "shell/shared.h"
+#include "shell/shell_services.h"
+
+namespace brindlet {
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFatal = 101;
+
+// The program's built-in identity, built once per process on a thread with a
+// large stack before the event loop starts.
+struct AppContext {
+  std::string product;
+  std::string version;
+  std::string identifier;
+};
+
+// What a normal start hands the window shell: the callbacks it runs on its
+// main thread.
+struct AppAssembly {
+  // The program's own command line (program path first).
+  std::vector<std::string> args;
+  // The shared state once setup has built it; nothing before.
+  std::function<std::shared_ptr<Shared>()> state;
+  // A later start of the program handed over its arguments (program path
+  // first) and its working folder.
+  std::function<void(const std::vector<std::string>& args, const std::string& cwd)> on_second_instance;
+  // Runs once when the event loop is ready; an error ends the process.
+  std::function<Result<void>()> setup;
+  // Serves every page call; false when no command has the call's name.
+  std::function<bool(CommandCall)> command_handler;
+};
+
+// The desktop shell: single-instance guard, windows, tray, global shortcuts
+// and the event loop.
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+  // Runs the event loop on the calling thread until the application quits;
+  // answers the process's exit code.
+  virtual int run(const AppContext& context, AppAssembly& assembly) = 0;
+  // Where events for the pages go.
+  virtual EventSender& events() = 0;
+  // The shortcut and tray services the commands use.
+  virtual ShellServices& services() = 0;
+  // Shows, unminimises and focuses the main window (maximised the first time
+  // when the saved placement says so); nothing without windows.
+  virtual void show_main_window() {}
+};
+
+// Runs `work` on a new thread with an 8 MiB stack and waits for it. False
+// when the thread cannot be started.
+bool run_on_large_stack(const std::function<void()>& work);
+
+// The identifier of the maker's earlier edition, whose data folder lies
+// beside ours.
+inline constexpr std::string_view kEarlierIdentifier = "com.brindlet.app";
+
+// Copies searches.json, market-searches.json and config.json, in that order,
+// from the earlier edition's folder into `data` when `data` is named after
+// the identifier, has no config.json, and the earlier folder has one. Files
+// already in `data` stay; the first failed copy ends the step.
+void copy_earlier_data(const std::filesystem::path& data, std::string_view identifier);
+
+// Builds the built-in application context.
+AppContext build_app_context();
+
+// The process entry: the waiter for the waiter's command line, otherwise the
+// normal start with the given shell. Answers the exit code.
+int run(const std::vector<std::string>& args, WindowShell& shell);
+
+// The running application of a normal start: what setup builds and the
+// dispatcher serves.
+class Application {
+ public:
+  Application(EventSender& events, ShellServices& services);
+  ~Application();
+
+  // Resolves the data folder, brings over the earlier edition's data, loads
+  // the settings, builds the shared state, starts the "sound" thread, looks
+  // for the account link in the arguments, registers the start/stop key,
+  // reads the runs of progress.json, hands the state to the dispatcher,
+  // builds the overlay upkeep, starts the "engine" thread, the "price"
+  // thread with a refresh job and the "log" thread, and renews the
+  // autostart entry when it is on.
+  Result<void> setup(const std::vector<std::string>& args);
+  bool dispatch(CommandCall call);
+
+  std::shared_ptr<Shared> shared() const { return host_.shared(); }
+  CommandHost& host() { return host_; }
+  // What the engine's status pass calls for the overlay and the run recap;
+  // null before setup and without a desktop.
+  OverlayUpkeep* overlay_upkeep() const { return overlay_upkeep_.get(); }
+
+ private:
+  TaskPool tasks_;
+  ShellServices& services_;
+  CommandHost host_;
+  std::unique_ptr<Platform> engine_platform_;
+  std::thread engine_thread_;
+  std::thread price_thread_;
+  std::thread log_thread_;
+  EvdevGamepads gamepads_;
+  std::unique_ptr<OverlayRecapUpkeep> overlay_upkeep_;
+};
+
+// A shell without windows: takes the single-instance guard as the windowed
+// shell does (a later start hands its arguments over and ends), runs setup,
+// then waits until SIGINT or SIGTERM, taking later starts meanwhile. With no
+// main window to show, a later start's arguments still go through
+// on_second_instance, so the account link is marked as with windows.
+// There is no desktop to grab keys from and no tray: shortcut texts are
+// only checked.
+class HeadlessShell : public WindowShell, public ShellServices {
+ public:
+  int run(const AppContext& context, AppAssembly& assembly) override;
+  EventSender& events() override { return events_; }
+  ShellServices& services() override { return *this; }
+
+  Result<void> register_toggle_key(std::string_view text) override;
+  Result<void> unregister_shortcut(std::string_view text) override;
+  void translate_tray() override {}
+
+ private:
+  RecordingEventSender events_;
+  // Held for the shell's life, so that no later start runs while this one
+  // is still ending.
+  std::optional<SingleInstance> instance_;
+};
+
+}  // namespace brindlet

@@ -1,0 +1,119 @@
+// The "log" thread: finds the game's folder, follows its log file once a
+// second into Shared::log_state and tells the main window when it changed.
+//
+// Where the log file comes from, strongest first:
+//  - a running game whose executable's folder holds a log file (its folder is
+//    then written to "game-folder.txt", so the next start knows it);
+//  - "game-folder.txt" in the data folder, read when the thread starts;
+//  - while neither gave one, the usual installs: the Steam libraries
+//    (steamapps/common/Path of Exile 2) and the Wine prefixes.
+// A pass that cannot read the chosen file forgets it; a later pass, at most
+// once every 10 seconds, reads "game-folder.txt" again and looks at the
+// running game again, so the log is found again once it is back.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "shell/events.h"
+#include "recap/log_lines.h"
+#include "platform/paths.h"
+#include "shell/shared.h"
+
+namespace brindlet {
+
+inline constexpr std::string_view kGameFolderFile = "game-folder.txt";
+inline constexpr std::chrono::seconds kGameFolderRetry{10};
+inline constexpr std::chrono::milliseconds kLogPassInterval{1000};
+
+// "logs/Client.txt" of the folder when it is a regular file (links
+// followed), else "logs/LatestClient.txt" under the same test, else nothing.
+std::optional<std::filesystem::path> client_log_path(const std::filesystem::path& folder);
+
+// "game-folder.txt" beside the settings file.
+std::filesystem::path game_folder_file(const std::filesystem::path& settings_path);
+
+// The folder that "game-folder.txt" names: its UTF-8 text with white space
+// trimmed at both ends. Nothing when the file is missing, unreadable, not
+// UTF-8, empty, not an absolute path, or holds a control character.
+std::optional<std::filesystem::path> read_game_folder_file(const std::filesystem::path& file);
+
+// The log file of an installed game: in each Steam library (see
+// steam_libraries) "steamapps/common/Path of Exile 2", then in the Wine
+// prefix $WINEPREFIX (default ~/.wine) the folders "Program Files (x86)" and
+// "Program Files" under "Grinding Gear Games/Path of Exile 2" and under
+// "Steam/steamapps/common/Path of Exile 2". The first with a log file.
+std::optional<std::filesystem::path> installed_game_log(const Environment& env);
+
+// A Windows path ("C:\Games\PathOfExile.exe" or with "/") in the Wine prefix:
+// the drive's link in "<prefix>/dosdevices" followed by the rest. Nothing
+// for a text that is no drive path.
+std::optional<std::filesystem::path> wine_unix_path(std::string_view windows_path,
+                                                    const std::filesystem::path& prefix);
+
+// The executable file of a running process. A game under Wine or Proton shows
+// its Windows path as argv[0]: it is mapped through the process's own prefix
+// ($WINEPREFIX, else $STEAM_COMPAT_DATA_PATH/pfx, else $HOME/.wine of the
+// process) and the drive links resolved. An absolute argv[0] is taken as it
+// is; otherwise the /proc/<pid>/exe link.
+std::optional<std::filesystem::path> game_exe_path(std::uint32_t pid);
+
+// The game window the tracker holds: the window's id, and its process.
+struct RunningGame {
+  std::uint64_t window = 0;
+  std::uint32_t pid = 0;
+};
+
+// The game window of the engine's latest lookup (Shared::game_window), copied
+// under its lock, which is let go before anything else is done. Nothing while
+// no game window is tracked or the window names no process.
+std::optional<RunningGame> tracked_game(Shared& shared);
+
+// Where the follower looks. An empty function means that source is not there.
+struct GameLogSources {
+  // A copy of the tracked game window, taken without holding any lock after.
+  std::function<std::optional<RunningGame>()> running_game;
+  std::function<std::optional<std::filesystem::path>(std::uint32_t pid)> game_exe;
+  std::function<std::optional<std::filesystem::path>()> installed_log;
+  std::function<std::chrono::steady_clock::time_point()> now;
+
+  // The engine's game window (tracked_game), /proc for the executable, the
+  // Steam and Wine installs of the process environment, the steady clock.
+  static GameLogSources system(Shared& shared);
+};
+
+// The "log" thread's memory between passes.
+class GameLogFollower {
+ public:
+  // Reads "game-folder.txt" for the first candidate.
+  GameLogFollower(Shared& shared, EventSender& events, GameLogSources sources);
+
+  // One pass: pick the candidate, read what the file gained under the
+  // log_state lock, then send "log" to "main" after the first pass and after
+  // every pass that recognised a line.
+  void pass();
+
+  const std::optional<std::filesystem::path>& candidate() const { return candidate_; }
+
+ private:
+  void examine_running_game();
+
+  Shared& shared_;
+  EventSender& events_;
+  GameLogSources sources_;
+  std::filesystem::path folder_file_;
+  std::optional<std::filesystem::path> candidate_;
+  std::optional<std::uint64_t> examined_window_;
+  bool retry_due_ = false;
+  std::chrono::steady_clock::time_point last_folder_read_;
+};
+
+// The body of the "log" thread: a pass about every second until
+// Shared::quitting is set.
+void follow_game_log(Shared& shared, EventSender& events, GameLogSources sources);
+
+}  // namespace brindlet

@@ -1,0 +1,42 @@
+#include "shell/lock_rank.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace brindlet::lock_rank_detail {
+
+namespace {
+
+struct Held {
+  LockRank rank;
+  const char* name;
+};
+
+thread_local std::vector<Held> t_held;
+
+}  // namespace
+
+void note_taking(LockRank rank, const char* name) {
+  if (rank == LockRank::unranked) return;
+  for (const Held& held : t_held) {
+    if (static_cast<int>(held.rank) >= static_cast<int>(rank)) {
+      std::fprintf(stderr, "lock order: %s taken while %s is held\n", name, held.name);
+      std::abort();
+    }
+  }
+  t_held.push_back({rank, name});
+}
+
+void note_released(LockRank rank) {
+  if (rank == LockRank::unranked) return;
+  for (auto it = t_held.end(); it != t_held.begin();) {
+    --it;
+    if (it->rank == rank) {
+      t_held.erase(it);
+      return;
+    }
+  }
+}
+
+}  // namespace brindlet::lock_rank_detail

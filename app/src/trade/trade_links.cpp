@@ -1,0 +1,80 @@
+#include "trade/trade_links.h"
+
+#include <array>
+
+#include "platform/desktop_open.h"
+#include "trade/urls.h"
+#include "trade/trade_worker.h"
+
+namespace brindlet {
+
+std::optional<std::string> trade_site_query(Shared& shared, std::string league, const Json& query,
+                                            const std::optional<std::string>& account) {
+  if (league.empty()) league = current_league(shared);
+  return price::seller_search_link(shared.trade_site, league, query, account);
+}
+
+std::optional<std::string> trade_site_url(Shared& shared, std::uint64_t id, const std::optional<std::string>& account) {
+  std::string league;
+  Json request;
+  bool currency = false;
+  shared.price_state.with([&](const price::PriceState& s) {
+    for (const auto& check : s.checks) {
+      if (check.id != id) continue;
+      league = check.league;
+      request = check.request;
+      currency = check.currency.has_value();
+      return;
+    }
+  });
+  if (currency && !request.is_null()) {
+    if (league.empty()) league = current_league(shared);
+    return price::exchange_site_link(shared.trade_site, league, request);
+  }
+  return trade_site_query(shared, std::move(league), request, account);
+}
+
+std::optional<std::string> market_site_query(Shared& shared, const std::optional<std::string>& account) {
+  auto [league, request] =
+      shared.market_state.with([](const price::MarketState& m) { return std::make_pair(m.league, m.request); });
+  return trade_site_query(shared, std::move(league), request, account);
+}
+
+Result<void> open_trade_query(const std::optional<std::string>& link) {
+  if (!link) return fail(std::string(price::kTooLongLinkText));
+  return open_in_browser(*link);
+}
+
+namespace {
+
+CommandAnswer opened_answer(const std::optional<std::string>& link) {
+  auto opened = open_trade_query(link);
+  if (!opened) return CommandAnswer::error(opened.error());
+  return CommandAnswer::null();
+}
+
+}  // namespace
+
+CommandAnswer price_site_command(CommandHost& host, const CommandCall& call) {
+  auto id = command_arg<std::uint64_t>(call, "id");
+  if (!id) return CommandAnswer::error(id.error());
+  auto shared = command_state(host, call);
+  if (!shared) return CommandAnswer::error(shared.error());
+  return opened_answer(trade_site_url(**shared, *id, std::nullopt));
+}
+
+CommandAnswer market_site_command(CommandHost& host, const CommandCall& call) {
+  auto shared = command_state(host, call);
+  if (!shared) return CommandAnswer::error(shared.error());
+  return opened_answer(market_site_query(**shared, std::nullopt));
+}
+
+std::span<const CommandEntry> trade_link_commands() {
+  static constexpr std::array kEntries{
+      CommandEntry{{"price_site", CommandKind::async}, price_site_command},
+      CommandEntry{{"market_site", CommandKind::async}, market_site_command},
+  };
+  return kEntries;
+}
+
+}  // namespace brindlet

@@ -1,0 +1,33 @@
+// The trade worker's reports to the pages as events: "price" to the price
+// window and "market" to the main window, each written from the shared
+// state after the worker changed it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "shell/events.h"
+#include "shell/shared.h"
+#include "trade/trade_worker.h"
+
+namespace brindlet {
+
+// The checks' search states: {"active": id, "checks": [{"id": id, "state": ...}]}.
+std::string write_check_states(const price::PriceState& state);
+
+// The market view: the search's state, what it searched and the offers
+// fetched so far, with the currencies of their prices.
+std::string write_market_view(const price::MarketState& state);
+
+class EventTradeViews : public TradeViews {
+ public:
+  EventTradeViews(Shared& shared, EventSender& events) : shared_(shared), events_(events) {}
+  void show_price() override;
+  void emit_market() override;
+
+ private:
+  Shared& shared_;
+  EventSender& events_;
+};
+
+}  // namespace brindlet

@@ -1,0 +1,523 @@
+// The engine thread against a real X server and the stand-in game: rules
+// firing with their sounds, events and keys, the status, the capture period,
+// the HUD commands and the game-time shortcuts.
+#include <gtest/gtest.h>
+
+#include "helper/auto_status.h"
+#include "helper/engine.h"
+#include "support/fake_shell.h"
+#include "helper/hud_commands.h"
+#include "support/hud_painter.h"
+#include "platform/capture_exclusion.h"
+#include "platform/linux/x11_error_trap.h"
+#include "platform/linux/x11_keys.h"
+#include "platform/linux/x11_platform.h"
+#include "helper/player.h"
+#include "game/shortcut.h"
+#include "support/fake_platform.h"
+#include "support/standin_game.h"
+#include "support/temp_folder.h"
+#include "support/x_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::StandinGame;
+
+template <class F>
+bool wait_until(F&& done, std::chrono::milliseconds limit = 8s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+// A picture of a whole HUD as a PPM file for the stand-in game.
+fs::path hud_picture(const fs::path& folder, std::uint32_t w, std::uint32_t h, double life) {
+  Frame frame = testing::draw_hud(w, h, testing::HudPicture{.life_level = life});
+  fs::path path = folder / ("hud-" + std::to_string(life) + ".ppm");
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << w << " " << h << "\n255\n";
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::uint8_t* p = frame.at(x, y);
+      out.put(static_cast<char>(p[2])).put(static_cast<char>(p[1])).put(static_cast<char>(p[0]));
+    }
+  return path;
+}
+
+// The desktop's global keys, dispatched by a thread of their own in place
+// of the shell's main loop.
+class KeysShell : public ShellServices {
+ public:
+  KeysShell() : keys_(X11Keys::open(nullptr)) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        keys_->dispatch_pending();
+        std::this_thread::sleep_for(5ms);
+      }
+    });
+  }
+  ~KeysShell() override {
+    stop_ = true;
+    thread_.join();
+  }
+  Result<void> register_toggle_key(std::string_view text) override { return register_shortcut(text, [] {}); }
+  Result<void> unregister_shortcut(std::string_view text) override {
+    auto key = parse_shortcut(text);
+    if (key) keys_->release(*key);
+    return {};
+  }
+  void translate_tray() override {}
+  Result<void> register_shortcut(std::string_view text, std::function<void()> on_press) override {
+    auto key = parse_shortcut(text);
+    if (!key) return std::move(key).take_error();
+    return keys_->grab(*key, std::move(on_press));
+  }
+
+ private:
+  std::unique_ptr<X11Keys> keys_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct CountingShortcuts : GameShortcuts {
+  std::atomic<int> price{0};
+  void on_price_shortcut() override { ++price; }
+};
+
+// Another X client: plain windows in front of the game, and grabs.
+class OtherClient {
+ public:
+  OtherClient() : display_(XOpenDisplay(nullptr)) {}
+  ~OtherClient() { XCloseDisplay(display_); }
+  Window window(int w, int h) {
+    Window made = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, w, h, 0, 0, 0x404040);
+    XMapRaised(display_, made);
+    XSync(display_, False);
+    return made;
+  }
+  // Whether this client can grab Ctrl+D: false while someone else holds it.
+  bool grab_ctrl_d() {
+    KeyCode code = XKeysymToKeycode(display_, XK_d);
+    ErrorTrap trap(display_);
+    XGrabKey(display_, code, ControlMask, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
+    if (trap.failed()) return false;
+    ungrab_ctrl_d();
+    return true;
+  }
+  // Takes Ctrl+D and keeps it.
+  void hold_ctrl_d() {
+    XGrabKey(display_, XKeysymToKeycode(display_, XK_d), ControlMask, DefaultRootWindow(display_), False,
+             GrabModeAsync, GrabModeAsync);
+    XSync(display_, False);
+  }
+  void ungrab_ctrl_d() {
+    XUngrabKey(display_, XKeysymToKeycode(display_, XK_d), ControlMask, DefaultRootWindow(display_));
+    XSync(display_, False);
+  }
+  Display* display() const { return display_; }
+
+ private:
+  Display* display_;
+};
+
+class Engine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::XSession::start(); }
+
+  void SetUp() override {
+    platform_ = X11Platform::open();
+    ASSERT_TRUE(platform_);
+  }
+  void TearDown() override { stop(); }
+
+  // Starts the engine on settings `config` with the fixture's shell.
+  void start(AppConfig config, GameShortcuts* shortcuts = nullptr) {
+    if (!shell_) shell_ = std::make_unique<FakeShell>();
+    ShellServices& shell = *shell_;
+    EngineStatus engine;
+    apply_config(engine, config);
+    shared_ = std::make_shared<Shared>(folder_.path() / "config.json", std::move(config), std::move(engine));
+    auto [sender, receiver] = make_channel<SoundMessage>();
+    shared_->sound_sender = std::move(sender);
+    sound_thread_ = std::thread([this, receiver = std::move(receiver)]() mutable {
+      sound_player(std::move(receiver), sound_out_);
+    });
+    deps_.emplace(EngineDeps{shared_, events_, shell, *platform_, nullptr, nullptr, shortcuts});
+    engine_thread_ = std::thread([this] { engine_loop(*deps_); });
+  }
+  void stop() {
+    if (!engine_thread_.joinable()) return;
+    shared_->quitting = true;
+    engine_thread_.join();
+    shared_->sound_sender = Sender<SoundMessage>();
+    deps_.reset();
+    sound_thread_.join();
+  }
+
+  bool wait_foreground(WindowHandle window) {
+    return wait_until([&] {
+      if (platform_->foreground_window() == window) return true;
+      platform_->bring_to_front(window);
+      std::this_thread::sleep_for(50ms);
+      return platform_->foreground_window() == window;
+    });
+  }
+
+  std::vector<PostedEvent> named(std::string_view name) const {
+    std::vector<PostedEvent> out;
+    for (auto& e : events_.events())
+      if (e.name == name) out.push_back(e);
+    return out;
+  }
+  std::string last_status() const {
+    auto all = named("status");
+    return all.empty() ? std::string() : all.back().payload;
+  }
+  bool status_says(const std::string& part) {
+    return wait_until([&] { return last_status().find(part) != std::string::npos; });
+  }
+
+  testing::TempFolder folder_;
+  std::unique_ptr<X11Platform> platform_;
+  std::unique_ptr<ShellServices> shell_;
+  CountingShortcuts shortcuts_;
+  std::shared_ptr<Shared> shared_;
+  RecordingEventSender events_;
+  RecordingSoundOutput sound_out_;
+  std::optional<EngineDeps> deps_;
+  std::thread engine_thread_;
+  std::thread sound_thread_;
+};
+
+AppConfig armed_config() {
+  AppConfig config = default_config();
+  RuleConfig press = config.rules[0];
+  press.id = "press-four";
+  press.name = "Press four";
+  press.mode = RuleMode::auto_press;
+  press.key = 52;  // 4
+  press.cooldown_ms = 600000;
+  config.rules.push_back(press);
+  config.autopress_acknowledged = true;
+  return config;
+}
+
+TEST_F(Engine, LowLifeFiresWithItsSoundEventAndKeyWhileTheGameIsInFront) {
+  const fs::path low = hud_picture(folder_.path(), 1280, 720, 0.4);
+  const fs::path high = hud_picture(folder_.path(), 1280, 720, 0.9);
+  StandinGame game({"PathOfExile_x64.exe", {"--size", "1280x720", "--picture", low.string()}});
+  ASSERT_NE(game.window(), 0u);
+  ASSERT_TRUE(wait_foreground(game.window()));
+  start(armed_config());
+  arm_watcher(AutoHelper{*shared_, events_, platform_.get()}, true);
+
+  ASSERT_TRUE(status_says(R"("status":"running")")) << last_status();
+  EXPECT_TRUE(status_says(R"("game":"PathOfExile_x64")")) << last_status() << " " << shared_->game_window.copy().has_value();
+
+  // The life rule fires; its payload in the Part's order.
+  ASSERT_TRUE(wait_until([&] { return !named("fired").empty(); })) << last_status();
+  const std::string prefix = R"({"rule_id":"life-flask","rule_name":"Life flask","mode":"alert_only",)"
+                             R"("sound":"bell","key":49,"value":)";
+  std::optional<std::string> life_fired;
+  ASSERT_TRUE(wait_until([&] {
+    for (auto& e : named("fired"))
+      if (e.payload.rfind(prefix, 0) == 0) life_fired = e.payload;
+    return life_fired.has_value();
+  }));
+  EXPECT_EQ(named("fired")[0].window, "");
+  const std::string value = life_fired->substr(prefix.size(), life_fired->size() - prefix.size() - 1);
+  EXPECT_EQ(life_fired->back(), '}');
+  EXPECT_NEAR(std::stod(value), 0.4, 0.08) << *life_fired;
+
+  // The bell reaches the output at the player's volume, after the start cue.
+  const auto bell = sound_wave(Sound::bell, default_config().volume);
+  ASSERT_TRUE(wait_until([&] {
+    for (auto& w : sound_out_.played())
+      if (*w == bell) return true;
+    return false;
+  }));
+
+  // The pressing rule's key arrives at the game, held about 30 ms.
+  auto down = game.wait_for("key down 4");
+  ASSERT_TRUE(down);
+  auto up = game.wait_for("key up 4");
+  ASSERT_TRUE(up);
+  auto time_of = [](const std::string& line) { return std::stol(line.substr(line.rfind(' ') + 1)); };
+  EXPECT_GE(time_of(*up) - time_of(*down), 25);
+  EXPECT_LT(time_of(*up) - time_of(*down), 200);
+  bool pressed_event = false;
+  for (auto& e : named("fired")) pressed_event |= e.payload.find(R"("rule_id":"press-four")") != std::string::npos;
+  EXPECT_TRUE(pressed_event);
+
+  // Another window in front: waiting for the game, and no key goes anywhere.
+  OtherClient other;
+  Window cover = other.window(300, 200);
+  ASSERT_TRUE(wait_foreground(cover));
+  EXPECT_TRUE(status_says(R"("status":"waiting_for_focus")")) << last_status();
+  XDestroyWindow(other.display(), cover);
+  XSync(other.display(), False);
+
+  // A full globe stops the firing.
+  ASSERT_TRUE(wait_foreground(game.window()));
+  ASSERT_TRUE(game.command("picture " + high.string()));
+  ASSERT_TRUE(status_says(R"("id":"life-flask","name":"Life flask","value":0.)"));
+  ASSERT_TRUE(wait_until([&] { return last_status().find(R"("name":"Life flask","value":0.9)") != std::string::npos ||
+                                      last_status().find(R"("name":"Life flask","value":0.8)") != std::string::npos; }))
+      << last_status();
+  const std::size_t fired_before = named("fired").size();
+  std::this_thread::sleep_for(3s);  // longer than the life rule's cooldown
+  EXPECT_EQ(named("fired").size(), fired_before);
+  EXPECT_NE(last_status().find(R"("hit":false)"), std::string::npos);
+}
+
+TEST_F(Engine, KeysGoOnlyToTheGameInFrontEvenWithoutTheForegroundRule) {
+  const fs::path low = hud_picture(folder_.path(), 1280, 720, 0.4);
+  StandinGame game({"PathOfExile_x64.exe", {"--size", "1280x720", "--picture", low.string()}});
+  ASSERT_TRUE(wait_foreground(game.window()));
+  OtherClient other;
+  Window cover = other.window(300, 200);
+  ASSERT_TRUE(wait_foreground(cover));
+
+  AppConfig config = armed_config();
+  config.require_foreground = false;
+  config.rules.back().cooldown_ms = 100;
+  RuleConfig both = config.rules.back();
+  both.id = "both-five";
+  both.name = "Both five";
+  both.mode = RuleMode::both;
+  both.key = 53;  // 5
+  config.rules.push_back(both);
+  config.global_min_press_gap_ms = 0;
+  start(config);
+  arm_watcher(AutoHelper{*shared_, events_, platform_.get()}, true);
+
+  // Running with another window in front: the alerts fire, no key is sent.
+  ASSERT_TRUE(status_says(R"("status":"running")"));
+  auto fired_as = [&](const std::string& id, const std::string& mode) {
+    for (auto& e : named("fired"))
+      if (e.payload.find(R"("rule_id":")" + id + R"(","rule_name")") != std::string::npos &&
+          e.payload.find(R"("mode":")" + mode + R"(")") != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(wait_until([&] { return fired_as("both-five", "alert_only"); }));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(fired_as("press-four", "auto_press"));
+  EXPECT_FALSE(fired_as("both-five", "both"));
+  for (const std::string& line : game.lines()) EXPECT_EQ(line.rfind("key ", 0), std::string::npos) << line;
+
+  // The game in front: both rules press their keys.
+  XDestroyWindow(other.display(), cover);
+  XSync(other.display(), False);
+  ASSERT_TRUE(wait_foreground(game.window()));
+  EXPECT_TRUE(game.wait_for("key down 4"));
+  EXPECT_TRUE(game.wait_for("key down 5"));
+  EXPECT_TRUE(wait_until([&] { return fired_as("both-five", "both") && fired_as("press-four", "auto_press"); }));
+}
+
+TEST_F(Engine, AClearClientAreaNeedsNoPointTests) {
+  StandinGame game({"PathOfExile_x64.exe", {"--size", "640x480"}});
+  ASSERT_TRUE(wait_foreground(game.window()));
+  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), 0); }));
+  OtherClient other;
+  auto origin = platform_->client_origin(game.window());
+  ASSERT_TRUE(origin);
+  Window cover = other.window(100, 100);
+  XMoveWindow(other.display(), cover, origin->x + 50, origin->y + 50);
+  XSync(other.display(), False);
+  EXPECT_TRUE(wait_until([&] { return !platform_->client_area_clear(game.window(), 0); }));
+  // Our own overlay over the game counts as the game.
+  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), cover); }));
+  // Beside the game it covers nothing.
+  XMoveWindow(other.display(), cover, origin->x + 700, origin->y + 50);
+  XSync(other.display(), False);
+  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), 0); }));
+}
+
+// A clock that only moves when the engine sleeps.
+class FakeClock : public EngineClock {
+ public:
+  FakeClock(Shared& shared, std::chrono::nanoseconds run_for) : shared_(shared), end_(now_ + run_for) {}
+  Instant now() override { return now_; }
+  void sleep_for(std::chrono::nanoseconds span) override {
+    ++sleeps;
+    now_ += span;
+    if (now_ >= end_) shared_.quitting = true;
+  }
+  int sleeps = 0;
+
+ private:
+  Shared& shared_;
+  Instant now_ = std::chrono::steady_clock::now();
+  Instant end_;
+};
+
+TEST(EnginePeriod, CapturesPerSecondSetTheTicks) {
+  EXPECT_EQ(capture_period(30), std::chrono::nanoseconds(33'333'333));
+  EXPECT_EQ(capture_period(2), 500ms);
+  struct Case {
+    std::uint32_t per_second;
+    int ticks;
+    int statuses;  // the first tick, then the first tick 200 ms or more after the last
+  } cases[] = {{30, 90, 13}, {1, 3, 3}, {0, 3, 3}, {2, 6, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.per_second);
+    testing::TempFolder folder;
+    AppConfig config = default_config();
+    config.captures_per_second = c.per_second;
+    auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
+    testing::FakePlatform platform;
+    FakeShell shell;
+    RecordingEventSender events;
+    FakeClock clock(*shared, 3s);
+    engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+    EXPECT_NEAR(clock.sleeps, c.ticks, 1);
+    // The status goes out at the first tick and then every 200 ms at most.
+    int statuses = 0;
+    for (auto& e : events.events()) statuses += e.name == "status";
+    EXPECT_NEAR(statuses, c.statuses, 1);
+  }
+}
+
+TEST_F(Engine, ThirtyASecondOnTheRealClock) {
+  struct Counting : EngineClock {
+    std::atomic<int> ticks{0};
+    void sleep_for(std::chrono::nanoseconds span) override {
+      ++ticks;
+      EngineClock::sleep_for(span);
+    }
+  } clock;
+  AppConfig config = default_config();
+  auto shared = std::make_shared<Shared>(folder_.path() / "config.json", config);
+  FakeShell shell;
+  RecordingEventSender events;
+  std::thread loop([&] { engine_loop(EngineDeps{shared, events, shell, *platform_, nullptr, nullptr, nullptr, &clock}); });
+  std::this_thread::sleep_for(3s);
+  shared->quitting = true;
+  loop.join();
+  EXPECT_GE(clock.ticks.load(), 80);
+  EXPECT_LE(clock.ticks.load(), 92);
+}
+
+TEST_F(Engine, DetectHudFindsTheGamesGlobesOrAsksForTheGame) {
+  AppConfig config = default_config();
+  auto shared = std::make_shared<Shared>(folder_.path() / "config.json", config);
+  FakeShell shell;
+  AutoHelper helper{*shared, events_, platform_.get()};
+  auto none = detect_hud(helper, platform_.get(), shell, "main");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "Start Path of Exile 2 first.");
+  EXPECT_TRUE(named("hud").empty());
+
+  const fs::path picture = hud_picture(folder_.path(), 1280, 720, 1.0);
+  StandinGame game({"PathOfExile_x64.exe", {"--size", "1280x720", "--picture", picture.string()}});
+  ASSERT_TRUE(wait_foreground(game.window()));
+  auto found = detect_hud(helper, platform_.get(), shell, "main");
+  ASSERT_TRUE(found) << found.error();
+  const testing::HudGeometry g = testing::hud_geometry(1280, 720, 1.0, 0.0);
+  EXPECT_NEAR(found->life.cx * 1280, g.life_cx, 2.0);
+  EXPECT_NEAR(found->mana.cx * 1280, g.mana_cx, 2.0);
+  EXPECT_NEAR(found->life.r * 720, g.r, 2.0);
+  EXPECT_EQ(shared->engine_status.copy().hud, *found);
+  EXPECT_EQ(named("hud").size(), 1u);
+
+  // Found again on the same screen: the learned rim prints stay. The calling
+  // window gets back the capture state it had.
+  struct CallerShell : FakeShell {
+    WindowHandle window_handle(std::string_view label) override { return label == "overlay" ? 4242 : 0; }
+  } caller;
+  HudLayout learned = *found;
+  learned.life_rims = {RimPrint(480, 7)};
+  learned.mana_rims = {RimPrint(480, 9)};
+  shared->app_settings.with([&](AppConfig& c) { c.hud = learned; });
+  set_capture_excluded(4242, true);
+  auto again = detect_hud(helper, platform_.get(), caller, "overlay");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->life_rims, learned.life_rims);
+  EXPECT_EQ(again->mana_rims, learned.mana_rims);
+  EXPECT_EQ(capture_excluded(4242), true);
+  set_capture_excluded(4242, false);
+  ASSERT_TRUE(detect_hud(helper, platform_.get(), caller, "overlay"));
+  EXPECT_EQ(capture_excluded(4242), false);
+
+  // A save that fails still puts the layout in use and says so.
+  fs::remove(shared->settings_path);
+  fs::create_directories(shared->settings_path / "blocked");
+  auto unsaved = detect_hud(helper, platform_.get(), shell, "main");
+  ASSERT_FALSE(unsaved);
+  EXPECT_EQ(unsaved.error(), "Your changes couldn't be saved. Check that your disk isn't full, then try again.");
+  EXPECT_TRUE(shared->engine_status.copy().hud);
+  fs::remove_all(shared->settings_path);
+
+  // The game's own size at 1920 x 1080: the live crops' size for the default geometry.
+  game.stop();
+  StandinGame big({"PathOfExile_x64.exe", {"--size", "1920x1080"}});
+  ASSERT_NE(big.window(), 0u);
+  shared->game_window.replace(GameWindow{"PathOfExile_x64", big.window(), 1920, 1080, true});
+  shared->app_settings.with([](AppConfig& c) { c.hud.reset(); });
+  struct ShownShell : FakeShell {
+    bool window_shown(std::string_view) override { return true; }
+  } shown;
+  EXPECT_EQ(live_view(*shared, platform_.get(), shown, "main").size(), 670120u);
+  // A hidden calling window gets no picture.
+  EXPECT_TRUE(live_view(*shared, platform_.get(), shell, "main").empty());
+}
+
+TEST_F(Engine, GameShortcutsAreHeldOnlyWhileTheGameIsInFront) {
+  OtherClient other;
+  StandinGame game({"PathOfExile_x64.exe", {"--size", "640x480"}});
+  ASSERT_TRUE(wait_foreground(game.window()));
+  shell_ = std::make_unique<KeysShell>();
+  CountingShortcuts& shortcuts = shortcuts_;
+  start(default_config(), &shortcuts);
+
+  // In front: the price key (Ctrl+D) is ours.
+  ASSERT_TRUE(wait_until([&] { return !other.grab_ctrl_d(); }));
+  EXPECT_FALSE(shared_->shortcut_is_busy(ShortcutSlot::price));
+  // Held down for a second: the handler runs once.
+  Display* d = other.display();
+  KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), key_d = XKeysymToKeycode(d, XK_d);
+  auto xtest = [&](KeyCode code, bool down) {
+    XTestFakeKeyEvent(d, code, down, CurrentTime);
+    XSync(d, False);
+  };
+  xtest(ctrl, true);
+  xtest(key_d, true);
+  std::this_thread::sleep_for(1200ms);
+  xtest(key_d, false);
+  xtest(ctrl, false);
+  EXPECT_TRUE(wait_until([&] { return shortcuts.price.load() == 1; }));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(shortcuts.price.load(), 1);
+
+  // Another window in front: the key goes back to the desktop.
+  Window cover = other.window(200, 200);
+  ASSERT_TRUE(wait_foreground(cover));
+  ASSERT_TRUE(wait_until([&] { return other.grab_ctrl_d(); }));
+
+  // Taken by another program when the game comes back: busy, and the status says so.
+  other.hold_ctrl_d();
+  ASSERT_TRUE(wait_foreground(game.window()));
+  EXPECT_TRUE(wait_until([&] { return shared_->shortcut_is_busy(ShortcutSlot::price); }));
+  EXPECT_TRUE(status_says(R"("price_key_busy":true)"));
+  other.ungrab_ctrl_d();
+  XDestroyWindow(d, cover);
+  XSync(d, False);
+}
+
+}  // namespace
+}  // namespace brindlet

@@ -1,0 +1,944 @@
+#include "net/http_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brindlet {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
+// Sets environment variables for its lifetime, then puts the old values back.
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
+  }
+
+  void set(const std::string& name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    apply(name, value);
+  }
+
+ private:
+  static void apply(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A proxy set in the surroundings must not carry these requests off 127.0.0.1.
+class NoProxyEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    env_.emplace();
+    for (const char* name : kProxyVariables) env_->set(name, std::nullopt);
+  }
+  void TearDown() override { env_.reset(); }
+
+ private:
+  std::optional<ScopedEnv> env_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kNoProxyEnvironment =
+    ::testing::AddGlobalTestEnvironment(new NoProxyEnvironment);
+
+// Lets handlers stall; opening it ends every stall at once.
+class Gate {
+ public:
+  void wait_for(std::chrono::milliseconds duration) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, duration, [&] { return open_; });
+  }
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+// A request as a server received it.
+struct Seen {
+  std::string method;
+  std::string target;
+  httplib::Headers headers;  // names compared without case
+  std::string body;
+  int remote_port = -1;
+
+  std::string header(const std::string& name) const {
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+  }
+  size_t count(const std::string& name) const { return headers.count(name); }
+};
+
+class Recorder {
+ public:
+  void add(const httplib::Request& request) {
+    std::lock_guard lock(mutex_);
+    seen_.push_back(
+        {request.method, request.target, request.headers, request.body, request.remote_port});
+  }
+  std::vector<Seen> all() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+  size_t size() const { return all().size(); }
+  Seen last() const {
+    auto seen = all();
+    return seen.empty() ? Seen{} : seen.back();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Seen> seen_;
+};
+
+// A cpp-httplib server on an ephemeral port of a loopback address.
+class LocalServer {
+ public:
+  explicit LocalServer(std::string host = "127.0.0.1", std::unique_ptr<httplib::Server> server =
+                                                           std::make_unique<httplib::Server>())
+      : host_(std::move(host)), server_(std::move(server)) {
+    server_->set_keep_alive_timeout(1);
+  }
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
+  ~LocalServer() {
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  httplib::Server& routes() { return *server_; }
+
+  void start() {
+    port_ = server_->bind_to_any_port(host_.c_str());
+    ASSERT_GT(port_, 0) << "cannot listen on " << host_;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    const auto give_up = Clock::now() + 5s;
+    while (!server_->is_running() && Clock::now() < give_up) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(server_->is_running());
+  }
+
+  int port() const { return port_; }
+  std::string origin(std::string_view scheme = "http") const {
+    return std::string(scheme) + "://" + host_ + ":" + std::to_string(port_);
+  }
+  std::string url(std::string_view path) const { return origin() + std::string(path); }
+
+ private:
+  std::string host_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = -1;
+};
+
+// Records every request to /echo and answers "echo".
+void add_echo(httplib::Server& server, Recorder& recorder) {
+  const auto echo = [&recorder](const httplib::Request& request, httplib::Response& response) {
+    recorder.add(request);
+    response.set_content("echo", "application/octet-stream");
+  };
+  server.Get("/echo", echo);
+  server.Post("/echo", echo);
+  server.Put("/echo", echo);
+  server.Patch("/echo", echo);
+  server.Delete("/echo", echo);
+}
+
+std::string percent_encode(std::string_view text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += digits[u >> 4];
+      out += digits[u & 15];
+    }
+  }
+  return out;
+}
+
+std::string gzip(std::string_view text) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string lower_copy(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A port on 127.0.0.1 where nothing listens.
+int closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = -1;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+// Accepts one connection on 127.0.0.1, keeps the request head as sent and
+// answers 200 with an empty body. For what cpp-httplib does not show as
+// sent, such as a header with an empty value.
+class RawServer {
+ public:
+  RawServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_, 1) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      const int connection = ::accept(fd_, nullptr, nullptr);
+      if (connection < 0) return;
+      char buffer[4096];
+      while (head_.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head_.append(buffer, static_cast<size_t>(n));
+      }
+      const std::string answer =
+          "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      (void)::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::close(connection);
+    });
+  }
+  ~RawServer() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int port() const { return port_; }
+  // The request head; call after the exchange.
+  std::string head() {
+    if (thread_.joinable()) thread_.join();
+    return head_;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+  std::thread thread_;
+  std::string head_;
+};
+
+HttpClient make_client(std::uint64_t seconds) {
+  auto built = build_http_client(seconds);
+  EXPECT_TRUE(built.ok()) << built.error();
+  return std::move(built).value();  // throws, failing the test, when not built
+}
+
+std::string describe(const HttpResult& result) {
+  if (result.ok()) return "answer " + std::to_string(result->status);
+  return std::string(http_error_kind_name(result.error_kind())) + ": " + result.error();
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(HttpHeaderText, ValuesAreVisibleAsciiSpacesAndTabs) {
+  const struct {
+    std::string value;
+    bool valid;
+  } cases[] = {
+      {"", true},           {"Brindlet/1.0 (+https://example.org)", true},
+      {"a\tb ~!", true},    {"one\r\nX-Injected: 1", false},
+      {"new\nline", false}, {std::string("nul\0byte", 8), false},
+      {"del\x7f", false},   {"caf\xc3\xa9", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_valid_header_value(c.value), c.valid) << testing::PrintToString(c.value);
+  }
+}
+
+TEST(HttpHeaderText, TokensAreNonEmptyWithoutSeparators) {
+  const struct {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"Content-Type", true}, {"x_custom.1~!#$%&'*+^`|", true},
+      {"PATCH", true},        {"", false},
+      {"Bad Name", false},    {"Name:", false},
+      {"a\tb", false},        {"\xc3\x9c", false},
+      {"(x)", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_valid_http_token(c.text), c.valid) << testing::PrintToString(c.text);
+  }
+}
+
+TEST(UserAgentText, NamesTheVersionAndTheMakersSite) {
+  const std::string agent(user_agent());
+  EXPECT_TRUE(
+      std::regex_match(agent, std::regex(R"(Brindlet/\d+\.\d+\.\d+ \(\+https://[a-z0-9.-]+\))")))
+      << agent;
+  EXPECT_TRUE(agent.starts_with("Brindlet/" BRINDLET_VERSION " (+")) << agent;
+  EXPECT_TRUE(is_valid_header_value(agent));
+}
+
+TEST(RedirectPolicy, HttpsAlwaysHttpOnlyWithinLocalTests) {
+  const struct {
+    const char* original;
+    const char* next;
+    bool allowed;
+  } cases[] = {
+      {"https://a.example/", "https://b.example/x", true},
+      {"http://a.example/", "https://a.example/x", true},
+      {"http://127.0.0.1/", "HTTPS://Example.COM/", true},
+      {"https://a.example/", "http://a.example/x", false},
+      {"http://a.example/", "http://a.example/x", false},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:9090/x", true},
+      {"http://127.0.0.1/", "http://127.0.0.2/", false},
+      {"http://127.0.0.1/", "http://localhost/", false},
+      {"http://127.0.0.1/", "http://127.0.0.1.evil.example/", false},
+      {"http://127.0.0.1/", "http://127.0.0.1@evil.example/", false},
+      {"http://127.0.0.1@evil.example/", "http://127.0.0.1/", false},
+      {"http://localhost/", "http://127.0.0.1/", false},
+      {"https://127.0.0.1/", "http://127.0.0.1/", false},
+      {"http://127.0.0.1/", "ftp://127.0.0.1/", false},
+      {"http://127.0.0.1/", "file:///etc/passwd", false},
+      {"http://127.0.0.1/", "not a url", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(redirect_allowed(c.original, c.next), c.allowed) << c.original << " -> " << c.next;
+  }
+}
+
+TEST(HttpClientBuild, KeepsTheTimeLimitAndIsMovable) {
+  HttpClient client = make_client(kTradeHttpSeconds);
+  EXPECT_EQ(client.time_limit_seconds(), 15u);
+  HttpClient moved = std::move(client);
+  EXPECT_EQ(moved.time_limit_seconds(), 15u);
+  const auto result = client.get("http://127.0.0.1:1/");  // NOLINT(bugprone-use-after-move)
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error_kind(), HttpErrorKind::other);
+}
+
+// ---------------------------------------------------------------------------
+
+constexpr std::string_view kPlainText =
+    "Brindlet fetches item data; this text is long enough that gzip makes it much shorter. "
+    "Brindlet fetches item data; this text is long enough that gzip makes it much shorter.";
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    packed_ = gzip(kPlainText);
+    httplib::Server& s = server_.routes();
+    add_echo(s, seen_);
+
+    s.Get("/gzip", [this](const httplib::Request& request, httplib::Response& response) {
+      seen_.add(request);
+      response.set_header("Content-Encoding", "gzip");
+      response.set_content(packed_, "application/octet-stream");
+    });
+
+    s.Get(R"(/hop/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+      seen_.add(request);
+      const int n = std::stoi(request.matches[1]);
+      response.set_header("X-Hop", std::to_string(n));
+      if (n == 0) {
+        response.set_content("final", "application/octet-stream");
+      } else if (n % 2 == 1) {
+        response.set_redirect("/hop/" + std::to_string(n - 1), 302);  // relative
+      } else {
+        response.set_redirect(server_.url("/hop/" + std::to_string(n - 1)), 301);
+      }
+    });
+
+    s.Get(R"(/status/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+      response.status = std::stoi(request.matches[1]);
+      response.set_header("X-Custom", "Value");
+      response.set_content("status " + request.matches[1].str(), "application/octet-stream");
+    });
+
+    s.Get("/stall-head", [this](const httplib::Request&, httplib::Response& response) {
+      gate_.wait_for(3s);
+      response.set_content("late", "application/octet-stream");
+    });
+
+    s.Get("/stall-body", [this](const httplib::Request&, httplib::Response& response) {
+      auto step = std::make_shared<int>(0);
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [this, step](size_t, httplib::DataSink& sink) {
+                                              if ((*step)++ == 0) {
+                                                sink.write("early", 5);
+                                              } else {
+                                                gate_.wait_for(3s);
+                                                sink.write("late", 4);
+                                                sink.done();
+                                              }
+                                              return true;
+                                            });
+    });
+
+    s.Get(R"(/slow-hop/(\d+))",
+          [this](const httplib::Request& request, httplib::Response& response) {
+            gate_.wait_for(600ms);
+            const int n = std::stoi(request.matches[1]);
+            if (n == 0) {
+              response.set_content("done", "application/octet-stream");
+            } else {
+              response.set_redirect("/slow-hop/" + std::to_string(n - 1), 302);
+            }
+          });
+
+    // /to?code=N&target=URL answers a redirect to URL with status N.
+    const auto to = [this](const httplib::Request& request, httplib::Response& response) {
+      seen_.add(request);
+      response.set_redirect(request.get_param_value("target"),
+                            std::stoi(request.get_param_value("code")));
+    };
+    s.Get("/to", to);
+    s.Post("/to", to);
+    s.Put("/to", to);
+
+    ASSERT_NO_FATAL_FAILURE(server_.start());
+  }
+
+  void TearDown() override { gate_.open(); }
+
+  static std::string to(const LocalServer& at, int code, const std::string& target) {
+    return at.url("/to?code=" + std::to_string(code) + "&target=" + percent_encode(target));
+  }
+
+  std::vector<Seen> seen_at(std::string_view prefix) const {
+    std::vector<Seen> out;
+    for (auto& s : seen_.all()) {
+      if (s.target.starts_with(prefix)) out.push_back(s);
+    }
+    return out;
+  }
+
+  Gate gate_;
+  Recorder seen_;
+  std::string packed_;
+  LocalServer server_;
+};
+
+TEST_F(HttpClientTest, EveryRequestCarriesTheClientsIdentity) {
+  const struct {
+    const char* name;
+    const char* method;
+    std::string url;
+  } cases[] = {
+      {"GET", "GET", server_.url("/echo")},
+      {"POST", "POST", server_.url("/echo")},
+      {"after a redirect", "GET", to(server_, 302, "/echo")},
+  };
+  HttpClient client = make_client(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = client.send({c.method, c.url, {}, "x"});
+    ASSERT_TRUE(result.ok()) << describe(result);
+    EXPECT_EQ(result->status, 200);
+    const Seen seen = seen_.last();
+    EXPECT_EQ(seen.target, "/echo");
+    EXPECT_EQ(seen.header("User-Agent"), user_agent());
+    EXPECT_EQ(seen.count("User-Agent"), 1u);
+    EXPECT_EQ(seen.header("Accept"), "*/*");
+    EXPECT_EQ(seen.count("Accept"), 1u);
+    EXPECT_NE(seen.header("Accept-Encoding").find("gzip"), std::string::npos)
+        << seen.header("Accept-Encoding");
+  }
+}
+
+TEST_F(HttpClientTest, CallersOwnAcceptHeadersAreKept) {
+  HttpClient client = make_client(5);
+  const auto result =
+      client.send({"GET",
+                   server_.url("/echo"),
+                   {{"Accept", "application/json"}, {"Accept-Encoding", "identity"}},
+                   ""});
+  ASSERT_TRUE(result.ok()) << describe(result);
+  const Seen seen = seen_.last();
+  EXPECT_EQ(seen.header("Accept"), "application/json");
+  EXPECT_EQ(seen.count("Accept"), 1u);
+  EXPECT_EQ(seen.header("Accept-Encoding"), "identity");
+  EXPECT_EQ(seen.count("Accept-Encoding"), 1u);
+}
+
+TEST_F(HttpClientTest, GzipAnswersAreUnpackedUnlessTheCallerAskedForEncodings) {
+  ASSERT_NE(packed_, kPlainText);
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string encoding;
+  } cases[] = {
+      {"client asks for gzip", {}, std::string(kPlainText), ""},
+      {"caller asks for gzip", {{"Accept-Encoding", "gzip"}}, packed_, "gzip"},
+  };
+  HttpClient client = make_client(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = client.send({"GET", server_.url("/gzip"), c.headers, ""});
+    ASSERT_TRUE(result.ok()) << describe(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, c.body);
+    EXPECT_EQ(result->header("Content-Encoding"), c.encoding);
+  }
+}
+
+TEST_F(HttpClientTest, RedirectChainsAreFollowedUpToTen) {
+  HttpClient client = make_client(5);
+  {
+    const auto result = client.get(server_.url("/hop/10"));
+    ASSERT_TRUE(result.ok()) << describe(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, "final");
+    EXPECT_EQ(result->url, server_.url("/hop/0"));
+    // Only the final answer's headers.
+    int hops = 0;
+    for (const auto& [name, value] : result->headers) {
+      if (name == "x-hop") {
+        ++hops;
+        EXPECT_EQ(value, "0");
+      }
+    }
+    EXPECT_EQ(hops, 1);
+    EXPECT_EQ(seen_at("/hop/").size(), 11u);
+  }
+  {
+    const auto result = client.get(server_.url("/hop/11"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error_kind(), HttpErrorKind::too_many_redirects) << describe(result);
+    EXPECT_EQ(seen_at("/hop/").size(), 11u + 11u);
+    EXPECT_EQ(seen_at("/hop/0").size(), 1u);  // only from the chain of 10
+  }
+}
+
+TEST_F(HttpClientTest, HttpRedirectsAwayFrom127001AreRefused) {
+  Recorder far_seen;
+  LocalServer far("127.0.0.2");
+  add_echo(far.routes(), far_seen);
+  ASSERT_NO_FATAL_FAILURE(far.start());
+
+  HttpClient client = make_client(5);
+  // Reachable when asked for directly...
+  const auto direct = client.get(far.url("/echo"));
+  ASSERT_TRUE(direct.ok()) << describe(direct);
+  ASSERT_EQ(far_seen.size(), 1u);
+
+  // ...but not by a redirect from 127.0.0.1 over http.
+  const std::string targets[] = {
+      far.url("/echo"),
+      "http://localhost:" + std::to_string(far.port()) + "/echo",
+  };
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    const auto result = client.get(to(server_, 302, target));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error_kind(), HttpErrorKind::redirect_refused) << describe(result);
+  }
+  EXPECT_EQ(far_seen.size(), 1u);
+}
+
+TEST_F(HttpClientTest, CredentialsStayWithTheFirstOrigin) {
+  Recorder other_seen;
+  LocalServer other;  // 127.0.0.1 on another port: another origin
+  add_echo(other.routes(), other_seen);
+  other.routes().Get("/to", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_redirect(request.get_param_value("target"), 302);
+  });
+  ASSERT_NO_FATAL_FAILURE(other.start());
+
+  const struct {
+    const char* name;
+    std::string url;
+    const Recorder* arrives_at;
+    bool credentials;
+  } cases[] = {
+      {"same origin", to(server_, 302, "/echo"), &seen_, true},
+      {"other port", to(server_, 302, other.url("/echo")), &other_seen, false},
+      {"there and back", to(server_, 307, to(other, 302, server_.url("/echo"))), &seen_, false},
+  };
+  HttpClient client = make_client(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = client.send(
+        {"GET",
+         c.url,
+         {{"Authorization", "Bearer secret"}, {"Cookie", "session=1"}, {"X-Keep", "yes"}},
+         ""});
+    ASSERT_TRUE(result.ok()) << describe(result);
+    const Seen seen = c.arrives_at->last();
+    EXPECT_EQ(seen.target, "/echo");
+    EXPECT_EQ(seen.header("X-Keep"), "yes");
+    EXPECT_EQ(seen.count("Authorization"), c.credentials ? 1u : 0u);
+    EXPECT_EQ(seen.count("Cookie"), c.credentials ? 1u : 0u);
+    if (c.credentials) {
+      EXPECT_EQ(seen.header("Authorization"), "Bearer secret");
+      EXPECT_EQ(seen.header("Cookie"), "session=1");
+    }
+  }
+}
+
+TEST_F(HttpClientTest, RedirectStatusDecidesWhetherMethodAndBodyAreKept) {
+  const struct {
+    int code;
+    const char* method;
+    const char* final_method;
+    bool keeps_body;
+  } cases[] = {
+      {301, "POST", "GET", false}, {302, "POST", "GET", false}, {303, "POST", "GET", false},
+      {303, "PUT", "GET", false},  {302, "PUT", "PUT", true},   {307, "POST", "POST", true},
+      {308, "PUT", "PUT", true},
+  };
+  HttpClient client = make_client(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + c.method);
+    const auto result = client.send(
+        {c.method, to(server_, c.code, "/echo"), {{"Content-Type", "text/x-payload"}}, "payload"});
+    ASSERT_TRUE(result.ok()) << describe(result);
+    const Seen seen = seen_.last();
+    EXPECT_EQ(seen.target, "/echo");
+    EXPECT_EQ(seen.method, c.final_method);
+    EXPECT_EQ(seen.body, c.keeps_body ? "payload" : "");
+    EXPECT_EQ(seen.header("Content-Type"), c.keeps_body ? "text/x-payload" : "");
+  }
+}
+
+TEST_F(HttpClientTest, TimeLimitCoversTheWholeExchange) {
+  const struct {
+    const char* path;
+  } cases[] = {
+      {"/stall-head"},  // no headers in time
+      {"/stall-body"},  // headers and a first part, then nothing
+      {"/slow-hop/1"},  // two answers of 0.6 s each
+  };
+  HttpClient client = make_client(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto start = Clock::now();
+    const auto result = client.get(server_.url(c.path));
+    const auto took = Clock::now() - start;
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error_kind(), HttpErrorKind::timeout) << describe(result);
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 2500ms);
+  }
+
+  // The same chain is fine with time to spare.
+  HttpClient patient = make_client(3);
+  const auto result = patient.get(server_.url("/slow-hop/1"));
+  ASSERT_TRUE(result.ok()) << describe(result);
+  EXPECT_EQ(result->body, "done");
+}
+
+TEST_F(HttpClientTest, PostBodyAndHeadersArriveIntact) {
+  std::string body;
+  for (int i = 0; i < 5000; ++i) body += static_cast<char>(i % 256);  // NULs and high bytes
+  HttpClient client = make_client(5);
+  const auto result = client.send({"POST",
+                                   server_.url("/echo"),
+                                   {{"Content-Type", "application/octet-stream"},
+                                    {"X-Token", "a b\tc"},
+                                    {"X-Twice", "1"},
+                                    {"X-Twice", "2"}},
+                                   body});
+  ASSERT_TRUE(result.ok()) << describe(result);
+  EXPECT_EQ(result->status, 200);
+  EXPECT_EQ(result->body, "echo");
+  const Seen seen = seen_.last();
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.body, body);
+  EXPECT_EQ(seen.header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(seen.header("X-Token"), "a b\tc");
+  EXPECT_EQ(seen.count("X-Twice"), 2u);
+  EXPECT_EQ(seen.count("Expect"), 0u);
+}
+
+TEST(HttpClientWire, HeaderWithAnEmptyValueIsSentAsSuch) {
+  RawServer raw;
+  ASSERT_GT(raw.port(), 0);
+  HttpClient client = make_client(5);
+  const auto result = client.send(
+      {"GET", "http://127.0.0.1:" + std::to_string(raw.port()) + "/", {{"X-Empty", ""}}, ""});
+  ASSERT_TRUE(result.ok()) << describe(result);
+  const std::string head = raw.head();
+  EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
+}
+
+TEST_F(HttpClientTest, MethodsAndBodiesArriveAsGiven) {
+  const struct {
+    const char* method;
+    const char* body;
+  } cases[] = {
+      {"POST", ""}, {"PUT", "new"}, {"PATCH", "change"}, {"DELETE", ""}, {"GET", ""},
+  };
+  HttpClient client = make_client(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    const auto result = client.send({c.method, server_.url("/echo"), {}, c.body});
+    ASSERT_TRUE(result.ok()) << describe(result);
+    const Seen seen = seen_.last();
+    EXPECT_EQ(seen.method, c.method);
+    EXPECT_EQ(seen.body, c.body);
+    // No form type invented for a body the caller did not label.
+    EXPECT_EQ(seen.count("Content-Type"), 0u);
+  }
+}
+
+TEST_F(HttpClientTest, OtherStatusesAreAnswersWithReadableHeaders) {
+  HttpClient client = make_client(5);
+  for (const int code : {201, 404, 418, 500, 503}) {
+    SCOPED_TRACE(code);
+    const auto result = client.get(server_.url("/status/" + std::to_string(code)));
+    ASSERT_TRUE(result.ok()) << describe(result);
+    EXPECT_EQ(result->status, code);
+    EXPECT_EQ(result->body, "status " + std::to_string(code));
+    EXPECT_EQ(result->header("X-CUSTOM"), "Value");
+    EXPECT_EQ(result->header("x-custom"), "Value");
+    EXPECT_EQ(result->header("X-Missing"), "");
+    for (const auto& [name, value] : result->headers) {
+      EXPECT_EQ(name, lower_copy(name));
+    }
+  }
+}
+
+TEST_F(HttpClientTest, InvalidRequestsAreNotSent) {
+  const struct {
+    const char* name;
+    HttpRequest request;
+  } cases[] = {
+      {"header injection", {"GET", server_.url("/echo"), {{"X-A", "1\r\nX-Injected: 1"}}, ""}},
+      {"bad header name", {"GET", server_.url("/echo"), {{"Bad Name", "1"}}, ""}},
+      {"own user agent", {"GET", server_.url("/echo"), {{"user-agent", "other"}}, ""}},
+      {"bad method", {"GE T", server_.url("/echo"), {}, ""}},
+      {"other scheme", {"GET", server_.origin("ftp") + "/echo", {}, ""}},
+      {"no scheme", {"GET", "127.0.0.1:" + std::to_string(server_.port()) + "/echo", {}, ""}},
+      {"space in address", {"GET", server_.url("/ec ho"), {}, ""}},
+  };
+  HttpClient client = make_client(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = client.send(c.request);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error_kind(), HttpErrorKind::invalid_request) << describe(result);
+  }
+  EXPECT_EQ(seen_.size(), 0u);
+}
+
+TEST_F(HttpClientTest, ConnectionIsKeptForTheNextRequestAndMovesWithTheClient) {
+  HttpClient client = make_client(5);
+  ASSERT_TRUE(client.get(server_.url("/echo")).ok());
+  ASSERT_TRUE(client.get(server_.url("/echo")).ok());
+
+  HttpClient moved = std::move(client);
+  std::optional<HttpResult> on_thread;
+  std::thread([&] { on_thread.emplace(moved.get(server_.url("/echo"))); }).join();
+  ASSERT_TRUE(on_thread && on_thread->ok());
+
+  const auto seen = seen_.all();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].remote_port, seen[1].remote_port);
+  EXPECT_EQ(seen[1].remote_port, seen[2].remote_port);
+}
+
+// ---------------------------------------------------------------------------
+
+class HttpClientErrorTest : public HttpClientTest {};
+
+TEST_F(HttpClientErrorTest, FailuresAreSortedByKind) {
+  std::string dir = (std::filesystem::temp_directory_path() / "brindlet-http-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string cert = dir + "/cert.pem";
+  const std::string key = dir + "/key.pem";
+  const std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key + " -out " + cert + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  LocalServer untrusted("127.0.0.1",
+                        std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()));
+  untrusted.routes().Get("/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("should not be read", "text/plain");
+  });
+  ASSERT_NO_FATAL_FAILURE(untrusted.start());
+  std::filesystem::remove_all(dir);
+
+  const struct {
+    const char* name;
+    std::string url;
+    HttpErrorKind kind;
+  } cases[] = {
+      {"nothing listens", "http://127.0.0.1:" + std::to_string(closed_port()) + "/",
+       HttpErrorKind::connect},
+      {"https to a plain server", server_.origin("https") + "/echo", HttpErrorKind::tls},
+      {"self-signed certificate", untrusted.origin("https") + "/", HttpErrorKind::tls},
+  };
+  HttpClient client = make_client(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = client.get(c.url);
+    ASSERT_FALSE(result.ok()) << describe(result);
+    EXPECT_EQ(result.error_kind(), c.kind) << describe(result);
+    EXPECT_FALSE(result.error().empty());
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+class HttpClientProxyTest : public HttpClientTest {
+ protected:
+  void SetUp() override {
+    HttpClientTest::SetUp();
+    // Answers for the target itself; a forwarding proxy is not needed to see
+    // that the request went to it.
+    proxy_.routes().set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+          proxy_seen_.add(request);
+          if (request.method == "CONNECT") {
+            response.status = 403;
+          } else {
+            response.set_content("from proxy", "application/octet-stream");
+          }
+          return httplib::Server::HandlerResponse::Handled;
+        });
+    ASSERT_NO_FATAL_FAILURE(proxy_.start());
+  }
+
+  std::string proxy_url() const { return proxy_.origin(); }
+
+  Recorder proxy_seen_;
+  LocalServer proxy_;
+};
+
+TEST_F(HttpClientProxyTest, HttpRequestsFollowTheProxyVariables) {
+  const std::string proxy = proxy_url();
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool via_proxy;
+  } cases[] = {
+      {"HTTP_PROXY", {{"HTTP_PROXY", proxy}}, true},
+      {"http_proxy", {{"http_proxy", proxy}}, true},
+      {"ALL_PROXY", {{"ALL_PROXY", proxy}}, true},
+      {"all_proxy without scheme", {{"all_proxy", proxy.substr(7)}}, true},
+      {"HTTPS_PROXY is for https", {{"HTTPS_PROXY", proxy}}, false},
+      {"NO_PROXY", {{"HTTP_PROXY", proxy}, {"NO_PROXY", "127.0.0.1"}}, false},
+      {"no_proxy", {{"http_proxy", proxy}, {"no_proxy", "example.org,127.0.0.1"}}, false},
+      {"NO_PROXY star", {{"HTTP_PROXY", proxy}, {"NO_PROXY", "*"}}, false},
+      {"NO_PROXY elsewhere", {{"HTTP_PROXY", proxy}, {"NO_PROXY", "example.org"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv env;
+    for (const auto& [name, value] : c.env) env.set(name, value);
+    const size_t proxied_before = proxy_seen_.size();
+    const size_t direct_before = seen_.size();
+
+    HttpClient client = make_client(5);
+    const auto result = client.get(server_.url("/echo"));
+    ASSERT_TRUE(result.ok()) << describe(result);
+    EXPECT_EQ(result->body, c.via_proxy ? "from proxy" : "echo");
+    EXPECT_EQ(proxy_seen_.size(), proxied_before + (c.via_proxy ? 1 : 0));
+    EXPECT_EQ(seen_.size(), direct_before + (c.via_proxy ? 0 : 1));
+    if (c.via_proxy) {
+      const Seen seen = proxy_seen_.last();
+      EXPECT_EQ(seen.target, server_.url("/echo"));  // absolute form, as proxies get it
+      EXPECT_EQ(seen.header("User-Agent"), user_agent());
+    }
+  }
+}
+
+TEST_F(HttpClientProxyTest, HttpsRequestsTunnelThroughTheHttpsProxy) {
+  // Nothing listens at the target: only a tunnel request to the proxy can
+  // tell the two routes apart, and nothing leaves 127.0.0.1 either way.
+  const std::string target = "127.0.0.1:" + std::to_string(closed_port());
+  const struct {
+    const char* name;
+    const char* variable;
+    bool via_proxy;
+  } cases[] = {
+      {"HTTPS_PROXY", "HTTPS_PROXY", true},
+      {"https_proxy", "https_proxy", true},
+      {"HTTP_PROXY is for http", "HTTP_PROXY", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv env;
+    env.set(c.variable, proxy_url());
+    const size_t before = proxy_seen_.size();
+    HttpClient client = make_client(5);
+    const auto result = client.get("https://" + target + "/");
+    ASSERT_FALSE(result.ok());
+    if (c.via_proxy) {
+      ASSERT_EQ(proxy_seen_.size(), before + 1);
+      const Seen seen = proxy_seen_.last();
+      EXPECT_EQ(seen.method, "CONNECT");
+      EXPECT_EQ(seen.target, target);
+    } else {
+      EXPECT_EQ(proxy_seen_.size(), before);
+      EXPECT_EQ(result.error_kind(), HttpErrorKind::connect) << describe(result);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brindlet

@@ -1,0 +1,891 @@
+// The whole program in this process on a private X session: windows, the
+// bridge in the real windows, the tray menu and its icon, the start/stop key,
+// second starts of the real program, the game log found through the running
+// game, and quitting.
+#include <gtest/gtest.h>
+
+#include "recap/game_log.h"
+#include "overlay/overlay_upkeep.h"
+#include "platform/linux/app_icon.h"
+#include "platform/linux/gtk_shell.h"
+#include "platform/linux/x11_platform.h"
+#include "support/standin_game.h"
+#include "support/test_files.h"
+#include "support/web_test.h"
+#include "support/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "base/store_file.h"
+
+extern char** environ;
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::pump_for;
+using testing::pump_until;
+using testing::run_js;
+using testing::wait_loaded;
+
+// A second Xlib connection: reads what the window manager and other
+// programs see.
+class Observer {
+ public:
+  Observer() : display_(XOpenDisplay(nullptr)) {}
+  ~Observer() { XCloseDisplay(display_); }
+  Display* display() const { return display_; }
+
+  std::vector<std::string> atoms(Window w, const char* property) const {
+    std::vector<std::string> out;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, property, False), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+      auto* list = reinterpret_cast<Atom*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(display_, list[i]);
+        out.emplace_back(name);
+        XFree(name);
+      }
+      XFree(data);
+    }
+    return out;
+  }
+
+  Window active() const {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Window out = 0;
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_ACTIVE_WINDOW", False),
+                           0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (count == 1) out = *reinterpret_cast<Window*>(data);
+      XFree(data);
+    }
+    return out;
+  }
+
+  bool viewable(Window w) const {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+  }
+
+  std::pair<int, int> size(Window w) const {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, w, &a);
+    return {a.width, a.height};
+  }
+
+  // The screen position of the window's top-left corner.
+  std::pair<int, int> origin(Window w) const {
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  void click(int x, int y) const {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // The window that holds `w`: the window manager's frame, or the root.
+  Window parent(Window w) const {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, w, &root, &up, &children, &count)) return 0;
+    if (children) XFree(children);
+    return up;
+  }
+
+  // The first picture of the window's _NET_WM_ICON: width, height, then one
+  // ARGB value per pixel; empty when the window has none.
+  std::vector<unsigned long> icon(Window w) const {
+    std::vector<unsigned long> out;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      auto* values = reinterpret_cast<unsigned long*>(data);
+      if (count >= 2 && count - 2 >= values[0] * values[1]) {
+        // Xlib hands 32-bit values over in longs, sign-extended.
+        for (unsigned long i = 0; i < 2 + values[0] * values[1]; ++i) out.push_back(values[i] & 0xffffffffUL);
+      }
+      XFree(data);
+    }
+    return out;
+  }
+
+  std::vector<XRectangle> shape(Window w, int kind) const {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display_, w, kind, &count, &ordering);
+    std::vector<XRectangle> out(rects, rects + count);
+    if (rects) XFree(rects);
+    return out;
+  }
+
+ private:
+  Display* display_;
+};
+
+Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
+
+// Starts a program and runs the main loop until it ends; answers its exit code.
+int run_and_pump(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -2;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+class Shell : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::XSession::start(); }
+
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("brindlet-shell-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "run");
+    chmod((root_ / "run").c_str(), 0700);
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path data() const { return root_ / "data" / "app.brindlet"; }
+
+  // Runs the program in this process; `script` runs once it is up, then it quits.
+  int run_program(const std::vector<std::string>& args, const std::function<void(GtkShell&)>& script) {
+    GtkShell shell;
+    shell.on_ready = [&] {
+      WebKitWebView* main = shell.view("main");
+      EXPECT_TRUE(wait_loaded(main));
+      script(shell);
+      shell.on_tray_menu("quit");
+    };
+    return run(args, shell);
+  }
+
+  fs::path root_;
+};
+
+TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    Window main = xid(shell.window("main"));
+    Window price = xid(shell.window("price"));
+    Window overlay = xid(shell.window("overlay"));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
+    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    // The price window waits unmapped until a price check shows it, the
+    // overlay until it stands over the game with something to draw.
+    EXPECT_FALSE(x.viewable(price));
+    EXPECT_FALSE(x.viewable(overlay));
+    gtk_widget_show_all(GTK_WIDGET(shell.window("price")));
+    gtk_widget_show_all(GTK_WIDGET(shell.window("overlay")));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(price) && x.viewable(overlay); }));
+    pump_for(300);
+    EXPECT_EQ(x.size(main), std::make_pair(1120, 860));
+    EXPECT_EQ(x.size(price), std::make_pair(647, 400));
+    EXPECT_EQ(x.size(overlay), std::make_pair(400, 300));
+
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(x.display(), main, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 900);
+    EXPECT_EQ(hints.min_height, 620);
+    // Another program asks for a smaller main window: it stays at least the minimum.
+    XResizeWindow(x.display(), main, 500, 400);
+    XSync(x.display(), False);
+    pump_for(500);
+    EXPECT_GE(x.size(main).first, 900);
+    EXPECT_GE(x.size(main).second, 620);
+
+    for (Window w : {price, overlay}) {
+      auto state = x.atoms(w, "_NET_WM_STATE");
+      for (const char* want : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        EXPECT_NE(std::find(state.begin(), state.end(), want), state.end()) << want;
+      }
+      XWMHints* wm = XGetWMHints(x.display(), w);
+      ASSERT_NE(wm, nullptr);
+      EXPECT_TRUE((wm->flags & InputHint) && !wm->input);
+      XFree(wm);
+    }
+    EXPECT_TRUE(x.atoms(main, "_NET_WM_STATE").empty() ||
+                std::find(x.atoms(main, "_NET_WM_STATE").begin(), x.atoms(main, "_NET_WM_STATE").end(),
+                          "_NET_WM_STATE_ABOVE") == x.atoms(main, "_NET_WM_STATE").end());
+    // The main window has the focus; the tool windows never took it.
+    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    EXPECT_NE(x.active(), price);
+    EXPECT_NE(x.active(), overlay);
+
+    // The overlay passes every click until its page reports areas.
+    EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
+    shell.set_clickable_areas("overlay", {GdkRectangle{10, 20, 50, 40}});
+    pump_for(100);
+    auto input = x.shape(overlay, ShapeInput);
+    ASSERT_EQ(input.size(), 1u);
+    EXPECT_EQ(input[0].x, 10);
+    EXPECT_EQ(input[0].y, 20);
+    EXPECT_EQ(input[0].width, 50);
+    EXPECT_EQ(input[0].height, 40);
+    // Only the areas are drawn.
+    EXPECT_EQ(x.shape(overlay, ShapeBounding).size(), 1u);
+    // The price window takes clicks everywhere.
+    auto price_input = x.shape(price, ShapeInput);
+    ASSERT_EQ(price_input.size(), 1u);
+    EXPECT_EQ(price_input[0].width, 647);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+class NoGamepads : public Gamepads {
+ public:
+  std::optional<std::uint32_t> poll(std::size_t) override { return std::nullopt; }
+};
+
+// The stand-in game, 800 x 600, brought to the front.
+struct GameInFront {
+  testing::StandinGame game{testing::StandinGame::Options{"PathOfExile.exe", {"--size", "800x600"}}};
+  std::unique_ptr<X11Platform> platform = X11Platform::open();
+  std::optional<ScreenPoint> origin;  // of its client area
+
+  bool ready() {
+    if (game.window() == 0 || !platform) return false;
+    platform->bring_to_front(game.window());
+    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, 5000)) return false;
+    origin = platform->client_origin(game.window());
+    return origin.has_value();
+  }
+};
+
+// Whether the stand-in game reported a press of the left button since line `from`.
+bool game_saw_click(const testing::StandinGame& game, std::size_t from) {
+  auto lines = game.lines();
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    if (lines[i].starts_with("button down 1")) return true;
+  }
+  return false;
+}
+
+TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterTheDelay) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
+    testing::StandinGame& game = front.game;
+    X11Platform* platform = front.platform.get();
+    std::optional<ScreenPoint> origin = front.origin;
+
+    // The program's own engine leaves the overlay alone: nothing asks for it.
+    // This test drives the window with an upkeep of its own state.
+    shell.state()->app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
+    pump_for(500);
+    Window overlay = xid(shell.window("overlay"));
+    EXPECT_EQ(shell.state()->overlay_window.load(), overlay);
+    Shared shared(data() / "config.json");
+    // Page pixels at the zoom of a 600-line game (600 / 1080): 10, 20, 50 x 40 on screen.
+    shared.overlay_state.with([](OverlayState& s) {
+      s.fit_areas = {{18, 36, 90, 72}};
+      s.notes_open = true;
+    });
+    RecordingEventSender events;
+    NoGamepads pads;
+    OverlayRecapUpkeep upkeep(shared, *platform, events, pads, &shell);
+    const Instant t0 = std::chrono::steady_clock::now();
+    auto pass = [&](Instant at, bool in_front) {
+      StatusPassInput input;
+      input.now = at;
+      input.game = GameWindow{"PathOfExile", game.window(), 800, 600, in_front};
+      input.game_in_front = in_front;
+      upkeep.status_pass(input);
+    };
+
+    pass(t0, true);
+    ASSERT_TRUE(pump_until([&] {
+      return x.origin(overlay) == std::make_pair(origin->x, origin->y) && x.size(overlay) == std::make_pair(800, 600);
+    }, 5000)) << x.origin(overlay).first << "," << x.origin(overlay).second;
+    ASSERT_TRUE(pump_until([&] {
+      return x.shape(overlay, ShapeInput).size() == 1 && x.shape(overlay, ShapeBounding).size() == 1;
+    }, 2000));
+    auto input = x.shape(overlay, ShapeInput);
+    EXPECT_EQ(input[0].x, 10);
+    EXPECT_EQ(input[0].y, 20);
+    EXPECT_EQ(input[0].width, 50);
+    EXPECT_EQ(input[0].height, 40);
+    EXPECT_EQ(x.shape(overlay, ShapeBounding).size(), 1u);
+
+    // The open notes panel takes a click inside the region.
+    std::size_t from = game.line_count();
+    x.click(origin->x + 30, origin->y + 40);
+    pump_for(300);
+    EXPECT_FALSE(game_saw_click(game, from));
+
+    // With no panel open every click goes to the game.
+    shared.overlay_state.with([](OverlayState& s) { s.notes_open = false; });
+    upkeep.apply_overlay();
+    // The window manager copies the shape to its frame in its own time.
+    ASSERT_TRUE(pump_until([&] {
+      return x.shape(overlay, ShapeInput).empty() && x.shape(x.parent(overlay), ShapeInput).empty();
+    }, 2000));
+    from = game.line_count();
+    x.click(origin->x + 30, origin->y + 40);
+    EXPECT_TRUE(pump_until([&] { return game_saw_click(game, from); }, 3000));
+
+    // An empty region: nothing drawn, every click passes, panel or not.
+    shared.overlay_state.with([](OverlayState& s) {
+      s.fit_areas.clear();
+      s.notes_open = true;
+    });
+    pass(t0 + 200ms, true);  // the same frame: nothing re-placed
+    upkeep.apply_overlay();
+    shell.set_overlay_region({});
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 2000));
+    EXPECT_TRUE(x.shape(overlay, ShapeBounding).empty());
+    EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
+    from = game.line_count();
+    x.click(origin->x + 30, origin->y + 40);
+    EXPECT_TRUE(pump_until([&] { return game_saw_click(game, from); }, 3000));
+
+    // The game goes to the back: the overlay stays until 220 ms have passed.
+    shared.overlay_state.with([](OverlayState& s) {
+      s.fit_areas = {{18, 36, 90, 72}};
+      s.notes_open = false;
+    });
+    shell.set_overlay_region({{10, 20, 60, 60}});
+    ASSERT_TRUE(pump_until([&] { return x.viewable(overlay); }, 2000));
+    pass(t0 + 400ms, false);
+    pass(t0 + 619ms, false);
+    pump_for(200);
+    EXPECT_TRUE(x.viewable(overlay));
+    EXPECT_EQ(x.origin(overlay), std::make_pair(origin->x, origin->y));
+    pass(t0 + 620ms, false);
+    EXPECT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 3000));
+    EXPECT_TRUE(x.shape(overlay, ShapeBounding).empty());
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
+    Window overlay = xid(shell.window("overlay"));
+    const auto over_game = std::make_pair(front.origin->x, front.origin->y);
+    ASSERT_TRUE(pump_until([&] { return shell.state()->overlay_state.copy().overlay_frame.has_value(); }, 8000));
+    auto frame = shell.state()->overlay_state.copy().overlay_frame;
+    EXPECT_DOUBLE_EQ(frame->zoom, 600 / 1080.0);
+    // Nothing to draw yet: it stays unmapped. Once it has a region it shows
+    // over the game's client area.
+    pump_for(300);
+    EXPECT_FALSE(x.viewable(overlay));
+    shell.set_overlay_region({{10, 20, 60, 60}});
+    ASSERT_TRUE(pump_until([&] {
+      return x.viewable(overlay) && x.origin(overlay) == over_game && x.size(overlay) == std::make_pair(800, 600);
+    }, 5000)) << x.origin(overlay).first << "," << x.origin(overlay).second;
+
+    // Another window in front: the overlay leaves the game.
+    Window main = xid(shell.window("main"));
+    shell.show_main_window();
+    ASSERT_TRUE(pump_until([&] { return front.platform->foreground_window() == main; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return !shell.state()->overlay_state.copy().overlay_frame; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 2000));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The screen's own picture, as the player sees it: the colour of one pixel
+// as 0xRRGGBB.
+std::uint32_t screen_pixel(Display* display, int x, int y) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xFFFFFFFFu;
+  std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+  XDestroyImage(image);
+  return pixel;
+}
+
+// A compositing manager for the length of a test: xcompmgr, ready once it
+// holds the screen's compositing selection.
+class Compositor {
+ public:
+  explicit Compositor(Display* display) : display_(display) {
+    char program[] = "xcompmgr";
+    char* argv[] = {program, nullptr};
+    if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
+    running_ = pid_ > 0 && pump_until([&] { return XGetSelectionOwner(display_, selection) != None; }, 5000);
+  }
+  ~Compositor() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
+    pump_until([&] { return XGetSelectionOwner(display_, selection) == None; }, 3000);
+  }
+  bool running() const { return running_; }
+
+ private:
+  Display* display_;
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
+// With the game in front, the player sees the game wherever the overlay
+// draws nothing: before it has anything to show, beside its panels, and
+// after it has left; with a compositor and without one.
+TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
+  // The stand-in's colours: its background and its full life globe.
+  constexpr std::uint32_t kGameBackground = 0x141418;
+  constexpr std::uint32_t kGameLife = 0xC81E1E;
+  for (bool composited : {false, true}) {
+    SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+    Observer x;
+    std::optional<Compositor> compositor;
+    if (composited) {
+      compositor.emplace(x.display());
+      ASSERT_TRUE(compositor->running()) << "xcompmgr did not start";
+    }
+    int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+      GameInFront front;
+      ASSERT_TRUE(front.ready());
+      const ScreenPoint at = *front.origin;
+      // Client points of the 800 x 600 stand-in: open ground, the middle of
+      // the life globe's liquid, and the corner where the overlay starts.
+      const std::array<std::pair<ScreenPoint, std::uint32_t>, 3> looks{{
+          {{at.x + 400, at.y + 300}, kGameBackground},
+          {{at.x + 52, at.y + 560}, kGameLife},
+          {{at.x + 2, at.y + 2}, kGameBackground},
+      }};
+      auto game_shows = [&] {
+        for (const auto& [point, colour] : looks) {
+          if (screen_pixel(x.display(), point.x, point.y) != colour) return false;
+        }
+        return true;
+      };
+      auto shown = [&] {
+        std::string out;
+        char text[16];
+        for (const auto& [point, colour] : looks) {
+          std::snprintf(text, sizeof text, "%06x ", screen_pixel(x.display(), point.x, point.y));
+          out += text;
+        }
+        return out;
+      };
+      Window overlay = xid(shell.window("overlay"));
+      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay_state.copy().overlay_frame.has_value(); }, 8000));
+      pump_for(500);
+      EXPECT_TRUE(game_shows()) << shown();
+      EXPECT_FALSE(x.viewable(overlay));
+
+      // A panel at the top left: the game shows beside it.
+      shell.set_overlay_region({{200, 100, 300, 200}});
+      ASSERT_TRUE(pump_until([&] { return x.viewable(overlay); }, 3000));
+      pump_for(500);
+      EXPECT_TRUE(game_shows()) << shown();
+
+      // The game goes behind the main window: the overlay leaves the screen.
+      // Back in front, the game shows whole again.
+      shell.show_main_window();
+      ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 5000));
+      ASSERT_TRUE(front.ready());
+      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay_state.copy().overlay_frame.has_value(); }, 8000));
+      pump_for(500);
+      EXPECT_TRUE(game_shows()) << shown();
+    });
+    EXPECT_EQ(code, 0);
+  }
+}
+
+TEST_F(Shell, TheRunningGamesFolderIsWrittenDownAndItsLogFollowed) {
+  // The folder written down by an earlier start, with a log of its own.
+  const fs::path earlier = root_ / "earlier game";
+  testing::write_file(earlier / "logs" / "Client.txt",
+                      "2025/12/12 15:00:00 1 2 [DEBUG Client 1] Generating level 9 area \"X\" with seed 3\n");
+  testing::write_file(data() / "game-folder.txt", earlier.string());
+  // The game installed elsewhere: its program is a copy of the stand-in (so
+  // that its process's executable lies in that folder), its log real lines.
+  const fs::path installed = root_ / "Path of Exile 2";
+  const std::string lines = testing::read_data_file(std::string(BRINDLET_SHARED_DATA) +
+                                                    "/logs/FullCampaign-Client.excerpt-lines207-686.txt");
+  testing::write_file(installed / "logs" / "Client.txt", lines);
+  fs::copy_file(testing::StandinGame::built_executable(), installed / "PathOfExile_x64.exe");
+  const fs::path game = fs::canonical(installed);
+  GameLog expected;
+  std::istringstream feed(lines);
+  for (std::string line; std::getline(feed, line);) apply_log_line(expected, line);
+  ASSERT_EQ(expected.sessions.size(), 1u);
+  ASSERT_GT(expected.sessions[0].zones.size(), 1u);
+
+  testing::StandinGame standin(
+      testing::StandinGame::Options{"PathOfExile_x64.exe", {}, (installed / "PathOfExile_x64.exe").string()});
+  ASSERT_NE(standin.window(), 0u);
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    std::shared_ptr<Shared> state = shell.state();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(pump_until([&] { return state->log_state.copy().path == game / "logs" / "Client.txt"; }, 15000))
+        << "the log followed: " << state->log_state.copy().path.value_or("none");
+    EXPECT_EQ(testing::read_file(data() / "game-folder.txt"), game.string());
+    GameLog log = state->log_state.copy();
+    EXPECT_EQ(log.sessions, expected.sessions);
+    EXPECT_EQ(log.position, fs::file_size(game / "logs" / "Client.txt"));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, QuittingSavesTheRunsOnceMore) {
+  std::optional<RunStore> before;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    shell.state()->run_store.with([&](RunStore& store) {
+      before = store;
+      store.runs.push_back(brindlet::Run{-5, "Mira", {2, 0.5}, {2, 0.75}, 300.0, 12.0, {{"G1_1", 1, 300.0}}});
+    });
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(before);
+  EXPECT_TRUE(before->runs.empty());
+  std::ifstream in(data() / "progress.json");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "[{\"start\":-5,\"who\":\"Mira\",\"from\":[2,0.5],\"now\":[2,0.75],\"earned\":300.0,"
+                  "\"seconds\":12.0,\"zones\":[[\"G1_1\",1,300.0]]}]");
+}
+
+TEST_F(Shell, ClosingTheMainWindowHidesItAndTheTrayBringsItBack) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    Window main = xid(shell.window("main"));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = main;
+    close.xclient.message_type = XInternAtom(x.display(), "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x.display(), "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.display(), main, False, NoEventMask, &close);
+    XFlush(x.display());
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(main); }));
+    EXPECT_NE(shell.window("main"), nullptr);
+    gtk_menu_item_activate(shell.tray_item("show"));
+    EXPECT_TRUE(pump_until([&] { return x.viewable(main); }));
+    EXPECT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, PagesCallCommandsAndTheTrayFollowsTheWords) {
+  std::shared_ptr<Shared> state;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    state = shell.state();
+    WebKitWebView* main = shell.view("main");
+    WebKitWebView* price = shell.view("price");
+    ASSERT_TRUE(wait_loaded(price));
+    // The main page hands over its own words once at start; ours must come after.
+    ASSERT_TRUE(pump_until([&] { return run_js(main, "return document.body.classList.contains('ready');").value == "true"; }));
+    EXPECT_EQ(run_js(main, "return await __BRINDLET__.core.invoke('app_version');").value, "\"0.1.29\"");
+    EXPECT_EQ(run_js(price, "try { await __BRINDLET__.core.invoke('nope'); } catch (e) { return e; }").value,
+              "\"Command nope not found\"");
+    EXPECT_EQ(shell.tray_texts(), (std::vector<std::string>{"Open Brindlet", "Start / Stop", "Quit"}));
+    auto set = run_js(main,
+                      "return await __BRINDLET__.core.invoke('set_words', {words: {'Quit': 'Beenden', "
+                      "'Open Brindlet': 'Brindlet öffnen'}});");
+    EXPECT_EQ(set.value, "null");
+    EXPECT_EQ(shell.tray_texts(), (std::vector<std::string>{"Brindlet öffnen", "Start / Stop", "Beenden"}));
+    // Start / Stop flips the armed flag each time.
+    EXPECT_FALSE(state->engine_status.copy().armed);
+    gtk_menu_item_activate(shell.tray_item("toggle"));
+    EXPECT_TRUE(state->engine_status.copy().armed);
+    gtk_menu_item_activate(shell.tray_item("toggle"));
+    EXPECT_FALSE(state->engine_status.copy().armed);
+    // The menu's quit item ends the loop.
+    gtk_menu_item_activate(shell.tray_item("quit"));
+    EXPECT_TRUE(state->quitting.load());
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->quitting.load());
+}
+
+TEST_F(Shell, SecondStartsHandOverTheirArguments) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    Window main = xid(shell.window("main"));
+    WebKitWebView* view = shell.view("main");
+    ASSERT_TRUE(run_js(view, "window.asked = 0; await __BRINDLET__.event.listen('account_asked_for', () => "
+                             "window.asked++); return true;")
+                    .ok);
+    // The account link, with a trailing slash.
+    EXPECT_EQ(run_and_pump({BRINDLET_EXE, "brindlet://account/"}), 0);
+    EXPECT_TRUE(pump_until([&] { return run_js(view, "return window.asked;").value == "1"; }));
+    EXPECT_TRUE(shell.state()->sign_in_asked.load());
+
+    // A fresh launch by the game waiter leaves the hidden window alone.
+    gtk_widget_hide(GTK_WIDGET(shell.window("main")));
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(main); }));
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    EXPECT_EQ(run_and_pump({BRINDLET_EXE, "--with-game=" + std::to_string(now), "brindlet://account"}), 0);
+    pump_for(700);
+    EXPECT_FALSE(x.viewable(main));
+    EXPECT_EQ(run_js(view, "return window.asked;").value, "1");
+
+    // A plain second start shows and focuses the main window, and sends nothing.
+    EXPECT_EQ(run_and_pump({BRINDLET_EXE}), 0);
+    EXPECT_TRUE(pump_until([&] { return x.viewable(main); }));
+    EXPECT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    pump_for(300);
+    EXPECT_EQ(run_js(view, "return window.asked;").value, "1");
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, StartStopKeyArmsOncePerPressAndWaitsForABusyKey) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    auto state = shell.state();
+    ASSERT_FALSE(state->shortcut_is_busy(ShortcutSlot::toggle));
+    EXPECT_EQ(run_and_pump({"xdotool", "key", "ctrl+9"}), 0);
+    EXPECT_TRUE(pump_until([&] { return state->engine_status.copy().armed; }, 5000));
+    // Held for a second: one press.
+    EXPECT_EQ(run_and_pump({"xdotool", "keydown", "ctrl+9", "sleep", "1.2", "keyup", "ctrl+9"}), 0);
+    pump_for(300);
+    EXPECT_FALSE(state->engine_status.copy().armed);
+
+    // A key another program holds is refused with the player's text.
+    Display* other = x.display();
+    KeyCode f5 = XKeysymToKeycode(other, XK_F5);
+    XGrabKey(other, f5, ControlMask | ShiftMask, DefaultRootWindow(other), True, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    auto refused = shell.register_toggle_key("Ctrl+Shift+F5");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Ctrl+Shift+F5 can't be used. Another app may be using it.");
+    EXPECT_EQ(shell.register_toggle_key("Ctrl+Nope").error(), "Ctrl+Nope can't be used. Another app may be using it.");
+
+    // Setup found it busy: it is tried again every 3 seconds until free.
+    state->app_settings.with([](AppConfig& c) { c.toggle_shortcut = "Ctrl+Shift+F5"; });
+    state->set_shortcut_busy(ShortcutSlot::toggle, true);
+    pump_for(3500);
+    EXPECT_TRUE(state->shortcut_is_busy(ShortcutSlot::toggle));
+    XUngrabKey(other, f5, ControlMask | ShiftMask, DefaultRootWindow(other));
+    XSync(other, False);
+    EXPECT_TRUE(pump_until([&] { return !state->shortcut_is_busy(ShortcutSlot::toggle); }, 4000));
+    EXPECT_EQ(run_and_pump({"xdotool", "key", "ctrl+shift+F5"}), 0);
+    EXPECT_TRUE(pump_until([&] { return state->engine_status.copy().armed; }, 5000));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Shell, ASavedMaximisedPlacementMaximisesTheFirstShowOnly) {
+  struct Case {
+    const char* file;
+    bool maximised;
+  } cases[] = {
+      {R"({"area":[50,60,1170,920],"maximized":true})", true},
+      {R"({"area":[0,0,0,0],"maximized":true})", false},
+      {R"({"area":[10,10,500,400]})", false},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(data());
+    std::ofstream(data() / "window.json", std::ios::trunc) << c.file;
+    Observer x;
+    int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+      Window main = xid(shell.window("main"));
+      ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
+      auto maximised = [&] {
+        auto state = x.atoms(main, "_NET_WM_STATE");
+        return std::find(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != state.end();
+      };
+      if (c.maximised) {
+        EXPECT_TRUE(pump_until(maximised, 5000)) << c.file;
+        gtk_window_unmaximize(shell.window("main"));
+        // Both the window manager and GTK must have seen the change before the
+        // window is hidden, or GTK maps it maximised again.
+        ASSERT_TRUE(pump_until([&] { return !maximised() && !gtk_window_is_maximized(shell.window("main")); }, 5000));
+        gtk_widget_hide(GTK_WIDGET(shell.window("main")));
+        gtk_menu_item_activate(shell.tray_item("show"));
+        ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
+      }
+      pump_for(500);
+      EXPECT_FALSE(maximised()) << c.file;
+      EXPECT_FALSE(shell.state()->restore_maximized.load());
+    });
+    EXPECT_EQ(code, 0);
+  }
+}
+
+TEST_F(Shell, MovingTheMainWindowIsSavedOnceItStops) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    GtkWindow* main = shell.window("main");
+    ASSERT_TRUE(pump_until([&] { return x.viewable(xid(main)); }));
+    pump_for(300);
+    gtk_window_move(main, 140, 90);
+    const fs::path file = data() / "window.json";
+    auto saved = [&] {
+      std::ifstream in(file);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      return text.rfind(R"({"area":[140,90,)", 0) == 0 && text.find(R"(],"maximized":false})") != std::string::npos;
+    };
+    EXPECT_TRUE(pump_until(saved, 5000));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Each file below `folder` with its inode number: a file written again is a
+// new one, put in place by a rename.
+std::map<fs::path, ino_t> files_in(const fs::path& folder) {
+  std::map<fs::path, ino_t> out;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    struct stat info {};
+    if (entry.is_regular_file() && ::stat(entry.path().c_str(), &info) == 0) out[entry.path()] = info.st_ino;
+  }
+  return out;
+}
+
+// The logo is a disc: see-through in the corners, solid in the middle.
+bool looks_like_the_logo(GdkPixbuf* picture) {
+  if (!gdk_pixbuf_get_has_alpha(picture) || gdk_pixbuf_get_n_channels(picture) != 4) return false;
+  int width = gdk_pixbuf_get_width(picture), height = gdk_pixbuf_get_height(picture);
+  auto alpha = [&](int x, int y) {
+    return gdk_pixbuf_get_pixels(picture)[y * gdk_pixbuf_get_rowstride(picture) + x * 4 + 3];
+  };
+  return alpha(0, 0) == 0 && alpha(width - 1, height - 1) == 0 && alpha(width / 2, height / 2) == 255;
+}
+
+TEST_F(Shell, TheTrayIconIsAPictureTheProgramWroteOnceAndTheWindowsCarryTheLogo) {
+  const fs::path theme = data() / "icons";
+  const fs::path svg = theme / "hicolor" / "scalable" / "apps" / (std::string(kIconName) + ".svg");
+  const fs::path png48 = theme / "hicolor" / "48x48" / "apps" / (std::string(kIconName) + ".png");
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    GtkShell::TrayIcon icon = shell.tray_icon();
+    EXPECT_EQ(icon.name, kIconName);
+    EXPECT_EQ(fs::path(icon.theme_path), theme);
+    // Found by name, as a tray host does with the folder it is handed, at
+    // each size; also as a PNG, for hosts that cannot draw SVG.
+    GtkIconTheme* lookup = gtk_icon_theme_new();
+    gtk_icon_theme_prepend_search_path(lookup, icon.theme_path.c_str());
+    for (GtkIconLookupFlags flags : {GtkIconLookupFlags{}, GTK_ICON_LOOKUP_NO_SVG}) {
+      for (int size : kIconSizes) {
+        SCOPED_TRACE(std::to_string(size) + (flags ? " png" : ""));
+        GtkIconInfo* info = gtk_icon_theme_lookup_icon(lookup, icon.name.c_str(), size, flags);
+        ASSERT_NE(info, nullptr);
+        fs::path file = gtk_icon_info_get_filename(info);
+        EXPECT_EQ(file.string().rfind(theme.string() + "/", 0), 0u) << file;
+        if (flags) {
+          EXPECT_EQ(file.extension(), ".png");
+        }
+        GdkPixbuf* picture = gtk_icon_info_load_icon(info, nullptr);
+        g_object_unref(info);
+        ASSERT_NE(picture, nullptr) << file;
+        EXPECT_EQ(gdk_pixbuf_get_width(picture), size);
+        EXPECT_TRUE(looks_like_the_logo(picture)) << file;
+        g_object_unref(picture);
+      }
+    }
+    g_object_unref(lookup);
+
+    for (const auto& record : kWindowRecords) {
+      std::vector<unsigned long> argb = x.icon(xid(shell.window(record.label)));
+      ASSERT_GE(argb.size(), 3u) << record.label;
+      unsigned long width = argb[0], height = argb[1];
+      EXPECT_EQ(width, 128u);
+      EXPECT_EQ(argb[2] >> 24, 0u) << record.label;
+      EXPECT_EQ(argb[2 + height / 2 * width + width / 2] >> 24, 255u) << record.label;
+    }
+  });
+  EXPECT_EQ(code, 0);
+  auto first = files_in(theme);
+  EXPECT_EQ(first.size(), 1 + kIconSizes.size());
+  ASSERT_TRUE(first.count(svg));
+
+  // One picture gone and the SVG of another logo: those two are written again
+  // at the next start, and only those.
+  fs::remove(png48);
+  ASSERT_FALSE(write_file_direct(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"));
+  auto before = files_in(theme);
+  EXPECT_EQ(run_program({"brindlet"}, [](GtkShell&) {}), 0);
+  auto after = files_in(theme);
+  EXPECT_EQ(read_file_bytes(svg).value(), read_file_bytes(fs::path(BRINDLET_UI_DIR) / "logo.svg").value());
+  EXPECT_TRUE(after.count(png48));
+  ASSERT_EQ(after.size(), first.size());
+  EXPECT_NE(after[svg], before[svg]);
+  for (const auto& [file, inode] : after) {
+    if (file != svg && file != png48) {
+      EXPECT_EQ(inode, before[file]) << file;
+    }
+  }
+}
+
+TEST_F(Shell, MainWindowScreenshot) {
+  Observer x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    GtkWindow* main = shell.window("main");
+    ASSERT_TRUE(pump_until([&] { return x.viewable(xid(main)); }));
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(main));
+    GdkPixbuf* shot = nullptr;
+    // The page's dark background fills the window once the view has drawn.
+    auto dark_middle = [&] {
+      if (shot) g_object_unref(shot);
+      shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
+      if (!shot || gdk_pixbuf_get_width(shot) < 1120) return false;
+      const guchar* pixel = gdk_pixbuf_get_pixels(shot) + 400 * gdk_pixbuf_get_rowstride(shot) +
+                            560 * gdk_pixbuf_get_n_channels(shot);
+      return pixel[0] + pixel[1] + pixel[2] < 60;
+    };
+    EXPECT_TRUE(pump_until(dark_middle, 10000));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(shot), 1120);
+    fs::path out = fs::path(BRINDLET_EXE).parent_path() / "main-window.png";
+    EXPECT_TRUE(gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr));
+    g_object_unref(shot);
+    EXPECT_GT(fs::file_size(out), 100u);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace brindlet

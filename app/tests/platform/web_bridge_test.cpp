@@ -1,0 +1,253 @@
+// The page bridge, the page scheme and the navigation guard in real WebKit
+// views under a private X session.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "shell/commands.h"
+#include "program/command_table.h"
+#include "support/fake_shell.h"
+#include "platform/linux/web_pages.h"
+#include "support/web_test.h"
+#include "support/x_session.h"
+
+namespace brindlet {
+namespace {
+
+using testing::JsResult;
+using testing::pump_for;
+using testing::pump_until;
+using testing::run_js;
+using testing::wait_loaded;
+
+class WebBridge : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::XSession::start();
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  }
+
+  void SetUp() override {
+    context_ = new_page_context();
+    // The real table for app_version and the rest; test names for the byte
+    // path and answers from other threads.
+    handler_ = [this](CommandCall call) {
+      ++calls_;
+      last_window_ = call.window;
+      if (call.name == "test_bytes") {
+        std::thread([respond = call.respond] {
+          respond(CommandAnswer::bytes(std::string("\x00\x01\xfe\xff", 4)));
+        }).detach();
+        return true;
+      }
+      if (call.name == "test_raw_size") {
+        call.respond(call.raw_body ? CommandAnswer::json(std::to_string(call.raw_body->size()))
+                                   : CommandAnswer::error("no bytes"));
+        return true;
+      }
+      if (call.name == "test_echo") {
+        call.respond(CommandAnswer::json(write_json(call.args)));
+        return true;
+      }
+      return dispatch_command(host_, std::move(call));
+    };
+  }
+
+  void TearDown() override {
+    for (GtkWidget* w : windows_) gtk_widget_destroy(w);
+    g_object_unref(context_);
+    pump_for(50);
+  }
+
+  WebKitWebView* open(const std::string& label, bool guarded, const std::string& uri) {
+    WebKitWebView* view = new_bridged_view(context_, label, &handler_);
+    if (guarded) guard_navigation(view);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    windows_.push_back(window);
+    webkit_web_view_load_uri(view, uri.c_str());
+    EXPECT_TRUE(wait_loaded(view));
+    return view;
+  }
+
+  RecordingEventSender recorded_;
+  FakeShell fake_;
+  TaskPool pool_{2};
+  CommandHost host_{recorded_, fake_, pool_};
+  CommandHandler handler_;
+  std::atomic<int> calls_{0};
+  std::string last_window_;
+  WebKitWebContext* context_ = nullptr;
+  std::vector<GtkWidget*> windows_;
+};
+
+TEST_F(WebBridge, InvokeAnswersJsonBytesAndErrorTexts) {
+  WebKitWebView* view = open("main", true, page_uri("index.html"));
+  struct Case {
+    const char* body;
+    bool ok;
+    const char* value;
+  } cases[] = {
+      {"return await __BRINDLET__.core.invoke('app_version');", true, "\"0.1.29\""},
+      {"return await __BRINDLET__.core.invoke('test_echo', {a: [1, 'x', {b: null}]});", true,
+       "{\"a\":[1,\"x\",{\"b\":null}]}"},
+      {"return await __BRINDLET__.core.invoke('test_echo');", true, "{}"},
+      {"try { await __BRINDLET__.core.invoke('nope'); return 'answered'; } catch (e) { return e; }", true,
+       "\"Command nope not found\""},
+      {"try { await __BRINDLET__.core.invoke('App_version'); return 'answered'; } catch (e) { return e; }", true,
+       "\"Command App_version not found\""},
+      // Not managed yet: the dispatcher's own text comes through unchanged.
+      {"try { await __BRINDLET__.core.invoke('get_config'); return 'answered'; } catch (e) { return e; }", true,
+       "\"state not managed for field `state` on command `get_config`. The app is still starting; try again in a "
+       "moment.\""},
+      {"const b = await __BRINDLET__.core.invoke('test_bytes');"
+       "return [b instanceof ArrayBuffer, Array.from(new Uint8Array(b))];",
+       true, "[true,[0,1,254,255]]"},
+      {"return await __BRINDLET__.core.invoke('test_raw_size', new Uint8Array([1, 2, 3]).buffer);", true, "3"},
+      {"return await __BRINDLET__.core.invoke('test_raw_size', new Uint8Array([9, 8, 7, 6, 5]).subarray(1, 3));",
+       true, "2"},
+  };
+  for (const auto& c : cases) {
+    JsResult result = run_js(view, c.body);
+    EXPECT_EQ(result.ok, c.ok) << c.body << " -> " << result.value;
+    EXPECT_EQ(result.value, c.value) << c.body;
+  }
+  EXPECT_EQ(last_window_, "main");
+}
+
+TEST_F(WebBridge, EventsReachExactlyTheirWindows) {
+  PageEvents events;
+  WebKitWebView* main = open("main", true, page_uri("index.html"));
+  WebKitWebView* price = open("price", true, page_uri("price.html"));
+  events.attach("main", main);
+  events.attach("price", price);
+  const std::string listen =
+      "window.seen = []; for (const name of ['account_asked_for', 'status', 'past']) "
+      "await __BRINDLET__.event.listen(name, (e) => window.seen.push([e.event, e.payload])); return true;";
+  ASSERT_TRUE(run_js(main, listen).ok);
+  ASSERT_TRUE(run_js(price, listen).ok);
+  // Posted from another thread, in this order.
+  std::thread([&] {
+    EXPECT_TRUE(emit(events, "account_asked_for").ok());
+    EXPECT_TRUE(emit(events, "status", Json{{"armed", true}}).ok());
+    EXPECT_TRUE(emit(events, "past").ok());
+    EXPECT_TRUE(emit_text(events, "status", "\"</script>\\u2028\"").ok());
+  }).join();
+  auto seen = [](WebKitWebView* v) { return run_js(v, "return window.seen;").value; };
+  ASSERT_TRUE(pump_until([&] { return seen(main).find("script") != std::string::npos; }));
+  EXPECT_EQ(seen(main),
+            "[[\"account_asked_for\",null],[\"status\",{\"armed\":true}],[\"status\",\"</script>\xE2\x80\xA8\"]]");
+  ASSERT_TRUE(pump_until([&] { return seen(price).find("script") != std::string::npos; }));
+  EXPECT_EQ(seen(price), "[[\"status\",{\"armed\":true}],[\"past\",null],[\"status\",\"</script>\xE2\x80\xA8\"]]");
+  // An unlistened handler gets nothing more.
+  ASSERT_TRUE(run_js(main, "window.seen = []; const off = await __BRINDLET__.event.listen('log', (e) => "
+                           "window.seen.push(e.event)); off(); return true;")
+                  .ok);
+  ASSERT_TRUE(emit(events, "log").ok());
+  ASSERT_TRUE(emit(events, "account_asked_for").ok());
+  ASSERT_TRUE(pump_until([&] { return seen(main) != "[]"; }));
+  EXPECT_EQ(seen(main), "[[\"account_asked_for\",null]]");
+  EXPECT_FALSE(events.post("nowhere", "status", "null").ok());
+  events.attach("main", nullptr);
+  events.attach("price", nullptr);
+}
+
+class LocalServer {
+ public:
+  LocalServer() {
+    server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+      ++hits_;
+      paths_.push_back(request.path);
+      if (request.path.ends_with(".png")) {
+        response.set_content(std::string("\x89PNG\r\n\x1a\n", 8), "image/png");
+      } else if (request.path.ends_with(".js")) {
+        response.set_content("window.foreign = true;", "text/javascript");
+      } else {
+        response.set_content("<html><body>elsewhere</body></html>", "text/html");
+      }
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~LocalServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int hits() const { return hits_; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<int> hits_{0};
+  std::vector<std::string> paths_;
+};
+
+TEST_F(WebBridge, PolicyBlocksScriptsAndPicturesFromElsewhere) {
+  LocalServer server;
+  WebKitWebView* view = open("main", true, page_uri("index.html"));
+  std::string body =
+      "const load = (tag, src) => new Promise((done) => { const e = document.createElement(tag);"
+      " e.onload = () => done('loaded'); e.onerror = () => done('blocked'); e.src = src;"
+      " document.body.appendChild(e); });"
+      "return [await load('img', '" + server.url("/a.png") + "'), await load('script', '" + server.url("/a.js") +
+      "'), window.foreign === true,"
+      " await load('img', 'data:image/gif;base64,R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==')];";
+  JsResult result = run_js(view, body);
+  EXPECT_EQ(result.value, "[\"blocked\",\"blocked\",false,\"loaded\"]");
+  EXPECT_EQ(server.hits(), 0);
+}
+
+TEST_F(WebBridge, NavigationStaysOnTheProgramsPages) {
+  LocalServer server;
+  WebKitWebView* view = open("main", true, page_uri("index.html"));
+  ASSERT_TRUE(run_js(view, "location.href = '" + server.url("/away") + "'; return true;").ok);
+  ASSERT_TRUE(run_js(view, "window.open('" + server.url("/popup") + "'); return true;").ok);
+  webkit_web_view_load_uri(view, "file:///etc/hostname");  // what a dropped file asks for
+  pump_for(800);
+  EXPECT_EQ(server.hits(), 0);
+  EXPECT_STREQ(webkit_web_view_get_uri(view), page_uri("index.html").c_str());
+  // Our own pages still open.
+  webkit_web_view_load_uri(view, page_uri("price.html").c_str());
+  ASSERT_TRUE(pump_until([&] { return std::string(webkit_web_view_get_uri(view)) == page_uri("price.html"); }));
+  ASSERT_TRUE(wait_loaded(view));
+  EXPECT_EQ(run_js(view, "return document.title;").value, "\"Brindlet price check\"");
+}
+
+TEST_F(WebBridge, PagesOfAnotherOriginCannotCall) {
+  LocalServer server;
+  // Without the navigation guard, so that the foreign page really loads.
+  WebKitWebView* view = open("main", false, server.url("/page.html"));
+  ASSERT_EQ(run_js(view, "return document.body.textContent;").value, "\"elsewhere\"");
+  EXPECT_EQ(run_js(view, "return typeof window.__BRINDLET__;").value, "\"undefined\"");
+  JsResult direct = run_js(view,
+                           "try { await window.webkit.messageHandlers.brindlet.postMessage({name: 'app_version', "
+                           "args: {}}); return 'answered'; } catch (e) { return 'refused: ' + e; }");
+  EXPECT_EQ(direct.value.rfind("\"refused: ", 0), 0u) << direct.value;
+  EXPECT_EQ(calls_.load(), 0);
+}
+
+TEST(PageOrigin, OnlyTheProgramsOriginCounts) {
+  struct Case {
+    const char* uri;
+    bool own;
+  } cases[] = {
+      {"brindlet://localhost/index.html", true}, {"brindlet://localhost", true},
+      {"brindlet://localhost/", true},           {"brindlet://localhost.evil/index.html", false},
+      {"brindlet://localhost:8080/", false},     {"brindlet://account", false},
+      {"http://localhost/index.html", false},    {"file:///index.html", false},
+      {"BRINDLET://localhost/", false},          {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_own_page_uri(c.uri), c.own) << c.uri;
+}
+
+}  // namespace
+}  // namespace brindlet

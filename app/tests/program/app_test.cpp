@@ -1,0 +1,285 @@
+#include "program/app.h"
+#include "support/fake_shell.h"
+#include "platform/autostart.h"
+#include "platform/processes.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(App, ContextThreadHasAnEightMebibyteStack) {
+  std::size_t stack = 0;
+  ASSERT_TRUE(run_on_large_stack([&] {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_getattr_np(pthread_self(), &attr), 0);
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+  }));
+  EXPECT_GE(stack, 8u * 1024 * 1024);
+  auto context = build_app_context();
+  EXPECT_EQ(context.version, "0.1.29");
+  EXPECT_EQ(context.identifier, "app.brindlet");
+}
+
+TEST(App, SetupLoadsTheSettingsAndHandsTheStateToTheDispatcher) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  RecordingEventSender events;
+  FakeShell shell;
+  Application app(events, shell);
+  CommandCall before{"app_version", Json::object(), std::nullopt, "main", {}};
+  EXPECT_FALSE(command_state(app.host(), before).ok());
+  ASSERT_TRUE(app.setup({"brindlet"}).ok());
+  ASSERT_TRUE(app.shared());
+  EXPECT_EQ(app.shared()->settings_path, data / "app.brindlet" / "config.json");
+  EXPECT_TRUE(command_state(app.host(), before).ok());
+  // A first start writes the defaults, registers the start/stop key and
+  // gives the engine the rules.
+  EXPECT_TRUE(fs::exists(data / "app.brindlet" / "config.json"));
+  EXPECT_TRUE(app.shared()->settings_were_new);
+  EXPECT_EQ(shell.registered, std::vector<std::string>{"Ctrl+9"});
+  EXPECT_EQ(app.shared()->engine_status.copy().rules.size(), 3u);
+  EXPECT_FALSE(app.shared()->shortcut_is_busy(ShortcutSlot::toggle));
+  fs::remove_all(data);
+}
+
+TEST(App, SetupReadsTheRunsOfProgressJson) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-runs-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  fs::create_directories(data / "app.brindlet");
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  fs::path progress = data / "app.brindlet" / "progress.json";
+  struct Case {
+    const char* text;  // nothing: no file
+    std::size_t runs;
+    bool writable;
+  } cases[] = {
+      {nullptr, 0, true},
+      {"[[-86400,\"Mira\",[3,0.5],[4,0.25],1200.0,60.0,[[\"G1_1\",2,1200.0]]]]", 1, true},
+      {"[[-86400,\"Mira\",[3,0.5],[4,0.25],1200.0,60.0]]", 0, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(progress);
+    if (c.text) std::ofstream(progress) << c.text;
+    RecordingEventSender events;
+    FakeShell shell;
+    Application app(events, shell);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    RunStore store = app.shared()->run_store.copy();
+    EXPECT_EQ(store.runs.size(), c.runs) << (c.text ? c.text : "missing");
+    EXPECT_EQ(store.stored, store.runs);
+    EXPECT_EQ(store.path.has_value(), c.writable);
+    if (c.runs) {
+      EXPECT_EQ(store.runs[0].start, -86400);
+    }
+  }
+  fs::remove_all(data);
+}
+
+TEST(App, SetupStartsTheLogThreadThatReadsTheGameFolderFile) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-log-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  fs::path game = data / "game";
+  fs::create_directories(game / "logs");
+  std::ofstream(game / "logs" / "Client.txt")
+      << "2025/12/12 13:01:30 1 2 [DEBUG Client 1] Generating level 1 area \"G1_1\" with seed 1\n";
+  fs::create_directories(data / "app.brindlet");
+  std::ofstream(data / "app.brindlet" / "game-folder.txt") << game.string();
+  RecordingEventSender events;
+  FakeShell shell;
+  {
+    Application app(events, shell);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    for (int i = 0; i < 300 && events.events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(events.events().size(), 1u);
+    EXPECT_EQ(events.events()[0].name, "log");
+    GameLog log = app.shared()->log_state.copy();
+    EXPECT_TRUE(log.looked);
+    EXPECT_EQ(log.path, game / "logs" / "Client.txt");
+    EXPECT_EQ(log.sessions.size(), 1u);
+  }  // the thread ends with the application
+  fs::remove_all(data);
+}
+
+TEST(App, SetupRenewsAnEnabledAutostartEntryAndStartsTheWaiter) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-autostart-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  fs::path program = data / "new place" / "brindlet";
+  fs::create_directories(program.parent_path());
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (data / "waiter.part").string() << "'\n/bin/mv '"
+                         << (data / "waiter.part").string() << "' '" << (data / "waiter").string() << "'\n";
+  fs::permissions(program, fs::perms::owner_all);
+  fs::path entry = data / "config" / "autostart" / "app.brindlet.desktop";
+  AutostartSystem system;
+  system.env = [config = data / "config"](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "XDG_CONFIG_HOME") return config.string();
+    return std::nullopt;
+  };
+  system.program = [program] { return std::optional<fs::path>(program); };
+  system.launch = launch_detached;
+  use_autostart_system(system);
+
+  RecordingEventSender events;
+  FakeShell shell;
+  {
+    // No entry: nothing is written and no waiter starts.
+    Application app(events, shell);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    EXPECT_FALSE(fs::exists(entry));
+  }
+  fs::create_directories(entry.parent_path());
+  std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=/old/place/brindlet --wait-for-game app.brindlet x\n";
+  {
+    Application app(events, shell);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    fs::path settings = data / "app.brindlet" / "config.json";
+    std::ifstream in(entry);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, *autostart_entry_text("app.brindlet", program, settings));
+    for (int i = 0; i < 500 && !fs::exists(data / "waiter"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream waiter(data / "waiter");
+    std::string args((std::istreambuf_iterator<char>(waiter)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(args, "--wait-for-game\napp.brindlet\n" + settings.string() + "\n");
+  }
+  use_autostart_system(AutostartSystem::real());
+  fs::remove_all(data);
+}
+
+TEST(App, ARefusedStartStopKeyIsMarkedBusy) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-busy-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  RecordingEventSender events;
+  FakeShell shell;
+  shell.refused.insert("Ctrl+9");
+  Application app(events, shell);
+  ASSERT_TRUE(app.setup({"brindlet"}).ok());
+  EXPECT_TRUE(app.shared()->shortcut_is_busy(ShortcutSlot::toggle));
+  fs::remove_all(data);
+}
+
+// Runs the real program with a private home, so it touches nothing of the user's.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("brindlet-app-test-" + std::to_string(getpid()));
+    fs::create_directories(home_ / "run");
+    fs::permissions(home_ / "run", fs::perms::owner_all);
+  }
+  void TearDown() override {
+    // A start that a failed check left running is ended here.
+    for (pid_t pid : started_) {
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+    fs::remove_all(home_);
+  }
+
+  // `display` false: without a display, whatever this process has.
+  pid_t start(std::vector<std::string> args, bool display = true) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!display) unsetenv("DISPLAY");
+      setenv("HOME", home_.c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(BRINDLET_EXE));
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execv(BRINDLET_EXE, argv.data());
+      _exit(127);
+    }
+    started_.push_back(pid);
+    return pid;
+  }
+
+  // Waits up to `limit` for the process; its exit code, or -1 when it is still running.
+  static int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+  fs::path home_;
+  std::vector<pid_t> started_;
+};
+
+// The program loads the desktop libraries before it can take a stop request:
+// the checks below give it time to start.
+TEST_F(Program, NormalStartRunsUntilAskedToStop) {
+  pid_t pid = start({});
+  EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(1500)), -1);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+}
+
+// As with windows, one instance runs: later starts hand their arguments
+// over and end, and the first runs on until asked to stop.
+TEST_F(Program, AWindowlessStartTakesLaterStartsAndStillStopsOnRequest) {
+  const fs::path socket = home_ / "run" / "brindlet" / "app.brindlet.sock";
+  pid_t first = start({}, false);
+  for (int i = 0; i < 1000 && !fs::is_socket(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::is_socket(socket)) << "the first start listens for later ones";
+  const std::vector<std::vector<std::string>> later = {
+      {},
+      {"brindlet://account/"},
+      {"--with-game=1", "brindlet://account"},
+  };
+  for (const auto& args : later) {
+    pid_t second = start(args, false);
+    EXPECT_EQ(wait_exit(second, std::chrono::seconds(10)), 0) << args.size();
+    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first start runs on";
+  }
+  kill(first, SIGTERM);
+  EXPECT_EQ(wait_exit(first, std::chrono::seconds(10)), 0);
+  EXPECT_FALSE(fs::exists(socket)) << "the lock ends with the instance";
+}
+
+TEST_F(Program, WaiterEndsAtOnceWithoutAnAutostartEntry) {
+  pid_t pid = start({"--wait-for-game", "app.brindlet", (home_ / "data/config.json").string()});
+  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+}
+
+TEST_F(Program, OtherCommandLinesAreANormalStart) {
+  const std::vector<std::vector<std::string>> normal = {
+      {"--Wait-For-Game", "app.brindlet", "x"},
+      {"--wait-for-game", "app.brindlet"},
+      {"--wait-for-game", "app.brindlet", "x", "y"},
+  };
+  for (const auto& args : normal) {
+    pid_t pid = start(args);
+    EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(1500)), -1) << args[0] << " " << args.size();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+  }
+}
+
+}  // namespace
+}  // namespace brindlet

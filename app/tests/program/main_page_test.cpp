@@ -1,0 +1,144 @@
+// The main window's page in the whole program on a private X session: it
+// opens on the Auto helper tab, a change in the Settings tab reaches
+// config.json, and every tab is photographed in English and German.
+#include <gtest/gtest.h>
+
+#include "support/test_files.h"
+
+#include "platform/linux/gtk_shell.h"
+#include "support/web_test.h"
+#include "support/x_session.h"
+
+#include <gdk/gdkx.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "settings/settings.h"
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::pump_for;
+using testing::pump_until;
+using testing::read_file;
+using testing::run_js;
+using testing::wait_loaded;
+
+// Waits in the page until `test` (a JavaScript expression) holds; answers it.
+std::string until(WebKitWebView* view, const std::string& test) {
+  return run_js(view,
+                "for (let i = 0; i < 200 && !(" + test +
+                    "); i++) await new Promise((ok) => setTimeout(ok, 50));\n"
+                    "return Boolean(" +
+                    test + ");")
+      .value;
+}
+
+class MainPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::XSession::start(); }
+
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("brindlet-main-page-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "run");
+    chmod((root_ / "run").c_str(), 0700);
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    // Welcomed already, so the guide does not cover the pictures.
+    AppConfig config = default_config();
+    config.welcomed = true;
+    fs::create_directories(folder());
+    std::ofstream(folder() / "config.json") << config_file_text(config);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path folder() const { return root_ / "data" / "app.brindlet"; }
+
+  fs::path root_;
+};
+
+// Writes what the window shows to `name` in the build folder.
+void photograph(GtkWindow* window, const std::string& name) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  pump_for(300);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
+  ASSERT_NE(shot, nullptr) << name;
+  fs::path out = fs::path(BRINDLET_EXE).parent_path() / name;
+  EXPECT_TRUE(gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr)) << name;
+  g_object_unref(shot);
+  EXPECT_GT(fs::file_size(out), 1000u) << name;
+}
+
+void photograph_tabs(WebKitWebView* view, GtkWindow* window, const std::string& language) {
+  for (const char* tab : {"live", "builds", "market", "tools", "settings"}) {
+    std::string v = tab;
+    run_js(view, "document.getElementById('tab-" + v + "').click(); return null;");
+    EXPECT_EQ(until(view, "App.view === '" + v + "' && !changing && [...document.querySelectorAll('main > section')]"
+                          ".filter((s) => !s.hidden).length === 1"),
+              "true")
+        << v;
+    photograph(window, "page-" + language + "-" + v + ".png");
+  }
+}
+
+void drive(GtkShell& shell, const fs::path& folder) {
+  WebKitWebView* view = shell.view("main");
+  GtkWindow* window = shell.window("main");
+  ASSERT_TRUE(wait_loaded(view));
+  ASSERT_EQ(until(view, "document.body.classList.contains('ready') && App.cfg !== null"), "true");
+  EXPECT_EQ(run_js(view, "return [App.view, document.querySelector('#tabs [aria-selected=\"true\"]').dataset.view, "
+                         "document.getElementById('live').hidden, document.getElementById('settings').hidden];")
+                .value,
+            "[\"live\",\"live\",false,true]");
+  EXPECT_EQ(run_js(view, "return document.querySelectorAll('#levels .level-panel').length;").value, "2");
+
+  // A change in the Settings tab goes through save_config into config.json.
+  run_js(view, "document.getElementById('tab-settings').click(); return null;");
+  ASSERT_EQ(until(view, "App.view === 'settings' && !changing"), "true");
+  // The toast before the change: the save must add none.
+  std::string toast_before = run_js(view, "return document.getElementById('toast').textContent;").value;
+  run_js(view,
+         "const box = document.querySelector('#settings-pane-2 .number input');\n"
+         "box.value = '45';\n"
+         "box.dispatchEvent(new Event('change'));\n"
+         "return null;");
+  bool saved = pump_until(
+      [&] {
+        auto config = config_from_text(read_file(folder / "config.json"));
+        return config && config->captures_per_second == 45;
+      },
+      5000);
+  EXPECT_TRUE(saved);
+  pump_for(200);
+  EXPECT_EQ(run_js(view, "return document.getElementById('toast').textContent;").value, toast_before);
+
+  photograph_tabs(view, window, "en");
+
+  // German: the language is chosen in the page and the page reloads.
+  run_js(view, "localStorage.setItem('language', 'de'); location.reload(); return null;");
+  pump_for(500);
+  ASSERT_TRUE(wait_loaded(view));
+  ASSERT_EQ(until(view, "typeof App !== 'undefined' && document.body.classList.contains('ready')"), "true");
+  EXPECT_EQ(run_js(view, "return [LANG, document.documentElement.lang, App.view];").value,
+            "[\"de\",\"de\",\"live\"]");
+  EXPECT_EQ(run_js(view, "return document.getElementById('tab-settings').textContent === tr('Settings');").value,
+            "true");
+  photograph_tabs(view, window, "de");
+}
+
+TEST_F(MainPage, OpensOnTheAutoHelperTabSavesSettingsAndIsPhotographedInEnglishAndGerman) {
+  GtkShell shell;
+  shell.on_ready = [&] {
+    drive(shell, folder());
+    shell.on_tray_menu("quit");
+  };
+  EXPECT_EQ(run({"brindlet"}, shell), 0);
+}
+
+}  // namespace
+}  // namespace brindlet
