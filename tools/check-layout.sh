@@ -8,8 +8,10 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 # Lowest first: a folder may include its own headers and those of the
-# folders listed before it.
+# folders listed before it. The core lies below the whole application; the
+# platform's bodies (platform/linux, later platform/win32) above it.
 core_order=(base game rules screen settings helper recap item trade market builds)
+app_order=(platform shell net settings helper overlay recap trade program)
 
 # The headers of the desktop and of the operating system: X11 and its
 # extensions, GTK, GDK, GLib, WebKit, the tray, PulseAudio, evdev, libsecret,
@@ -33,14 +35,19 @@ index_of() {
   echo -1
 }
 
-# The include order of one library: src_root, then its folders lowest first.
+# The include order of one library: its source root, then its folders
+# lowest first. An include is looked up in this root: the same folder names
+# stand in the core and in the application (the core's helper/ and the
+# app's helper/), and a header the root does not hold belongs to a library
+# below it. The platform bodies' folders are the top and are not checked.
 check_order() {
   local root=$1
   shift
   local order=("$@")
-  local file folder own inc_folder theirs
+  local file folder own inc inc_folder theirs
   while IFS= read -r file; do
     folder=${file#"$root"/}
+    case "$folder" in platform/linux/*|platform/win32/*) continue ;; esac
     folder=${folder%%/*}
     own=$(index_of "$folder" "${order[@]}")
     if [[ $own -lt 0 ]]; then
@@ -48,7 +55,14 @@ check_order() {
       continue
     fi
     while IFS= read -r line; do
-      inc_folder=$(sed -E 's/^[0-9]+:#include "([^/"]+)\/.*/\1/' <<<"$line")
+      inc=$(sed -E 's/^[0-9]+:#include "([^"]+)".*/\1/' <<<"$line")
+      case "$inc" in
+        platform/linux/*|platform/win32/*)
+          report "$file:${line%%:*}: the body of a platform is included outside the platform bodies: ${line#*:}"
+          continue ;;
+      esac
+      [[ -e "$root/$inc" ]] || continue
+      inc_folder=${inc%%/*}
       theirs=$(index_of "$inc_folder" "${order[@]}")
       [[ $theirs -lt 0 ]] && continue
       if [[ $theirs -gt $own ]]; then
@@ -59,6 +73,16 @@ check_order() {
 }
 
 check_order core/src "${core_order[@]}"
+check_order app/src "${app_order[@]}"
+
+# The core includes nothing of the application.
+while IFS= read -r line; do
+  file=${line%%:*}
+  inc=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$line")
+  if [[ ! -e "core/src/$inc" && -e "app/src/$inc" ]]; then
+    report "$line: the core includes the application"
+  fi
+done < <(grep -rnE '^#include "[^"]+"' core/src)
 
 # System headers only in the platform bodies.
 while IFS= read -r hit; do
@@ -66,7 +90,7 @@ while IFS= read -r hit; do
     */linux/*|*/win32/*) ;;
     *) report "$hit" ;;
   esac
-done < <(grep -rnE "$system_headers" core/src)
+done < <(grep -rnE "$system_headers" core/src app/src)
 
 if [[ $failed -ne 0 ]]; then
   echo "check-layout: the layout rules above are broken" >&2

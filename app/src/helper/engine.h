@@ -14,7 +14,7 @@
 #include <string>
 
 #include "shell/events.h"
-#include "platform/overlay_focus.h"
+#include "helper/overlay_focus.h"
 #include "platform/platform.h"
 #include "helper/rule_eval.h"
 #include "shell/shared.h"

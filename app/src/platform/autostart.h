@@ -20,12 +20,8 @@
 namespace brindlet {
 
 // The answer of every failure to change the entry. The pages translate it by
-// its English words, so each desktop's text is a key of the translation
-// tables; autostart_failed_text() gives the one of the desktop this build
-// runs on (the Linux text here), and the Windows text waits for the Windows
-// build.
-inline constexpr std::string_view kAutostartFailedLinuxText = "Your desktop didn't allow this change. Try again later.";
-inline constexpr std::string_view kAutostartFailedWindowsText = "Windows didn't allow this change. Try again later.";
+// its English words, so each system's wording is a key of the translation
+// tables; the platform's body gives the wording of the system it runs on.
 std::string_view autostart_failed_text();
 
 // The user's autostart entry for the identifier:

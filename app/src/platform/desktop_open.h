@@ -15,13 +15,8 @@
 namespace brindlet {
 
 // The answer of every address that cannot be opened. The pages translate it
-// by its English words, so each system's text is a key of the translation
-// tables; browser_failed_text() gives the one of the system this build runs
-// on (the Linux text here), and the Windows text waits for the Windows build.
-inline constexpr std::string_view kBrowserFailedLinuxText =
-    "Your browser couldn't be opened. Pick a default browser in your system settings, then try again.";
-inline constexpr std::string_view kBrowserFailedWindowsText =
-    "Your browser couldn't be opened. Pick a default browser in Windows, then try again.";
+// by its English words, so each system's wording is a key of the translation
+// tables; the platform's body gives the wording of the system it runs on.
 std::string_view browser_failed_text();
 
 // True for an absolute http or https address with a host (the scheme in any

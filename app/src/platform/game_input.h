@@ -17,15 +17,9 @@
 namespace brindlet {
 
 // The answer of a press the system did not take whole. The pages translate
-// it by its English words, so each system's text is a key of the translation
-// tables. Why a press is refused depends on the platform's input path, so
-// key_blocked_text() comes with the platform (x11_platform.cpp gives the
-// Linux text); the Windows text waits for the Windows build.
-inline constexpr std::string_view kKeyBlockedLinuxText =
-    "Your desktop didn't take the key press. Brindlet needs X11 or XWayland with simulated keys allowed, "
-    "and the key must be on your keyboard layout.";
-inline constexpr std::string_view kKeyBlockedWindowsText =
-    "Windows blocked the key press. If the game runs as administrator, run Brindlet as administrator too.";
+// it by its English words, so each system's wording is a key of the
+// translation tables. Why a press is refused depends on the platform's input
+// path, so the text comes with the platform's body.
 std::string_view key_blocked_text();
 
 inline constexpr std::chrono::milliseconds kKeyHold{30};

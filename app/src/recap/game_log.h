@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/game_install.h"
 #include "shell/events.h"
 #include "recap/log_lines.h"
 #include "platform/paths.h"
@@ -30,10 +31,6 @@ inline constexpr std::string_view kGameFolderFile = "game-folder.txt";
 inline constexpr std::chrono::seconds kGameFolderRetry{10};
 inline constexpr std::chrono::milliseconds kLogPassInterval{1000};
 
-// "logs/Client.txt" of the folder when it is a regular file (links
-// followed), else "logs/LatestClient.txt" under the same test, else nothing.
-std::optional<std::filesystem::path> client_log_path(const std::filesystem::path& folder);
-
 // "game-folder.txt" beside the settings file.
 std::filesystem::path game_folder_file(const std::filesystem::path& settings_path);
 
@@ -41,26 +38,6 @@ std::filesystem::path game_folder_file(const std::filesystem::path& settings_pat
 // trimmed at both ends. Nothing when the file is missing, unreadable, not
 // UTF-8, empty, not an absolute path, or holds a control character.
 std::optional<std::filesystem::path> read_game_folder_file(const std::filesystem::path& file);
-
-// The log file of an installed game: in each Steam library (see
-// steam_libraries) "steamapps/common/Path of Exile 2", then in the Wine
-// prefix $WINEPREFIX (default ~/.wine) the folders "Program Files (x86)" and
-// "Program Files" under "Grinding Gear Games/Path of Exile 2" and under
-// "Steam/steamapps/common/Path of Exile 2". The first with a log file.
-std::optional<std::filesystem::path> installed_game_log(const Environment& env);
-
-// A Windows path ("C:\Games\PathOfExile.exe" or with "/") in the Wine prefix:
-// the drive's link in "<prefix>/dosdevices" followed by the rest. Nothing
-// for a text that is no drive path.
-std::optional<std::filesystem::path> wine_unix_path(std::string_view windows_path,
-                                                    const std::filesystem::path& prefix);
-
-// The executable file of a running process. A game under Wine or Proton shows
-// its Windows path as argv[0]: it is mapped through the process's own prefix
-// ($WINEPREFIX, else $STEAM_COMPAT_DATA_PATH/pfx, else $HOME/.wine of the
-// process) and the drive links resolved. An absolute argv[0] is taken as it
-// is; otherwise the /proc/<pid>/exe link.
-std::optional<std::filesystem::path> game_exe_path(std::uint32_t pid);
 
 // The game window the tracker holds: the window's id, and its process.
 struct RunningGame {

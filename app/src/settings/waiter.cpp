@@ -1,10 +1,5 @@
 #include "settings/waiter.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <thread>
 
@@ -28,51 +23,6 @@ std::vector<std::string> load_target_processes(const std::filesystem::path& sett
 
 std::string with_game_argument(std::int64_t unix_seconds) {
   return "--with-game=" + std::to_string(unix_seconds < 0 ? 0 : unix_seconds);
-}
-
-std::optional<WaiterLock> WaiterLock::take(std::string_view identifier,
-                                           const std::filesystem::path& folder) {
-  if (!is_plain_file_name(identifier)) return std::nullopt;
-  std::filesystem::path file = folder / (std::string(identifier) + "-waiting");
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::nullopt;
-  WaiterLock lock(fd);
-  // In a shared temporary folder someone else could have made the file and
-  // hold it locked; only a regular file of our own counts.
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-    return std::nullopt;
-  }
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return std::nullopt;
-  return lock;
-}
-
-WaiterLock::WaiterLock(WaiterLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-WaiterLock& WaiterLock::operator=(WaiterLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-WaiterLock::~WaiterLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::filesystem::path waiter_lock_folder(const EnvLookup& env) {
-  std::optional<std::string> runtime = env("XDG_RUNTIME_DIR");
-  if (runtime && !runtime->empty() && (*runtime)[0] == '/') return *runtime;
-  std::error_code ec;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  if (ec) return "/tmp";
-  return temp;
 }
 
 WaiterDeps WaiterDeps::system() {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/waiter_lock.h"
 #include "platform/processes.h"
 
 namespace brindlet {
@@ -28,31 +29,6 @@ std::vector<std::string> load_target_processes(const std::filesystem::path& sett
 // The argument a launch carries: "--with-game=" and the seconds, 0 for a time
 // before 1970.
 std::string with_game_argument(std::int64_t unix_seconds);
-
-// The lock that keeps one waiter per identifier: an exclusive advisory lock on
-// "<identifier>-waiting" in the lock folder. Released when the object goes
-// away or the process ends.
-class WaiterLock {
- public:
-  // Nullopt when another process (or another holder in this one) has the
-  // lock, the identifier is not a plain file name, or the file cannot be
-  // opened as a regular file of this user.
-  static std::optional<WaiterLock> take(std::string_view identifier,
-                                        const std::filesystem::path& folder);
-
-  WaiterLock(WaiterLock&& other) noexcept;
-  WaiterLock& operator=(WaiterLock&& other) noexcept;
-  WaiterLock(const WaiterLock&) = delete;
-  WaiterLock& operator=(const WaiterLock&) = delete;
-  ~WaiterLock();
-
- private:
-  explicit WaiterLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
-};
-
-// $XDG_RUNTIME_DIR when it is set to an absolute path, else the temporary folder.
-std::filesystem::path waiter_lock_folder(const EnvLookup& env);
 
 // Everything the waiter does to the outside world.
 struct WaiterDeps {

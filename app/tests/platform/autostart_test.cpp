@@ -1,4 +1,5 @@
 #include "support/test_files.h"
+#include "platform/linux/texts.h"
 #include "program/command_table.h"
 #include "platform/autostart.h"
 

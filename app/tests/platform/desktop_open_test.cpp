@@ -1,4 +1,5 @@
 #include "support/test_files.h"
+#include "platform/linux/texts.h"
 #include "platform/desktop_open.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/game_input.h"
+#include "platform/linux/texts.h"
 #include "support/fake_platform.h"
 
 namespace brindlet {

@@ -8,8 +8,9 @@
 #include <X11/extensions/shape.h>
 
 #include "platform/game_input.h"
+#include "platform/linux/texts.h"
 #include "platform/game_window.h"
-#include "platform/overlay_focus.h"
+#include "helper/overlay_focus.h"
 #include "platform/paste.h"
 #include "platform/linux/x11_platform.h"
 #include "support/standin_game.h"

@@ -1,4 +1,5 @@
 #include "platform/desktop_open.h"
+#include "platform/linux/texts.h"
 
 #include <unistd.h>
 

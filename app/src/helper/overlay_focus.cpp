@@ -1,4 +1,4 @@
-#include "platform/overlay_focus.h"
+#include "helper/overlay_focus.h"
 
 #include <chrono>
 #include <thread>

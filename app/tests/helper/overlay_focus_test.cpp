@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/overlay_focus.h"
+#include "helper/overlay_focus.h"
 #include "support/fake_platform.h"
 
 #include <thread>
