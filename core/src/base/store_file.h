@@ -6,7 +6,7 @@
 // the store, and the folder is flushed so the rename itself is durable. A
 // crash at any moment leaves either the whole old store or the whole new one.
 //
-// POSIX only for now (open/write/fsync/rename).
+// The system's file calls come from base/file_calls.h.
 #pragma once
 
 #include <filesystem>

@@ -1,13 +1,9 @@
 #include "recap/log_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 
+#include "base/file_calls.h"
 #include "base/json.h"
 #include "base/unicode_text.h"
 
@@ -271,9 +267,9 @@ bool apply_log_bytes(GameLog& log, std::string_view bytes) {
 
 LogPass read_log_pass(GameLog& log, const std::optional<std::filesystem::path>& candidate) {
   if (!candidate) return {LogPassOutcome::none, false};
-  struct stat info {};
-  if (::stat(candidate->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {LogPassOutcome::failed, false};
-  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  FileStatus info;
+  if (file_status(*candidate, info) || info.kind != FileKind::regular) return {LogPassOutcome::failed, false};
+  const std::uint64_t size = info.size;
 
   if (!log.path || *log.path != *candidate || size < log.position) {
     bool looked = log.looked;
@@ -284,8 +280,8 @@ LogPass read_log_pass(GameLog& log, const std::optional<std::filesystem::path>& 
   }
   if (size == log.position) return {LogPassOutcome::read, false};
 
-  int fd = ::open(candidate->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {LogPassOutcome::failed, false};
+  SystemFile file;
+  if (open_file(*candidate, OpenMode::read, file)) return {LogPassOutcome::failed, false};
   std::string bytes;
   std::uint64_t wanted = size - log.position;
   bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kLogTailBytes + (1u << 20))));
@@ -294,16 +290,15 @@ LogPass read_log_pass(GameLog& log, const std::optional<std::filesystem::path>& 
   while (got < wanted) {
     if (got == bytes.size()) bytes.resize(bytes.size() * 2);
     std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - got, bytes.size() - got));
-    ssize_t n = ::pread(fd, bytes.data() + got, chunk, static_cast<off_t>(log.position + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    std::size_t n = 0;
+    if (file.read_at(log.position + got, bytes.data() + got, chunk, n)) {
       failed = true;
       break;
     }
     if (n == 0) break;  // the file was cut meanwhile; the next pass sees it
-    got += static_cast<std::size_t>(n);
+    got += n;
   }
-  ::close(fd);
+  file.close();
   if (failed) return {LogPassOutcome::failed, false};
   bytes.resize(got);
   log.position += got;
