@@ -75,7 +75,7 @@ function answers({ config = {}, extra = {}, statusFields = {} } = {}) {
     save_config: { ok: null },
     get_status: { ok: status(statusFields) },
     leagues: { ok: ['Dawn', 'Standard'] },
-    app_version: { ok: '0.1.29' },
+    app_version: { ok: '7.8.9' },  // a stand-in; the pages show whatever they are answered
     starts_with_game: { ok: false },
     set_words: { ok: null },
     welcomed: { ok: null },

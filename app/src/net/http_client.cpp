@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 #include "base/ascii_text.h"
+#include "shell/version.h"
 
 #include <curl/curl.h>
 
@@ -229,7 +230,7 @@ Result<HttpResponse> HttpResult::into_result() && {
   return fail(std::move(std::get<1>(v_).text));
 }
 
-std::string_view user_agent() { return "Brindlet/" BRINDLET_VERSION " (+" BRINDLET_MAKER_URL ")"; }
+std::string_view user_agent() { return kUserAgent; }
 
 bool is_valid_header_value(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](char c) {

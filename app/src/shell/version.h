@@ -5,8 +5,19 @@
 
 namespace brindlet {
 
-inline constexpr std::string_view kAppVersion = BRINDLET_VERSION;
-inline constexpr std::string_view kMakerUrl = BRINDLET_MAKER_URL;
+// The texts that change with a release, defined in the source the build
+// writes from shell/version.cpp.in: a new version then recompiles that one
+// file instead of every file that includes this header. All three are
+// constant-initialised, so static initialisers elsewhere may read them.
+extern const std::string_view kAppVersion;
+// The maker's public site, "https://host"; only the user agent names it.
+extern const std::string_view kMakerUrl;
+// The HTTP user agent, "Brindlet/<version> (+<maker's web address>)".
+extern const std::string_view kUserAgent;
+
+// The identifier stays a compile-time constant: it names the data folder,
+// the autostart entry and the icon (kIconName is made from it at compile
+// time), so changing it renames the program; a release leaves it alone.
 inline constexpr std::string_view kAppIdentifier = BRINDLET_IDENTIFIER;
 inline constexpr std::string_view kProductName = "Brindlet";
 

@@ -1,4 +1,5 @@
 #include "net/http_client.h"
+#include "shell/version.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -336,7 +337,7 @@ TEST(UserAgentText, NamesTheVersionAndTheMakersSite) {
   EXPECT_TRUE(
       std::regex_match(agent, std::regex(R"(Brindlet/\d+\.\d+\.\d+ \(\+https://[a-z0-9.-]+\))")))
       << agent;
-  EXPECT_TRUE(agent.starts_with("Brindlet/" BRINDLET_VERSION " (+")) << agent;
+  EXPECT_EQ(agent, "Brindlet/" + std::string(kAppVersion) + " (+" + std::string(kMakerUrl) + ")");
   EXPECT_TRUE(is_valid_header_value(agent));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/linux/app_icon.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
+#include "shell/version.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -623,7 +624,8 @@ TEST_F(Shell, PagesCallCommandsAndTheTrayFollowsTheWords) {
     ASSERT_TRUE(wait_loaded(price));
     // The main page hands over its own words once at start; ours must come after.
     ASSERT_TRUE(pump_until([&] { return run_js(main, "return document.body.classList.contains('ready');").value == "true"; }));
-    EXPECT_EQ(run_js(main, "return await __BRINDLET__.core.invoke('app_version');").value, "\"0.1.29\"");
+    EXPECT_EQ(run_js(main, "return await __BRINDLET__.core.invoke('app_version');").value,
+              "\"" + std::string(kAppVersion) + "\"");
     EXPECT_EQ(run_js(price, "try { await __BRINDLET__.core.invoke('nope'); } catch (e) { return e; }").value,
               "\"Command nope not found\"");
     EXPECT_EQ(shell.tray_texts(), (std::vector<std::string>{"Open Brindlet", "Start / Stop", "Quit"}));

@@ -10,6 +10,7 @@
 
 #include "shell/commands.h"
 #include "program/command_table.h"
+#include "shell/version.h"
 #include "support/fake_shell.h"
 #include "platform/linux/web_pages.h"
 #include "support/web_test.h"
@@ -92,9 +93,9 @@ TEST_F(WebBridge, InvokeAnswersJsonBytesAndErrorTexts) {
   struct Case {
     const char* body;
     bool ok;
-    const char* value;
+    std::string value;
   } cases[] = {
-      {"return await __BRINDLET__.core.invoke('app_version');", true, "\"0.1.29\""},
+      {"return await __BRINDLET__.core.invoke('app_version');", true, "\"" + std::string(kAppVersion) + "\""},
       {"return await __BRINDLET__.core.invoke('test_echo', {a: [1, 'x', {b: null}]});", true,
        "{\"a\":[1,\"x\",{\"b\":null}]}"},
       {"return await __BRINDLET__.core.invoke('test_echo');", true, "{}"},

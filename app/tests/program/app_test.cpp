@@ -2,6 +2,7 @@
 #include "support/fake_shell.h"
 #include "platform/autostart.h"
 #include "platform/processes.h"
+#include "shell/version.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -31,7 +32,7 @@ TEST(App, ContextThreadHasAnEightMebibyteStack) {
   }));
   EXPECT_GE(stack, 8u * 1024 * 1024);
   auto context = build_app_context();
-  EXPECT_EQ(context.version, "0.1.29");
+  EXPECT_EQ(context.version, kAppVersion);
   EXPECT_EQ(context.identifier, "app.brindlet");
 }
 

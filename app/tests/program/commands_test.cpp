@@ -1,5 +1,6 @@
 #include "shell/commands.h"
 #include "program/command_table.h"
+#include "shell/version.h"
 #include "support/fake_shell.h"
 
 #include <gtest/gtest.h>
@@ -82,14 +83,15 @@ TEST(Commands, TableHoldsOnlyKnownCommandsWithTheirKinds) {
 
 TEST(Commands, AppVersionAnswersTheVersionText) {
   Fixture f;
+  const std::string version_json = "\"" + std::string(kAppVersion) + "\"";
   auto a = call(f.host, "app_version");
   ASSERT_TRUE(a);
   EXPECT_EQ(a->kind, CommandAnswer::Kind::json);
-  EXPECT_EQ(a->body, "\"0.1.29\"");
+  EXPECT_EQ(a->body, version_json);
   // Works before setup has handed over the shared state, and ignores extra keys.
   a = call(f.host, "app_version", Json{{"extra", 1}});
   ASSERT_TRUE(a);
-  EXPECT_EQ(a->body, "\"0.1.29\"");
+  EXPECT_EQ(a->body, version_json);
 }
 
 TEST(Commands, NamesMatchExactly) {

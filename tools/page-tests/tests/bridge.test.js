@@ -18,7 +18,8 @@ after(async () => {
 });
 
 const ANSWERS = {
-  app_version: { ok: '0.1.29' },
+  // A stand-in version: the pages show whatever the program answers.
+  app_version: { ok: '7.8.9' },
   load_config: { ok: { revision: 3, volume: 40, rules: [{ id: 1 }] } },
   save_config: { ok: null },
   note_picture: { bytes: [1, 2, 250, 0] },
@@ -35,7 +36,7 @@ test('invoke resolves with the answer and passes the arguments', () =>
       saved: await invoke('save_config', { config: { volume: 41 }, revision: 3 }),
       calls: fakeBridge.calls,
     }));
-    assert.equal(r.version, '0.1.29');
+    assert.equal(r.version, ANSWERS.app_version.ok);
     assert.deepEqual(r.config, ANSWERS.load_config.ok);
     assert.equal(r.saved, null);
     assert.deepEqual(r.calls, [
@@ -121,7 +122,7 @@ test('the bridge object is taken once, when kit runs', () =>
       window.__BRINDLET__ = { core: { invoke: async () => 'other' }, event: { listen: async () => {} } };
       return invoke('app_version');
     });
-    assert.equal(r, '0.1.29');
+    assert.equal(r, ANSWERS.app_version.ok);
   }),
 );
 
