@@ -69,8 +69,8 @@ struct JsonFields<StoredLayout> {
 
 RingGeom ring_or_fallback(const HudLayout& layout) {
   if (layout.es) return *layout.es;
-  if (layout.exact) return RingGeom{1.244 * layout.life.r, 0.905, -89.0, 178.0, 0.88};
-  return RingGeom{1.36 * layout.life.r, 0.853, -97.0, 192.0, 0.78};
+  const RingProportions& p = layout.exact ? kFittedRing : kCircleRing;
+  return RingGeom{p.outer_radii * layout.life.r, p.inner_ratio, p.start_deg, p.sweep_deg, p.full_lit};
 }
 
 std::string bytes_to_hex(const RimPrint& bytes) {

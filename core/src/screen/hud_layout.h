@@ -42,6 +42,27 @@ struct RingGeom {
   bool operator==(const RingGeom&) const = default;
 };
 
+// The energy-shield ring of a layout that has none of its own, in
+// proportions of the life globe.
+struct RingProportions {
+  double outer_radii = 0.0;  // outer radius in life-globe radii
+  double inner_ratio = 0.0;  // inner radius as a share of the outer
+  double start_deg = 0.0;
+  double sweep_deg = 0.0;
+  double full_lit = 0.0;     // the lit share of the directions that reads as full
+};
+
+// When the HUD scale was fitted (`exact`): where the game draws the ring, the
+// right half of a circle around the life globe less a degree at each end. It
+// reads full with 0.88 of its directions lit, a margin for the directions a
+// full ring may still miss.
+inline constexpr RingProportions kFittedRing{1.244, 0.905, -89.0, 178.0, 0.88};
+// When the globes were found by their circles alone: a band further out and
+// 14 degrees longer, so that the ring lies within it at whatever scale the
+// circles left open; a full ring lights at most 178 of its 192 degrees, hence
+// the lower share.
+inline constexpr RingProportions kCircleRing{1.36, 0.853, -97.0, 192.0, 0.78};
+
 // A rim fingerprint: rim brightness in 120 directions, 4 bytes each.
 using RimPrint = std::vector<std::uint8_t>;
 
@@ -62,8 +83,8 @@ struct HudLayout {
   bool operator==(const HudLayout&) const = default;
 };
 
-// The ring to measure: the layout's own, or without one the fixed proportions
-// of the life globe chosen by `exact`.
+// The ring to measure: the layout's own, or without one kFittedRing or
+// kCircleRing around the life globe, chosen by `exact`.
 RingGeom ring_or_fallback(const HudLayout& layout);
 
 // Whether a layout's globes can be where the game draws them: both radii in

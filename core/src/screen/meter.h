@@ -33,18 +33,19 @@ inline const MeterTuning kDefaultTuning{};
 // following filled rows upward in a central strip.
 double measure_fill(const Frame& frame, const HsvRange& band, const MeterTuning& tuning);
 
-// How the energy-shield ring is read on the frame of its box.
+// How the energy-shield ring is read on the frame of its box; by default as
+// the game draws it.
 struct RingParams {
-  double inner_ratio = 0.905;
-  double start_deg = -89.0;
-  double sweep_deg = 178.0;
-  double full_share = 0.88;
+  double inner_ratio = kFittedRing.inner_ratio;
+  double start_deg = kFittedRing.start_deg;
+  double sweep_deg = kFittedRing.sweep_deg;
+  double full_share = kFittedRing.full_lit;
 
   bool operator==(const RingParams&) const = default;
 };
 
-// The layout's ring (full share at least 0.05), else the fixed proportions
-// chosen by `exact`; without a layout those of an exact one.
+// The layout's ring (full share at least 0.05), else kFittedRing or
+// kCircleRing chosen by `exact`; without a layout kFittedRing.
 RingParams ring_params(const std::optional<HudLayout>& layout);
 
 // The lit share 0 to 1 of the ring on the frame of its box.

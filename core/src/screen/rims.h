@@ -12,8 +12,16 @@
 
 namespace brindlet {
 
+// The shape of a rim sample, fixed by the stored format: layouts keep their
+// samples in the settings file as hexadecimal text of exactly these bytes,
+// direction by direction, and a sample of any other length is never compared.
+// Changing either count makes every stored sample useless.
+inline constexpr std::size_t kRimDirections = 120;  // one every 3 degrees, clockwise from the right
+inline constexpr std::size_t kRimRadii = 4;         // bytes per direction, from the globe's edge outward
+
 // Length of a usable rim sample.
-inline constexpr std::size_t kRimSampleBytes = 480;
+inline constexpr std::size_t kRimSampleBytes = kRimDirections * kRimRadii;
+static_assert(kRimSampleBytes == 480);
 
 // Whether the candidate differs from the reference: at least 3 windows of 9
 // positions in which the reference has contrast and the two correlate at
