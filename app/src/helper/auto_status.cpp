@@ -154,7 +154,7 @@ CommandAnswer skills_view_command(CommandHost& host, const CommandCall& call) {
 CommandAnswer get_status_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  return CommandAnswer::json(to_json_text(current_status(**shared, desktop_platform())));
+  return CommandAnswer::json(to_json_text(current_status(**shared, host.platform())));
 }
 
 CommandAnswer set_armed_command(CommandHost& host, const CommandCall& call) {
@@ -162,7 +162,7 @@ CommandAnswer set_armed_command(CommandHost& host, const CommandCall& call) {
   if (!shared) return CommandAnswer::error(shared.error());
   auto armed = command_arg<bool>(call, "armed");
   if (!armed) return CommandAnswer::error(armed.error());
-  const bool now = arm_watcher(AutoHelper{**shared, host.events(), desktop_platform()}, *armed);
+  const bool now = arm_watcher(AutoHelper{**shared, host.events(), host.platform()}, *armed);
   return CommandAnswer::json(now ? "true" : "false");
 }
 

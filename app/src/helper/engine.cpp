@@ -1,7 +1,5 @@
 #include "helper/engine.h"
 
-#include <pthread.h>
-
 #include <thread>
 #include <vector>
 
@@ -81,6 +79,12 @@ class EngineLoop {
         last_status_(start_ - 1s),
         toggle_retry_at_(start_),
         price_window_(deps.shell.window_handle(kPriceWindow)) {}
+
+  // The stash closers use the engine's connection and the overlay side,
+  // which the application closes once this loop has ended: none outlives it.
+  ~EngineLoop() {
+    for (StashCloser& closer : stash_closers_) closer.thread.join();
+  }
 
   void run() {
     while (!shared_.quitting.load()) tick();
@@ -179,12 +183,26 @@ class EngineLoop {
       return std::exchange(state.stash_open, false);
     });
     if (!was_open) return;
-    std::thread([shared = deps_.shared, &platform = deps_.platform, control = deps_.overlay_window,
-                 overlay = deps_.overlay] {
+    join_ended_stash_closers();
+    // Its own thread: the hand-back to the game waits for Esc to be let go.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([shared = deps_.shared, &platform = deps_.platform, control = deps_.overlay_window,
+                        overlay = deps_.overlay, ended] {
       close_stash_panel(platform, control, *shared, [overlay] {
         if (overlay) overlay->apply_overlay();
       });
-    }).detach();
+      ended->store(true);
+    });
+    stash_closers_.push_back(StashCloser{std::move(thread), std::move(ended)});
+  }
+
+  // Joins the closers that are done, without waiting for the others.
+  void join_ended_stash_closers() {
+    std::erase_if(stash_closers_, [](StashCloser& closer) {
+      if (!closer.ended->load()) return false;
+      closer.thread.join();
+      return true;
+    });
   }
 
   void retry_toggle_key(Instant now) {
@@ -225,6 +243,12 @@ class EngineLoop {
   Instant toggle_retry_at_;
   WindowHandle price_window_;
   GameShortcutSlot price_slot_, overlay_slot_, notes_slot_, stash_slot_;
+
+  struct StashCloser {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::vector<StashCloser> stash_closers_;
 };
 
 }  // namespace

@@ -72,7 +72,8 @@ std::chrono::nanoseconds capture_period(std::uint32_t captures_per_second);
 // The payload of "fired".
 std::string fired_payload(const Fired& fired);
 
-// The body of the "engine" thread; returns once `quitting` is raised.
+// The body of the "engine" thread; returns once `quitting` is raised and the
+// threads it started to close the stash panel have ended.
 void engine_loop(const EngineDeps& deps);
 
 }  // namespace brindlet

@@ -122,8 +122,8 @@ std::string live_view(Shared& shared, Platform* platform, ShellServices& shell, 
 CommandAnswer detect_hud_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  auto layout = detect_hud(AutoHelper{**shared, host.events(), desktop_platform()}, desktop_platform(), host.shell(),
-                           call.window);
+  Platform* platform = host.platform();
+  auto layout = detect_hud(AutoHelper{**shared, host.events(), platform}, platform, host.shell(), call.window);
   if (!layout) return CommandAnswer::error(layout.error());
   return CommandAnswer::json(to_json_text(*layout));
 }
@@ -131,7 +131,7 @@ CommandAnswer detect_hud_command(CommandHost& host, const CommandCall& call) {
 CommandAnswer live_view_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  return CommandAnswer::bytes(live_view(**shared, desktop_platform(), host.shell(), call.window));
+  return CommandAnswer::bytes(live_view(**shared, host.platform(), host.shell(), call.window));
 }
 
 std::span<const CommandEntry> hud_commands() {

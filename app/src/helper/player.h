@@ -13,21 +13,11 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "platform/sound_output.h"
 #include "rules/sounds.h"
 #include "screen/tick_inputs.h"
 
 namespace brindlet {
-
-using WaveImage = std::shared_ptr<const std::vector<std::uint8_t>>;
-
-// Where the images are played.
-class SoundOutput {
- public:
-  virtual ~SoundOutput() = default;
-  // Starts the image at once, stopping any sound still playing, and returns
-  // without waiting for it. The output keeps the image as long as it needs it.
-  virtual void play(WaveImage wave) = 0;
-};
 
 // The queue of the sound thread, without the waiting.
 class SoundQueue {

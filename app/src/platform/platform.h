@@ -131,8 +131,4 @@ class Platform {
   virtual std::uint64_t clipboard_sequence() = 0;
 };
 
-// The desktop's platform of this process, made on first use; nullptr when
-// no X display can be opened.
-Platform* desktop_platform();
-
 }  // namespace brindlet

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,8 +12,7 @@
 #include "shell/commands.h"
 #include "shell/events.h"
 #include "overlay/overlay_upkeep.h"
-#include "platform/gamepads.h"
-#include "platform/single_instance.h"
+#include "platform/desktop.h"
 #include "base/result.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
@@ -66,10 +64,6 @@ class WindowShell {
   virtual void show_main_window() {}
 };
 
-// Runs `work` on a new thread with an 8 MiB stack and waits for it. False
-// when the thread cannot be started.
-bool run_on_large_stack(const std::function<void()>& work);
-
 // The identifier of the maker's earlier edition, whose data folder lies
 // beside ours.
 inline constexpr std::string_view kEarlierIdentifier = "com.brindlet.app";
@@ -84,23 +78,25 @@ void copy_earlier_data(const std::filesystem::path& data, std::string_view ident
 AppContext build_app_context();
 
 // The process entry: the waiter for the waiter's command line, otherwise the
-// normal start with the given shell. Answers the exit code.
-int run(const std::vector<std::string>& args, WindowShell& shell);
+// normal start with the given shell and the desktop's parts, which outlive
+// the call. Answers the exit code.
+int run(const std::vector<std::string>& args, WindowShell& shell, DesktopParts& desktop);
 
 // The running application of a normal start: what setup builds and the
-// dispatcher serves.
+// dispatcher serves. `desktop` outlives it.
 class Application {
  public:
-  Application(EventSender& events, ShellServices& services);
+  Application(EventSender& events, ShellServices& services, DesktopParts& desktop);
   ~Application();
 
   // Resolves the data folder, brings over the earlier edition's data, loads
-  // the settings, builds the shared state, starts the "sound" thread, looks
-  // for the account link in the arguments, registers the start/stop key,
-  // reads the runs of progress.json, hands the state to the dispatcher,
-  // builds the overlay upkeep, starts the "engine" thread, the "price"
-  // thread with a refresh job and the "log" thread, and renews the
-  // autostart entry when it is on.
+  // the settings, builds the shared state, starts the "sound" thread with
+  // the desktop's output, looks for the account link in the arguments,
+  // registers the start/stop key, reads the runs of progress.json, hands the
+  // state to the dispatcher, opens the engine's connection to the desktop
+  // and, when there is one, builds the overlay upkeep and starts the
+  // "engine" thread; then starts the "price" thread with a refresh job and
+  // the "log" thread, and renews the autostart entry when it is on.
   Result<void> setup(const std::vector<std::string>& args);
   bool dispatch(CommandCall call);
 
@@ -111,39 +107,20 @@ class Application {
   OverlayUpkeep* overlay_upkeep() const { return overlay_upkeep_.get(); }
 
  private:
-  TaskPool tasks_;
   ShellServices& services_;
+  DesktopParts& desktop_;
+  // Declared after the host: the pool runs what is still queued when it
+  // ends, and those commands reach the host.
   CommandHost host_;
+  TaskPool tasks_;
+  // The engine's own connection to the desktop. Only the engine thread uses
+  // it, with the threads it starts and joins before it ends; the destructor
+  // joins the engine thread before the connection closes.
   std::unique_ptr<Platform> engine_platform_;
   std::thread engine_thread_;
   std::thread price_thread_;
   std::thread log_thread_;
-  EvdevGamepads gamepads_;
   std::unique_ptr<OverlayRecapUpkeep> overlay_upkeep_;
-};
-
-// A shell without windows: takes the single-instance guard as the windowed
-// shell does (a later start hands its arguments over and ends), runs setup,
-// then waits until SIGINT or SIGTERM, taking later starts meanwhile. With no
-// main window to show, a later start's arguments still go through
-// on_second_instance, so the account link is marked as with windows.
-// There is no desktop to grab keys from and no tray: shortcut texts are
-// only checked.
-class HeadlessShell : public WindowShell, public ShellServices {
- public:
-  int run(const AppContext& context, AppAssembly& assembly) override;
-  EventSender& events() override { return events_; }
-  ShellServices& services() override { return *this; }
-
-  Result<void> register_toggle_key(std::string_view text) override;
-  Result<void> unregister_shortcut(std::string_view text) override;
-  void translate_tray() override {}
-
- private:
-  RecordingEventSender events_;
-  // Held for the shell's life, so that no later start runs while this one
-  // is still ending.
-  std::optional<SingleInstance> instance_;
 };
 
 }  // namespace brindlet

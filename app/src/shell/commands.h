@@ -17,6 +17,7 @@
 #include "base/json.h"
 #include "base/json_record.h"
 #include "base/result.h"
+#include "platform/desktop.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
 #include "shell/task_pool.h"
@@ -48,11 +49,13 @@ struct CommandCall {
 };
 
 // What the commands reach: the shared state once setup has handed it over,
-// the event sender, the shell's services and the task pool.
+// the event sender, the shell's services, the task pool and the desktop.
 class CommandHost {
  public:
-  CommandHost(EventSender& events, ShellServices& shell, TaskPool& tasks)
-      : events_(events), shell_(shell), tasks_(tasks) {}
+  // `platform` is the commands' connection to the desktop, which outlives
+  // the host and its task pool; null without a desktop.
+  CommandHost(EventSender& events, ShellServices& shell, TaskPool& tasks, SharedPlatform* platform = nullptr)
+      : events_(events), shell_(shell), tasks_(tasks), platform_(platform) {}
 
   // Setup hands the state over once; a second call is ignored.
   void manage(std::shared_ptr<Shared> shared);
@@ -61,6 +64,10 @@ class CommandHost {
   EventSender& events() { return events_; }
   ShellServices& shell() { return shell_; }
   TaskPool& tasks() { return tasks_; }
+  // The desktop for a command body, on whichever thread it runs: one
+  // connection for every command, opened by the first that asks, and not
+  // the engine's; nullptr without a desktop.
+  Platform* platform() { return platform_ ? platform_->get() : nullptr; }
 
  private:
   mutable std::mutex lock_;
@@ -68,6 +75,7 @@ class CommandHost {
   EventSender& events_;
   ShellServices& shell_;
   TaskPool& tasks_;
+  SharedPlatform* const platform_;
 };
 
 enum class CommandKind { sync, async };

@@ -1,11 +1,10 @@
 #include "trade/trade_worker.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 
 #include "trade/default_search.h"
 #include "market/market_query.h"
+#include "platform/threads.h"
 #include "trade/query.h"
 #include "trade/urls.h"
 #include "trade/search_history.h"
@@ -513,7 +512,7 @@ std::thread start_trade_worker(std::shared_ptr<Shared> shared, EventSender& even
                                Receiver<TradeJob> jobs, TradeSteps steps) {
   return std::thread([shared = std::move(shared), &events, views = std::move(views), jobs = std::move(jobs),
                       steps = std::move(steps)]() mutable {
-    pthread_setname_np(pthread_self(), "price");
+    name_this_thread("price");
     std::optional<HttpClient> client;
     if (auto built = build_http_client(kTradeHttpSeconds)) client.emplace(std::move(*built));
     SteadyTradeClock clock;

@@ -149,6 +149,36 @@ TEST_F(EngineSteps, EscInTheGameClosesTheStashPanel) {
   EXPECT_TRUE(shared_->overlay_state.copy().stash_open);
 }
 
+// The overlay window as the stash panel's hand-over sees it.
+struct RecordingOverlayWindow : OverlayWindowControl {
+  std::mutex lock;
+  std::vector<bool> focusable;
+  std::optional<WindowHandle> native_handle() override { return WindowHandle{700}; }
+  void set_focusable(bool on) override {
+    std::lock_guard guard(lock);
+    focusable.push_back(on);
+  }
+};
+
+TEST_F(EngineSteps, TheThreadClosingTheStashPanelEndsBeforeTheLoop) {
+  // It reaches the engine's connection and the overlay side, which end once
+  // the loop has. With Esc still held it waits for the key up to its limit,
+  // long after the loop was asked to end: the loop ends after it all the same.
+  shared_->overlay_state.with([](OverlayState& s) { s.stash_open = true; });
+  platform_.held = {27};
+  RecordingOverlayWindow window;
+  StepClock clock(*shared_, 200ms);
+  shared_->quitting = false;
+  engine_loop(EngineDeps{shared_, events_, shell_, platform_, &overlay_, &window, nullptr, &clock});
+  EXPECT_FALSE(shared_->overlay_state.copy().stash_open);
+  {
+    std::lock_guard guard(overlay_.lock);
+    EXPECT_EQ(overlay_.applied, 1) << "the loop ended before the thread closing the stash panel";
+  }
+  std::lock_guard guard(window.lock);
+  EXPECT_EQ(window.focusable, std::vector<bool>{false});
+}
+
 TEST_F(EngineSteps, WindowJsonIsWrittenOnceTheButtonsAreUp) {
   const auto path = placement_path(shared_->settings_path);
   shell_.placement = Placement{{10, 20, 910, 640}, true};

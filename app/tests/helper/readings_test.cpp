@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/linux/desktop_parts.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "support/standin_game.h"
@@ -80,6 +81,7 @@ TEST_P(Readings, TheTabShowsWhatTheGameDraws) {
   testing::StandinGame game({"PathOfExile_x64.exe", {"--size", size, "--hud", "0.4", "0.8"}});
   ASSERT_NE(game.window(), 0u);
 
+  DesktopParts desktop = linux_desktop_parts(true);
   GtkShell shell;
   shell.on_ready = [&] {
     WebKitWebView* main = shell.view("main");
@@ -121,7 +123,7 @@ TEST_P(Readings, TheTabShowsWhatTheGameDraws) {
     }();
     shell.on_tray_menu("quit");
   };
-  EXPECT_EQ(run({"brindlet"}, shell), 0);
+  EXPECT_EQ(run({"brindlet"}, shell, desktop), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Readings,

@@ -7,6 +7,7 @@
 #include "recap/game_log.h"
 #include "overlay/overlay_upkeep.h"
 #include "platform/linux/app_icon.h"
+#include "platform/linux/desktop_parts.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "shell/version.h"
@@ -197,6 +198,7 @@ class Shell : public ::testing::Test {
 
   // Runs the program in this process; `script` runs once it is up, then it quits.
   int run_program(const std::vector<std::string>& args, const std::function<void(GtkShell&)>& script) {
+    DesktopParts desktop = linux_desktop_parts(true);
     GtkShell shell;
     shell.on_ready = [&] {
       WebKitWebView* main = shell.view("main");
@@ -204,7 +206,7 @@ class Shell : public ::testing::Test {
       script(shell);
       shell.on_tray_menu("quit");
     };
-    return run(args, shell);
+    return run(args, shell, desktop);
   }
 
   fs::path root_;

@@ -1,4 +1,5 @@
 #include "platform/linux/pulse_output.h"
+#include "rules/sounds.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

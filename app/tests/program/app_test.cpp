@@ -1,4 +1,8 @@
 #include "program/app.h"
+#include "platform/linux/desktop_parts.h"
+#include "platform/threads.h"
+#include "helper/player.h"
+#include "support/fake_platform.h"
 #include "support/fake_shell.h"
 #include "platform/autostart.h"
 #include "platform/processes.h"
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace brindlet {
@@ -42,7 +47,8 @@ TEST(App, SetupLoadsTheSettingsAndHandsTheStateToTheDispatcher) {
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   RecordingEventSender events;
   FakeShell shell;
-  Application app(events, shell);
+  DesktopParts desktop = linux_desktop_parts(true);
+  Application app(events, shell, desktop);
   CommandCall before{"app_version", Json::object(), std::nullopt, "main", {}};
   EXPECT_FALSE(command_state(app.host(), before).ok());
   ASSERT_TRUE(app.setup({"brindlet"}).ok());
@@ -79,7 +85,8 @@ TEST(App, SetupReadsTheRunsOfProgressJson) {
     if (c.text) std::ofstream(progress) << c.text;
     RecordingEventSender events;
     FakeShell shell;
-    Application app(events, shell);
+    DesktopParts desktop = linux_desktop_parts(true);
+    Application app(events, shell, desktop);
     ASSERT_TRUE(app.setup({"brindlet"}).ok());
     RunStore store = app.shared()->run_store.copy();
     EXPECT_EQ(store.runs.size(), c.runs) << (c.text ? c.text : "missing");
@@ -104,8 +111,9 @@ TEST(App, SetupStartsTheLogThreadThatReadsTheGameFolderFile) {
   std::ofstream(data / "app.brindlet" / "game-folder.txt") << game.string();
   RecordingEventSender events;
   FakeShell shell;
+  DesktopParts desktop = linux_desktop_parts(true);
   {
-    Application app(events, shell);
+    Application app(events, shell, desktop);
     ASSERT_TRUE(app.setup({"brindlet"}).ok());
     for (int i = 0; i < 300 && events.events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(events.events().size(), 1u);
@@ -139,16 +147,17 @@ TEST(App, SetupRenewsAnEnabledAutostartEntryAndStartsTheWaiter) {
 
   RecordingEventSender events;
   FakeShell shell;
+  DesktopParts desktop = linux_desktop_parts(true);
   {
     // No entry: nothing is written and no waiter starts.
-    Application app(events, shell);
+    Application app(events, shell, desktop);
     ASSERT_TRUE(app.setup({"brindlet"}).ok());
     EXPECT_FALSE(fs::exists(entry));
   }
   fs::create_directories(entry.parent_path());
   std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=/old/place/brindlet --wait-for-game app.brindlet x\n";
   {
-    Application app(events, shell);
+    Application app(events, shell, desktop);
     ASSERT_TRUE(app.setup({"brindlet"}).ok());
     fs::path settings = data / "app.brindlet" / "config.json";
     std::ifstream in(entry);
@@ -170,9 +179,110 @@ TEST(App, ARefusedStartStopKeyIsMarkedBusy) {
   RecordingEventSender events;
   FakeShell shell;
   shell.refused.insert("Ctrl+9");
-  Application app(events, shell);
+  DesktopParts desktop = linux_desktop_parts(true);
+  Application app(events, shell, desktop);
   ASSERT_TRUE(app.setup({"brindlet"}).ok());
   EXPECT_TRUE(app.shared()->shortcut_is_busy(ShortcutSlot::toggle));
+  fs::remove_all(data);
+}
+
+// A recording desktop: keeps every connection it opens, and the sounds of
+// every output it makes go to one recording.
+class RecordingDesktop {
+ public:
+  class Output : public SoundOutput {
+   public:
+    explicit Output(std::shared_ptr<RecordingSoundOutput> to) : to_(std::move(to)) {}
+    void play(WaveImage wave) override { to_->play(std::move(wave)); }
+
+   private:
+    std::shared_ptr<RecordingSoundOutput> to_;
+  };
+
+  std::vector<testing::FakePlatform*> opened() {
+    std::lock_guard guard(lock_);
+    return opened_;
+  }
+
+  std::shared_ptr<RecordingSoundOutput> sounds = std::make_shared<RecordingSoundOutput>();
+  DesktopParts parts{
+      [this]() -> std::unique_ptr<Platform> {
+        auto platform = std::make_unique<testing::FakePlatform>();
+        std::lock_guard guard(lock_);
+        opened_.push_back(platform.get());
+        return platform;
+      },
+      [to = sounds] { return std::make_unique<Output>(to); }, nullptr};
+
+ private:
+  std::mutex lock_;
+  std::vector<testing::FakePlatform*> opened_;
+};
+
+CommandAnswer call_command(Application& app, std::string name, Json args) {
+  CommandAnswer out = CommandAnswer::error("not answered");
+  EXPECT_TRUE(app.dispatch(CommandCall{std::move(name), std::move(args), std::nullopt, "main",
+                                       [&](CommandAnswer answer) { out = std::move(answer); }}));
+  return out;
+}
+
+TEST(App, TheEngineAndTheCommandsEachHaveTheirOwnConnectionOfTheDesktopHandedIn) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-desktop-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  RecordingEventSender events;
+  FakeShell shell;
+  RecordingDesktop desktop;
+  {
+    Application app(events, shell, desktop.parts);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    // Setup opens the engine's connection; the engine looks for the game
+    // through it.
+    ASSERT_EQ(desktop.opened().size(), 1u);
+    testing::FakePlatform* engine = desktop.opened()[0];
+    EXPECT_NE(app.overlay_upkeep(), nullptr);
+    auto engine_looked = [&] {
+      std::lock_guard guard(engine->lock);
+      return engine->list_processes_calls + engine->window_list_calls > 0;
+    };
+    for (int i = 0; i < 500 && !engine_looked(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(engine_looked());
+
+    // The first command that looks at the desktop opens the commands' own
+    // connection; the later ones share it.
+    EXPECT_EQ(call_command(app, "set_armed", Json{{"armed", true}}).body, "true");
+    ASSERT_EQ(desktop.opened().size(), 2u);
+    EXPECT_EQ(app.host().platform(), desktop.opened()[1]);
+    EXPECT_NE(app.host().platform(), engine);
+    EXPECT_EQ(call_command(app, "get_status", Json::object()).kind, CommandAnswer::Kind::json);
+    EXPECT_EQ(desktop.opened().size(), 2u);
+
+    // The start cue goes out through the desktop's sound output.
+    for (int i = 0; i < 500 && desktop.sounds->played().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(desktop.sounds->played().size(), 1u);
+    EXPECT_EQ(*desktop.sounds->played()[0], sound_wave(Sound::start, app.shared()->app_settings.copy().volume));
+  }
+  fs::remove_all(data);
+}
+
+TEST(App, WithoutADesktopNoEngineRunsAndTheCommandsHaveNoPlatform) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-setup-no-desktop-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  RecordingEventSender events;
+  FakeShell shell;
+  DesktopParts desktop({}, {}, nullptr);
+  {
+    Application app(events, shell, desktop);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    EXPECT_EQ(app.overlay_upkeep(), nullptr);
+    EXPECT_EQ(app.host().platform(), nullptr);
+    CommandAnswer status = call_command(app, "get_status", Json::object());
+    EXPECT_EQ(status.kind, CommandAnswer::Kind::json);
+    EXPECT_EQ(status.body.substr(0, 33), R"({"status":"disarmed","armed":fals)");
+  }
   fs::remove_all(data);
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/test_files.h"
 
+#include "platform/linux/desktop_parts.h"
 #include "platform/linux/gtk_shell.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
@@ -132,12 +133,13 @@ void drive(GtkShell& shell, const fs::path& folder) {
 }
 
 TEST_F(MainPage, OpensOnTheAutoHelperTabSavesSettingsAndIsPhotographedInEnglishAndGerman) {
+  DesktopParts desktop = linux_desktop_parts(true);
   GtkShell shell;
   shell.on_ready = [&] {
     drive(shell, folder());
     shell.on_tray_menu("quit");
   };
-  EXPECT_EQ(run({"brindlet"}, shell), 0);
+  EXPECT_EQ(run({"brindlet"}, shell, desktop), 0);
 }
 
 }  // namespace

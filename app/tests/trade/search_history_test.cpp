@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/linux/desktop_parts.h"
 #include "program/app.h"
 #include "support/fake_shell.h"
 #include "support/test_files.h"
@@ -75,7 +76,8 @@ TEST_F(SearchStores, SetupLoadsBothStoresAndKeepsABrokenCopy) {
 
   RecordingEventSender events;
   FakeShell shell;
-  Application app(events, shell);
+  DesktopParts desktop = linux_desktop_parts(true);
+  Application app(events, shell, desktop);
   ASSERT_TRUE(app.setup({"brindlet"}).ok());
   Shared& shared = *app.shared();
 

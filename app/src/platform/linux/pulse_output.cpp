@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rules/sounds.h"
+
 namespace brindlet {
 
 namespace {

@@ -11,8 +11,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "helper/player.h"
+#include "platform/sound_output.h"
 
 struct pa_simple;
 

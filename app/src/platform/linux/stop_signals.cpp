@@ -1,4 +1,4 @@
-#include "platform/stop_signals.h"
+#include "platform/linux/stop_signals.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -360,12 +360,6 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) {
   return std::unique_ptr<X11Platform>(new X11Platform(std::move(s)));
 }
 
-Platform* desktop_platform() {
-  // Never destroyed: watcher threads may still use it while the process ends.
-  static X11Platform* platform = X11Platform::open().release();
-  return platform;
-}
-
 // ---- windows ----------------------------------------------------------------
 
 std::vector<ProcessEntry> X11Platform::list_processes() { return state_->processes.scan(); }

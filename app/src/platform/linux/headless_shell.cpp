@@ -1,0 +1,55 @@
+#include "platform/linux/headless_shell.h"
+
+#include <signal.h>
+
+#include <cstdio>
+
+#include "game/shortcut.h"
+#include "platform/linux/stop_signals.h"
+
+namespace brindlet {
+
+void block_stop_signals() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+}
+
+Result<void> HeadlessShell::register_toggle_key(std::string_view text) {
+  if (!parse_shortcut(text)) return fail(toggle_key_refused_text(text));
+  return {};
+}
+
+Result<void> HeadlessShell::unregister_shortcut(std::string_view text) {
+  if (auto key = parse_shortcut(text); !key) return std::move(key).take_error();
+  return {};
+}
+
+int HeadlessShell::run(const AppContext& context, AppAssembly& assembly) {
+  // Block the stop signals first so that no thread started by setup takes them.
+  block_stop_signals();
+
+  if (auto socket = instance_socket_path(context.identifier)) {
+    instance_.emplace(SingleInstance::acquire(*socket, HandOver{current_folder(), assembly.args}));
+    if (instance_->role() == SingleInstance::Role::handed_over) return kExitOk;
+  }
+
+  auto ready = assembly.setup();
+  if (!ready) {
+    std::fprintf(stderr, "error while running %s: %s\n", context.product.c_str(), ready.error().c_str());
+    return kExitFatal;
+  }
+  std::printf("%s %s is running without windows. Press Ctrl+C to quit.\n", context.product.c_str(),
+              context.version.c_str());
+  std::fflush(stdout);
+  const int later_starts = instance_ ? instance_->listen_fd() : -1;
+  wait_for_stop_signal(later_starts, [&] {
+    std::optional<HandOver> hand_over = instance_->accept_one();
+    if (hand_over && assembly.on_second_instance) assembly.on_second_instance(hand_over->args, hand_over->cwd);
+  });
+  return kExitOk;
+}
+
+}  // namespace brindlet
