@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh --tests
 bash tools/setup-page-tests.sh
 
+# The source layout: folder order and where system headers may be.
+bash tools/check-layout.sh
+
 jobs=$(nproc)
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLET_SANITIZE=ON \
   -DBRINDLET_BENCHMARKS=OFF >/dev/null
