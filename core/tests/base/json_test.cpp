@@ -96,6 +96,24 @@ TEST(JsonRead, RefusesWhatIsNotOneJsonValue) {
   EXPECT_TRUE(read_json("1e308").ok());
 }
 
+// A NUL byte ends nothing: the text is read by its length, and a NUL after
+// the value (or inside a string) is as wrong as any other stray byte.
+TEST(JsonRead, ANulByteIsNoEndOfTheText) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  for (const Case& c : {Case{"{\"a\":1}\0 not json"s, "NUL byte at line 1 column 8"},
+                        Case{"{\"a\":1}\0"s, "NUL byte at line 1 column 8"},
+                        Case{"[1,\n \"x\0y\"]"s, "NUL byte at line 2 column 4"},
+                        Case{"\0{}"s, "NUL byte at line 1 column 1"}}) {
+    auto read = read_json(c.text);
+    ASSERT_FALSE(read.ok()) << c.error;
+    EXPECT_EQ(read.error(), c.error);
+  }
+}
+
 TEST(JsonRead, InvalidUtf8IsRefusedOrReplaced) {
   const std::string text = "[\"a\xff" "b\", \"\xe2\x82\"]";
   EXPECT_FALSE(read_json(text).ok());

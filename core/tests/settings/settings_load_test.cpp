@@ -777,6 +777,7 @@ TEST(LoadStartupSettings, RefusedFileIsCopiedAsItIsAndLeftInPlace) {
       {"empty file", ""},
       {"UTF-8 byte-order mark", "\xEF\xBB\xBF{}"},
       {"not UTF-8", std::string("\xFF\xFE{\0}\0", 6)},
+      {"a NUL and text after the record", std::string("{\"volume\":40}\0 not json", 24)},
       {"volume 256", R"({"volume":256})"},
   };
   for (const auto& c : cases) {
