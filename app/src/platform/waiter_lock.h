@@ -3,9 +3,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "platform/environment.h"
+#include "platform/paths.h"
 
 namespace brindlet {
 
@@ -14,11 +15,9 @@ namespace brindlet {
 // ends, however it ends.
 class WaiterLock {
  public:
-  // Nullopt when another process (or another holder in this one) has the
-  // lock, the identifier is not a plain file name, or the file cannot be
-  // opened as a regular file of this user.
-  static std::optional<WaiterLock> take(std::string_view identifier,
-                                        const std::filesystem::path& folder);
+  // The lock, or none: another holder has it, or it cannot be used at all
+  // (attempt_waiter_lock tells which).
+  static std::optional<WaiterLock> take(std::string_view identifier, const std::filesystem::path& folder);
 
   WaiterLock(WaiterLock&& other) noexcept;
   WaiterLock& operator=(WaiterLock&& other) noexcept;
@@ -27,12 +26,27 @@ class WaiterLock {
   ~WaiterLock();
 
  private:
+  friend struct WaiterLockAttempt attempt_waiter_lock(std::string_view identifier,
+                                                      const std::filesystem::path& folder);
   explicit WaiterLock(int handle) : handle_(handle) {}
   int handle_ = -1;
 };
 
+// What an attempt gives: the lock; or none and no problem, when another
+// process (or another holder in this one) has it; or none and the sentence
+// saying why the lock cannot be used at all (the identifier is no plain file
+// name, the name is taken by a link, a pipe, a folder or another user's
+// file, the folder cannot be written).
+struct WaiterLockAttempt {
+  std::optional<WaiterLock> lock;
+  std::string problem;
+};
+WaiterLockAttempt attempt_waiter_lock(std::string_view identifier, const std::filesystem::path& folder);
+
 // The user's runtime folder when the environment names an absolute one,
-// else the temporary folder.
-std::filesystem::path waiter_lock_folder(const EnvLookup& env);
+// else a private folder of this user in the temporary folder, made when
+// missing (the temporary folder itself is shared by every user, so anyone
+// could take the name there). None when neither can be had.
+std::optional<std::filesystem::path> waiter_lock_folder(const Environment& env = Environment::process());
 
 }  // namespace brindlet

@@ -127,7 +127,11 @@ bool Application::dispatch(CommandCall call) { return dispatch_command(host_, st
 int run(const std::vector<std::string>& args, WindowShell& shell, DesktopParts& desktop) {
   if (is_waiter_command_line(args)) {
     WaiterDeps deps = WaiterDeps::system();
-    wait_for_game(args[2], args[3], deps);
+    std::string why;
+    if (wait_for_game(args[2], args[3], deps, &why) == WaiterEnd::lock_unusable) {
+      std::fprintf(stderr, "%s's game waiter can't run: %s\n", std::string(kProductName).c_str(), why.c_str());
+      return kExitFatal;
+    }
     return kExitOk;
   }
 

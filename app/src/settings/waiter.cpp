@@ -38,14 +38,22 @@ WaiterDeps WaiterDeps::system() {
   };
   deps.now_seconds = unix_seconds_now;
   deps.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
-  deps.lock_folder = waiter_lock_folder(system_env());
+  deps.lock_folder = waiter_lock_folder();
   return deps;
 }
 
 WaiterEnd wait_for_game(std::string_view identifier, const std::filesystem::path& settings_path,
-                        WaiterDeps& deps) {
-  std::optional<WaiterLock> lock = WaiterLock::take(identifier, deps.lock_folder);
-  if (!lock) return WaiterEnd::lock_unavailable;
+                        WaiterDeps& deps, std::string* why) {
+  if (!deps.lock_folder) {
+    if (why) *why = "no private folder for its lock";
+    return WaiterEnd::lock_unusable;
+  }
+  WaiterLockAttempt lock = attempt_waiter_lock(identifier, *deps.lock_folder);
+  if (!lock.lock) {
+    if (lock.problem.empty()) return WaiterEnd::lock_unavailable;
+    if (why) *why = lock.problem;
+    return WaiterEnd::lock_unusable;
+  }
 
   bool was_running = false;
   std::vector<std::string> names;

@@ -40,7 +40,7 @@ struct WaiterDeps {
   std::function<bool(const std::filesystem::path& program, const std::string& argument)> launch;
   std::function<std::int64_t()> now_seconds;
   std::function<void(std::chrono::milliseconds)> sleep;
-  std::filesystem::path lock_folder;
+  std::optional<std::filesystem::path> lock_folder;  // none: no folder for the lock
 
   // The real pieces: /proc, the XDG autostart entry, the settings file, a
   // detached launch, the wall clock and a real sleep.
@@ -50,13 +50,16 @@ struct WaiterDeps {
 inline constexpr std::chrono::milliseconds kWaiterPollInterval{2000};
 
 enum class WaiterEnd {
-  lock_unavailable,  // another waiter runs for the identifier, or no lock could be made
+  lock_unavailable,  // another waiter runs for the identifier
+  lock_unusable,     // the lock cannot be used: this waiter cannot run
   autostart_off,     // the autostart entry was removed or disabled
 };
 
 // The waiter loop, given the identifier and the settings path from the
-// command line. Returns when the waiter ends; the process then exits with 0.
+// command line. Returns when the waiter ends; `why` then says, for
+// lock_unusable, what is wrong with the lock (the process ends with a
+// failure status for that end only).
 WaiterEnd wait_for_game(std::string_view identifier, const std::filesystem::path& settings_path,
-                        WaiterDeps& deps);
+                        WaiterDeps& deps, std::string* why = nullptr);
 
 }  // namespace brindlet

@@ -378,6 +378,14 @@ TEST_F(Program, WaiterEndsAtOnceWithoutAnAutostartEntry) {
   EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
 }
 
+// A name planted where the waiter's lock goes stops the waiter with a
+// failure status, not with the silent success of a second waiter.
+TEST_F(Program, AWaiterWhoseLockIsPlantedEndsWithAFailure) {
+  fs::create_symlink("/tmp/elsewhere", home_ / "run" / "app.brindlet-waiting");
+  pid_t pid = start({"--wait-for-game", "app.brindlet", (home_ / "data/config.json").string()});
+  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 101);
+}
+
 TEST_F(Program, OtherCommandLinesAreANormalStart) {
   const std::vector<std::vector<std::string>> normal = {
       {"--Wait-For-Game", "app.brindlet", "x"},

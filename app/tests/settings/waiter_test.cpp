@@ -403,27 +403,85 @@ TEST(WaiterDepsSystem, WiresEveryPiece) {
   EXPECT_TRUE(deps.launch);
   EXPECT_TRUE(deps.now_seconds);
   EXPECT_TRUE(deps.sleep);
-  EXPECT_TRUE(deps.lock_folder.is_absolute());
+  ASSERT_TRUE(deps.lock_folder);
+  EXPECT_TRUE(deps.lock_folder->is_absolute());
   EXPECT_FALSE(deps.list_processes().empty());
   EXPECT_EQ(deps.load_targets("/nonexistent/config.json"), default_target_processes());
 }
 
 // ---------------------------------------------------------------- the lock
 
-TEST(WaiterLockFolder, RuntimeDirElseTemporaryFolder) {
-  auto env = [](std::map<std::string, std::string> vars) -> EnvLookup {
-    return [vars](const char* name) -> std::optional<std::string> {
+// The temporary folder is every user's: the lock goes into a private folder
+// of this user there, never straight into it.
+TEST(WaiterLockFolder, RuntimeDirElseAPrivateFolderOfTheUser) {
+  TempDir temp;
+  auto env = [&](std::map<std::string, std::string> vars) {
+    Environment e;
+    e.get = [vars](const char* name) -> std::optional<std::string> {
       auto it = vars.find(name);
       if (it == vars.end()) return std::nullopt;
       return it->second;
     };
+    e.temp = temp.path();
+    e.uid = ::geteuid();
+    return e;
   };
-  EXPECT_EQ(waiter_lock_folder(env({{"XDG_RUNTIME_DIR", "/run/user/1000"}})),
-            fs::path("/run/user/1000"));
-  fs::path temp = fs::temp_directory_path();
-  EXPECT_EQ(waiter_lock_folder(env({})), temp);
-  EXPECT_EQ(waiter_lock_folder(env({{"XDG_RUNTIME_DIR", ""}})), temp);
-  EXPECT_EQ(waiter_lock_folder(env({{"XDG_RUNTIME_DIR", "relative/dir"}})), temp);
+  EXPECT_EQ(waiter_lock_folder(env({{"XDG_RUNTIME_DIR", "/run/user/1000"}})), fs::path("/run/user/1000"));
+  const fs::path own = temp.path() / ("brindlet-" + std::to_string(::geteuid()));
+  for (const auto& vars : {std::map<std::string, std::string>{}, {{"XDG_RUNTIME_DIR", ""}},
+                           {{"XDG_RUNTIME_DIR", "relative/dir"}}}) {
+    EXPECT_EQ(waiter_lock_folder(env(vars)), own);
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // A folder of that name that another user made is not used.
+  fs::remove_all(own);
+  fs::create_directory(own);
+  ASSERT_EQ(::chown(own.c_str(), 4242, 4242), 0);
+  EXPECT_FALSE(waiter_lock_folder(env({})));
+}
+
+// Anything but a regular file of ours under the lock's name makes the
+// waiter say so and end; only another waiter's lock is an ordinary end.
+TEST(WaiterLock, APlantedNameIsAProblemNotABusyLock) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    const char* problem;  // the end of the sentence
+  };
+  const Case cases[] = {
+      {"a link", [](const fs::path& p) { fs::create_symlink("/tmp/elsewhere", p); }, "can't be opened: Too many levels of symbolic links"},
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is not a regular file"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "can't be opened: Is a directory"},
+      {"another user's file", [](const fs::path& p) {
+         std::ofstream(p) << "";
+         ASSERT_EQ(::chown(p.c_str(), 4242, 4242), 0);
+       }, "belongs to another user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir.path() / "app.brindlet-waiting";
+    c.plant(file);
+    WaiterLockAttempt got = attempt_waiter_lock("app.brindlet", dir.path());
+    EXPECT_FALSE(got.lock);
+    EXPECT_THAT(got.problem, ::testing::EndsWith(c.problem));
+    // The waiter ends at once with that problem, whatever else holds.
+    WaiterDeps deps;
+    deps.lock_folder = dir.path();
+    deps.autostart_enabled = [](std::string_view) { return true; };
+    std::string why;
+    EXPECT_EQ(wait_for_game("app.brindlet", "/none/config.json", deps, &why), WaiterEnd::lock_unusable);
+    EXPECT_EQ(why, got.problem);
+  }
+  // Held by another waiter: no problem, an ordinary end.
+  TempDir dir;
+  std::optional<WaiterLock> held = WaiterLock::take("app.brindlet", dir.path());
+  ASSERT_TRUE(held);
+  WaiterLockAttempt busy = attempt_waiter_lock("app.brindlet", dir.path());
+  EXPECT_FALSE(busy.lock);
+  EXPECT_EQ(busy.problem, "");
 }
 
 TEST(WaiterLock, OneHolderPerIdentifier) {
@@ -504,7 +562,8 @@ TEST(WaiterLock, SecondWaiterEndsAtOnce) {
 
   // The waiter lets its lock go when it ends.
   EXPECT_TRUE(WaiterLock::take("app.other", dir.path()).has_value());
-  EXPECT_EQ(wait_for_game("bad/identifier", "/c.json", other_deps), WaiterEnd::lock_unavailable);
+  // An identifier that names no file can have no lock: that waiter cannot run.
+  EXPECT_EQ(wait_for_game("bad/identifier", "/c.json", other_deps), WaiterEnd::lock_unusable);
 }
 
 // Exit status of a forked child that tries to take the lock: 0 when it got it.

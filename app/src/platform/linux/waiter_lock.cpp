@@ -8,28 +8,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace brindlet {
 
-std::optional<WaiterLock> WaiterLock::take(std::string_view identifier,
-                                           const std::filesystem::path& folder) {
-  if (!is_plain_file_name(identifier)) return std::nullopt;
+WaiterLockAttempt attempt_waiter_lock(std::string_view identifier, const std::filesystem::path& folder) {
+  if (!is_plain_file_name(identifier)) return {std::nullopt, "the identifier is no plain file name"};
   std::filesystem::path file = folder / (std::string(identifier) + "-waiting");
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::nullopt;
+  // No link followed, and no wait on a pipe planted under the name.
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return {std::nullopt, file.string() + " can't be opened: " + std::strerror(errno)};
   WaiterLock lock(fd);
-  // In a shared temporary folder someone else could have made the file and
-  // hold it locked; only a regular file of our own counts.
+  // Only a regular file of our own counts: anything else under the name
+  // would let another program decide whether this waiter runs.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-    return std::nullopt;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return {std::nullopt, file.string() + " is not a regular file"};
   }
+  if (info.st_uid != ::geteuid()) return {std::nullopt, file.string() + " belongs to another user"};
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return std::nullopt;
-  return lock;
+  if (rc != 0) {
+    if (errno == EWOULDBLOCK) return {};
+    return {std::nullopt, file.string() + " can't be locked: " + std::strerror(errno)};
+  }
+  return {std::move(lock), {}};
+}
+
+std::optional<WaiterLock> WaiterLock::take(std::string_view identifier, const std::filesystem::path& folder) {
+  return attempt_waiter_lock(identifier, folder).lock;
 }
 
 WaiterLock::WaiterLock(WaiterLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
@@ -47,13 +56,11 @@ WaiterLock::~WaiterLock() {
   if (handle_ >= 0) ::close(handle_);
 }
 
-std::filesystem::path waiter_lock_folder(const EnvLookup& env) {
-  std::optional<std::string> runtime = env("XDG_RUNTIME_DIR");
-  if (runtime && !runtime->empty() && (*runtime)[0] == '/') return *runtime;
-  std::error_code ec;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  if (ec) return "/tmp";
-  return temp;
+std::optional<std::filesystem::path> waiter_lock_folder(const Environment& env) {
+  if (auto runtime = absolute_path_variable(env.get, "XDG_RUNTIME_DIR")) return *runtime;
+  std::filesystem::path own = env.temp / ("brindlet-" + std::to_string(env.uid));
+  if (make_private_folder(own, env.uid)) return own;
+  return std::nullopt;
 }
 
 }  // namespace brindlet
