@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "../tests/hud_painter.h"
+#include "support/hud_painter.h"
 #include "screen/hud_detect.h"
 #include "screen/meter.h"
 #include "screen/regions.h"

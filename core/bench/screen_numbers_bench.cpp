@@ -2,8 +2,8 @@
 // eight skill-bar slots from pictures already captured.
 #include <benchmark/benchmark.h>
 
-#include "../tests/number_drawing.h"
-#include "../tests/tick_fakes.h"
+#include "support/number_drawing.h"
+#include "support/tick_fakes.h"
 #include "helper/engine_status.h"
 #include "helper/numbers.h"
 #include "screen/skills.h"
