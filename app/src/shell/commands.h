@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +15,7 @@
 #include "shell/events.h"
 #include "base/json.h"
 #include "base/json_record.h"
+#include "base/mutex.h"
 #include "base/result.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
@@ -63,8 +63,8 @@ class CommandHost {
   TaskPool& tasks() { return tasks_; }
 
  private:
-  mutable std::mutex lock_;
-  std::shared_ptr<Shared> shared_;
+  mutable Mutex lock_;
+  std::shared_ptr<Shared> shared_ GUARDED_BY(lock_);
   EventSender& events_;
   ShellServices& shell_;
   TaskPool& tasks_;
