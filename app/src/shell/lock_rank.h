@@ -25,7 +25,7 @@ enum class LockRank : int {
   engine_status = 60,
   game_window = 70,    // after engine_status (the status record holds both)
   overlay_state = 70,  // never together with game_window
-  alone = 90,          // taken with nothing of higher rank held after it
+  alone = 90,          // taken with no other ranked lock held, before it or after it
 };
 
 namespace lock_rank_detail {

@@ -56,7 +56,8 @@
 // except that it holds engine_status through a whole tick of the rules, key
 // presses included; publishing a HUD layout holds settings_write_lock while
 // it takes app_settings and then engine_status. Each lock carries its rank
-// (lock_rank.h): debug builds stop at the first lock taken out of order. Every other lock is taken alone: copy what
+// (lock_rank.h): debug builds stop at the first lock taken out of order, and
+// at a lock of rank `alone` taken while any other ranked lock is held. Every other lock is taken alone: copy what
 // is needed, release, then take the next. No lock is held while waiting for
 // the GTK main thread, and no event is posted while a data lock is held.
 // Each guarded value is GUARDED_BY its lock (base/thread_annotations.h), so
