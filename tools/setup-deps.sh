@@ -16,6 +16,9 @@ build_packages=(
 runtime_packages=(fonts-noto-cjk librsvg2-common)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev openssl
+  # The compiler of the thread-safety check, and the reader of its list of
+  # compile commands.
+  clang jq
   xvfb openbox dbus xdotool x11-utils libglib2.0-bin pulseaudio gtk-update-icon-cache
   # A compositing manager, and a Wayland desktop with XWayland, for the
   # window tests.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the core and app
+# Installs what is missing, checks every source file with Clang's
+# thread-safety analysis, builds, and runs every test: the core and app
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, the trade
 # worker's tests under ThreadSanitizer, then the benchmarks once, briefly, on
 # an optimised build.
@@ -12,6 +13,35 @@ bash tools/setup-page-tests.sh
 bash tools/check-layout.sh
 
 jobs=$(nproc)
+
+# Clang's thread-safety analysis (core/src/base/thread_annotations.h): every
+# source file of the libraries, the program, the tests, the tools and the
+# benchmarks, compiled once with -fsyntax-only from the commands CMake writes
+# for this build; a member used without its lock fails it. Compile only:
+# building the object targets would first link the program and its helpers,
+# which the test objects wait for. The generated page table is left out: it
+# holds only data.
+cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror=thread-safety" >/dev/null
+jq -r '.[] | select(.file | test("/generated/") | not)
+       | "cd \(.directory | @sh) && \(.command) -fsyntax-only"' build/clang/compile_commands.json |
+  tr '\n' '\0' | xargs -0 -n 1 -P "$jobs" bash -c
+# The check must see the annotations: a read without its lock fails it.
+unlocked_read=$(clang++ -std=c++20 -fsyntax-only -Wthread-safety -Werror=thread-safety -Icore/src -x c++ - 2>&1 <<'EOF' || true
+#include "base/mutex.h"
+struct Counter {
+  brindlet::Mutex lock;
+  int value GUARDED_BY(lock) = 0;
+};
+int read_unlocked(Counter& counter) { return counter.value; }
+EOF
+)
+if ! grep -q "reading variable 'value' requires holding mutex 'counter.lock'" <<<"$unlocked_read"; then
+  echo "the thread-safety check let a read without its lock pass:" >&2
+  echo "$unlocked_read" >&2
+  exit 1
+fi
+
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLET_SANITIZE=ON \
   -DBRINDLET_BENCHMARKS=OFF >/dev/null
 cmake --build build/asan -j "$jobs"

@@ -2,10 +2,9 @@
 
 #include <array>
 
-#include <mutex>
-
 #include "base/base64.h"
 #include "base/json_store.h"
+#include "base/mutex.h"
 #include "platform/game_window.h"
 #include "helper/rule_eval.h"
 #include "settings/settings_commands.h"
@@ -96,7 +95,7 @@ Result<void> publish_hud(const AutoHelper& helper, std::optional<HudLayout> layo
   Shared& shared = helper.shared;
   bool saved = true;
   {
-    std::lock_guard write(shared.settings_write_lock);
+    LockGuard write(shared.settings_write_lock);
     AppConfig config = shared.app_settings.with([&](AppConfig& live) {
       live.hud = layout;
       return live;

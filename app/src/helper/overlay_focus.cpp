@@ -1,6 +1,7 @@
 #include "helper/overlay_focus.h"
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace brindlet {
@@ -10,9 +11,13 @@ using namespace std::chrono_literals;
 void set_overlay_typing(Platform& platform, OverlayWindowControl* overlay, Shared& shared, bool on) {
   if (overlay == nullptr) return;
   WindowHandle handle = overlay->native_handle().value_or(0);
-  auto [generation, stash_open] = shared.overlay_state.with([](OverlayState& state) {
-    ++state.typing_generation;
-    return std::make_pair(state.typing_generation, state.stash_open);
+  // Plain variables, not a structured binding: a lambda below uses the
+  // generation, and Debian's clang 14 cannot capture a binding.
+  std::uint64_t generation = 0;
+  bool stash_open = false;
+  shared.overlay_state.with([&](OverlayState& state) {
+    generation = ++state.typing_generation;
+    stash_open = state.stash_open;
   });
   if (on) {
     if (!stash_open) return;  // the raised generation still cancels a pending hand-back

@@ -9,10 +9,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "base/channel.h"
+#include "base/mutex.h"
 #include "platform/sound_output.h"
 #include "rules/sounds.h"
 #include "screen/tick_inputs.h"
@@ -55,17 +55,17 @@ void sound_player(Receiver<SoundMessage> receiver, SoundOutput& output,
 class RecordingSoundOutput : public SoundOutput {
  public:
   void play(WaveImage wave) override {
-    std::lock_guard guard(lock_);
+    LockGuard guard(lock_);
     played_.push_back(std::move(wave));
   }
   std::vector<WaveImage> played() const {
-    std::lock_guard guard(lock_);
+    LockGuard guard(lock_);
     return played_;
   }
 
  private:
-  mutable std::mutex lock_;
-  std::vector<WaveImage> played_;
+  mutable Mutex lock_;
+  std::vector<WaveImage> played_ GUARDED_BY(lock_);
 };
 
 }  // namespace brindlet

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "platform/environment.h"
+#include "base/mutex.h"
 #include "base/result.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,9 +52,9 @@ class ProcessScanner {
   };
 
   std::filesystem::path proc_root_;
-  std::mutex lock_;
-  std::unordered_map<std::uint32_t, Known> known_;
-  std::uint64_t scans_ = 0;
+  Mutex lock_;
+  std::unordered_map<std::uint32_t, Known> known_ GUARDED_BY(lock_);
+  std::uint64_t scans_ GUARDED_BY(lock_) = 0;
 };
 
 // The executable name held in the contents of /proc/<pid>/cmdline: argv[0]

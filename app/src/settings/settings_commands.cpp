@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include <mutex>
-
 #include "base/json_store.h"
+#include "base/mutex.h"
 #include "platform/desktop_open.h"
 #include "settings/settings_check.h"
 #include "game/shortcut.h"
@@ -64,7 +63,7 @@ Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppCon
 }
 
 Result<void> save_page_settings(Shared& shared, ShellServices& shell, AppConfig page, std::uint64_t revision) {
-  std::lock_guard write(shared.settings_write_lock);
+  LockGuard write(shared.settings_write_lock);
   if (revision != shared.settings_revision.load()) return fail(std::string(kStaleRevisionText));
   const AppConfig old = shared.app_settings.copy();
 
@@ -77,7 +76,7 @@ Result<void> save_page_settings(Shared& shared, ShellServices& shell, AppConfig 
 }
 
 Result<void> mark_welcomed(Shared& shared, ShellServices& shell) {
-  std::lock_guard write(shared.settings_write_lock);
+  LockGuard write(shared.settings_write_lock);
   const AppConfig old = shared.app_settings.copy();
   AppConfig next = old;
   next.welcomed = true;

@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
+#include "base/thread_annotations.h"
 
 namespace brindlet {
 
@@ -35,11 +36,12 @@ Result<void> mark_welcomed(Shared& shared, ShellServices& shell);
 // re-registers a changed start/stop key, writes config.json, clears the busy
 // flags of changed shortcuts, applies to the engine, replaces the live
 // record. The caller holds settings_write_lock. On failure nothing changed.
-Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppConfig& old, AppConfig next);
+Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppConfig& old, AppConfig next)
+    REQUIRES(shared.settings_write_lock);
 
 // Raises the revision and sends "config", for changes made outside the
 // pages. The caller raises while it holds settings_write_lock and sends after.
-void raise_settings_revision(Shared& shared);
+void raise_settings_revision(Shared& shared) REQUIRES(shared.settings_write_lock);
 void emit_config(EventSender& events);
 
 CommandAnswer get_config_command(CommandHost& host, const CommandCall& call);

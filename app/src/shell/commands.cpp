@@ -3,12 +3,12 @@
 namespace brindlet {
 
 void CommandHost::manage(std::shared_ptr<Shared> shared) {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   if (!shared_) shared_ = std::move(shared);
 }
 
 std::shared_ptr<Shared> CommandHost::shared() const {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   return shared_;
 }
 

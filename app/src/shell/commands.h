@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +15,7 @@
 #include "shell/events.h"
 #include "base/json.h"
 #include "base/json_record.h"
+#include "base/mutex.h"
 #include "base/result.h"
 #include "platform/desktop.h"
 #include "shell/shared.h"
@@ -70,8 +70,8 @@ class CommandHost {
   Platform* platform() { return platform_ ? platform_->get() : nullptr; }
 
  private:
-  mutable std::mutex lock_;
-  std::shared_ptr<Shared> shared_;
+  mutable Mutex lock_;
+  std::shared_ptr<Shared> shared_ GUARDED_BY(lock_);
   EventSender& events_;
   ShellServices& shell_;
   TaskPool& tasks_;

@@ -65,18 +65,18 @@ Result<void> emit_text(EventSender& sender, std::string_view name, std::string p
 }
 
 Result<void> RecordingEventSender::post(std::string_view window, std::string_view name, std::string payload) {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   events_.push_back({std::string(window), std::string(name), std::move(payload)});
   return {};
 }
 
 std::vector<PostedEvent> RecordingEventSender::events() const {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   return events_;
 }
 
 void RecordingEventSender::clear() {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   events_.clear();
 }
 

@@ -5,13 +5,13 @@
 // the main thread, and a failure to send is dropped by the callers.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/json.h"
+#include "base/mutex.h"
 #include "base/result.h"
 
 namespace brindlet {
@@ -59,8 +59,8 @@ class RecordingEventSender : public EventSender {
   void clear();
 
  private:
-  mutable std::mutex lock_;
-  std::vector<PostedEvent> events_;
+  mutable Mutex lock_;
+  std::vector<PostedEvent> events_ GUARDED_BY(lock_);
 };
 
 }  // namespace brindlet

@@ -20,7 +20,10 @@ thread_local std::vector<Held> t_held;
 void note_taking(LockRank rank, const char* name) {
   if (rank == LockRank::unranked) return;
   for (const Held& held : t_held) {
-    if (static_cast<int>(held.rank) >= static_cast<int>(rank)) {
+    // `alone` is the top rank, so the rank test already refuses any lock
+    // taken after one; it would still let one be taken under a lower lock,
+    // which the locks of that rank never allow.
+    if (rank == LockRank::alone || static_cast<int>(held.rank) >= static_cast<int>(rank)) {
       std::fprintf(stderr, "lock order: %s taken while %s is held\n", name, held.name);
       std::abort();
     }

@@ -1,10 +1,14 @@
 // Locks that know their place in the lock order. In debug builds each
 // thread keeps the ranks of the locks it holds, and taking a lock whose rank
 // is not above every rank held stops the program with both names; release
-// builds keep a plain mutex.
+// builds keep a plain mutex. A RankedMutex is a capability for Clang's
+// thread-safety analysis: hold it with LockGuard (base/mutex.h).
 #pragma once
 
 #include <mutex>
+
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 namespace brindlet {
 
@@ -21,7 +25,7 @@ enum class LockRank : int {
   engine_status = 60,
   game_window = 70,    // after engine_status (the status record holds both)
   overlay_state = 70,  // never together with game_window
-  alone = 90,          // taken with nothing of higher rank held after it
+  alone = 90,          // taken with no other ranked lock held, before it or after it
 };
 
 namespace lock_rank_detail {
@@ -29,23 +33,23 @@ void note_taking(LockRank rank, const char* name);
 void note_released(LockRank rank);
 }  // namespace lock_rank_detail
 
-class RankedMutex {
+class CAPABILITY("mutex") RankedMutex {
  public:
   explicit RankedMutex(LockRank rank = LockRank::unranked, const char* name = "lock") : rank_(rank), name_(name) {}
   RankedMutex(const RankedMutex&) = delete;
   RankedMutex& operator=(const RankedMutex&) = delete;
 
-  void lock() {
+  void lock() ACQUIRE() {
     check();
     mutex_.lock();
   }
-  bool try_lock() {
+  bool try_lock() TRY_ACQUIRE(true) {
     check();
     if (mutex_.try_lock()) return true;
     forget();
     return false;
   }
-  void unlock() {
+  void unlock() RELEASE() {
     forget();
     mutex_.unlock();
   }

@@ -56,9 +56,12 @@
 // except that it holds engine_status through a whole tick of the rules, key
 // presses included; publishing a HUD layout holds settings_write_lock while
 // it takes app_settings and then engine_status. Each lock carries its rank
-// (lock_rank.h): debug builds stop at the first lock taken out of order. Every other lock is taken alone: copy what
+// (lock_rank.h): debug builds stop at the first lock taken out of order, and
+// at a lock of rank `alone` taken while any other ranked lock is held. Every other lock is taken alone: copy what
 // is needed, release, then take the next. No lock is held while waiting for
 // the GTK main thread, and no event is posted while a data lock is held.
+// Each guarded value is GUARDED_BY its lock (base/thread_annotations.h), so
+// the thread-safety check of tools/test.sh refuses a use without the lock.
 //
 // `sound_sender` needs no lock: the channel takes its own for each send.
 //
@@ -80,6 +83,8 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "helper/engine_status.h"
 #include "recap/log_lines.h"
 #include "shell/lock_rank.h"
@@ -105,21 +110,21 @@ class Guarded {
       : lock_(rank, name), value_(std::move(value)) {}
 
   T copy() const {
-    std::lock_guard guard(lock_);
+    LockGuard guard(lock_);
     return value_;
   }
 
   // Runs `f` with the value while holding the lock; answers what `f` answers.
   template <class F>
   decltype(auto) with(F&& f) {
-    std::lock_guard guard(lock_);
+    LockGuard guard(lock_);
     return std::forward<F>(f)(value_);
   }
 
   void replace(T value) {
     T old;
     {
-      std::lock_guard guard(lock_);
+      LockGuard guard(lock_);
       std::swap(old, value_);
       value_ = std::move(value);
     }
@@ -127,7 +132,7 @@ class Guarded {
 
  private:
   mutable RankedMutex lock_;
-  T value_{};
+  T value_ GUARDED_BY(lock_){};
 };
 
 // Where the overlay lies over the game's client area, in physical pixels,

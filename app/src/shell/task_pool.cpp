@@ -12,7 +12,7 @@ TaskPool::TaskPool(unsigned threads) {
 
 TaskPool::~TaskPool() {
   {
-    std::lock_guard guard(lock_);
+    LockGuard guard(lock_);
     stopping_ = true;
   }
   ready_.notify_all();
@@ -21,7 +21,7 @@ TaskPool::~TaskPool() {
 
 void TaskPool::spawn(std::function<void()> task) {
   {
-    std::lock_guard guard(lock_);
+    LockGuard guard(lock_);
     queue_.push_back(std::move(task));
   }
   ready_.notify_one();
@@ -35,8 +35,8 @@ void TaskPool::work() {
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock guard(lock_);
-      ready_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
+      UniqueLock guard(lock_);
+      while (!stopping_ && queue_.empty()) guard.wait(ready_);
       if (queue_.empty()) return;
       task = std::move(queue_.front());
       queue_.pop_front();

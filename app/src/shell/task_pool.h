@@ -4,9 +4,10 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace brindlet {
 
@@ -27,10 +28,10 @@ class TaskPool {
  private:
   void work();
 
-  std::mutex lock_;
+  Mutex lock_;
   std::condition_variable ready_;
-  std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;
+  std::deque<std::function<void()>> queue_ GUARDED_BY(lock_);
+  bool stopping_ GUARDED_BY(lock_) = false;
   std::vector<std::thread> threads_;
 };
 

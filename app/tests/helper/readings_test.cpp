@@ -74,7 +74,10 @@ class Readings : public ::testing::TestWithParam<std::pair<int, int>> {
 };
 
 TEST_P(Readings, TheTabShowsWhatTheGameDraws) {
-  const auto [W, H] = GetParam();
+  // Plain variables, not a structured binding: the lambdas below use them,
+  // and Debian's clang 14 cannot capture a binding.
+  const int W = GetParam().first;
+  const int H = GetParam().second;
   const std::string size = std::to_string(W) + "x" + std::to_string(H);
   // The game starts hurt, as it does for a player who starts the program
   // in the middle of a fight.

@@ -76,14 +76,22 @@ TEST_F(SettingsCommands, GetConfigAndRevisionAnswerTheLiveRecord) {
   EXPECT_EQ(a.body, answer_config(default_config()));
   EXPECT_EQ(a.body.find(' '), a.body.find("Life flask") + 4);  // the only blanks are inside texts
   EXPECT_EQ(call("config_revision").body, "0");
-  raise_settings_revision(*shared_);
+  {
+    // As every caller does: the revision is raised under the write lock.
+    LockGuard write(shared_->settings_write_lock);
+    raise_settings_revision(*shared_);
+  }
   EXPECT_EQ(call("config_revision").body, "1");
 }
 
 TEST_F(SettingsCommands, StaleRevisionIsRefusedAndChangesNothing) {
   AppConfig page = live();
   page.volume = 20;
-  raise_settings_revision(*shared_);
+  {
+    // As every caller does: the revision is raised under the write lock.
+    LockGuard write(shared_->settings_write_lock);
+    raise_settings_revision(*shared_);
+  }
   auto a = save(page, 0);
   EXPECT_EQ(a.kind, CommandAnswer::Kind::error);
   EXPECT_EQ(a.body, kStaleRevisionText);

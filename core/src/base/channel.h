@@ -8,9 +8,10 @@
 #include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
+
+#include "base/mutex.h"
 
 namespace brindlet {
 
@@ -23,11 +24,11 @@ namespace channel_detail {
 
 template <class T>
 struct State {
-  std::mutex lock;
+  Mutex lock;
   std::condition_variable ready;
-  std::deque<T> queue;
-  int senders = 0;
-  bool receiver_gone = false;
+  std::deque<T> queue GUARDED_BY(lock);
+  int senders GUARDED_BY(lock) = 0;
+  bool receiver_gone GUARDED_BY(lock) = false;
 };
 
 }  // namespace channel_detail
@@ -48,7 +49,7 @@ class Sender {
   bool send(T message) const {
     if (!state_) return false;
     {
-      std::lock_guard guard(state_->lock);
+      LockGuard guard(state_->lock);
       if (state_->receiver_gone) return false;
       state_->queue.push_back(std::move(message));
     }
@@ -66,7 +67,7 @@ class Sender {
 
   void join() {
     if (!state_) return;
-    std::lock_guard guard(state_->lock);
+    LockGuard guard(state_->lock);
     ++state_->senders;
   }
 
@@ -74,7 +75,7 @@ class Sender {
     if (!state_) return;
     bool last;
     {
-      std::lock_guard guard(state_->lock);
+      LockGuard guard(state_->lock);
       last = --state_->senders == 0;
     }
     if (last) state_->ready.notify_all();
@@ -92,34 +93,37 @@ class Receiver {
   Receiver& operator=(Receiver&&) noexcept = default;
   ~Receiver() {
     if (!state_) return;
-    std::lock_guard guard(state_->lock);
+    LockGuard guard(state_->lock);
     state_->receiver_gone = true;
     state_->queue.clear();
   }
 
   // Waits for the next message; nothing when every sender is gone.
   std::optional<T> recv() {
-    std::unique_lock guard(state_->lock);
-    state_->ready.wait(guard, [&] { return !state_->queue.empty() || state_->senders == 0; });
-    return take(guard);
+    UniqueLock guard(state_->lock);
+    while (state_->queue.empty() && state_->senders != 0) guard.wait(state_->ready);
+    return take();
   }
 
   // Waits at most `timeout`; nothing on time-out or when every sender is gone.
   template <class Rep, class Period>
   std::optional<T> recv_for(std::chrono::duration<Rep, Period> timeout) {
-    std::unique_lock guard(state_->lock);
-    state_->ready.wait_for(guard, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
-    return take(guard);
+    UniqueLock guard(state_->lock);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (state_->queue.empty() && state_->senders != 0) {
+      if (guard.wait_until(state_->ready, deadline) == std::cv_status::timeout) break;
+    }
+    return take();
   }
 
   std::optional<T> try_recv() {
-    std::unique_lock guard(state_->lock);
-    return take(guard);
+    LockGuard guard(state_->lock);
+    return take();
   }
 
   // True when every sender is gone and the queue is empty.
   bool finished() {
-    std::lock_guard guard(state_->lock);
+    LockGuard guard(state_->lock);
     return state_->senders == 0 && state_->queue.empty();
   }
 
@@ -129,7 +133,7 @@ class Receiver {
 
   explicit Receiver(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
 
-  std::optional<T> take(std::unique_lock<std::mutex>&) {
+  std::optional<T> take() REQUIRES(state_->lock) {
     if (state_->queue.empty()) return std::nullopt;
     T message = std::move(state_->queue.front());
     state_->queue.pop_front();

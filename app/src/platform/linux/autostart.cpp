@@ -4,9 +4,9 @@
 
 #include <fstream>
 #include <iterator>
-#include <mutex>
 
 #include "platform/processes.h"
+#include "base/mutex.h"
 #include "base/store_file.h"
 #include "shell/version.h"
 
@@ -38,8 +38,8 @@ std::string string_value(std::string_view text) {
   return out;
 }
 
-std::mutex system_lock;
-std::optional<AutostartSystem> installed_system;
+Mutex system_lock;
+std::optional<AutostartSystem> installed_system GUARDED_BY(system_lock);
 
 }  // namespace
 
@@ -146,12 +146,12 @@ AutostartSystem AutostartSystem::real() {
 }
 
 AutostartSystem autostart_system() {
-  std::lock_guard guard(system_lock);
+  LockGuard guard(system_lock);
   return installed_system ? *installed_system : AutostartSystem::real();
 }
 
 void use_autostart_system(AutostartSystem system) {
-  std::lock_guard guard(system_lock);
+  LockGuard guard(system_lock);
   installed_system = std::move(system);
 }
 

@@ -1,32 +1,39 @@
 #include "platform/capture_exclusion.h"
 
 #include <map>
-#include <mutex>
+
+#include "base/mutex.h"
 
 namespace brindlet {
 
 namespace {
 
-std::mutex g_lock;
-std::map<WindowHandle, bool>& flags() {
-  static std::map<WindowHandle, bool> map;
-  return map;
+struct Exclusions {
+  Mutex lock;
+  std::map<WindowHandle, bool> flags GUARDED_BY(lock);
+};
+
+Exclusions& exclusions() {
+  static Exclusions record;
+  return record;
 }
 
 }  // namespace
 
 bool set_capture_excluded(WindowHandle window, bool excluded) {
   if (window == 0) return false;
-  std::lock_guard guard(g_lock);
-  flags()[window] = excluded;
+  Exclusions& all = exclusions();
+  LockGuard guard(all.lock);
+  all.flags[window] = excluded;
   return true;
 }
 
 std::optional<bool> capture_excluded(WindowHandle window) {
   if (window == 0) return std::nullopt;
-  std::lock_guard guard(g_lock);
-  auto it = flags().find(window);
-  return it != flags().end() && it->second;
+  Exclusions& all = exclusions();
+  LockGuard guard(all.lock);
+  auto it = all.flags.find(window);
+  return it != all.flags.end() && it->second;
 }
 
 }  // namespace brindlet

@@ -181,7 +181,7 @@ void GtkShell::cleanup() {
   // The key connection stays until the shell goes: worker threads may still
   // release keys until the application has joined them.
   {
-    std::lock_guard guard(handles_lock_);
+    LockGuard guard(handles_lock_);
     handles_.clear();
   }
   if (indicator_) {
@@ -287,7 +287,7 @@ void GtkShell::create_window(const WindowRecord& record) {
   webkit_web_view_load_uri(made.view, page_uri(record.page).c_str());
   gtk_widget_realize(widget);
   if (GdkWindow* native = gtk_widget_get_window(widget); native && GDK_IS_X11_WINDOW(native)) {
-    std::lock_guard guard(handles_lock_);
+    LockGuard guard(handles_lock_);
     handles_[std::string(record.label)] = gdk_x11_window_get_xid(native);
   }
 }
@@ -527,7 +527,7 @@ Result<void> GtkShell::unregister_shortcut(std::string_view text) {
 }
 
 WindowHandle GtkShell::window_handle(std::string_view label) {
-  std::lock_guard guard(handles_lock_);
+  LockGuard guard(handles_lock_);
   auto it = handles_.find(label);
   return it == handles_.end() ? 0 : it->second;
 }

@@ -13,8 +13,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <mutex>
 #include <vector>
+
+#include "base/mutex.h"
 
 #include "program/app.h"
 #include "overlay/overlay_window.h"
@@ -143,8 +144,8 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   std::unique_ptr<X11Keys> keys_;
   std::thread::id main_thread_;
   // Native handles by label, readable from any thread.
-  mutable std::mutex handles_lock_;
-  std::map<std::string, WindowHandle, std::less<>> handles_;
+  mutable Mutex handles_lock_;
+  std::map<std::string, WindowHandle, std::less<>> handles_ GUARDED_BY(handles_lock_);
   std::vector<guint> sources_;
   bool main_maximized_ = false;
   std::vector<GdkRectangle> overlay_region_;  // logical pixels

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace brindlet {
 
@@ -146,7 +145,7 @@ std::vector<ProcessEntry> list_processes() { return ProcessScanner().scan(); }
 ProcessScanner::ProcessScanner(std::filesystem::path proc_root) : proc_root_(std::move(proc_root)) {}
 
 std::vector<ProcessEntry> ProcessScanner::scan() {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   const std::uint64_t scan_number = ++scans_;
   std::vector<ProcessEntry> processes;
   std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir(proc_root_.c_str()), ::closedir);
@@ -229,28 +228,28 @@ std::optional<std::filesystem::path> current_exe_path() {
 
 namespace {
 
-std::mutex& own_variables_lock() {
-  static std::mutex lock;
-  return lock;
-}
-
 // Our own variables, with the values the player's programs get instead.
-std::map<std::string, std::optional<std::string>>& own_variables() {
-  static std::map<std::string, std::optional<std::string>> variables;
-  return variables;
+struct OwnVariables {
+  Mutex lock;
+  std::map<std::string, std::optional<std::string>> values GUARDED_BY(lock);
+};
+
+OwnVariables& own_variables() {
+  static OwnVariables record;
+  return record;
 }
 
 // This process's environment as a launched program gets it.
 std::vector<std::string> launch_environment() {
-  std::lock_guard guard(own_variables_lock());
-  const auto& own = own_variables();
+  OwnVariables& variables = own_variables();
+  LockGuard guard(variables.lock);
   std::vector<std::string> out;
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view text(*entry);
     std::string name(text.substr(0, text.find('=')));
-    if (!own.count(name)) out.emplace_back(text);
+    if (!variables.values.count(name)) out.emplace_back(text);
   }
-  for (const auto& [name, value] : own) {
+  for (const auto& [name, value] : variables.values) {
     if (value) out.push_back(name + "=" + *value);
   }
   return out;
@@ -266,8 +265,9 @@ std::vector<std::string> launch_environment() {
 }  // namespace
 
 void keep_from_launched_programs(const std::string& name, std::optional<std::string> players_value) {
-  std::lock_guard guard(own_variables_lock());
-  own_variables()[name] = std::move(players_value);
+  OwnVariables& variables = own_variables();
+  LockGuard guard(variables.lock);
+  variables.values[name] = std::move(players_value);
 }
 
 Result<void> launch_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {

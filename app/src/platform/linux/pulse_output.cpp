@@ -46,7 +46,7 @@ PulseOutput::PulseOutput(std::string server) : server_(std::move(server)), threa
 
 PulseOutput::~PulseOutput() {
   {
-    std::lock_guard guard(lock_);
+    LockGuard guard(lock_);
     stopping_ = true;
   }
   wake_.notify_all();
@@ -56,7 +56,7 @@ PulseOutput::~PulseOutput() {
 
 void PulseOutput::play(WaveImage wave) {
   {
-    std::lock_guard guard(lock_);
+    LockGuard guard(lock_);
     if (next_) ++dropped_;  // replaced before the playing thread took it
     next_ = std::move(wave);
   }
@@ -64,12 +64,12 @@ void PulseOutput::play(WaveImage wave) {
 }
 
 std::uint64_t PulseOutput::dropped() const {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   return dropped_;
 }
 
 void PulseOutput::drop() {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   ++dropped_;
 }
 
@@ -103,8 +103,8 @@ void PulseOutput::run() {
   for (;;) {
     WaveImage wave;
     {
-      std::unique_lock guard(lock_);
-      wake_.wait(guard, [&] { return stopping_ || next_; });
+      UniqueLock guard(lock_);
+      while (!stopping_ && !next_) guard.wait(wake_);
       if (stopping_) return;
       wave = std::move(next_);
     }
@@ -126,7 +126,7 @@ void PulseOutput::run() {
     std::size_t left = (wave->size() - kWaveHeaderBytes) / frame * frame;
     while (left > 0) {
       {
-        std::lock_guard guard(lock_);
+        LockGuard guard(lock_);
         if (stopping_ || next_) break;
       }
       const std::size_t n = std::min(slice, left);

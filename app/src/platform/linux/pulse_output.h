@@ -7,12 +7,12 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "platform/sound_output.h"
 
 struct pa_simple;
@@ -50,11 +50,11 @@ class PulseOutput : public SoundOutput {
   void disconnect();
 
   const std::string server_;
-  mutable std::mutex lock_;
+  mutable Mutex lock_;
   std::condition_variable wake_;
-  WaveImage next_;
-  bool stopping_ = false;
-  std::uint64_t dropped_ = 0;
+  WaveImage next_ GUARDED_BY(lock_);
+  bool stopping_ GUARDED_BY(lock_) = false;
+  std::uint64_t dropped_ GUARDED_BY(lock_) = 0;
 
   // Owned by the playing thread.
   pa_simple* stream_ = nullptr;

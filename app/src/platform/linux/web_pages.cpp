@@ -302,7 +302,7 @@ void guard_navigation(WebKitWebView* view) {
 }
 
 PageEvents::~PageEvents() {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   if (source_) g_source_remove(source_);
   source_ = 0;
 }
@@ -320,7 +320,7 @@ Result<void> PageEvents::post(std::string_view window, std::string_view name, st
   bool known = window.empty();
   for (auto label : labels) known = known || label == window;
   if (!known) return fail("no window " + std::string(window));
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   queue_.push_back({std::string(window), std::string(name), std::move(payload)});
   if (!source_) source_ = g_idle_add(&PageEvents::deliver_queued, this);
   return {};
@@ -334,7 +334,7 @@ gboolean PageEvents::deliver_queued(gpointer self) {
 void PageEvents::deliver() {
   std::deque<Pending> ready;
   {
-    std::lock_guard guard(lock_);
+    LockGuard guard(lock_);
     ready.swap(queue_);
     source_ = 0;
   }

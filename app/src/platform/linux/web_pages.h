@@ -17,11 +17,11 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "base/mutex.h"
 #include "shell/commands.h"
 #include "shell/events.h"
 
@@ -72,9 +72,9 @@ class PageEvents : public EventSender {
   static gboolean deliver_queued(gpointer self);
   void deliver();
 
-  std::mutex lock_;
-  std::deque<Pending> queue_;
-  guint source_ = 0;
+  Mutex lock_;
+  std::deque<Pending> queue_ GUARDED_BY(lock_);
+  guint source_ GUARDED_BY(lock_) = 0;
   std::map<std::string, WebKitWebView*, std::less<>> views_;  // main thread only
 };
 

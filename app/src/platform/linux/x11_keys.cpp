@@ -23,46 +23,11 @@ int with_errors_caught(Display* display, F&& work) {
   return trap.code();
 }
 
-}  // namespace
-
-
-std::unique_ptr<X11Keys> X11Keys::open(const char* display_name) {
-  Display* display = XOpenDisplay(display_name);
-  if (!display) return nullptr;
-  return std::unique_ptr<X11Keys>(new X11Keys(display));
-}
-
-X11Keys::X11Keys(Display* display) : display_(display) {
-  Bool supported = False;
-  XkbSetDetectableAutoRepeat(display_, True, &supported);
-  XFlush(display_);
-}
-
-X11Keys::~X11Keys() {
-  std::lock_guard guard(lock_);
-  for (const auto& grab : grabs_) ungrab(grab.keycode, grab.modifiers);
-  XCloseDisplay(display_);
-}
-
-int X11Keys::connection_fd() const { return ConnectionNumber(display_); }
-
-void X11Keys::dispatch_pending() {
-  std::vector<std::function<void()>> pressed;
-  {
-    std::lock_guard guard(lock_);
-    while (XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      if (auto handler = handle_event(event)) pressed.push_back(std::move(handler));
-    }
-  }
-  for (auto& handler : pressed) handler();
-}
-
-unsigned X11Keys::lock_masks_num() const {
+// The modifier bit of Num Lock on `display`'s keyboard (0: none).
+unsigned lock_masks_num(Display* display) {
   unsigned mask = 0;
-  KeyCode num = XKeysymToKeycode(display_, XK_Num_Lock);
-  XModifierKeymap* map = XGetModifierMapping(display_);
+  KeyCode num = XKeysymToKeycode(display, XK_Num_Lock);
+  XModifierKeymap* map = XGetModifierMapping(display);
   if (map && num) {
     for (int m = 0; m < 8; ++m) {
       for (int k = 0; k < map->max_keypermod; ++k) {
@@ -72,6 +37,51 @@ unsigned X11Keys::lock_masks_num() const {
   }
   if (map) XFreeModifiermap(map);
   return mask;
+}
+
+// Releases the key with every lock modifier combination grab takes it with.
+void ungrab(Display* display, int keycode, unsigned modifiers) {
+  unsigned num = lock_masks_num(display);
+  Window root = DefaultRootWindow(display);
+  for (unsigned extra : {0u, static_cast<unsigned>(LockMask), num, num | LockMask}) {
+    XUngrabKey(display, keycode, modifiers | extra, root);
+  }
+}
+
+}  // namespace
+
+
+std::unique_ptr<X11Keys> X11Keys::open(const char* display_name) {
+  Display* display = XOpenDisplay(display_name);
+  if (!display) return nullptr;
+  return std::unique_ptr<X11Keys>(new X11Keys(display));
+}
+
+X11Keys::X11Keys(Display* display) : display_(display), fd_(ConnectionNumber(display)) {
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(display_, True, &supported);
+  XFlush(display_);
+}
+
+X11Keys::~X11Keys() {
+  LockGuard guard(lock_);
+  for (const auto& grab : grabs_) ungrab(display_, grab.keycode, grab.modifiers);
+  XCloseDisplay(display_);
+}
+
+int X11Keys::connection_fd() const { return fd_; }
+
+void X11Keys::dispatch_pending() {
+  std::vector<std::function<void()>> pressed;
+  {
+    LockGuard guard(lock_);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (auto handler = handle_event(event)) pressed.push_back(std::move(handler));
+    }
+  }
+  for (auto& handler : pressed) handler();
 }
 
 std::optional<std::pair<int, unsigned>> X11Keys::x_key(const Shortcut& key) const {
@@ -84,16 +94,8 @@ std::optional<std::pair<int, unsigned>> X11Keys::x_key(const Shortcut& key) cons
   return std::make_pair(static_cast<int>(code), modifiers);
 }
 
-void X11Keys::ungrab(int keycode, unsigned modifiers) {
-  unsigned num = lock_masks_num();
-  Window root = DefaultRootWindow(display_);
-  for (unsigned extra : {0u, static_cast<unsigned>(LockMask), num, num | LockMask}) {
-    XUngrabKey(display_, keycode, modifiers | extra, root);
-  }
-}
-
 Result<void> X11Keys::grab(const Shortcut& key, std::function<void()> on_press) {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
   for (auto& grab : grabs_) {
     if (grab.key == key) {
       grab.on_press = std::move(on_press);
@@ -102,16 +104,20 @@ Result<void> X11Keys::grab(const Shortcut& key, std::function<void()> on_press) 
   }
   auto x = x_key(key);
   if (!x) return fail("the key is not on this keyboard");
-  auto [keycode, modifiers] = *x;
-  unsigned num = lock_masks_num();
-  Window root = DefaultRootWindow(display_);
-  int error = with_errors_caught(display_, [&] {
+  const int keycode = x->first;
+  const unsigned modifiers = x->second;
+  // The lambdas get the connection read here, under the lock: the analysis
+  // checks a lambda on its own, as if nothing were held.
+  Display* const display = display_;
+  unsigned num = lock_masks_num(display);
+  Window root = DefaultRootWindow(display);
+  int error = with_errors_caught(display, [&] {
     for (unsigned extra : {0u, static_cast<unsigned>(LockMask), num, num | LockMask}) {
-      XGrabKey(display_, keycode, modifiers | extra, root, False, GrabModeAsync, GrabModeAsync);
+      XGrabKey(display, keycode, modifiers | extra, root, False, GrabModeAsync, GrabModeAsync);
     }
   });
   if (error != 0) {
-    with_errors_caught(display_, [&] { ungrab(keycode, modifiers); });
+    with_errors_caught(display, [&] { ungrab(display, keycode, modifiers); });
     return fail(error == BadAccess ? "held by another program" : "the key cannot be grabbed");
   }
   grabs_.push_back({key, keycode, modifiers, std::move(on_press)});
@@ -119,10 +125,11 @@ Result<void> X11Keys::grab(const Shortcut& key, std::function<void()> on_press) 
 }
 
 void X11Keys::release(const Shortcut& key) {
-  std::lock_guard guard(lock_);
+  LockGuard guard(lock_);
+  Display* const display = display_;  // for the lambda, as in grab
   for (auto it = grabs_.begin(); it != grabs_.end(); ++it) {
     if (it->key == key) {
-      with_errors_caught(display_, [&] { ungrab(it->keycode, it->modifiers); });
+      with_errors_caught(display, [&] { ungrab(display, it->keycode, it->modifiers); });
       grabs_.erase(it);
       return;
     }

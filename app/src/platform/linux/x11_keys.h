@@ -7,10 +7,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/result.h"
 #include "game/shortcut.h"
 
@@ -43,7 +43,7 @@ class X11Keys {
   explicit X11Keys(Display* display);
   // The handler of a grabbed key's first press (nothing for repeats, releases
   // and other events).
-  std::function<void()> handle_event(const XEvent& event);
+  std::function<void()> handle_event(const XEvent& event) REQUIRES(lock_);
 
   struct Grab {
     Shortcut key;
@@ -52,13 +52,12 @@ class X11Keys {
     std::function<void()> on_press;
     bool down = false;
   };
-  unsigned lock_masks_num() const;
-  std::optional<std::pair<int, unsigned>> x_key(const Shortcut& key) const;
-  void ungrab(int keycode, unsigned modifiers);
+  std::optional<std::pair<int, unsigned>> x_key(const Shortcut& key) const REQUIRES(lock_);
 
-  std::mutex lock_;  // held for every use of the connection and the grabs
-  Display* display_;
-  std::vector<Grab> grabs_;
+  Mutex lock_;  // held for every use of the connection and the grabs
+  Display* display_ GUARDED_BY(lock_);
+  const int fd_;  // the connection's socket: read by the main loop without the lock
+  std::vector<Grab> grabs_ GUARDED_BY(lock_);
 };
 
 }  // namespace brindlet

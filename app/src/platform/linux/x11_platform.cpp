@@ -2,6 +2,7 @@
 #include "platform/linux/texts.h"
 #include "platform/game_input.h"
 #include "platform/linux/x11_error_trap.h"
+#include "base/mutex.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -30,7 +31,6 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace brindlet {
@@ -157,9 +157,14 @@ unsigned long keysym_for_virtual_key(std::uint8_t vk) {
 // ---- state ----------------------------------------------------------------
 
 struct X11Platform::State {
+  // What open() sets before any other thread can reach the state and never
+  // changes after (the screen, the extensions found, the atoms, the
+  // clipboard's window) is read without a lock, and the atomics need none;
+  // the rest is guarded.
+
   // The connection for windows, capture and input; one user at a time.
-  std::mutex lock;
-  Display* display = nullptr;
+  Mutex lock;
+  Display* display GUARDED_BY(lock) = nullptr;
   Window root = 0;
   int screen = 0;
   Visual* visual = nullptr;
@@ -173,52 +178,54 @@ struct X11Platform::State {
   // A compositing manager owns that selection; kept up to date from XFixes
   // notices on the clipboard's connection.
   std::atomic<bool> compositing{false};
-  CaptureMethod method = CaptureMethod::automatic;
-  // Remembers the names of the processes of the last scan.
+  CaptureMethod method GUARDED_BY(lock) = CaptureMethod::automatic;
+  // Remembers the names of the processes of the last scan; has its own lock.
   ProcessScanner processes;
   // The shared memory segment of the last capture, kept for the next one.
-  XShmSegmentInfo shm{};
-  std::size_t shm_size = 0;
+  XShmSegmentInfo shm GUARDED_BY(lock){};
+  std::size_t shm_size GUARDED_BY(lock) = 0;
 
   Atom net_client_list = 0, net_client_list_stacking = 0, net_wm_pid = 0, net_wm_name = 0,
        utf8_string = 0, wm_state = 0, net_wm_state = 0, net_wm_state_hidden = 0, net_active_window = 0;
 
   // A second connection on which the area test sends its questions about
   // many windows at once and then reads the answers; made on first use.
-  xcb_connection_t* xcb = nullptr;
-  bool xcb_tried = false;
+  xcb_connection_t* xcb GUARDED_BY(lock) = nullptr;
+  bool xcb_tried GUARDED_BY(lock) = false;
   std::string display_name;
 
   // The clipboard's connection, served by `clip_thread`.
-  std::mutex clip_lock;
-  Display* clip = nullptr;
+  Mutex clip_lock;
+  Display* clip GUARDED_BY(clip_lock) = nullptr;
+  int clip_fd = -1;  // its socket, which the clipboard thread polls without the lock
   Window clip_window = 0;
   int fixes_event_base = 0;
   Atom clipboard = 0, targets = 0, timestamp = 0, multiple = 0, incr = 0, transfer = 0, atom_pair = 0,
        text_plain_utf8 = 0;
-  ClipboardSnapshot served;          // what we serve while we own the selection
-  bool owning = false;
-  Time owned_since = CurrentTime;
+  ClipboardSnapshot served GUARDED_BY(clip_lock);  // what we serve while we own the selection
+  bool owning GUARDED_BY(clip_lock) = false;
+  Time owned_since GUARDED_BY(clip_lock) = CurrentTime;
   std::atomic<std::uint64_t> sequence{0};
   // Owner changes seen: (owner, selection timestamp), for waiting on our own.
-  std::deque<std::pair<Window, Time>> owner_changes;
+  std::deque<std::pair<Window, Time>> owner_changes GUARDED_BY(clip_lock);
   std::thread clip_thread;
   std::atomic<bool> stopping{false};
   int wake[2] = {-1, -1};
 
   ~State();
-  void release_shm();
-  bool ensure_shm(std::size_t bytes);
+  void release_shm() REQUIRES(lock);
+  bool ensure_shm(std::size_t bytes) REQUIRES(lock);
 
   // Clipboard connection helpers; called with clip_lock held.
-  void dispatch(XEvent& event);
-  bool wait_event(std::chrono::steady_clock::time_point deadline, auto&& wanted, XEvent& out);
-  void pump();
-  Time server_time();
-  std::optional<Property> convert(Atom target, std::chrono::steady_clock::time_point deadline, bool& busy);
-  bool take_ownership(const ClipboardSnapshot& contents);
-  void serve(const XSelectionRequestEvent& request);
-  void send_next_chunk(Window requestor, Atom property);
+  void dispatch(XEvent& event) REQUIRES(clip_lock);
+  bool wait_event(std::chrono::steady_clock::time_point deadline, auto&& wanted, XEvent& out) REQUIRES(clip_lock);
+  void pump() REQUIRES(clip_lock);
+  Time server_time() REQUIRES(clip_lock);
+  std::optional<Property> convert(Atom target, std::chrono::steady_clock::time_point deadline, bool& busy)
+      REQUIRES(clip_lock);
+  bool take_ownership(const ClipboardSnapshot& contents) REQUIRES(clip_lock);
+  void serve(const XSelectionRequestEvent& request) REQUIRES(clip_lock);
+  void send_next_chunk(Window requestor, Atom property) REQUIRES(clip_lock);
 
   // Incremental transfers under way to other programs.
   struct Outgoing {
@@ -229,8 +236,8 @@ struct X11Platform::State {
     std::size_t sent = 0;
     bool finished = false;  // the closing empty chunk is due
   };
-  std::deque<Outgoing> outgoing;
-  void clip_loop();
+  std::deque<Outgoing> outgoing GUARDED_BY(clip_lock);
+  void clip_loop() EXCLUDES(clip_lock);
 };
 
 X11Platform::State::~State() {
@@ -293,7 +300,10 @@ X11Platform::X11Platform(std::unique_ptr<State> state) : state_(std::move(state)
 
 X11Platform::~X11Platform() = default;
 
-std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) {
+// Not checked: it fills in the state before any other thread can reach it
+// (the clipboard thread starts last, and the platform is handed out after),
+// so the guarded members are written here without their locks.
+std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) NO_THREAD_SAFETY_ANALYSIS {
   XInitThreads();
   auto s = std::make_unique<State>();
   s->display = XOpenDisplay(display_name);
@@ -332,6 +342,7 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) {
   s->clip = XOpenDisplay(display_name);
   if (!s->clip) return nullptr;
   Display* c = s->clip;
+  s->clip_fd = ConnectionNumber(c);
   s->clip_window = XCreateSimpleWindow(c, DefaultRootWindow(c), -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(c, s->clip_window, PropertyChangeMask);
   s->clipboard = XInternAtom(c, "CLIPBOARD", False);
@@ -368,7 +379,7 @@ std::uint32_t X11Platform::own_pid() { return static_cast<std::uint32_t>(::getpi
 
 std::vector<TopWindow> X11Platform::top_level_windows() {
   State& s = *state_;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   Display* d = s.display;
   std::vector<unsigned long> clients;
   bool stacking = false;
@@ -417,7 +428,7 @@ std::vector<TopWindow> X11Platform::top_level_windows() {
 bool X11Platform::window_exists(WindowHandle window) {
   State& s = *state_;
   if (window == 0) return false;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   ErrorTrap trap(s.display);
   XWindowAttributes attributes;
   Status ok = XGetWindowAttributes(s.display, window, &attributes);
@@ -427,7 +438,7 @@ bool X11Platform::window_exists(WindowHandle window) {
 bool X11Platform::window_minimised(WindowHandle window) {
   State& s = *state_;
   if (window == 0) return false;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   ErrorTrap trap(s.display);
   if (auto p = get_property(s.display, window, s.wm_state, s.wm_state)) {
     auto v = longs_of(*p);
@@ -444,7 +455,7 @@ bool X11Platform::window_minimised(WindowHandle window) {
 std::optional<std::pair<std::int32_t, std::int32_t>> X11Platform::client_size(WindowHandle window) {
   State& s = *state_;
   if (window == 0) return std::nullopt;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   ErrorTrap trap(s.display);
   Window root;
   int x, y;
@@ -458,7 +469,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> X11Platform::client_size(Wi
 std::optional<ScreenPoint> X11Platform::client_origin(WindowHandle window) {
   State& s = *state_;
   if (window == 0) return std::nullopt;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   ErrorTrap trap(s.display);
   int x = 0, y = 0;
   Window child;
@@ -470,7 +481,7 @@ std::optional<ScreenPoint> X11Platform::client_origin(WindowHandle window) {
 
 WindowHandle X11Platform::foreground_window() {
   State& s = *state_;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   ErrorTrap trap(s.display);
   if (auto p = get_property(s.display, s.root, s.net_active_window, XA_WINDOW)) {
     auto v = longs_of(*p);
@@ -482,7 +493,7 @@ WindowHandle X11Platform::foreground_window() {
 void X11Platform::bring_to_front(WindowHandle window) {
   State& s = *state_;
   if (window == 0) return;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   ErrorTrap trap(s.display);
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -532,7 +543,7 @@ Window find_client(Display* d, Window frame, Atom wm_state, int depth = 0) {
 
 WindowHandle X11Platform::window_at(ScreenPoint point) {
   State& s = *state_;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   Display* d = s.display;
   ErrorTrap trap(d);
   Window root, parent;
@@ -571,7 +582,7 @@ WindowHandle X11Platform::window_at(ScreenPoint point) {
 bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
   State& s = *state_;
   if (window == 0) return false;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   if (!s.xcb_tried) {
     s.xcb_tried = true;
     s.xcb = xcb_connect(s.display_name.c_str(), nullptr);
@@ -651,7 +662,7 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
 
 std::optional<ScreenPoint> X11Platform::cursor_position() {
   State& s = *state_;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   Window root, child;
   int rx, ry, wx, wy;
   unsigned mask;
@@ -662,7 +673,7 @@ std::optional<ScreenPoint> X11Platform::cursor_position() {
 // ---- capture ----------------------------------------------------------------
 
 void X11Platform::set_capture_method(CaptureMethod method) {
-  std::lock_guard guard(state_->lock);
+  LockGuard guard(state_->lock);
   state_->method = method;
 }
 
@@ -747,7 +758,8 @@ struct CaptureSource {
 // `pixels` (see copy_pixels), through the shared memory segment when
 // `use_shm`.
 bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, int x, int y, int w, int h,
-          std::vector<std::uint8_t>& pixels, std::size_t offset, std::size_t stride, bool use_shm) {
+          std::vector<std::uint8_t>& pixels, std::size_t offset, std::size_t stride, bool use_shm)
+    REQUIRES(s.lock) {
   Display* d = s.display;
   if (use_shm) {
     XImage* image = XShmCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &s.shm,
@@ -781,7 +793,7 @@ bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, i
 
 // The game window's own picture, kept by the server while a compositing
 // manager redirects the top-level windows; nullopt otherwise.
-std::optional<CaptureSource> composited_source(X11Platform::State& s, Window client) {
+std::optional<CaptureSource> composited_source(X11Platform::State& s, Window client) REQUIRES(s.lock) {
   Display* d = s.display;
   if (!s.has_composite || !s.compositing.load()) return std::nullopt;
   ErrorTrap trap(d);
@@ -820,7 +832,7 @@ std::optional<CaptureSource> composited_source(X11Platform::State& s, Window cli
 std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle window, CaptureRect rect) {
   if (rect.width == 0 || rect.height == 0 || window == 0) return std::nullopt;
   State& s = *state_;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   Display* d = s.display;
   if (s.method == CaptureMethod::shared_memory && !s.has_shm) return std::nullopt;
 
@@ -879,7 +891,7 @@ std::string_view key_blocked_text() { return kKeyBlockedLinuxText; }
 
 std::size_t X11Platform::send_input(const std::vector<InputEvent>& batch) {
   State& s = *state_;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   Display* d = s.display;
   if (!s.has_test) return 0;
   // Keep the keyboard map current: the server tells every client of a change.
@@ -907,7 +919,7 @@ std::size_t X11Platform::send_input(const std::vector<InputEvent>& batch) {
 
 bool X11Platform::key_held(std::uint8_t vk) {
   State& s = *state_;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   Display* d = s.display;
   if (is_mouse_code(vk)) {
     Window root, child;
@@ -937,7 +949,7 @@ bool X11Platform::key_held(std::uint8_t vk) {
 
 std::uint64_t X11Platform::idle_milliseconds() {
   State& s = *state_;
-  std::lock_guard guard(s.lock);
+  LockGuard guard(s.lock);
   if (!s.has_screensaver) return 0;
   XScreenSaverInfo* info = XScreenSaverAllocInfo();
   if (!info) return 0;
@@ -1155,14 +1167,16 @@ bool X11Platform::State::take_ownership(const ClipboardSnapshot& contents) {
   // already holds it when we return.
   if (fixes_event_base != 0) {
     Window expected = contents.empty() ? None : clip_window;
-    auto seen = [&] {
-      for (auto& [owner, time] : owner_changes) {
+    // Handed the list rather than capturing it: the analysis checks a lambda
+    // on its own, as if no lock were held.
+    auto seen = [&](const std::deque<std::pair<Window, Time>>& changes) {
+      for (auto& [owner, time] : changes) {
         if (owner == expected && (now == CurrentTime || time == now)) return true;
       }
       return false;
     };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (!seen() && std::chrono::steady_clock::now() < deadline) {
+    while (!seen(owner_changes) && std::chrono::steady_clock::now() < deadline) {
       XEvent unused;
       wait_event(std::chrono::steady_clock::now() + std::chrono::milliseconds(10),
                  [](const XEvent&) { return false; }, unused);
@@ -1174,7 +1188,7 @@ bool X11Platform::State::take_ownership(const ClipboardSnapshot& contents) {
 
 void X11Platform::State::clip_loop() {
   while (!stopping.load()) {
-    pollfd fds[2] = {{ConnectionNumber(clip), POLLIN, 0}, {wake[0], POLLIN, 0}};
+    pollfd fds[2] = {{clip_fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
     ::poll(fds, 2, 100);
     if (stopping.load()) break;
     // The server went away: Xlib would end the process at the next read,
@@ -1184,14 +1198,14 @@ void X11Platform::State::clip_loop() {
       char byte;
       if (::recv(fds[0].fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) break;
     }
-    std::lock_guard guard(clip_lock);
+    LockGuard guard(clip_lock);
     pump();
   }
 }
 
 std::optional<ClipboardSnapshot> X11Platform::save_clipboard() {
   State& s = *state_;
-  std::lock_guard guard(s.clip_lock);
+  LockGuard guard(s.clip_lock);
   s.pump();
   Window owner = XGetSelectionOwner(s.clip, s.clipboard);
   if (owner == None) return ClipboardSnapshot{};
@@ -1225,7 +1239,7 @@ std::optional<ClipboardSnapshot> X11Platform::save_clipboard() {
 
 bool X11Platform::restore_clipboard(const ClipboardSnapshot& contents) {
   State& s = *state_;
-  std::lock_guard guard(s.clip_lock);
+  LockGuard guard(s.clip_lock);
   s.pump();
   return s.take_ownership(contents);
 }
@@ -1236,7 +1250,7 @@ bool X11Platform::set_clipboard_text(const std::string& text) {
 
 std::optional<std::string> X11Platform::clipboard_text() {
   State& s = *state_;
-  std::lock_guard guard(s.clip_lock);
+  LockGuard guard(s.clip_lock);
   s.pump();
   Window owner = XGetSelectionOwner(s.clip, s.clipboard);
   if (owner == None) return std::nullopt;
@@ -1257,7 +1271,7 @@ std::optional<std::string> X11Platform::clipboard_text() {
 
 std::uint64_t X11Platform::clipboard_sequence() {
   State& s = *state_;
-  std::lock_guard guard(s.clip_lock);
+  LockGuard guard(s.clip_lock);
   XSync(s.clip, False);
   s.pump();
   return s.sequence.load();

@@ -1,0 +1,179 @@
+// The lock ranks of the shared record: a debug build stops at the first lock
+// taken out of order and names both locks; locks taken in the documented
+// order, or one after another, pass.
+#include "shell/lock_rank.h"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+
+#include "base/mutex.h"
+#include "shell/shared.h"
+
+namespace brindlet {
+namespace {
+
+#ifdef NDEBUG
+constexpr bool kRanksChecked = false;  // release builds keep plain mutexes
+#else
+constexpr bool kRanksChecked = true;
+#endif
+
+// The record's own locks, with their own ranks and names. Nothing here
+// reads or writes the settings file.
+Shared make_shared_record() { return Shared("/nonexistent/brindlet/config.json"); }
+
+TEST(LockRankDeathTest, ALockBelowOneHeldStops) {
+  if (!kRanksChecked) GTEST_SKIP() << "ranks are checked in debug builds only";
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.engine_status.with([&](EngineStatus&) { LockGuard write(shared.settings_write_lock); });
+      },
+      "lock order: settings_write_lock taken while engine_status is held");
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        LockGuard write(shared.settings_write_lock);
+        LockGuard build(shared.build_switch_lock);
+      },
+      "lock order: build_switch_lock taken while settings_write_lock is held");
+}
+
+TEST(LockRankDeathTest, TwoLocksOfOneRankStop) {
+  if (!kRanksChecked) GTEST_SKIP() << "ranks are checked in debug builds only";
+  // The settings and the engine status share a rank: never both at once.
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.app_settings.with([&](AppConfig&) { (void)shared.engine_status.copy(); });
+      },
+      "lock order: engine_status taken while app_settings is held");
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.overlay_state.with([&](OverlayState&) { (void)shared.game_window.copy(); });
+      },
+      "lock order: game_window taken while overlay_state is held");
+}
+
+TEST(LockRankDeathTest, ATryLockOutOfOrderStops) {
+  if (!kRanksChecked) GTEST_SKIP() << "ranks are checked in debug builds only";
+  // The price check's lock is taken with try_lock; out of order it stops
+  // the same way, before it could succeed.
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        LockGuard typing(shared.stash_typing_lock);
+        if (shared.price_check_lock.try_lock()) shared.price_check_lock.unlock();
+      },
+      "lock order: price_check_lock taken while stash_typing_lock is held");
+}
+
+TEST(LockRankDeathTest, AnAloneLockRefusesALowerLockHeldFirst) {
+  if (!kRanksChecked) GTEST_SKIP() << "ranks are checked in debug builds only";
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.game_window.with([&](std::optional<GameWindow>&) { (void)shared.run_store.copy(); });
+      },
+      "lock order: run_store taken while game_window is held");
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.engine_status.with([&](EngineStatus&) { (void)shown_text(shared, "Quit"); });
+      },
+      "lock order: words taken while engine_status is held");
+  // Even under the lowest rank of all.
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        LockGuard build(shared.build_switch_lock);
+        shared.log_state.with([](GameLog&) {});
+      },
+      "lock order: log_state taken while build_switch_lock is held");
+}
+
+TEST(LockRankDeathTest, NothingIsTakenUnderAnAloneLock) {
+  if (!kRanksChecked) GTEST_SKIP() << "ranks are checked in debug builds only";
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.log_state.with([&](GameLog&) { LockGuard build(shared.build_switch_lock); });
+      },
+      "lock order: build_switch_lock taken while log_state is held");
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.price_state.with([&](price::PriceState&) { (void)shared.market_state.copy(); });
+      },
+      "lock order: market_state taken while price_state is held");
+}
+
+TEST(LockRank, LocksInTheDocumentedOrderPass) {
+  Shared shared = make_shared_record();
+  {
+    LockGuard build(shared.build_switch_lock);
+    LockGuard write(shared.settings_write_lock);
+    EXPECT_EQ(shared.app_settings.copy().volume, default_config().volume);
+    shared.engine_status.with([&](EngineStatus&) { EXPECT_FALSE(shared.game_window.copy()); });
+  }
+  {
+    LockGuard price(shared.price_check_lock);
+    LockGuard typing(shared.stash_typing_lock);
+    EXPECT_FALSE(shared.overlay_state.copy().overlay_frame);
+  }
+  // Every alone lock, one after another.
+  (void)shared.log_state.copy();
+  (void)shown_text(shared, "Quit");
+  (void)shared.run_store.copy();
+  (void)shared.price_history.copy();
+  (void)shared.market_history.copy();
+  (void)shared.price_state.copy();
+  (void)shared.league_list.copy();
+  (void)shared.trade_data.copy();
+  (void)shared.market_state.copy();
+}
+
+TEST(LockRank, ALockLetGoIsForgotten) {
+  Shared shared = make_shared_record();
+  shared.engine_status.with([](EngineStatus&) {});
+  LockGuard write(shared.settings_write_lock);  // below the rank let go
+  (void)shared.app_settings.copy();
+}
+
+TEST(LockRank, AFailedTryLockIsForgotten) {
+  Shared shared = make_shared_record();
+  std::latch held(1);
+  std::latch done(1);
+  std::thread holder([&] {
+    LockGuard price(shared.price_check_lock);
+    held.count_down();
+    done.wait();
+  });
+  held.wait();
+  const bool taken = shared.price_check_lock.try_lock();
+  if (taken) shared.price_check_lock.unlock();
+  EXPECT_FALSE(taken);
+  // Were the failed attempt still counted as held, this would stop.
+  LockGuard write(shared.settings_write_lock);
+  done.count_down();
+  holder.join();
+}
+
+TEST(LockRank, UnrankedLocksAreNotChecked) {
+  Shared shared = make_shared_record();
+  // One plain lock on each side of the alone lock: the same one both ways
+  // round would be a true order inversion.
+  RankedMutex before;
+  RankedMutex after;
+  {
+    LockGuard outer(before);
+    (void)shared.run_store.copy();
+  }
+  shared.run_store.with([&](RunStore&) { LockGuard inner(after); });
+}
+
+}  // namespace
+}  // namespace brindlet
