@@ -48,7 +48,7 @@ void OverlayRecapUpkeep::status_pass(const StatusPassInput& input) {
   }
   if (now >= save_due_) {
     save_due_ = now + kRunsSaveEvery;
-    shared_.run_store.with([](RunStore& store) { save_progress(store); });
+    shared_.progress_store.with([](RunStore& store) { save_progress(store); });
   }
   auto [recap_on, shown] = shared_.app_settings.with([](const AppConfig& config) {
     return std::pair{config.recap, config.overlay.shown};
@@ -108,7 +108,7 @@ void OverlayRecapUpkeep::read_bar(const StatusPassInput& input) {
   if (!captured) return;
   auto share = read_experience_bar(frame_of(std::move(*captured)), game.height);
   if (!share) return;
-  shared_.run_store.with(
+  shared_.progress_store.with(
       [&](RunStore& store) { update_runs(store, *place, *share, input.now, idle_seconds_); });
 }
 

@@ -79,7 +79,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   auto shared = std::make_shared<Shared>(settings_path, std::move(loaded.config), std::move(engine));
   shared->settings_were_new = loaded.settings_were_new;
   load_search_stores(*shared);
-  shared->run_store.replace(load_run_store(settings_path.parent_path() / "progress.json"));
+  shared->progress_store.replace(load_run_store(settings_path.parent_path() / "progress.json"));
   auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();
   shared->sound_sender = std::move(sound_sender);
   start_sound_thread(std::move(sound_receiver), desktop_.sound_opener());

@@ -26,9 +26,9 @@
 // | overlay_state        | the overlay's frame over the game, its hide delay, the   |
 // |                      | panel flags, the typing generation, the last view sent   |
 // |                      | and the page's clickable areas                           |
-// | run_store            | the runs of the recap, as held and as last saved; held   |
+// | progress_store       | the runs of the recap, as held and as last saved; held   |
 // |                      | for a whole save of progress.json. Taken alone.          |
-// | price_state          | the price-check list; held only for short looks and      |
+// | price_window         | the price-check list; held only for short looks and      |
 // |                      | writes, never across a request, a sleep or an event      |
 // | league_list          | the trade site's leagues                                 |
 // | trade_data           | the reference to the static trade data (the data itself  |
@@ -49,9 +49,9 @@
 //   price_check_lock -> stash_typing_lock -> overlay state lock
 //   price window state lock -> price_history (the price view only)
 //   engine status lock -> game_window (the status record reads both at once)
-// game_window, overlay_state and run_store are never held together, nor
+// game_window, overlay_state and progress_store are never held together, nor
 // while waiting or calling the window system. The "price" worker takes
-// price_state, market_state, league_list, trade_data and the settings lock one
+// price_window, market_state, league_list, trade_data and the settings lock one
 // at a time, never two together. The engine thread takes every lock alone,
 // except that it holds engine_status through a whole tick of the rules, key
 // presses included; publishing a HUD layout holds settings_write_lock while
@@ -196,7 +196,7 @@ struct Shared {
   Guarded<std::optional<GameWindow>> game_window{std::nullopt, LockRank::game_window, "game_window"};
   Guarded<OverlayState> overlay_state{OverlayState{}, LockRank::overlay_state, "overlay_state"};
   // The run recap; setup fills it from progress.json.
-  Guarded<RunStore> run_store{RunStore{}, LockRank::alone, "run_store"};
+  Guarded<RunStore> progress_store{RunStore{}, LockRank::alone, "progress_store"};
   // The overlay window's handle once the shell has made it; 0 before. The
   // point tests count it as part of the game.
   std::atomic<WindowHandle> overlay_window{0};
@@ -217,7 +217,7 @@ struct Shared {
   std::string trade_site{price::kTradeSiteBase};
   // The sending end of the "price" worker's job channel; set by setup.
   Sender<price::TradeJob> price_requests;
-  Guarded<price::PriceState> price_state{{}, LockRank::alone, "price_state"};
+  Guarded<price::PriceState> price_window{{}, LockRank::alone, "price_window"};
   Guarded<std::vector<std::string>> league_list{{}, LockRank::alone, "league_list"};
   Guarded<std::shared_ptr<const price::TradeData>> trade_data{nullptr, LockRank::alone, "trade_data"};
   Guarded<price::MarketState> market_state{{}, LockRank::alone, "market_state"};

@@ -18,7 +18,7 @@ std::optional<std::string> trade_site_url(Shared& shared, std::uint64_t id, cons
   std::string league;
   Json request;
   bool currency = false;
-  shared.price_state.with([&](const price::PriceState& s) {
+  shared.price_window.with([&](const price::PriceState& s) {
     for (const auto& check : s.checks) {
       if (check.id != id) continue;
       league = check.league;

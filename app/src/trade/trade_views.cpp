@@ -22,7 +22,7 @@ std::string write_check_states(const price::PriceState& state) {
 }
 
 void EventTradeViews::show_price() {
-  std::string payload = shared_.price_state.with([](const price::PriceState& s) { return write_check_states(s); });
+  std::string payload = shared_.price_window.with([](const price::PriceState& s) { return write_check_states(s); });
   (void)emit_text(events_, "price", std::move(payload));
 }
 

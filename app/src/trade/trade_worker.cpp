@@ -65,7 +65,7 @@ bool league_known(Shared& shared) {
 void mark_limited(TradeViews& views, Shared& shared, std::uint64_t wait) {
   std::uint64_t now = now_ms();
   std::uint64_t until = now > UINT64_MAX - wait ? UINT64_MAX : now + wait;
-  bool checks_changed = shared.price_state.with([&](PriceState& s) {
+  bool checks_changed = shared.price_window.with([&](PriceState& s) {
     bool changed = false;
     for (auto& check : s.checks) changed |= renew_limited(check.state, now, until, wait);
     return changed;
@@ -96,7 +96,7 @@ bool TradeWorker::job_current() {
     case JobKey::Kind::none:
       return true;
     case JobKey::Kind::price:
-      return shared_.price_state.with(
+      return shared_.price_window.with(
           [&](PriceState& s) { return s.find(current_.id, current_.search_serial) != nullptr; });
     case JobKey::Kind::market:
       return shared_.market_state.with([&](MarketState& m) { return m.generation == current_.generation; });
@@ -120,7 +120,7 @@ void TradeWorker::update_market_status(CheckState state) {
     return;
   }
   if (current_.kind != JobKey::Kind::price) return;
-  bool found = shared_.price_state.with([&](PriceState& s) {
+  bool found = shared_.price_window.with([&](PriceState& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (check) check->state = std::move(state);
     return check != nullptr;
@@ -194,7 +194,7 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
   while (!shared_.quitting.load()) {
     if (!take_jobs(jobs, pending)) return;
 
-    std::uint64_t active = shared_.price_state.with([&](PriceState& s) {
+    std::uint64_t active = shared_.price_window.with([&](PriceState& s) {
       std::erase_if(pending.prices, [&](const CheckKey& key) { return !s.find(key.first, key.second); });
       return s.active;
     });
@@ -262,7 +262,7 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
 bool TradeWorker::prepare(CheckKey key) {
   current_ = JobKey::price(key.first, key.second);
   std::optional<price::Item> item;
-  bool there = shared_.price_state.with([&](PriceState& s) {
+  bool there = shared_.price_window.with([&](PriceState& s) {
     auto* check = s.find(key.first, key.second);
     if (check && check->item && !check->search) item = check->item;
     return check != nullptr;
@@ -286,7 +286,7 @@ bool TradeWorker::prepare(CheckKey key) {
       update_market_status(CheckState::of(Kind::unknown_item));
       return false;
     }
-    return shared_.price_state.with([&](PriceState& s) {
+    return shared_.price_window.with([&](PriceState& s) {
       auto* check = s.find(key.first, key.second);
       if (check) check->currency = currency;
       return check != nullptr;
@@ -297,7 +297,7 @@ bool TradeWorker::prepare(CheckKey key) {
     update_market_status(CheckState::of(Kind::unknown_item));
     return false;
   }
-  bool stays = shared_.price_state.with([&](PriceState& s) {
+  bool stays = shared_.price_window.with([&](PriceState& s) {
     auto* check = s.find(key.first, key.second);
     if (check) check->search = std::move(search);
     return check != nullptr;
@@ -315,7 +315,7 @@ void TradeWorker::run_price_search() {
   std::optional<price::Search> search;
   std::optional<std::string> currency;
   Json query;
-  bool exchange = shared_.price_state.with([&](PriceState& s) {
+  bool exchange = shared_.price_window.with([&](PriceState& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (check && check->currency && check->item && check->item->stack_size) {
       currency = check->currency;
@@ -327,7 +327,7 @@ void TradeWorker::run_price_search() {
     run_exchange_search(league, *currency, *item->stack_size, status);
     return;
   }
-  bool there = shared_.price_state.with([&](PriceState& s) {
+  bool there = shared_.price_window.with([&](PriceState& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (!check || !check->search) return false;
     check->search->status = status;
@@ -374,7 +374,7 @@ void TradeWorker::run_price_search() {
 void TradeWorker::run_exchange_search(const std::string& league, const std::string& currency, std::uint32_t count,
                                       ListingStatus status) {
   Json query = price::build_exchange_query(currency, status);
-  bool there = shared_.price_state.with([&](PriceState& s) {
+  bool there = shared_.price_window.with([&](PriceState& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (check) {
       check->league = league;

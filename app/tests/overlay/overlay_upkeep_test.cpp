@@ -64,7 +64,7 @@ GameSession playing_session(std::uint32_t level) {
 class OverlayUpkeepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shared_.run_store.replace(load_run_store(folder_.path() / "progress.json"));
+    shared_.progress_store.replace(load_run_store(folder_.path() / "progress.json"));
     shared_.engine_status.with([](EngineStatus& s) { s.game_state = GameState::playing; });
     shared_.log_state.with([](GameLog& log) { log.sessions = {playing_session(7)}; });
     shared_.overlay_window.store(kOverlay);
@@ -95,7 +95,7 @@ class OverlayUpkeepTest : public ::testing::Test {
   }
 
   brindlet::Run only_run() {
-    auto runs = shared_.run_store.copy().runs;
+    auto runs = shared_.progress_store.copy().runs;
     EXPECT_EQ(runs.size(), 1u);
     return runs.empty() ? brindlet::Run{} : runs[0];
   }
@@ -148,7 +148,7 @@ TEST_F(OverlayUpkeepTest, ReadsNoBarWhileTheGameIsNotInFrontOrNotPlayed) {
   none.game.reset();
   upkeep_.status_pass(none);
   EXPECT_TRUE(asked_.empty());
-  EXPECT_TRUE(shared_.run_store.copy().runs.empty());
+  EXPECT_TRUE(shared_.progress_store.copy().runs.empty());
 }
 
 TEST_F(OverlayUpkeepTest, ALevelUpCountsOnceItHoldsThreeSeconds) {
@@ -172,7 +172,7 @@ TEST_F(OverlayUpkeepTest, ABarThatIsNotTheExperienceBarChangesNothing) {
   bar_ = BarPicture{0.5, true, 20, 20};
   upkeep_.status_pass(pass(t0));
   EXPECT_EQ(asked_.size(), 1u);
-  EXPECT_TRUE(shared_.run_store.copy().runs.empty());
+  EXPECT_TRUE(shared_.progress_store.copy().runs.empty());
 }
 
 TEST_F(OverlayUpkeepTest, SavesEveryThirtySecondsOnlyWhatChanged) {
@@ -184,7 +184,7 @@ TEST_F(OverlayUpkeepTest, SavesEveryThirtySecondsOnlyWhatChanged) {
   ASSERT_TRUE(fs::exists(path));
   auto written = read_file_bytes(path);
   ASSERT_TRUE(written);
-  EXPECT_EQ(written.value(), progress_text(shared_.run_store.copy().runs));
+  EXPECT_EQ(written.value(), progress_text(shared_.progress_store.copy().runs));
 
   // Nothing changed since: the file is not touched again.
   fs::remove(path);

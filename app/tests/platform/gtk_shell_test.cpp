@@ -580,7 +580,7 @@ TEST_F(Shell, TheRunningGamesFolderIsWrittenDownAndItsLogFollowed) {
 TEST_F(Shell, QuittingSavesTheRunsOnceMore) {
   std::optional<RunStore> before;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
-    shell.state()->run_store.with([&](RunStore& store) {
+    shell.state()->progress_store.with([&](RunStore& store) {
       before = store;
       store.runs.push_back(brindlet::Run{-5, "Mira", {2, 0.5}, {2, 0.75}, 300.0, 12.0, {{"G1_1", 1, 300.0}}});
     });

@@ -88,7 +88,7 @@ TEST(App, SetupReadsTheRunsOfProgressJson) {
     DesktopParts desktop = linux_desktop_parts(true);
     Application app(events, shell, desktop);
     ASSERT_TRUE(app.setup({"brindlet"}).ok());
-    RunStore store = app.shared()->run_store.copy();
+    RunStore store = app.shared()->progress_store.copy();
     EXPECT_EQ(store.runs.size(), c.runs) << (c.text ? c.text : "missing");
     EXPECT_EQ(store.stored, store.runs);
     EXPECT_EQ(store.path.has_value(), c.writable);

@@ -76,9 +76,9 @@ TEST(LockRankDeathTest, AnAloneLockRefusesALowerLockHeldFirst) {
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.game_window.with([&](std::optional<GameWindow>&) { (void)shared.run_store.copy(); });
+        shared.game_window.with([&](std::optional<GameWindow>&) { (void)shared.progress_store.copy(); });
       },
-      "lock order: run_store taken while game_window is held");
+      "lock order: progress_store taken while game_window is held");
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
@@ -106,9 +106,9 @@ TEST(LockRankDeathTest, NothingIsTakenUnderAnAloneLock) {
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.price_state.with([&](price::PriceState&) { (void)shared.market_state.copy(); });
+        shared.price_window.with([&](price::PriceState&) { (void)shared.market_state.copy(); });
       },
-      "lock order: market_state taken while price_state is held");
+      "lock order: market_state taken while price_window is held");
 }
 
 TEST(LockRank, LocksInTheDocumentedOrderPass) {
@@ -127,10 +127,10 @@ TEST(LockRank, LocksInTheDocumentedOrderPass) {
   // Every alone lock, one after another.
   (void)shared.log_state.copy();
   (void)shown_text(shared, "Quit");
-  (void)shared.run_store.copy();
+  (void)shared.progress_store.copy();
   (void)shared.price_history.copy();
   (void)shared.market_history.copy();
-  (void)shared.price_state.copy();
+  (void)shared.price_window.copy();
   (void)shared.league_list.copy();
   (void)shared.trade_data.copy();
   (void)shared.market_state.copy();
@@ -170,9 +170,9 @@ TEST(LockRank, UnrankedLocksAreNotChecked) {
   RankedMutex after;
   {
     LockGuard outer(before);
-    (void)shared.run_store.copy();
+    (void)shared.progress_store.copy();
   }
-  shared.run_store.with([&](RunStore&) { LockGuard inner(after); });
+  shared.progress_store.with([&](RunStore&) { LockGuard inner(after); });
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ TEST(TradeViews, TheEventsCarryTheStatesFromTheSharedState) {
   EventTradeViews views(shared, events);
 
   views.emit_market();
-  shared.price_state.with([](price::PriceState& s) {
+  shared.price_window.with([](price::PriceState& s) {
     s.active = 2;
     s.checks.resize(2);
     s.checks[0].id = 1;

@@ -98,7 +98,7 @@ struct Fixture {
   }
   void add_item_check(std::uint64_t id, price::Item item, std::optional<price::Search> search,
                       std::uint64_t serial = 1) {
-    shared.price_state.with([&](price::PriceState& s) {
+    shared.price_window.with([&](price::PriceState& s) {
       price::Check check;
       check.id = id;
       check.search_serial = serial;
@@ -119,12 +119,12 @@ struct Fixture {
     ASSERT_TRUE(clock.reached_hold());
   }
   void close_check(std::uint64_t id) {
-    shared.price_state.with([&](price::PriceState& s) {
+    shared.price_window.with([&](price::PriceState& s) {
       std::erase_if(s.checks, [&](const price::Check& c) { return c.id == id; });
     });
   }
   std::optional<CheckState> state_of(std::uint64_t id) {
-    return shared.price_state.with([&](price::PriceState& s) -> std::optional<CheckState> {
+    return shared.price_window.with([&](price::PriceState& s) -> std::optional<CheckState> {
       for (auto& c : s.checks) {
         if (c.id == id) return c.state;
       }
@@ -375,7 +375,7 @@ TEST(TradeWorker, AStackIsPricedOnTheExchangeAfterTheDataIsRefreshed) {
   EXPECT_EQ(exchanges[0].target, "/api/trade2/exchange/poe2/Standard");
   // Of two currencies of that name the smaller id is asked for.
   EXPECT_NE(exchanges[0].body.find(R"("want":["divine"])"), std::string::npos) << exchanges[0].body;
-  f.shared.price_state.with([&](price::PriceState& s) {
+  f.shared.price_window.with([&](price::PriceState& s) {
     EXPECT_EQ(s.checks[0].currency, "divine");
     EXPECT_EQ(s.checks[0].league, "Standard");
     EXPECT_EQ(write_json(s.checks[0].request), exchanges[0].body);
@@ -404,7 +404,7 @@ TEST(TradeWorker, ACheckRunAgainWhileItWaitsIsSearchedOnceForItsNewRun) {
   Fixture f;
   // The second check waits at the worker's gate.
   f.second_check_waits(Endpoint::search);
-  f.shared.price_state.with([](price::PriceState& s) {
+  f.shared.price_window.with([](price::PriceState& s) {
     s.checks[1].search_serial = 2;
     s.checks[1].state = CheckState::of(Kind::searching);
   });

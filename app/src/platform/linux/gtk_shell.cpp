@@ -483,7 +483,7 @@ void GtkShell::toggle_armed() {
 void GtkShell::quit() {
   if (shared_) {
     shared_->quitting.store(true);
-    shared_->run_store.with([](RunStore& store) { save_progress(store); });
+    shared_->progress_store.with([](RunStore& store) { save_progress(store); });
     if (shared_->placement_dirty.exchange(false)) {
       Placement now = main_placement();
       if (!saved_placement_ || !(*saved_placement_ == now)) {
