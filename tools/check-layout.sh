@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Keeps the source layout: each subsystem folder includes only itself and the
-# folders before it in its library's order, system headers of the desktop and
-# of the operating system stay in the platform folders, and the neutral
-# platform interfaces name no operating system. Prints every offending line
-# and fails when there is one.
+# folders before it in its library's order, the core includes nothing of the
+# application, the platform bodies are included only by platform bodies, and
+# system headers of the desktop and of the operating system stay in the
+# application's platform bodies (app/src/platform/linux, later win32).
+# Prints every offending line and fails when there is one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -84,10 +85,10 @@ while IFS= read -r line; do
   fi
 done < <(grep -rnE '^#include "[^"]+"' core/src)
 
-# System headers only in the platform bodies.
+# System headers only in the application's platform bodies.
 while IFS= read -r hit; do
   case "$hit" in
-    */linux/*|*/win32/*) ;;
+    app/src/platform/linux/*|app/src/platform/win32/*) ;;
     *) report "$hit" ;;
   esac
 done < <(grep -rnE "$system_headers" core/src app/src)
