@@ -12,13 +12,9 @@ namespace brindlet {
 
 // An exclusive lock on "<identifier>-waiting" in the lock folder, held by
 // one process at a time. Released when the object goes away or the process
-// ends, however it ends.
+// ends, however it ends. Taken with attempt_waiter_lock.
 class WaiterLock {
  public:
-  // The lock, or none: another holder has it, or it cannot be used at all
-  // (attempt_waiter_lock tells which).
-  static std::optional<WaiterLock> take(std::string_view identifier, const std::filesystem::path& folder);
-
   WaiterLock(WaiterLock&& other) noexcept;
   WaiterLock& operator=(WaiterLock&& other) noexcept;
   WaiterLock(const WaiterLock&) = delete;

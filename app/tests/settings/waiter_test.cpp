@@ -477,7 +477,7 @@ TEST(WaiterLock, APlantedNameIsAProblemNotABusyLock) {
   }
   // Held by another waiter: no problem, an ordinary end.
   TempDir dir;
-  std::optional<WaiterLock> held = WaiterLock::take("app.brindlet", dir.path());
+  std::optional<WaiterLock> held = attempt_waiter_lock("app.brindlet", dir.path()).lock;
   ASSERT_TRUE(held);
   WaiterLockAttempt busy = attempt_waiter_lock("app.brindlet", dir.path());
   EXPECT_FALSE(busy.lock);
@@ -486,10 +486,10 @@ TEST(WaiterLock, APlantedNameIsAProblemNotABusyLock) {
 
 TEST(WaiterLock, OneHolderPerIdentifier) {
   TempDir dir;
-  std::optional<WaiterLock> first = WaiterLock::take("app.brindlet", dir.path());
+  std::optional<WaiterLock> first = attempt_waiter_lock("app.brindlet", dir.path()).lock;
   ASSERT_TRUE(first.has_value());
-  EXPECT_FALSE(WaiterLock::take("app.brindlet", dir.path()).has_value());
-  std::optional<WaiterLock> other = WaiterLock::take("app.other", dir.path());
+  EXPECT_FALSE(attempt_waiter_lock("app.brindlet", dir.path()).lock.has_value());
+  std::optional<WaiterLock> other = attempt_waiter_lock("app.other", dir.path()).lock;
   EXPECT_TRUE(other.has_value());
   EXPECT_TRUE(fs::is_regular_file(dir.path() / "app.brindlet-waiting"));
   EXPECT_TRUE(fs::is_regular_file(dir.path() / "app.other-waiting"));
@@ -497,16 +497,16 @@ TEST(WaiterLock, OneHolderPerIdentifier) {
   // Moving keeps the lock; dropping it frees the identifier.
   WaiterLock moved = std::move(*first);
   first.reset();
-  EXPECT_FALSE(WaiterLock::take("app.brindlet", dir.path()).has_value());
+  EXPECT_FALSE(attempt_waiter_lock("app.brindlet", dir.path()).lock.has_value());
   moved = std::move(*other);  // releases app.brindlet, now holds app.other
-  EXPECT_TRUE(WaiterLock::take("app.brindlet", dir.path()).has_value());
-  EXPECT_FALSE(WaiterLock::take("app.other", dir.path()).has_value());
+  EXPECT_TRUE(attempt_waiter_lock("app.brindlet", dir.path()).lock.has_value());
+  EXPECT_FALSE(attempt_waiter_lock("app.other", dir.path()).lock.has_value());
 }
 
 TEST(WaiterLock, FileIsPrivate) {
   TempDir dir;
   mode_t old = ::umask(0);
-  std::optional<WaiterLock> lock = WaiterLock::take("app.brindlet", dir.path());
+  std::optional<WaiterLock> lock = attempt_waiter_lock("app.brindlet", dir.path()).lock;
   ::umask(old);
   ASSERT_TRUE(lock.has_value());
   struct stat info {};
@@ -520,7 +520,7 @@ TEST(WaiterLock, RefusesIdentifiersThatAreNotPlainNames) {
   for (std::string_view bad : {std::string_view(""), std::string_view("."), std::string_view(".."),
                                std::string_view("sub/app"), std::string_view("../app"),
                                std::string_view("/tmp/app"), std::string_view("a\0b", 3)}) {
-    EXPECT_FALSE(WaiterLock::take(bad, dir.path()).has_value()) << ::testing::PrintToString(std::string(bad));
+    EXPECT_FALSE(attempt_waiter_lock(bad, dir.path()).lock.has_value()) << ::testing::PrintToString(std::string(bad));
   }
   EXPECT_FALSE(fs::exists(dir.path() / "sub" / "app-waiting"));
   EXPECT_FALSE(fs::exists(dir.path() / "a"));
@@ -530,18 +530,18 @@ TEST(WaiterLock, DoesNotFollowASymlink) {
   TempDir dir;
   fs::path target = dir.path() / "elsewhere";
   fs::create_symlink(target, dir.path() / "app.brindlet-waiting");
-  EXPECT_FALSE(WaiterLock::take("app.brindlet", dir.path()).has_value());
+  EXPECT_FALSE(attempt_waiter_lock("app.brindlet", dir.path()).lock.has_value());
   EXPECT_FALSE(fs::exists(target));
 }
 
 TEST(WaiterLock, MissingFolderMeansNoLock) {
   TempDir dir;
-  EXPECT_FALSE(WaiterLock::take("app.brindlet", dir.path() / "missing").has_value());
+  EXPECT_FALSE(attempt_waiter_lock("app.brindlet", dir.path() / "missing").lock.has_value());
 }
 
 TEST(WaiterLock, SecondWaiterEndsAtOnce) {
   TempDir dir;
-  std::optional<WaiterLock> held = WaiterLock::take("app.brindlet", dir.path());
+  std::optional<WaiterLock> held = attempt_waiter_lock("app.brindlet", dir.path()).lock;
   ASSERT_TRUE(held.has_value());
   FakeWorld world;
   world.autostart = {true, true};
@@ -561,7 +561,7 @@ TEST(WaiterLock, SecondWaiterEndsAtOnce) {
   EXPECT_EQ(other.launches.size(), 1u);
 
   // The waiter lets its lock go when it ends.
-  EXPECT_TRUE(WaiterLock::take("app.other", dir.path()).has_value());
+  EXPECT_TRUE(attempt_waiter_lock("app.other", dir.path()).lock.has_value());
   // An identifier that names no file can have no lock: that waiter cannot run.
   EXPECT_EQ(wait_for_game("bad/identifier", "/c.json", other_deps), WaiterEnd::lock_unusable);
 }
@@ -569,7 +569,7 @@ TEST(WaiterLock, SecondWaiterEndsAtOnce) {
 // Exit status of a forked child that tries to take the lock: 0 when it got it.
 int child_tries_lock(const fs::path& folder, const char* identifier) {
   pid_t child = ::fork();
-  if (child == 0) ::_exit(WaiterLock::take(identifier, folder).has_value() ? 0 : 1);
+  if (child == 0) ::_exit(attempt_waiter_lock(identifier, folder).lock.has_value() ? 0 : 1);
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -578,7 +578,7 @@ int child_tries_lock(const fs::path& folder, const char* identifier) {
 TEST(WaiterLock, HeldAcrossProcesses) {
   TempDir dir;
   {
-    std::optional<WaiterLock> held = WaiterLock::take("app.brindlet", dir.path());
+    std::optional<WaiterLock> held = attempt_waiter_lock("app.brindlet", dir.path()).lock;
     ASSERT_TRUE(held.has_value());
     EXPECT_EQ(child_tries_lock(dir.path(), "app.brindlet"), 1);
     EXPECT_EQ(child_tries_lock(dir.path(), "app.other"), 0);
@@ -592,7 +592,7 @@ TEST(WaiterLock, HeldAcrossProcesses) {
   ASSERT_GE(holder, 0);
   if (holder == 0) {
     ::close(ready[0]);
-    std::optional<WaiterLock> lock = WaiterLock::take("app.brindlet", dir.path());
+    std::optional<WaiterLock> lock = attempt_waiter_lock("app.brindlet", dir.path()).lock;
     char got = lock ? 'y' : 'n';
     if (::write(ready[1], &got, 1) != 1) ::_exit(2);
     while (true) ::pause();
@@ -602,10 +602,10 @@ TEST(WaiterLock, HeldAcrossProcesses) {
   ASSERT_EQ(::read(ready[0], &got, 1), 1);
   ::close(ready[0]);
   EXPECT_EQ(got, 'y');
-  EXPECT_FALSE(WaiterLock::take("app.brindlet", dir.path()).has_value());
+  EXPECT_FALSE(attempt_waiter_lock("app.brindlet", dir.path()).lock.has_value());
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
-  EXPECT_TRUE(WaiterLock::take("app.brindlet", dir.path()).has_value());
+  EXPECT_TRUE(attempt_waiter_lock("app.brindlet", dir.path()).lock.has_value());
 }
 
 }  // namespace

@@ -352,47 +352,30 @@ void GtkShell::shape_window(std::string_view label, const std::vector<GdkRectang
   gtk_widget_realize(widget);
   GdkWindow* native = gtk_widget_get_window(widget);
   if (!native) return;
+  // The display is always an X display (run() allows GDK no other backend).
   // The drawn shape is set with a compositor too: a window made before the
   // compositor started has no alpha, a page may paint a background, and a
   // compositor may stop at any time. Only the shape keeps the game visible
-  // around the drawn parts in every case.
-  if (GDK_IS_X11_WINDOW(native)) {
-    // Straight to the X server: GDK keeps an earlier bounding shape when
-    // handed an empty one.
-    auto rects_of = [scale = gdk_window_get_scale_factor(native)](const std::vector<GdkRectangle>& areas) {
-      std::vector<XRectangle> out;
-      for (const auto& a : areas) {
-        out.push_back(XRectangle{static_cast<short>(a.x * scale), static_cast<short>(a.y * scale),
-                                 static_cast<unsigned short>(a.width * scale),
-                                 static_cast<unsigned short>(a.height * scale)});
-      }
-      return out;
-    };
-    Display* display = GDK_WINDOW_XDISPLAY(native);
-    ::Window xid = gdk_x11_window_get_xid(native);
-    auto input = rects_of(clickable);
-    XShapeCombineRectangles(display, xid, ShapeInput, 0, 0, input.data(), static_cast<int>(input.size()), ShapeSet,
-                            Unsorted);
-    auto shape = rects_of(drawn);
-    XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, shape.data(), static_cast<int>(shape.size()),
-                            ShapeSet, Unsorted);
-    XFlush(display);
-    return;
-  }
-  auto region_of = [](const std::vector<GdkRectangle>& areas) {
-    cairo_region_t* region = cairo_region_create();
-    for (const auto& area : areas) {
-      cairo_rectangle_int_t r{area.x, area.y, area.width, area.height};
-      cairo_region_union_rectangle(region, &r);
+  // around the drawn parts in every case. Straight to the X server: GDK
+  // keeps an earlier bounding shape when handed an empty one.
+  auto rects_of = [scale = gdk_window_get_scale_factor(native)](const std::vector<GdkRectangle>& areas) {
+    std::vector<XRectangle> out;
+    for (const auto& a : areas) {
+      out.push_back(XRectangle{static_cast<short>(a.x * scale), static_cast<short>(a.y * scale),
+                               static_cast<unsigned short>(a.width * scale),
+                               static_cast<unsigned short>(a.height * scale)});
     }
-    return region;
+    return out;
   };
-  cairo_region_t* input = region_of(clickable);
-  gdk_window_input_shape_combine_region(native, input, 0, 0);
-  cairo_region_destroy(input);
-  cairo_region_t* shape = region_of(drawn);
-  gdk_window_shape_combine_region(native, shape, 0, 0);
-  cairo_region_destroy(shape);
+  Display* display = GDK_WINDOW_XDISPLAY(native);
+  ::Window xid = gdk_x11_window_get_xid(native);
+  auto input = rects_of(clickable);
+  XShapeCombineRectangles(display, xid, ShapeInput, 0, 0, input.data(), static_cast<int>(input.size()), ShapeSet,
+                          Unsorted);
+  auto shape = rects_of(drawn);
+  XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, shape.data(), static_cast<int>(shape.size()), ShapeSet,
+                          Unsorted);
+  XFlush(display);
 }
 
 void GtkShell::build_tray() {

@@ -37,10 +37,6 @@ WaiterLockAttempt attempt_waiter_lock(std::string_view identifier, const std::fi
   return {std::move(lock), {}};
 }
 
-std::optional<WaiterLock> WaiterLock::take(std::string_view identifier, const std::filesystem::path& folder) {
-  return attempt_waiter_lock(identifier, folder).lock;
-}
-
 WaiterLock::WaiterLock(WaiterLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
 
 WaiterLock& WaiterLock::operator=(WaiterLock&& other) noexcept {
