@@ -94,8 +94,8 @@ void engine_cpu(benchmark::State& state, bool with_game) {
     loop.join();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     state.counters["cpu_share"] = (process_cpu_seconds() - cpu_before) / wall;
-    state.counters["game_found"] = shared->game_found.load() ? 1 : 0;
-    state.counters["hud_found"] = shared->engine_status.copy().hud ? 1 : 0;
+    state.counters["game_found"] = shared->helper.game_found.load() ? 1 : 0;
+    state.counters["hud_found"] = shared->helper.engine_status.copy().hud ? 1 : 0;
   }
 }
 

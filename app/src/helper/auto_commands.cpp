@@ -14,7 +14,7 @@ CommandAnswer play_sound_command(CommandHost& host, const CommandCall& call) {
   if (!sound) return CommandAnswer::error(sound.error());
   auto volume = command_arg<std::uint8_t>(call, "volume");
   if (!volume) return CommandAnswer::error(volume.error());
-  synth_sound((*shared)->sound_sender, *sound, *volume, true);
+  synth_sound((*shared)->helper.sound_sender, *sound, *volume, true);
   return CommandAnswer::null();
 }
 

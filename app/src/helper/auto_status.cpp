@@ -18,13 +18,13 @@ constexpr double kLifeCx = 0.0646, kManaCx = 0.9354, kGlobeCy = 0.9019;
 
 // Whether another window covers each globe's centre.
 std::array<bool, 2> globes_hidden(Shared& shared, Platform* platform) {
-  std::optional<GameWindow> window = shared.game_window.copy();
+  std::optional<GameWindow> window = shared.helper.game_window.copy();
   if (!window || !platform || !platform->client_origin(window->window)) return {false, false};
   std::array<std::pair<double, double>, 2> centres{{{kLifeCx, kGlobeCy}, {kManaCx, kGlobeCy}}};
-  shared.app_settings.with([&](const AppConfig& config) {
+  shared.settings.app_settings.with([&](const AppConfig& config) {
     if (config.hud) centres = {{{config.hud->life.cx, config.hud->life.cy}, {config.hud->mana.cx, config.hud->mana.cy}}};
   });
-  const WindowHandle overlay = shared.overlay_window.load();
+  const WindowHandle overlay = shared.overlay.overlay_window.load();
   // Nothing over the game: no centre needs asking.
   if (platform->client_area_clear(window->window, overlay)) return {false, false};
   std::array<bool, 2> hidden{};
@@ -42,7 +42,7 @@ Status current_status(Shared& shared, Platform* platform) {
   Status out;
   out.globes_hidden = globes_hidden(shared, platform);
   const Instant now = std::chrono::steady_clock::now();
-  shared.engine_status.with([&](const EngineStatus& engine) {
+  shared.helper.engine_status.with([&](const EngineStatus& engine) {
     out.status = engine.watch_state;
     out.armed = engine.armed;
     out.game_state = engine.game_state;
@@ -62,15 +62,15 @@ Status current_status(Shared& shared, Platform* platform) {
       }
       out.rules.push_back(std::move(reading));
     }
-    shared.game_window.with([&](const std::optional<GameWindow>& window) {
+    shared.helper.game_window.with([&](const std::optional<GameWindow>& window) {
       if (window) out.game = window->process_name;
     });
   });
-  out.minimized = shared.minimized.load();
-  out.price_key_busy = shared.shortcut_is_busy(ShortcutSlot::price);
-  out.toggle_key_busy = shared.shortcut_is_busy(ShortcutSlot::toggle);
-  out.overlay_key_busy = shared.shortcut_is_busy(ShortcutSlot::overlay);
-  out.stash_key_busy = shared.shortcut_is_busy(ShortcutSlot::stash);
+  out.minimized = shared.helper.minimized.load();
+  out.price_key_busy = shared.helper.shortcut_is_busy(ShortcutSlot::price);
+  out.toggle_key_busy = shared.helper.shortcut_is_busy(ShortcutSlot::toggle);
+  out.overlay_key_busy = shared.helper.shortcut_is_busy(ShortcutSlot::overlay);
+  out.stash_key_busy = shared.helper.shortcut_is_busy(ShortcutSlot::stash);
   return out;
 }
 
@@ -79,15 +79,15 @@ Result<void> emit_status(EventSender& events, const Status& status) {
 }
 
 bool arm_watcher(const AutoHelper& helper, bool armed) {
-  helper.shared.engine_status.with([&](EngineStatus& engine) { engine.armed = armed; });
-  const std::uint8_t volume = helper.shared.app_settings.with([](const AppConfig& config) { return config.volume; });
-  synth_sound(helper.shared.sound_sender, armed ? Sound::start : Sound::stop, volume, true);
+  helper.shared.helper.engine_status.with([&](EngineStatus& engine) { engine.armed = armed; });
+  const std::uint8_t volume = helper.shared.settings.app_settings.with([](const AppConfig& config) { return config.volume; });
+  synth_sound(helper.shared.helper.sound_sender, armed ? Sound::start : Sound::stop, volume, true);
   (void)emit_status(helper.events, current_status(helper.shared, helper.platform));
   return armed;
 }
 
 void on_toggle_shortcut(const AutoHelper& helper) {
-  const bool armed = helper.shared.engine_status.with([](const EngineStatus& engine) { return engine.armed; });
+  const bool armed = helper.shared.helper.engine_status.with([](const EngineStatus& engine) { return engine.armed; });
   arm_watcher(helper, !armed);
 }
 
@@ -95,13 +95,13 @@ Result<void> publish_hud(const AutoHelper& helper, std::optional<HudLayout> layo
   Shared& shared = helper.shared;
   bool saved = true;
   {
-    LockGuard write(shared.settings_write_lock);
-    AppConfig config = shared.app_settings.with([&](AppConfig& live) {
+    LockGuard write(shared.settings.settings_write_lock);
+    AppConfig config = shared.settings.app_settings.with([&](AppConfig& live) {
       live.hud = layout;
       return live;
     });
-    saved = !write_json_file(shared.settings_path, config, kTempJson, JsonLayout::indented, true);
-    shared.engine_status.with([&](EngineStatus& engine) { engine.hud = layout; });
+    saved = !write_json_file(shared.settings.settings_path, config, kTempJson, JsonLayout::indented, true);
+    shared.helper.engine_status.with([&](EngineStatus& engine) { engine.hud = layout; });
   }
   (void)emit_text(helper.events, "hud", to_json_text(layout));
   if (!saved) return fail(std::string(kSaveFailedText));
@@ -128,7 +128,7 @@ bool slot_looks_empty(const std::vector<std::uint8_t>& rgb) {
 std::array<SlotView, 8> skills_view(Shared& shared) {
   std::array<std::optional<std::vector<std::uint8_t>>, 8> pictures;
   std::array<bool, 8> empty{};
-  shared.engine_status.with([&](const EngineStatus& engine) {
+  shared.helper.engine_status.with([&](const EngineStatus& engine) {
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       const SkillSlot& slot = engine.skill_slots[i];
       const std::optional<SlotPicture>& shown = slot.settled ? slot.settled : slot.reference;

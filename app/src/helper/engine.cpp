@@ -70,9 +70,9 @@ class EngineLoop {
         clock_(deps.clock ? *deps.clock : real_clock_),
         helper_{shared_, deps.events, &deps.platform},
         tracker_(deps.platform,
-                 shared_.app_settings.with([](const AppConfig& c) { return c.target_processes; }),
-                 &shared_.overlay_window),
-        tick_(deps.platform, tracker_, shared_.overlay_window),
+                 shared_.settings.app_settings.with([](const AppConfig& c) { return c.target_processes; }),
+                 &shared_.overlay.overlay_window),
+        tick_(deps.platform, tracker_, shared_.overlay.overlay_window),
         meter_(tick_),
         start_(clock_.now()),
         upkeep_(start_),
@@ -93,7 +93,7 @@ class EngineLoop {
  private:
   void tick() {
     const Instant tick_start = clock_.now();
-    TickSettings settings = shared_.app_settings.with([](const AppConfig& c) {
+    TickSettings settings = shared_.settings.app_settings.with([](const AppConfig& c) {
       return TickSettings{c.captures_per_second, c.target_processes};
     });
     const std::chrono::nanoseconds period = capture_period(settings.captures_per_second);
@@ -105,15 +105,15 @@ class EngineLoop {
     // foreground is asked only while one is.
     const WindowHandle foreground = tracker_.following() ? deps_.platform.foreground_window() : 0;
     const bool keys_blocked = own_typing_or_window_in_front(foreground);
-    std::vector<Fired> fired = shared_.engine_status.with([&](EngineStatus& status) {
+    std::vector<Fired> fired = shared_.helper.engine_status.with([&](EngineStatus& status) {
       status.keys_blocked = keys_blocked;
       return evaluate_rules(status, tick_start, tick_, meter_);
     });
 
     for (const Fired& one : fired) {
       if (one.mode == RuleMode::alert_only || one.mode == RuleMode::both) {
-        const std::uint8_t volume = shared_.app_settings.with([](const AppConfig& c) { return c.volume; });
-        synth_sound(shared_.sound_sender, one.sound, volume, false);
+        const std::uint8_t volume = shared_.settings.app_settings.with([](const AppConfig& c) { return c.volume; });
+        synth_sound(shared_.helper.sound_sender, one.sound, volume, false);
       }
       (void)emit_text(deps_.events, "fired", fired_payload(one));
     }
@@ -122,9 +122,9 @@ class EngineLoop {
     if (game) upkeep_.run(helper_, deps_.platform, *game, tick_start);
     const bool in_front = game && game->focused;
 
-    shared_.game_window.replace(game);
-    shared_.minimized.store(tracker_.minimised());
-    shared_.game_found.store(game.has_value());
+    shared_.helper.game_window.replace(game);
+    shared_.helper.minimized.store(tracker_.minimised());
+    shared_.helper.game_found.store(game.has_value());
 
     rebind_game_shortcuts(in_front);
     close_stash_on_escape(in_front);
@@ -140,9 +140,9 @@ class EngineLoop {
 
   // The program's own typing into the game, or one of its windows in front.
   bool own_typing_or_window_in_front(WindowHandle foreground) {
-    if (shared_.typing.typing_into_game.load()) return true;
+    if (shared_.helper.typing.typing_into_game.load()) return true;
     if (foreground == 0) return false;
-    if (shared_.typing.open_chat_window.load() == foreground) return true;
+    if (shared_.helper.typing.open_chat_window.load() == foreground) return true;
     // The shell makes its windows after the loop has started.
     if (price_window_ == 0) price_window_ = deps_.shell.window_handle(kPriceWindow);
     if (price_window_ != 0 && price_window_ == foreground) return true;
@@ -153,7 +153,7 @@ class EngineLoop {
   void rebind_game_shortcuts(bool in_front) {
     ShortcutTexts texts;
     if (in_front) {
-      texts = shared_.app_settings.with([](const AppConfig& c) {
+      texts = shared_.settings.app_settings.with([](const AppConfig& c) {
         return ShortcutTexts{c.price.shortcut, c.overlay.shown ? std::optional(c.overlay.shortcut) : std::nullopt,
                              c.notes.shown ? std::optional(c.notes.shortcut) : std::nullopt,
                              c.stash.shown ? std::optional(c.stash.shortcut) : std::nullopt};
@@ -165,7 +165,7 @@ class EngineLoop {
         if (handlers) (handlers->*press)();
       };
     };
-    auto& busy = shared_.shortcut_busy;
+    auto& busy = shared_.helper.shortcut_busy;
     auto flag = [&](ShortcutSlot slot) -> std::atomic<bool>& { return busy[static_cast<int>(slot)]; };
     rebind_shortcut(deps_.shell, flag(ShortcutSlot::price), price_slot_,
                     in_front ? std::optional(texts.price) : std::nullopt, handler(&GameShortcuts::on_price_shortcut));
@@ -179,7 +179,7 @@ class EngineLoop {
 
   void close_stash_on_escape(bool in_front) {
     if (!in_front || !deps_.platform.key_held(kEscapeKey)) return;
-    const bool was_open = shared_.overlay_state.with([](OverlayState& state) {
+    const bool was_open = shared_.overlay.overlay_state.with([](OverlayState& state) {
       return std::exchange(state.stash_open, false);
     });
     if (!was_open) return;
@@ -206,10 +206,10 @@ class EngineLoop {
   }
 
   void retry_toggle_key(Instant now) {
-    if (!shared_.shortcut_is_busy(ShortcutSlot::toggle) || now < toggle_retry_at_) return;
+    if (!shared_.helper.shortcut_is_busy(ShortcutSlot::toggle) || now < toggle_retry_at_) return;
     toggle_retry_at_ = now + kToggleRetryEvery;
-    const std::string key = shared_.app_settings.with([](const AppConfig& c) { return c.toggle_shortcut; });
-    if (deps_.shell.register_toggle_key(key)) shared_.set_shortcut_busy(ShortcutSlot::toggle, false);
+    const std::string key = shared_.settings.app_settings.with([](const AppConfig& c) { return c.toggle_shortcut; });
+    if (deps_.shell.register_toggle_key(key)) shared_.helper.set_shortcut_busy(ShortcutSlot::toggle, false);
   }
 
   void status_pass(Instant now, const std::optional<GameWindow>& game, bool in_front) {
@@ -225,7 +225,7 @@ class EngineLoop {
     if (deps_.platform.key_held(kLeftButton) || deps_.platform.key_held(kRightButton)) return;
     if (!shared_.placement_dirty.exchange(false)) return;
     if (auto placement = deps_.shell.main_window_placement()) {
-      (void)write_placement(placement_path(shared_.settings_path), *placement);
+      (void)write_placement(placement_path(shared_.settings.settings_path), *placement);
     }
   }
 

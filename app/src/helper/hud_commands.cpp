@@ -37,9 +37,9 @@ void append_f32(std::string& out, double value) {
 Result<HudLayout> detect_hud(const AutoHelper& helper, Platform* platform, ShellServices& shell,
                              std::string_view calling_window) {
   Shared& shared = helper.shared;
-  auto names = shared.app_settings.with([](const AppConfig& c) { return c.target_processes; });
+  auto names = shared.settings.app_settings.with([](const AppConfig& c) { return c.target_processes; });
   if (!platform) return fail(std::string(kStartGameText));
-  GameWindowTracker tracker(*platform, std::move(names), &shared.overlay_window);
+  GameWindowTracker tracker(*platform, std::move(names), &shared.overlay.overlay_window);
   std::optional<GameWindow> game = tracker.find_game_window();
   if (!game) return fail(std::string(tracker.minimised() ? kGameMinimizedText : kStartGameText));
 
@@ -56,7 +56,7 @@ Result<HudLayout> detect_hud(const AutoHelper& helper, Platform* platform, Shell
   }
   if (!captured) return fail(std::string(kGameUnseenText));
 
-  std::optional<HudLayout> stored = shared.app_settings.with([](const AppConfig& c) { return c.hud; });
+  std::optional<HudLayout> stored = shared.settings.app_settings.with([](const AppConfig& c) { return c.hud; });
   auto detected = detect_hud_layout(frame_of(std::move(*captured)));
   if (!detected) return std::move(detected).take_error();
   HudLayout layout = std::move(*detected);
@@ -75,14 +75,14 @@ Result<HudLayout> detect_hud(const AutoHelper& helper, Platform* platform, Shell
 
 std::string live_view(Shared& shared, Platform* platform, ShellServices& shell, std::string_view calling_window) {
   if (!platform || !shell.window_shown(calling_window)) return {};
-  std::optional<GameWindow> game = shared.game_window.copy();
+  std::optional<GameWindow> game = shared.helper.game_window.copy();
   if (!game) return {};
-  const std::optional<HudLayout> stored = shared.app_settings.with([](const AppConfig& c) { return c.hud; });
+  const std::optional<HudLayout> stored = shared.settings.app_settings.with([](const AppConfig& c) { return c.hud; });
   if (!platform->client_origin(game->window)) return {};
 
   const double W = game->width, H = game->height;
   const bool usable = layout_is_current(stored, game->width, game->height);
-  const WindowHandle overlay = shared.overlay_window.load();
+  const WindowHandle overlay = shared.overlay.overlay_window.load();
   std::string heads, pixels;
   for (Globe globe : {Globe::life, Globe::mana}) {
     const GlobeGeom g =

@@ -72,7 +72,7 @@ void HudUpkeep::run(const AutoHelper& helper, Platform& platform, const GameWind
     bool ring = false;
     bool auto_detect = false;
   };
-  const Seen seen = helper.shared.app_settings.with([&](const AppConfig& config) {
+  const Seen seen = helper.shared.settings.app_settings.with([&](const AppConfig& config) {
     return Seen{layout_is_current(config.hud, window.width, window.height), config.hud && config.hud->es.has_value(),
                 config.auto_detect_hud};
   });
@@ -105,7 +105,7 @@ void HudUpkeep::detect_for_size(const AutoHelper& helper, Platform& platform, co
 }
 
 void HudUpkeep::search_ring(const AutoHelper& helper, Platform& platform, const GameWindow& window) {
-  std::optional<HudLayout> stored = helper.shared.app_settings.with([](const AppConfig& c) { return c.hud; });
+  std::optional<HudLayout> stored = helper.shared.settings.app_settings.with([](const AppConfig& c) { return c.hud; });
   auto picture = whole_client(platform, window);
   if (!picture || !stored) return;
   if (auto ring = find_ring(*picture, *stored)) {
@@ -116,7 +116,7 @@ void HudUpkeep::search_ring(const AutoHelper& helper, Platform& platform, const 
 }
 
 void HudUpkeep::check(const AutoHelper& helper, Platform& platform, const GameWindow& window, bool auto_detect) {
-  std::optional<HudLayout> stored = helper.shared.app_settings.with([](const AppConfig& c) { return c.hud; });
+  std::optional<HudLayout> stored = helper.shared.settings.app_settings.with([](const AppConfig& c) { return c.hud; });
   if (!stored) return;
   const bool large = stored->life.r * window.height >= 50.0;
   if (stored->exact && large) {

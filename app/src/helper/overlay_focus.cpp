@@ -15,7 +15,7 @@ void set_overlay_typing(Platform& platform, OverlayWindowControl* overlay, Share
   // generation, and Debian's clang 14 cannot capture a binding.
   std::uint64_t generation = 0;
   bool stash_open = false;
-  shared.overlay_state.with([&](OverlayState& state) {
+  shared.overlay.overlay_state.with([&](OverlayState& state) {
     generation = ++state.typing_generation;
     stash_open = state.stash_open;
   });
@@ -31,12 +31,12 @@ void set_overlay_typing(Platform& platform, OverlayWindowControl* overlay, Share
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(10ms);
   }
-  bool overtaken = shared.overlay_state.with(
+  bool overtaken = shared.overlay.overlay_state.with(
       [&](const OverlayState& state) { return state.typing_generation != generation; });
   if (overtaken) return;
   if (handle != 0 && platform.foreground_window() == handle) {
     // Copy the handle and let go of the lock before calling the window system.
-    std::optional<GameWindow> game = shared.game_window.copy();
+    std::optional<GameWindow> game = shared.helper.game_window.copy();
     if (game) platform.bring_to_front(game->window);
   }
   overlay->set_focusable(false);
@@ -44,14 +44,14 @@ void set_overlay_typing(Platform& platform, OverlayWindowControl* overlay, Share
 
 void close_stash_panel(Platform& platform, OverlayWindowControl* overlay, Shared& shared,
                        const std::function<void()>& apply_overlay) {
-  shared.overlay_state.with([](OverlayState& state) { state.stash_open = false; });
+  shared.overlay.overlay_state.with([](OverlayState& state) { state.stash_open = false; });
   set_overlay_typing(platform, overlay, shared, false);
   if (apply_overlay) apply_overlay();
 }
 
 void toggle_stash_panel(Platform& platform, OverlayWindowControl* overlay, Shared& shared,
                         const std::function<void()>& apply_overlay) {
-  bool was = shared.overlay_state.with([](OverlayState& state) {
+  bool was = shared.overlay.overlay_state.with([](OverlayState& state) {
     bool before = state.stash_open;
     state.stash_open = !before;
     return before;

@@ -22,11 +22,11 @@ OverlayFrame overlay_frame_over(ScreenPoint origin, std::int32_t width, std::int
 }
 
 OverlayView overlay_view_of(Shared& shared) {
-  OverlayPanels panels = shared.overlay_state.with([](const OverlayState& state) {
+  OverlayPanels panels = shared.overlay.overlay_state.with([](const OverlayState& state) {
     return OverlayPanels{state.overlay_frame && !state.hide_pending_since, state.editing, state.notes_open,
                          state.stash_open, state.recap_shown};
   });
-  return overlay_view(panels, shared.app_settings.copy());
+  return overlay_view(panels, shared.settings.app_settings.copy());
 }
 
 OverlayRecapUpkeep::OverlayRecapUpkeep(Shared& shared, Platform& platform, EventSender& events, Gamepads& pads,
@@ -48,9 +48,9 @@ void OverlayRecapUpkeep::status_pass(const StatusPassInput& input) {
   }
   if (now >= save_due_) {
     save_due_ = now + kRunsSaveEvery;
-    shared_.progress_store.with([](RunStore& store) { save_progress(store); });
+    shared_.recap.progress_store.with([](RunStore& store) { save_progress(store); });
   }
-  auto [recap_on, shown] = shared_.app_settings.with([](const AppConfig& config) {
+  auto [recap_on, shown] = shared_.settings.app_settings.with([](const AppConfig& config) {
     return std::pair{config.recap, config.overlay.shown};
   });
   PanelNeed panels = decide_recap(recap_on);
@@ -60,7 +60,7 @@ void OverlayRecapUpkeep::status_pass(const StatusPassInput& input) {
 
 bool OverlayRecapUpkeep::keep_activity(const StatusPassInput& input) {
   const Instant now = input.now;
-  auto [amounts, game_state] = shared_.engine_status.with([](const EngineStatus& status) {
+  auto [amounts, game_state] = shared_.helper.engine_status.with([](const EngineStatus& status) {
     return std::pair{status.amounts, status.game_state};
   });
   const std::optional<Amount> current[3] = {amounts.life, amounts.shield, amounts.mana};
@@ -97,7 +97,7 @@ bool OverlayRecapUpkeep::pads_active(Instant now) {
 }
 
 void OverlayRecapUpkeep::read_bar(const StatusPassInput& input) {
-  auto place = shared_.log_state.with([](const GameLog& log) { return run_place(log.sessions); });
+  auto place = shared_.recap.log_state.with([](const GameLog& log) { return run_place(log.sessions); });
   if (!place) return;
   const GameWindow& game = *input.game;
   auto box = experience_bar_box(game.width, game.height);
@@ -108,14 +108,14 @@ void OverlayRecapUpkeep::read_bar(const StatusPassInput& input) {
   if (!captured) return;
   auto share = read_experience_bar(frame_of(std::move(*captured)), game.height);
   if (!share) return;
-  shared_.progress_store.with(
+  shared_.recap.progress_store.with(
       [&](RunStore& store) { update_runs(store, *place, *share, input.now, idle_seconds_); });
 }
 
 OverlayRecapUpkeep::PanelNeed OverlayRecapUpkeep::decide_recap(bool recap_on) {
   bool idle_in_zone = idle_seconds_ >= kRecapIdleSeconds && recap_on &&
-                      shared_.log_state.with([](const GameLog& log) { return in_open_zone(log.sessions); });
-  return shared_.overlay_state.with([&](OverlayState& state) {
+                      shared_.recap.log_state.with([](const GameLog& log) { return in_open_zone(log.sessions); });
+  return shared_.overlay.overlay_state.with([&](OverlayState& state) {
     state.recap_shown = idle_in_zone && !state.notes_open && !state.stash_open && !state.editing;
     return PanelNeed{state.notes_open || state.stash_open || state.recap_shown, state.stash_open};
   });
@@ -124,7 +124,7 @@ OverlayRecapUpkeep::PanelNeed OverlayRecapUpkeep::decide_recap(bool recap_on) {
 void OverlayRecapUpkeep::place_overlay(const StatusPassInput& input, bool shown, const PanelNeed& panels) {
   std::optional<OverlayFrame> wanted;
   if (input.game && (shown || panels.needed)) {
-    WindowHandle overlay = shared_.overlay_window.load();
+    WindowHandle overlay = shared_.overlay.overlay_window.load();
     bool in_front = input.game_in_front ||
                     (panels.stash_open && overlay != 0 && platform_.foreground_window() == overlay);
     std::optional<ScreenPoint> origin = in_front ? platform_.client_origin(input.game->window) : std::nullopt;
@@ -135,7 +135,7 @@ void OverlayRecapUpkeep::place_overlay(const StatusPassInput& input, bool shown,
   }
   bool replace = false, hide = false;
   std::vector<OverlayArea> areas;
-  shared_.overlay_state.with([&](OverlayState& state) {
+  shared_.overlay.overlay_state.with([&](OverlayState& state) {
     if (wanted) {
       state.hide_pending_since.reset();
       auto& frame = state.overlay_frame;
@@ -169,7 +169,7 @@ void OverlayRecapUpkeep::place_overlay(const StatusPassInput& input, bool shown,
 
 void OverlayRecapUpkeep::apply_overlay() {
   OverlayView view = overlay_view_of(shared_);
-  bool changed = shared_.overlay_state.with([&](OverlayState& state) {
+  bool changed = shared_.overlay.overlay_state.with([&](OverlayState& state) {
     if (state.last_view && *state.last_view == view) return false;
     state.last_view = std::move(view);
     return true;
@@ -183,7 +183,7 @@ void OverlayRecapUpkeep::apply_overlay() {
 }
 
 void OverlayRecapUpkeep::emit_overlay() {
-  auto view = shared_.overlay_state.with([](const OverlayState& state) { return state.last_view; });
+  auto view = shared_.overlay.overlay_state.with([](const OverlayState& state) { return state.last_view; });
   if (!view) return;
   if (window_) window_->set_overlay_passes_clicks(!view->editing && !view->notes && !view->stash);
   (void)emit_text(events_, "overlay", write_overlay_view(*view));

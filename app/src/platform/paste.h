@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "helper/helper_part.h"
 #include "platform/platform.h"
 #include "base/result.h"
 
@@ -19,15 +20,6 @@ inline constexpr std::string_view kClipboardBusyText = "Another app is using the
 // pressing Enter or Esc.
 inline constexpr std::chrono::seconds kChatOpenLimit{60};
 
-// Typing into the game, shared by the pastes, the watcher threads and the
-// engine loop (which reads both on every tick).
-struct GameTyping {
-  // The window in which the last paste opened the chat input, until the
-  // player is seen closing it; 0 when none.
-  std::atomic<WindowHandle> open_chat_window{0};
-  // True while a paste or the stash search typing sends its keys.
-  std::atomic<bool> typing_into_game{false};
-};
 
 // Brings the game to the front, opens its chat input with Enter (or selects
 // the text of the chat input the last paste opened with Ctrl+A), pastes the

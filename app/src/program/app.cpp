@@ -77,16 +77,16 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   apply_config(engine, loaded.config);
   const std::string toggle = loaded.config.toggle_shortcut;
   auto shared = std::make_shared<Shared>(settings_path, std::move(loaded.config), std::move(engine));
-  shared->settings_were_new = loaded.settings_were_new;
+  shared->settings.settings_were_new = loaded.settings_were_new;
   load_search_stores(*shared);
-  shared->progress_store.replace(load_run_store(settings_path.parent_path() / "progress.json"));
+  shared->recap.progress_store.replace(load_run_store(settings_path.parent_path() / "progress.json"));
   auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();
-  shared->sound_sender = std::move(sound_sender);
+  shared->helper.sound_sender = std::move(sound_sender);
   start_sound_thread(std::move(sound_receiver), desktop_.sound_opener());
   accept_account_link(*shared, args);
-  if (!services_.register_toggle_key(toggle)) shared->set_shortcut_busy(ShortcutSlot::toggle, true);
+  if (!services_.register_toggle_key(toggle)) shared->helper.set_shortcut_busy(ShortcutSlot::toggle, true);
   auto [price_sender, price_receiver] = make_channel<price::TradeJob>();
-  shared->price_requests = std::move(price_sender);
+  shared->trade.price_requests = std::move(price_sender);
   host_.manage(shared);
   // The engine has a desktop connection of its own, closed once it has
   // ended; a run without a desktop has no game to watch.
@@ -104,14 +104,14 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
       engine_loop(deps);
     });
   }
-  price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(*shared, host_.events()),
+  price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(shared->trade, shared->market, host_.events()),
                                      std::move(price_receiver));
-  shared->price_requests.send(price::TradeJob::refresh());
+  shared->trade.price_requests.send(price::TradeJob::refresh());
   // The running game's folder comes from the engine's window tracker, through
   // Shared::game_window; without a desktop there is none and the other
   // sources serve alone.
   log_thread_ = std::thread([shared, &events = host_.events()] {
-    follow_game_log(*shared, events, GameLogSources::system(*shared));
+    follow_game_log(shared->recap, shared->settings, shared->quitting, events, GameLogSources::system(shared->helper));
   });
   // Keeps the entry's command line current (the program may have moved) and
   // starts a waiter; one already running makes the new one end at once.

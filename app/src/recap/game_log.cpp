@@ -38,26 +38,27 @@ std::optional<fs::path> read_game_folder_file(const fs::path& file) {
   return folder;
 }
 
-std::optional<RunningGame> tracked_game(Shared& shared) {
-  std::optional<GameWindow> window = shared.game_window.copy();
+std::optional<RunningGame> tracked_game(HelperPart& helper) {
+  std::optional<GameWindow> window = helper.game_window.copy();
   if (!window || window->pid == 0) return std::nullopt;
   return RunningGame{window->window, window->pid};
 }
 
-GameLogSources GameLogSources::system(Shared& shared) {
+GameLogSources GameLogSources::system(HelperPart& helper) {
   GameLogSources sources;
-  sources.running_game = [&shared] { return tracked_game(shared); };
+  sources.running_game = [&helper] { return tracked_game(helper); };
   sources.game_exe = game_exe_path;
   sources.installed_log = [] { return installed_game_log(Environment::process()); };
   sources.now = [] { return std::chrono::steady_clock::now(); };
   return sources;
 }
 
-GameLogFollower::GameLogFollower(Shared& shared, EventSender& events, GameLogSources sources)
-    : shared_(shared),
+GameLogFollower::GameLogFollower(RecapPart& recap, const SettingsPart& settings, EventSender& events,
+                                 GameLogSources sources)
+    : recap_(recap),
       events_(events),
       sources_(std::move(sources)),
-      folder_file_(game_folder_file(shared.settings_path)) {
+      folder_file_(game_folder_file(settings.settings_path)) {
   if (auto folder = read_game_folder_file(folder_file_)) candidate_ = client_log_path(*folder);
   last_folder_read_ = sources_.now();
 }
@@ -93,7 +94,7 @@ void GameLogFollower::pass() {
 
   LogPass result;
   bool looked_before = false;
-  shared_.log_state.with([&](GameLog& log) {
+  recap_.log_state.with([&](GameLog& log) {
     result = read_log_pass(log, candidate_);
     looked_before = log.looked;
     log.looked = true;
@@ -105,13 +106,14 @@ void GameLogFollower::pass() {
   if (!looked_before || result.recognised) (void)emit(events_, "log");
 }
 
-void follow_game_log(Shared& shared, EventSender& events, GameLogSources sources) {
-  GameLogFollower follower(shared, events, std::move(sources));
+void follow_game_log(RecapPart& recap, const SettingsPart& settings, const std::atomic<bool>& quitting,
+                     EventSender& events, GameLogSources sources) {
+  GameLogFollower follower(recap, settings, events, std::move(sources));
   constexpr std::chrono::milliseconds kStep{50};
-  while (!shared.quitting.load()) {
+  while (!quitting.load()) {
     follower.pass();
     // Sleeps in short steps so that a quit ends the thread at once.
-    for (auto slept = std::chrono::milliseconds{0}; slept < kLogPassInterval && !shared.quitting.load();
+    for (auto slept = std::chrono::milliseconds{0}; slept < kLogPassInterval && !quitting.load();
          slept += kStep) {
       std::this_thread::sleep_for(kStep);
     }

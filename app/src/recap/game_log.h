@@ -12,6 +12,7 @@
 // running game again, so the log is found again once it is back.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +24,9 @@
 #include "shell/events.h"
 #include "recap/log_lines.h"
 #include "platform/paths.h"
-#include "shell/shared.h"
+#include "helper/helper_part.h"
+#include "recap/recap_part.h"
+#include "settings/settings_part.h"
 
 namespace brindlet {
 
@@ -45,10 +48,10 @@ struct RunningGame {
   std::uint32_t pid = 0;
 };
 
-// The game window of the engine's latest lookup (Shared::game_window), copied
+// The game window of the engine's latest lookup (the helper part's game_window), copied
 // under its lock, which is let go before anything else is done. Nothing while
 // no game window is tracked or the window names no process.
-std::optional<RunningGame> tracked_game(Shared& shared);
+std::optional<RunningGame> tracked_game(HelperPart& helper);
 
 // Where the follower looks. An empty function means that source is not there.
 struct GameLogSources {
@@ -60,14 +63,14 @@ struct GameLogSources {
 
   // The engine's game window (tracked_game), /proc for the executable, the
   // Steam and Wine installs of the process environment, the steady clock.
-  static GameLogSources system(Shared& shared);
+  static GameLogSources system(HelperPart& helper);
 };
 
 // The "log" thread's memory between passes.
 class GameLogFollower {
  public:
   // Reads "game-folder.txt" for the first candidate.
-  GameLogFollower(Shared& shared, EventSender& events, GameLogSources sources);
+  GameLogFollower(RecapPart& recap, const SettingsPart& settings, EventSender& events, GameLogSources sources);
 
   // One pass: pick the candidate, read what the file gained under the
   // log_state lock, then send "log" to "main" after the first pass and after
@@ -79,7 +82,7 @@ class GameLogFollower {
  private:
   void examine_running_game();
 
-  Shared& shared_;
+  RecapPart& recap_;
   EventSender& events_;
   GameLogSources sources_;
   std::filesystem::path folder_file_;
@@ -90,7 +93,8 @@ class GameLogFollower {
 };
 
 // The body of the "log" thread: a pass about every second until
-// Shared::quitting is set.
-void follow_game_log(Shared& shared, EventSender& events, GameLogSources sources);
+// `quitting` is set.
+void follow_game_log(RecapPart& recap, const SettingsPart& settings, const std::atomic<bool>& quitting,
+                     EventSender& events, GameLogSources sources);
 
 }  // namespace brindlet

@@ -12,7 +12,7 @@ CommandAnswer start_with_game_command(CommandHost& host, const CommandCall& call
   if (!on) return CommandAnswer::error(on.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  Result<void> done = set_autostart(kAppIdentifier, (*shared)->settings_path, *on, autostart_system());
+  Result<void> done = set_autostart(kAppIdentifier, (*shared)->settings.settings_path, *on, autostart_system());
   return done ? CommandAnswer::null() : CommandAnswer::error(done.error());
 }
 

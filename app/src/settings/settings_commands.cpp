@@ -22,7 +22,7 @@ bool toggle_key_changed(const std::string& old_text, const std::string& new_text
   return true;
 }
 
-void clear_busy(Shared& shared, ShortcutSlot slot) { shared.set_shortcut_busy(slot, false); }
+void clear_busy(Shared& shared, ShortcutSlot slot) { shared.helper.set_shortcut_busy(slot, false); }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppCon
     }
   }
 
-  auto write_failure = write_json_file(shared.settings_path, next, kTempJson, JsonLayout::indented, true);
+  auto write_failure = write_json_file(shared.settings.settings_path, next, kTempJson, JsonLayout::indented, true);
   if (toggle_changed) {
     // Keep exactly one start/stop key: the one the settings file names.
     (void)shell.unregister_shortcut(write_failure ? next.toggle_shortcut : old.toggle_shortcut);
@@ -57,15 +57,15 @@ Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppCon
   if (!(next.notes == old.notes)) clear_busy(shared, ShortcutSlot::notes);
   if (!(next.stash == old.stash)) clear_busy(shared, ShortcutSlot::stash);
 
-  shared.engine_status.with([&](EngineStatus& status) { apply_config(status, next); });
-  shared.app_settings.replace(std::move(next));
+  shared.helper.engine_status.with([&](EngineStatus& status) { apply_config(status, next); });
+  shared.settings.app_settings.replace(std::move(next));
   return {};
 }
 
 Result<void> save_page_settings(Shared& shared, ShellServices& shell, AppConfig page, std::uint64_t revision) {
-  LockGuard write(shared.settings_write_lock);
-  if (revision != shared.settings_revision.load()) return fail(std::string(kStaleRevisionText));
-  const AppConfig old = shared.app_settings.copy();
+  LockGuard write(shared.settings.settings_write_lock);
+  if (revision != shared.settings.settings_revision.load()) return fail(std::string(kStaleRevisionText));
+  const AppConfig old = shared.settings.app_settings.copy();
 
   AppConfig next = std::move(page);
   next.hud = old.hud;
@@ -76,14 +76,14 @@ Result<void> save_page_settings(Shared& shared, ShellServices& shell, AppConfig 
 }
 
 Result<void> mark_welcomed(Shared& shared, ShellServices& shell) {
-  LockGuard write(shared.settings_write_lock);
-  const AppConfig old = shared.app_settings.copy();
+  LockGuard write(shared.settings.settings_write_lock);
+  const AppConfig old = shared.settings.app_settings.copy();
   AppConfig next = old;
   next.welcomed = true;
   return replace_settings(shared, shell, old, std::move(next));
 }
 
-void raise_settings_revision(Shared& shared) { shared.settings_revision.fetch_add(1); }
+void raise_settings_revision(Shared& shared) { shared.settings.settings_revision.fetch_add(1); }
 
 void emit_config(EventSender& events) { (void)emit(events, "config"); }
 
@@ -105,14 +105,14 @@ CommandAnswer with_state(CommandHost& host, const CommandCall& call, F&& body) {
 
 CommandAnswer get_config_command(CommandHost& host, const CommandCall& call) {
   return with_state(host, call, [](Shared& shared) {
-    AppConfig copy = shared.app_settings.copy();
+    AppConfig copy = shared.settings.app_settings.copy();
     return CommandAnswer::json(answer_config(copy));
   });
 }
 
 CommandAnswer config_revision_command(CommandHost& host, const CommandCall& call) {
   return with_state(host, call, [](Shared& shared) {
-    return CommandAnswer::json(std::to_string(shared.settings_revision.load()));
+    return CommandAnswer::json(std::to_string(shared.settings.settings_revision.load()));
   });
 }
 
@@ -142,7 +142,7 @@ CommandAnswer set_words_command(CommandHost& host, const CommandCall& call) {
 
 CommandAnswer open_config_folder_command(CommandHost& host, const CommandCall& call) {
   return with_state(host, call, [](Shared& shared) {
-    auto folder = shared.settings_path.parent_path();
+    auto folder = shared.settings.settings_path.parent_path();
     if (folder.empty()) return CommandAnswer::error(std::string(kNoSettingsFolderText));
     return unit_answer(open_folder(folder));
   });
@@ -150,7 +150,7 @@ CommandAnswer open_config_folder_command(CommandHost& host, const CommandCall& c
 
 CommandAnswer reset_rules_to_defaults_command(CommandHost& host, const CommandCall& call) {
   return with_state(host, call, [](Shared& shared) {
-    AppConfig copy = shared.app_settings.copy();
+    AppConfig copy = shared.settings.app_settings.copy();
     copy.rules = default_rules();
     return CommandAnswer::json(answer_config(copy));
   });

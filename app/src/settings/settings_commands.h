@@ -37,11 +37,11 @@ Result<void> mark_welcomed(Shared& shared, ShellServices& shell);
 // flags of changed shortcuts, applies to the engine, replaces the live
 // record. The caller holds settings_write_lock. On failure nothing changed.
 Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppConfig& old, AppConfig next)
-    REQUIRES(shared.settings_write_lock);
+    REQUIRES(shared.settings.settings_write_lock);
 
 // Raises the revision and sends "config", for changes made outside the
 // pages. The caller raises while it holds settings_write_lock and sends after.
-void raise_settings_revision(Shared& shared) REQUIRES(shared.settings_write_lock);
+void raise_settings_revision(Shared& shared) REQUIRES(shared.settings.settings_write_lock);
 void emit_config(EventSender& events);
 
 CommandAnswer get_config_command(CommandHost& host, const CommandCall& call);

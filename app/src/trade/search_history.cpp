@@ -11,24 +11,24 @@ std::filesystem::path market_history_path(const std::filesystem::path& settings_
 }
 
 void load_search_stores(Shared& shared, const price::StoreLoading& loading) {
-  shared.market_history.replace(
-      price::load_search_store<price::MarketSearch>(market_history_path(shared.settings_path), loading));
-  shared.price_history.replace(
-      price::load_search_store<price::CheckFields>(price_history_path(shared.settings_path), loading));
+  shared.market.market_history.replace(
+      price::load_search_store<price::MarketSearch>(market_history_path(shared.settings.settings_path), loading));
+  shared.trade.price_history.replace(
+      price::load_search_store<price::CheckFields>(price_history_path(shared.settings.settings_path), loading));
 }
 
-void save_price_history(EventSender& events, Shared& shared, const price::Item& item, const price::Search& search,
+void save_price_history(EventSender& events, TradePart& trade, const price::Item& item, const price::Search& search,
                         const price::Answer& answer) {
-  shared.price_history.with([&](price::PriceHistory& store) {
+  trade.price_history.with([&](price::PriceHistory& store) {
     price::record_price_answer(store, item, search, answer);
     price::save_search_store(store);
   });
   (void)emit(events, "past");
 }
 
-void save_market_history(EventSender& events, Shared& shared, const price::MarketSearch& search,
+void save_market_history(EventSender& events, MarketPart& market, const price::MarketSearch& search,
                          const price::Answer& answer) {
-  shared.market_history.with([&](price::MarketHistory& store) {
+  market.market_history.with([&](price::MarketHistory& store) {
     price::record_market_answer(store, search, answer);
     price::save_search_store(store);
   });

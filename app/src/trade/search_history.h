@@ -1,7 +1,7 @@
 // The saved and recent searches stores in the running program: loading them
 // at start and recording the searches the "price" worker finishes.
 //
-// Both stores live in `Shared` under their own locks. Every change and the
+// The stores live in the trade and market parts under their own locks. Every change and the
 // write of its file happen under the store's lock; the events go out after
 // the lock is let go.
 #pragma once
@@ -25,12 +25,12 @@ void load_search_stores(Shared& shared, const price::StoreLoading& loading = {})
 // Records a finished price check: the caller has found the check still
 // current and copied its item. Writes searches.json and sends "past" to the
 // price window; the caller then shows the price view again.
-void save_price_history(EventSender& events, Shared& shared, const price::Item& item, const price::Search& search,
+void save_price_history(EventSender& events, TradePart& trade, const price::Item& item, const price::Search& search,
                         const price::Answer& answer);
 
 // Records a finished market search, writes market-searches.json and sends
 // "market-past" to the main window.
-void save_market_history(EventSender& events, Shared& shared, const price::MarketSearch& search,
+void save_market_history(EventSender& events, MarketPart& market, const price::MarketSearch& search,
                          const price::Answer& answer);
 
 }  // namespace brindlet

@@ -8,17 +8,17 @@
 
 namespace brindlet {
 
-std::optional<std::string> trade_site_query(Shared& shared, std::string league, const Json& query,
+std::optional<std::string> trade_site_query(TradeReach reach, std::string league, const Json& query,
                                             const std::optional<std::string>& account) {
-  if (league.empty()) league = current_league(shared);
-  return price::seller_search_link(shared.trade_site, league, query, account);
+  if (league.empty()) league = current_league(reach);
+  return price::seller_search_link(reach.trade.trade_site, league, query, account);
 }
 
-std::optional<std::string> trade_site_url(Shared& shared, std::uint64_t id, const std::optional<std::string>& account) {
+std::optional<std::string> trade_site_url(TradeReach reach, std::uint64_t id, const std::optional<std::string>& account) {
   std::string league;
   Json request;
   bool currency = false;
-  shared.price_window.with([&](const price::PriceState& s) {
+  reach.trade.price_window.with([&](const price::PriceState& s) {
     for (const auto& check : s.checks) {
       if (check.id != id) continue;
       league = check.league;
@@ -28,16 +28,16 @@ std::optional<std::string> trade_site_url(Shared& shared, std::uint64_t id, cons
     }
   });
   if (currency && !request.is_null()) {
-    if (league.empty()) league = current_league(shared);
-    return price::exchange_site_link(shared.trade_site, league, request);
+    if (league.empty()) league = current_league(reach);
+    return price::exchange_site_link(reach.trade.trade_site, league, request);
   }
-  return trade_site_query(shared, std::move(league), request, account);
+  return trade_site_query(reach, std::move(league), request, account);
 }
 
-std::optional<std::string> market_site_query(Shared& shared, const std::optional<std::string>& account) {
+std::optional<std::string> market_site_query(TradeReach reach, const std::optional<std::string>& account) {
   auto [league, request] =
-      shared.market_state.with([](const price::MarketState& m) { return std::make_pair(m.league, m.request); });
-  return trade_site_query(shared, std::move(league), request, account);
+      reach.market.market_state.with([](const price::MarketState& m) { return std::make_pair(m.league, m.request); });
+  return trade_site_query(reach, std::move(league), request, account);
 }
 
 Result<void> open_trade_query(const std::optional<std::string>& link) {
@@ -60,13 +60,13 @@ CommandAnswer price_site_command(CommandHost& host, const CommandCall& call) {
   if (!id) return CommandAnswer::error(id.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  return opened_answer(trade_site_url(**shared, *id, std::nullopt));
+  return opened_answer(trade_site_url(trade_reach(**shared), *id, std::nullopt));
 }
 
 CommandAnswer market_site_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  return opened_answer(market_site_query(**shared, std::nullopt));
+  return opened_answer(market_site_query(trade_reach(**shared), std::nullopt));
 }
 
 std::span<const CommandEntry> trade_link_commands() {

@@ -22,7 +22,7 @@ std::string write_check_states(const price::PriceState& state) {
 }
 
 void EventTradeViews::show_price() {
-  std::string payload = shared_.price_window.with([](const price::PriceState& s) { return write_check_states(s); });
+  std::string payload = trade_.price_window.with([](const price::PriceState& s) { return write_check_states(s); });
   (void)emit_text(events_, "price", std::move(payload));
 }
 
@@ -58,7 +58,7 @@ std::string write_market_view(const price::MarketState& m) {
 }
 
 void EventTradeViews::emit_market() {
-  std::string payload = shared_.market_state.with([](const price::MarketState& m) { return write_market_view(m); });
+  std::string payload = market_.market_state.with([](const price::MarketState& m) { return write_market_view(m); });
   (void)emit_text(events_, "market", std::move(payload));
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "shell/events.h"
-#include "shell/shared.h"
+#include "market/market_part.h"
+#include "trade/trade_part.h"
 #include "trade/trade_worker.h"
 
 namespace brindlet {
@@ -21,12 +22,14 @@ std::string write_market_view(const price::MarketState& state);
 
 class EventTradeViews : public TradeViews {
  public:
-  EventTradeViews(Shared& shared, EventSender& events) : shared_(shared), events_(events) {}
+  EventTradeViews(TradePart& trade, MarketPart& market, EventSender& events)
+      : trade_(trade), market_(market), events_(events) {}
   void show_price() override;
   void emit_market() override;
 
  private:
-  Shared& shared_;
+  TradePart& trade_;
+  MarketPart& market_;
   EventSender& events_;
 };
 

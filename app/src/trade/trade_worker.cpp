@@ -46,9 +46,13 @@ struct TradeWorker::Pending {
   bool empty() const { return prices.empty() && !market; }
 };
 
-std::string current_league(Shared& shared) {
-  std::string configured = shared.app_settings.with([](const AppConfig& c) { return c.price.league; });
-  auto leagues = shared.league_list.copy();
+TradeReach trade_reach(Shared& shared) {
+  return {shared.trade, shared.market, shared.settings.app_settings, shared.quitting};
+}
+
+std::string current_league(TradeReach reach) {
+  std::string configured = reach.settings.with([](const AppConfig& c) { return c.price.league; });
+  auto leagues = reach.trade.league_list.copy();
   if (!configured.empty() &&
       (leagues.empty() || std::find(leagues.begin(), leagues.end(), configured) != leagues.end())) {
     return configured;
@@ -57,21 +61,21 @@ std::string current_league(Shared& shared) {
   return "Standard";
 }
 
-bool league_known(Shared& shared) {
-  if (!shared.app_settings.with([](const AppConfig& c) { return c.price.league.empty(); })) return true;
-  return !shared.league_list.with([](const std::vector<std::string>& l) { return l.empty(); });
+bool league_known(TradeReach reach) {
+  if (!reach.settings.with([](const AppConfig& c) { return c.price.league.empty(); })) return true;
+  return !reach.trade.league_list.with([](const std::vector<std::string>& l) { return l.empty(); });
 }
 
-void mark_limited(TradeViews& views, Shared& shared, std::uint64_t wait) {
+void mark_limited(TradeViews& views, TradeReach reach, std::uint64_t wait) {
   std::uint64_t now = now_ms();
   std::uint64_t until = now > UINT64_MAX - wait ? UINT64_MAX : now + wait;
-  bool checks_changed = shared.price_window.with([&](PriceState& s) {
+  bool checks_changed = reach.trade.price_window.with([&](PriceState& s) {
     bool changed = false;
     for (auto& check : s.checks) changed |= renew_limited(check.state, now, until, wait);
     return changed;
   });
   if (checks_changed) views.show_price();
-  bool market_changed = shared.market_state.with(
+  bool market_changed = reach.market.market_state.with(
       [&](MarketState& m) { return m.state && renew_limited(*m.state, now, until, wait); });
   if (market_changed) views.emit_market();
 }
@@ -82,9 +86,9 @@ std::optional<CheckState> failure_state(const TradeOutcome& outcome) {
   return std::nullopt;
 }
 
-TradeWorker::TradeWorker(Shared& shared, EventSender& events, TradeViews& views, std::optional<HttpClient> client,
+TradeWorker::TradeWorker(TradeReach reach, EventSender& events, TradeViews& views, std::optional<HttpClient> client,
                          TradeClock& clock, TradeSteps steps)
-    : shared_(shared), events_(events), views_(views), clock_(clock), steps_(std::move(steps)) {
+    : reach_(reach), events_(events), views_(views), clock_(clock), steps_(std::move(steps)) {
   if (client) requester_.emplace(std::move(*client), clock_);
   next_refresh = clock_.now();
 }
@@ -96,17 +100,17 @@ bool TradeWorker::job_current() {
     case JobKey::Kind::none:
       return true;
     case JobKey::Kind::price:
-      return shared_.price_window.with(
+      return reach_.trade.price_window.with(
           [&](PriceState& s) { return s.find(current_.id, current_.search_serial) != nullptr; });
     case JobKey::Kind::market:
-      return shared_.market_state.with([&](MarketState& m) { return m.generation == current_.generation; });
+      return reach_.market.market_state.with([&](MarketState& m) { return m.generation == current_.generation; });
   }
   return false;
 }
 
 void TradeWorker::update_market_status(CheckState state) {
   if (current_.kind == JobKey::Kind::market) {
-    bool current = shared_.market_state.with([&](MarketState& m) {
+    bool current = reach_.market.market_state.with([&](MarketState& m) {
       if (m.generation != current_.generation) return false;
       bool waiting = state.kind == Kind::searching || state.kind == Kind::limited;
       m.state = std::move(state);
@@ -120,7 +124,7 @@ void TradeWorker::update_market_status(CheckState state) {
     return;
   }
   if (current_.kind != JobKey::Kind::price) return;
-  bool found = shared_.price_window.with([&](PriceState& s) {
+  bool found = reach_.trade.price_window.with([&](PriceState& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (check) check->state = std::move(state);
     return check != nullptr;
@@ -131,7 +135,7 @@ void TradeWorker::update_market_status(CheckState state) {
 TradeOutcome TradeWorker::send(RequestKind kind, const HttpRequest& request) {
   if (!requester_) return TradeOffline{};
   LimitHooks hooks{[this] { return job_current(); },
-                   [this](std::uint64_t wait) { mark_limited(views_, shared_, wait); },
+                   [this](std::uint64_t wait) { mark_limited(views_, reach_, wait); },
                    [this] { update_market_status(CheckState::of(Kind::searching)); }};
   return requester_->send_limited(kind, request, hooks);
 }
@@ -154,7 +158,7 @@ std::optional<T> TradeWorker::readable(price::AnswerResult<T> answer) {
 
 std::optional<price::SearchResult> TradeWorker::post_search(const std::string& league, const Json& query) {
   auto text =
-      answer_text(RequestKind::search, post_json(price::search_url(shared_.trade_site, league), write_json(query)));
+      answer_text(RequestKind::search, post_json(price::search_url(reach_.trade.trade_site, league), write_json(query)));
   if (!text) return std::nullopt;
   return readable(price::read_search_answer(*text));
 }
@@ -167,7 +171,7 @@ bool TradeWorker::take_jobs(Receiver<TradeJob>& jobs, Pending& pending) {
   std::optional<TradeJob> job;
   if (pending.empty()) {
     while (!(job = jobs.recv_for(kQuitPoll))) {
-      if (jobs.finished() || shared_.quitting.load()) return false;
+      if (jobs.finished() || reach_.quitting.load()) return false;
     }
   } else {
     job = jobs.try_recv();
@@ -191,16 +195,16 @@ bool TradeWorker::take_jobs(Receiver<TradeJob>& jobs, Pending& pending) {
 
 void TradeWorker::run(Receiver<TradeJob>& jobs) {
   Pending pending;
-  while (!shared_.quitting.load()) {
+  while (!reach_.quitting.load()) {
     if (!take_jobs(jobs, pending)) return;
 
-    std::uint64_t active = shared_.price_window.with([&](PriceState& s) {
+    std::uint64_t active = reach_.trade.price_window.with([&](PriceState& s) {
       std::erase_if(pending.prices, [&](const CheckKey& key) { return !s.find(key.first, key.second); });
       return s.active;
     });
 
     if (pending.market) {
-      std::uint64_t generation = shared_.market_state.with([](MarketState& m) { return m.generation; });
+      std::uint64_t generation = reach_.market.market_state.with([](MarketState& m) { return m.generation; });
       if (pending.market->generation != generation) pending.market.reset();
     }
 
@@ -237,7 +241,7 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
 
     std::uint64_t wait = price::limiter_wait(requester_->limiter(RequestKind::search), clock_.now());
     if (wait > 0) {
-      mark_limited(views_, shared_, wait);
+      mark_limited(views_, reach_, wait);
       clock_.sleep_ms(std::min<std::uint64_t>(wait, 100));
       continue;
     }
@@ -262,20 +266,20 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
 bool TradeWorker::prepare(CheckKey key) {
   current_ = JobKey::price(key.first, key.second);
   std::optional<price::Item> item;
-  bool there = shared_.price_window.with([&](PriceState& s) {
+  bool there = reach_.trade.price_window.with([&](PriceState& s) {
     auto* check = s.find(key.first, key.second);
     if (check && check->item && !check->search) item = check->item;
     return check != nullptr;
   });
   if (!there) return false;
-  if (item || !league_known(shared_)) refresh_trade_data();
-  if (!league_known(shared_)) {
+  if (item || !league_known(reach_)) refresh_trade_data();
+  if (!league_known(reach_)) {
     update_market_status(CheckState::of(Kind::offline));
     return false;
   }
   if (!item) return true;
 
-  auto data = shared_.trade_data.copy();
+  auto data = reach_.trade.trade_data.copy();
   if (!data) {
     update_market_status(CheckState::of(Kind::offline));
     return false;
@@ -286,7 +290,7 @@ bool TradeWorker::prepare(CheckKey key) {
       update_market_status(CheckState::of(Kind::unknown_item));
       return false;
     }
-    return shared_.price_window.with([&](PriceState& s) {
+    return reach_.trade.price_window.with([&](PriceState& s) {
       auto* check = s.find(key.first, key.second);
       if (check) check->currency = currency;
       return check != nullptr;
@@ -297,7 +301,7 @@ bool TradeWorker::prepare(CheckKey key) {
     update_market_status(CheckState::of(Kind::unknown_item));
     return false;
   }
-  bool stays = shared_.price_window.with([&](PriceState& s) {
+  bool stays = reach_.trade.price_window.with([&](PriceState& s) {
     auto* check = s.find(key.first, key.second);
     if (check) check->search = std::move(search);
     return check != nullptr;
@@ -308,14 +312,14 @@ bool TradeWorker::prepare(CheckKey key) {
 
 void TradeWorker::run_price_search() {
   update_market_status(CheckState::of(Kind::searching));
-  ListingStatus status = shared_.app_settings.with([](const AppConfig& c) { return c.price.status; });
-  std::string league = current_league(shared_);
+  ListingStatus status = reach_.settings.with([](const AppConfig& c) { return c.price.status; });
+  std::string league = current_league(reach_);
 
   std::optional<price::Item> item;
   std::optional<price::Search> search;
   std::optional<std::string> currency;
   Json query;
-  bool exchange = shared_.price_window.with([&](PriceState& s) {
+  bool exchange = reach_.trade.price_window.with([&](PriceState& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (check && check->currency && check->item && check->item->stack_size) {
       currency = check->currency;
@@ -327,7 +331,7 @@ void TradeWorker::run_price_search() {
     run_exchange_search(league, *currency, *item->stack_size, status);
     return;
   }
-  bool there = shared_.price_window.with([&](PriceState& s) {
+  bool there = reach_.trade.price_window.with([&](PriceState& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (!check || !check->search) return false;
     check->search->status = status;
@@ -344,16 +348,16 @@ void TradeWorker::run_price_search() {
   if (!answer) return;
   auto& result = *answer;
   if (result.result.empty()) {
-    save_price_history(events_, shared_, *item, *search, price::Answer{now_ms(), league, 0, {}, {}});
+    save_price_history(events_, reach_.trade, *item, *search, price::Answer{now_ms(), league, 0, {}, {}});
     update_market_status(CheckState::of(Kind::empty));
     return;
   }
 
-  auto fetched = answer_text(RequestKind::fetch, get(price::fetch_url(shared_.trade_site, result.result, result.id)));
+  auto fetched = answer_text(RequestKind::fetch, get(price::fetch_url(reach_.trade.trade_site, result.result, result.id)));
   if (!fetched) return;
   auto listings = readable(price::read_fetch_answer(*fetched));
   if (!listings) return;
-  auto data = shared_.trade_data.copy();
+  auto data = reach_.trade.trade_data.copy();
   auto found = std::make_shared<price::FoundState>();
   found->total = result.total;
   found->listings = std::move(*listings);
@@ -365,7 +369,7 @@ void TradeWorker::run_price_search() {
     kept.price = found->estimate->price;
     kept.currency = price::currency_by_id(data.get(), kept.price->currency);
   }
-  save_price_history(events_, shared_, *item, *search, kept);
+  save_price_history(events_, reach_.trade, *item, *search, kept);
   CheckState state = CheckState::of(Kind::found);
   state.found = std::move(found);
   update_market_status(std::move(state));
@@ -374,7 +378,7 @@ void TradeWorker::run_price_search() {
 void TradeWorker::run_exchange_search(const std::string& league, const std::string& currency, std::uint32_t count,
                                       ListingStatus status) {
   Json query = price::build_exchange_query(currency, status);
-  bool there = shared_.price_window.with([&](PriceState& s) {
+  bool there = reach_.trade.price_window.with([&](PriceState& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (check) {
       check->league = league;
@@ -384,7 +388,7 @@ void TradeWorker::run_exchange_search(const std::string& league, const std::stri
   });
   if (!there) return;
   auto sent =
-      answer_text(RequestKind::exchange, post_json(price::exchange_url(shared_.trade_site, league), write_json(query)));
+      answer_text(RequestKind::exchange, post_json(price::exchange_url(reach_.trade.trade_site, league), write_json(query)));
   if (!sent) return;
   auto answer = readable(price::read_exchange_answer(*sent, count));
   if (!answer) return;
@@ -393,7 +397,7 @@ void TradeWorker::run_exchange_search(const std::string& league, const std::stri
     update_market_status(CheckState::of(Kind::empty));
     return;
   }
-  auto data = shared_.trade_data.copy();
+  auto data = reach_.trade.trade_data.copy();
   auto stack = std::make_shared<price::StackState>();
   stack->count = count;
   for (const auto& each : prices) {
@@ -408,9 +412,9 @@ void TradeWorker::run_exchange_search(const std::string& league, const std::stri
 std::optional<price::MarketBatch> TradeWorker::fetch_market_batch() {
   std::optional<std::string> url;
   price::MarketSearch search;
-  bool current = shared_.market_state.with([&](MarketState& m) {
+  bool current = reach_.market.market_state.with([&](MarketState& m) {
     if (current_.kind != JobKey::Kind::market || m.generation != current_.generation) return false;
-    if (!m.pending_ids.empty()) url = price::fetch_url(shared_.trade_site, m.pending_ids, m.query_id);
+    if (!m.pending_ids.empty()) url = price::fetch_url(reach_.trade.trade_site, m.pending_ids, m.query_id);
     search = m.search;
     return true;
   });
@@ -424,7 +428,7 @@ std::optional<price::MarketBatch> TradeWorker::fetch_market_batch() {
   if (!offers) return std::nullopt;
   batch.offers = std::move(*offers);
   price::mark_wanted_mods(search.stats, batch.offers);
-  auto data = shared_.trade_data.copy();
+  auto data = reach_.trade.trade_data.copy();
   batch.currencies = price::listing_currencies(data.get(), price::offer_listings(batch.offers));
   return batch;
 }
@@ -432,7 +436,7 @@ std::optional<price::MarketBatch> TradeWorker::fetch_market_batch() {
 void TradeWorker::run_next_batch() {
   auto batch = fetch_market_batch();
   if (!batch) return;
-  bool applied = shared_.market_state.with([&](MarketState& m) {
+  bool applied = reach_.market.market_state.with([&](MarketState& m) {
     if (m.generation != current_.generation) return false;
     price::next_fetch_batch(m, std::move(*batch));
     return true;
@@ -443,16 +447,16 @@ void TradeWorker::run_next_batch() {
 void TradeWorker::run_market_search() {
   update_market_status(CheckState::of(Kind::searching));
   refresh_trade_data();
-  if (!league_known(shared_)) {
+  if (!league_known(reach_)) {
     update_market_status(CheckState::of(Kind::offline));
     return;
   }
-  ListingStatus status = shared_.app_settings.with([](const AppConfig& c) { return c.price.status; });
-  std::string league = current_league(shared_);
+  ListingStatus status = reach_.settings.with([](const AppConfig& c) { return c.price.status; });
+  std::string league = current_league(reach_);
   std::optional<price::MarketSearch> search;
   Json query;
   // The links open the search being posted from now on.
-  bool current = shared_.market_state.with([&](MarketState& m) {
+  bool current = reach_.market.market_state.with([&](MarketState& m) {
     if (m.generation != current_.generation) return false;
     query = price::build_market_query(m.search, status);
     search = m.search;
@@ -466,7 +470,7 @@ void TradeWorker::run_market_search() {
   if (!answer) return;
   auto& result = *answer;
   bool any = false;
-  current = shared_.market_state.with([&](MarketState& m) {
+  current = reach_.market.market_state.with([&](MarketState& m) {
     if (m.generation != current_.generation) return false;
     m.query_id = result.id;
     m.pending_ids = result.result;
@@ -478,7 +482,7 @@ void TradeWorker::run_market_search() {
   price::Answer kept{now_ms(), league, result.total, {}, {}};
   if (!any) {
     if (!store_market_answer(league, query)) return;
-    save_market_history(events_, shared_, *search, kept);
+    save_market_history(events_, reach_.market, *search, kept);
     update_market_status(CheckState::of(Kind::empty));
     return;
   }
@@ -489,17 +493,17 @@ void TradeWorker::run_market_search() {
       price::estimate_listings(price::offer_listings(batch->offers)), *search);
   if (estimate) {
     kept.price = estimate->price;
-    auto data = shared_.trade_data.copy();
+    auto data = reach_.trade.trade_data.copy();
     kept.currency = price::currency_by_id(data.get(), estimate->price.currency);
   }
   if (!store_market_answer_and_batch(league, query, std::move(*batch))) return;
-  save_market_history(events_, shared_, *search, kept);
+  save_market_history(events_, reach_.market, *search, kept);
   views_.emit_market();
 }
 
 bool TradeWorker::store_market_answer_and_batch(const std::string& league, const Json& query,
                                                 std::optional<price::MarketBatch> batch) {
-  return shared_.market_state.with([&](MarketState& m) {
+  return reach_.market.market_state.with([&](MarketState& m) {
     if (current_.kind != JobKey::Kind::market || m.generation != current_.generation) return false;
     m.league = league;
     m.request = query;
@@ -516,7 +520,7 @@ std::thread start_trade_worker(std::shared_ptr<Shared> shared, EventSender& even
     std::optional<HttpClient> client;
     if (auto built = build_http_client(kTradeHttpSeconds)) client.emplace(std::move(*built));
     SteadyTradeClock clock;
-    TradeWorker worker(*shared, events, *views, std::move(client), clock, std::move(steps));
+    TradeWorker worker(trade_reach(*shared), events, *views, std::move(client), clock, std::move(steps));
     worker.run(jobs);
   });
 }

@@ -49,27 +49,38 @@ struct TradeSteps {
   std::function<void(TradeWorker&)> refresh_trade_data;
 };
 
+// What the trade subsystem reaches of the live state: its own parts, the
+// settings (read for the league and the listing status) and the quit flag.
+struct TradeReach {
+  TradePart& trade;
+  MarketPart& market;
+  Guarded<AppConfig>& settings;
+  const std::atomic<bool>& quitting;
+};
+
+TradeReach trade_reach(Shared& shared);
+
 // The league to search: the configured one while the site lists it (or
 // lists nothing), else the site's first, else "Standard".
-std::string current_league(Shared& shared);
+std::string current_league(TradeReach reach);
 
 // A league is known: one is configured or the site listed some.
-bool league_known(Shared& shared);
+bool league_known(TradeReach reach);
 
 // Shows a rate-limit wait on every waiting check and on the market search.
-void mark_limited(TradeViews& views, Shared& shared, std::uint64_t wait);
+void mark_limited(TradeViews& views, TradeReach reach, std::uint64_t wait);
 
 class TradeWorker {
  public:
   // Without a client the worker sends nothing and answers every price and
   // market job with `offline`.
-  TradeWorker(Shared& shared, EventSender& events, TradeViews& views, std::optional<HttpClient> client,
+  TradeWorker(TradeReach reach, EventSender& events, TradeViews& views, std::optional<HttpClient> client,
               TradeClock& clock, TradeSteps steps = {});
 
   // Takes jobs until every sender is gone or the program quits.
   void run(Receiver<TradeJob>& jobs);
 
-  Shared& shared() { return shared_; }
+  TradeReach& reach() { return reach_; }
   EventSender& events() { return events_; }
   TradeViews& views() { return views_; }
   TradeClock& clock() { return clock_; }
@@ -120,7 +131,7 @@ class TradeWorker {
     return store_market_answer_and_batch(league, query, std::nullopt);
   }
 
-  Shared& shared_;
+  TradeReach reach_;
   EventSender& events_;
   TradeViews& views_;
   TradeClock& clock_;

@@ -20,7 +20,7 @@ struct Fixture : ::testing::Test {
 
   Fixture() {
     auto [sender, receiver] = make_channel<SoundMessage>();
-    shared->sound_sender = std::move(sender);
+    shared->helper.sound_sender = std::move(sender);
     sounds = std::move(receiver);
   }
 

@@ -29,7 +29,7 @@ struct Helper {
     apply_config(engine, config);
     shared = std::make_shared<Shared>(folder.path() / "config.json", config, engine);
     auto [sender, receiver] = make_channel<SoundMessage>();
-    shared->sound_sender = std::move(sender);
+    shared->helper.sound_sender = std::move(sender);
     sounds = std::move(receiver);
   }
   AutoHelper helper() { return AutoHelper{*shared, events, nullptr}; }
@@ -59,7 +59,7 @@ TEST(AutoStatus, NoGameRunningGivesTheGoldenText) {
 TEST(AutoStatus, ReadingsGameAndBusyFlagsShowAsTheEngineLeftThem) {
   Helper h;
   const auto now = std::chrono::steady_clock::now();
-  h.shared->engine_status.with([&](EngineStatus& e) {
+  h.shared->helper.engine_status.with([&](EngineStatus& e) {
     e.watch_state = WatchState::running;
     e.game_state = GameState::playing;
     e.rule_runtime["life-flask"] = RuleRuntime{3, now, now - std::chrono::milliseconds(1500), 0.25, true};
@@ -67,9 +67,9 @@ TEST(AutoStatus, ReadingsGameAndBusyFlagsShowAsTheEngineLeftThem) {
     e.amounts.life = Amount{120, 480};
     e.skill_slots[2].state = SkillState::cooling;
   });
-  h.shared->game_window.replace(GameWindow{"PathOfExile_x64", 7, 1280, 720, true});
-  h.shared->set_shortcut_busy(ShortcutSlot::price, true);
-  h.shared->set_shortcut_busy(ShortcutSlot::notes, true);  // not part of the record
+  h.shared->helper.game_window.replace(GameWindow{"PathOfExile_x64", 7, 1280, 720, true});
+  h.shared->helper.set_shortcut_busy(ShortcutSlot::price, true);
+  h.shared->helper.set_shortcut_busy(ShortcutSlot::notes, true);  // not part of the record
   Status status = current_status(*h.shared, nullptr);
   ASSERT_EQ(status.rules.size(), 3u);
   EXPECT_EQ(status.rules[0].value, 0.25);
@@ -94,11 +94,11 @@ TEST(AutoStatus, ReadingsGameAndBusyFlagsShowAsTheEngineLeftThem) {
 
 TEST(AutoStatus, ArmingPlaysItsCueAndSendsTheStatusEveryTime) {
   Helper h;
-  h.shared->app_settings.with([](AppConfig& c) { c.volume = 40; });
+  h.shared->settings.app_settings.with([](AppConfig& c) { c.volume = 40; });
   EXPECT_TRUE(arm_watcher(h.helper(), true));
   EXPECT_TRUE(arm_watcher(h.helper(), true));  // again: the cue and the status again
   on_toggle_shortcut(h.helper());
-  EXPECT_FALSE(h.shared->engine_status.copy().armed);
+  EXPECT_FALSE(h.shared->helper.engine_status.copy().armed);
   for (Sound cue : {Sound::start, Sound::start, Sound::stop}) {
     auto message = h.sounds.try_recv();
     ASSERT_TRUE(message);
@@ -112,7 +112,7 @@ TEST(AutoStatus, ArmingPlaysItsCueAndSendsTheStatusEveryTime) {
   EXPECT_NE(statuses[2].payload.find(R"("armed":false)"), std::string::npos);
 
   // Silent at volume 0, the status still goes out.
-  h.shared->app_settings.with([](AppConfig& c) { c.volume = 0; });
+  h.shared->settings.app_settings.with([](AppConfig& c) { c.volume = 0; });
   arm_watcher(h.helper(), true);
   EXPECT_FALSE(h.sounds.try_recv());
   EXPECT_EQ(h.named("status").size(), 4u);
@@ -131,7 +131,7 @@ TEST(AutoStatus, SetArmedAnswersTheNewFlag) {
     return out;
   };
   EXPECT_EQ(call("set_armed", Json{{"armed", true}}).body, "true");
-  EXPECT_TRUE(h.shared->engine_status.copy().armed);
+  EXPECT_TRUE(h.shared->helper.engine_status.copy().armed);
   EXPECT_EQ(call("set_armed", Json{{"armed", false}}).body, "false");
   CommandAnswer bad = call("set_armed", Json{{"armed", 1}});
   EXPECT_EQ(bad.kind, CommandAnswer::Kind::error);
@@ -154,9 +154,9 @@ HudLayout small_layout() {
 TEST(AutoStatus, PublishedLayoutReachesSettingsFileEngineAndPages) {
   Helper h;
   ASSERT_TRUE(publish_hud(h.helper(), small_layout()));
-  EXPECT_EQ(h.shared->app_settings.copy().hud, small_layout());
-  EXPECT_EQ(h.shared->engine_status.copy().hud, small_layout());
-  auto saved = from_json_text<AppConfig>(testing::read_file(h.shared->settings_path.string()));
+  EXPECT_EQ(h.shared->settings.app_settings.copy().hud, small_layout());
+  EXPECT_EQ(h.shared->helper.engine_status.copy().hud, small_layout());
+  auto saved = from_json_text<AppConfig>(testing::read_file(h.shared->settings.settings_path.string()));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->hud, small_layout());
   auto huds = h.named("hud");
@@ -166,18 +166,18 @@ TEST(AutoStatus, PublishedLayoutReachesSettingsFileEngineAndPages) {
 
   ASSERT_TRUE(publish_hud(h.helper(), std::nullopt));
   EXPECT_EQ(h.named("hud").back().payload, "null");
-  EXPECT_FALSE(h.shared->engine_status.copy().hud);
+  EXPECT_FALSE(h.shared->helper.engine_status.copy().hud);
 }
 
 TEST(AutoStatus, AFailedSaveKeepsTheLayoutAndSaysSo) {
   Helper h;
   // A folder where config.json should be: the rename over it fails.
-  fs::create_directories(h.shared->settings_path / "inside");
+  fs::create_directories(h.shared->settings.settings_path / "inside");
   auto published = publish_hud(h.helper(), small_layout());
   ASSERT_FALSE(published);
   EXPECT_EQ(published.error(), kSaveFailedText);
-  EXPECT_EQ(h.shared->app_settings.copy().hud, small_layout());
-  EXPECT_EQ(h.shared->engine_status.copy().hud, small_layout());
+  EXPECT_EQ(h.shared->settings.app_settings.copy().hud, small_layout());
+  EXPECT_EQ(h.shared->helper.engine_status.copy().hud, small_layout());
   EXPECT_EQ(h.named("hud").size(), 1u);
 }
 
@@ -186,7 +186,7 @@ TEST(SkillsView, SettledThenReadyLookThenNothing) {
   SlotPicture even;  // every byte 0: one brightness
   SlotPicture busy;
   for (std::size_t i = 0; i < busy.bytes.size(); ++i) busy.bytes[i] = (i / 3) % 2 ? 200 : 10;
-  h.shared->engine_status.with([&](EngineStatus& e) {
+  h.shared->helper.engine_status.with([&](EngineStatus& e) {
     e.skill_slots[0].reference = busy;
     e.skill_slots[0].settled = even;
     e.skill_slots[1].reference = busy;

@@ -87,12 +87,12 @@ class EngineSteps : public ::testing::Test {
 
 TEST_F(EngineSteps, TheGameWindowAndTheOverlayHandOverFollowTheTracker) {
   run_for(500ms);
-  auto window = shared_->game_window.copy();
+  auto window = shared_->helper.game_window.copy();
   ASSERT_TRUE(window);
   EXPECT_EQ(window->window, kGame);
   EXPECT_EQ(window->process_name, "PathOfExile_x64");
   EXPECT_TRUE(window->focused);
-  EXPECT_TRUE(shared_->game_found.load());
+  EXPECT_TRUE(shared_->helper.game_found.load());
   ASSERT_FALSE(overlay_.passes.empty());
   EXPECT_EQ(overlay_.passes.back().game, window);
   EXPECT_TRUE(overlay_.passes.back().game_in_front);
@@ -100,37 +100,37 @@ TEST_F(EngineSteps, TheGameWindowAndTheOverlayHandOverFollowTheTracker) {
   // Minimised: no game window, the flag set.
   platform_.states[kGame].minimised = true;
   run_for(200ms);
-  EXPECT_FALSE(shared_->game_window.copy());
-  EXPECT_TRUE(shared_->minimized.load());
+  EXPECT_FALSE(shared_->helper.game_window.copy());
+  EXPECT_TRUE(shared_->helper.minimized.load());
   EXPECT_TRUE(current_status(*shared_, nullptr).minimized);
 }
 
 TEST_F(EngineSteps, OwnWindowsInFrontBlockKeysButKeepTheHelperRunning) {
-  shared_->engine_status.with([](EngineStatus& e) { e.armed = true; });
+  shared_->helper.engine_status.with([](EngineStatus& e) { e.armed = true; });
   platform_.foreground = kPriceHandle;
   run_for(200ms);
-  EngineStatus engine = shared_->engine_status.copy();
+  EngineStatus engine = shared_->helper.engine_status.copy();
   EXPECT_TRUE(engine.keys_blocked);
   EXPECT_EQ(engine.watch_state, WatchState::running);
-  shared_->typing.typing_into_game = true;
+  shared_->helper.typing.typing_into_game = true;
   platform_.foreground = 0;
   run_for(200ms);
-  EXPECT_TRUE(shared_->engine_status.copy().keys_blocked);
-  shared_->typing.typing_into_game = false;
+  EXPECT_TRUE(shared_->helper.engine_status.copy().keys_blocked);
+  shared_->helper.typing.typing_into_game = false;
   platform_.foreground = 999;  // another program
   run_for(200ms);
-  engine = shared_->engine_status.copy();
+  engine = shared_->helper.engine_status.copy();
   EXPECT_FALSE(engine.keys_blocked);
   EXPECT_EQ(engine.watch_state, WatchState::waiting_for_focus);
 }
 
 TEST_F(EngineSteps, EscInTheGameClosesTheStashPanel) {
-  shared_->overlay_state.with([](OverlayState& s) { s.stash_open = true; });
+  shared_->overlay.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
   run_for(200ms);
-  EXPECT_TRUE(shared_->overlay_state.copy().stash_open);  // Esc not held
+  EXPECT_TRUE(shared_->overlay.overlay_state.copy().stash_open);  // Esc not held
   platform_.held = {27};
   run_for(200ms);
-  EXPECT_FALSE(shared_->overlay_state.copy().stash_open);
+  EXPECT_FALSE(shared_->overlay.overlay_state.copy().stash_open);
   ASSERT_TRUE([&] {
     for (int i = 0; i < 200; ++i) {
       {
@@ -144,9 +144,9 @@ TEST_F(EngineSteps, EscInTheGameClosesTheStashPanel) {
 
   // Not in front: Esc belongs to another program.
   platform_.foreground = 0;
-  shared_->overlay_state.with([](OverlayState& s) { s.stash_open = true; });
+  shared_->overlay.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
   run_for(200ms);
-  EXPECT_TRUE(shared_->overlay_state.copy().stash_open);
+  EXPECT_TRUE(shared_->overlay.overlay_state.copy().stash_open);
 }
 
 // The overlay window as the stash panel's hand-over sees it.
@@ -164,13 +164,13 @@ TEST_F(EngineSteps, TheThreadClosingTheStashPanelEndsBeforeTheLoop) {
   // It reaches the engine's connection and the overlay side, which end once
   // the loop has. With Esc still held it waits for the key up to its limit,
   // long after the loop was asked to end: the loop ends after it all the same.
-  shared_->overlay_state.with([](OverlayState& s) { s.stash_open = true; });
+  shared_->overlay.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
   platform_.held = {27};
   RecordingOverlayWindow window;
   StepClock clock(*shared_, 200ms);
   shared_->quitting = false;
   engine_loop(EngineDeps{shared_, events_, shell_, platform_, &overlay_, &window, nullptr, &clock});
-  EXPECT_FALSE(shared_->overlay_state.copy().stash_open);
+  EXPECT_FALSE(shared_->overlay.overlay_state.copy().stash_open);
   {
     std::lock_guard guard(overlay_.lock);
     EXPECT_EQ(overlay_.applied, 1) << "the loop ended before the thread closing the stash panel";
@@ -180,7 +180,7 @@ TEST_F(EngineSteps, TheThreadClosingTheStashPanelEndsBeforeTheLoop) {
 }
 
 TEST_F(EngineSteps, WindowJsonIsWrittenOnceTheButtonsAreUp) {
-  const auto path = placement_path(shared_->settings_path);
+  const auto path = placement_path(shared_->settings.settings_path);
   shell_.placement = Placement{{10, 20, 910, 640}, true};
   shared_->placement_dirty = true;
   platform_.held = {1};  // dragging
@@ -201,13 +201,13 @@ TEST_F(EngineSteps, WindowJsonIsWrittenOnceTheButtonsAreUp) {
 
 TEST_F(EngineSteps, ABusyStartStopKeyIsTriedEveryThreeSeconds) {
   shell_.refused = {"Ctrl+9"};
-  shared_->set_shortcut_busy(ShortcutSlot::toggle, true);
+  shared_->helper.set_shortcut_busy(ShortcutSlot::toggle, true);
   run_for(6500ms);
   EXPECT_EQ(std::count(shell_.registered.begin(), shell_.registered.end(), "Ctrl+9"), 3);
-  EXPECT_TRUE(shared_->shortcut_is_busy(ShortcutSlot::toggle));
+  EXPECT_TRUE(shared_->helper.shortcut_is_busy(ShortcutSlot::toggle));
   shell_.refused.clear();
   run_for(100ms);
-  EXPECT_FALSE(shared_->shortcut_is_busy(ShortcutSlot::toggle));
+  EXPECT_FALSE(shared_->helper.shortcut_is_busy(ShortcutSlot::toggle));
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ class Engine : public ::testing::Test {
     apply_config(engine, config);
     shared_ = std::make_shared<Shared>(folder_.path() / "config.json", std::move(config), std::move(engine));
     auto [sender, receiver] = make_channel<SoundMessage>();
-    shared_->sound_sender = std::move(sender);
+    shared_->helper.sound_sender = std::move(sender);
     sound_thread_ = std::thread([this, receiver = std::move(receiver)]() mutable {
       sound_player(std::move(receiver), sound_out_);
     });
@@ -163,7 +163,7 @@ class Engine : public ::testing::Test {
     if (!engine_thread_.joinable()) return;
     shared_->quitting = true;
     engine_thread_.join();
-    shared_->sound_sender = Sender<SoundMessage>();
+    shared_->helper.sound_sender = Sender<SoundMessage>();
     deps_.reset();
     sound_thread_.join();
   }
@@ -226,7 +226,7 @@ TEST_F(Engine, LowLifeFiresWithItsSoundEventAndKeyWhileTheGameIsInFront) {
   arm_watcher(AutoHelper{*shared_, events_, platform_.get()}, true);
 
   ASSERT_TRUE(status_says(R"("status":"running")")) << last_status();
-  EXPECT_TRUE(status_says(R"("game":"PathOfExile_x64")")) << last_status() << " " << shared_->game_window.copy().has_value();
+  EXPECT_TRUE(status_says(R"("game":"PathOfExile_x64")")) << last_status() << " " << shared_->helper.game_window.copy().has_value();
 
   // The life rule fires; its payload in the Part's order.
   ASSERT_TRUE(wait_until([&] { return !named("fired").empty(); })) << last_status();
@@ -432,7 +432,7 @@ TEST_F(Engine, DetectHudFindsTheGamesGlobesOrAsksForTheGame) {
   EXPECT_NEAR(found->life.cx * 1280, g.life_cx, 2.0);
   EXPECT_NEAR(found->mana.cx * 1280, g.mana_cx, 2.0);
   EXPECT_NEAR(found->life.r * 720, g.r, 2.0);
-  EXPECT_EQ(shared->engine_status.copy().hud, *found);
+  EXPECT_EQ(shared->helper.engine_status.copy().hud, *found);
   EXPECT_EQ(named("hud").size(), 1u);
 
   // Found again on the same screen: the learned rim prints stay. The calling
@@ -443,7 +443,7 @@ TEST_F(Engine, DetectHudFindsTheGamesGlobesOrAsksForTheGame) {
   HudLayout learned = *found;
   learned.life_rims = {RimPrint(480, 7)};
   learned.mana_rims = {RimPrint(480, 9)};
-  shared->app_settings.with([&](AppConfig& c) { c.hud = learned; });
+  shared->settings.app_settings.with([&](AppConfig& c) { c.hud = learned; });
   set_capture_excluded(4242, true);
   auto again = detect_hud(helper, platform_.get(), caller, "overlay");
   ASSERT_TRUE(again) << again.error();
@@ -455,20 +455,20 @@ TEST_F(Engine, DetectHudFindsTheGamesGlobesOrAsksForTheGame) {
   EXPECT_EQ(capture_excluded(4242), false);
 
   // A save that fails still puts the layout in use and says so.
-  fs::remove(shared->settings_path);
-  fs::create_directories(shared->settings_path / "blocked");
+  fs::remove(shared->settings.settings_path);
+  fs::create_directories(shared->settings.settings_path / "blocked");
   auto unsaved = detect_hud(helper, platform_.get(), shell, "main");
   ASSERT_FALSE(unsaved);
   EXPECT_EQ(unsaved.error(), "Your changes couldn't be saved. Check that your disk isn't full, then try again.");
-  EXPECT_TRUE(shared->engine_status.copy().hud);
-  fs::remove_all(shared->settings_path);
+  EXPECT_TRUE(shared->helper.engine_status.copy().hud);
+  fs::remove_all(shared->settings.settings_path);
 
   // The game's own size at 1920 x 1080: the live crops' size for the default geometry.
   game.stop();
   StandinGame big({"PathOfExile_x64.exe", {"--size", "1920x1080"}});
   ASSERT_NE(big.window(), 0u);
-  shared->game_window.replace(GameWindow{"PathOfExile_x64", big.window(), 1920, 1080, true});
-  shared->app_settings.with([](AppConfig& c) { c.hud.reset(); });
+  shared->helper.game_window.replace(GameWindow{"PathOfExile_x64", big.window(), 1920, 1080, true});
+  shared->settings.app_settings.with([](AppConfig& c) { c.hud.reset(); });
   struct ShownShell : FakeShell {
     bool window_shown(std::string_view) override { return true; }
   } shown;
@@ -487,7 +487,7 @@ TEST_F(Engine, GameShortcutsAreHeldOnlyWhileTheGameIsInFront) {
 
   // In front: the price key (Ctrl+D) is ours.
   ASSERT_TRUE(wait_until([&] { return !other.grab_ctrl_d(); }));
-  EXPECT_FALSE(shared_->shortcut_is_busy(ShortcutSlot::price));
+  EXPECT_FALSE(shared_->helper.shortcut_is_busy(ShortcutSlot::price));
   // Held down for a second: the handler runs once.
   Display* d = other.display();
   KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), key_d = XKeysymToKeycode(d, XK_d);
@@ -512,7 +512,7 @@ TEST_F(Engine, GameShortcutsAreHeldOnlyWhileTheGameIsInFront) {
   // Taken by another program when the game comes back: busy, and the status says so.
   other.hold_ctrl_d();
   ASSERT_TRUE(wait_foreground(game.window()));
-  EXPECT_TRUE(wait_until([&] { return shared_->shortcut_is_busy(ShortcutSlot::price); }));
+  EXPECT_TRUE(wait_until([&] { return shared_->helper.shortcut_is_busy(ShortcutSlot::price); }));
   EXPECT_TRUE(status_says(R"("price_key_busy":true)"));
   other.ungrab_ctrl_d();
   XDestroyWindow(d, cover);

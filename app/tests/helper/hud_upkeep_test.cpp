@@ -35,7 +35,7 @@ class Upkeep : public ::testing::Test {
   void run(HudUpkeep& upkeep, Instant at, bool in_front = true) {
     upkeep.run(AutoHelper{*shared_, events_, &platform_}, platform_, window(in_front), at);
   }
-  std::optional<HudLayout> stored() { return shared_->app_settings.copy().hud; }
+  std::optional<HudLayout> stored() { return shared_->settings.app_settings.copy().hud; }
   std::size_t published() const {
     std::size_t n = 0;
     for (auto& e : events_.events()) n += e.name == "hud";
@@ -56,10 +56,10 @@ TEST_F(Upkeep, NoLayoutForTheSizeIsDetectedEveryThreeSecondsWhileTheGameIsInFron
   HudUpkeep upkeep(start_);
   run(upkeep, start_, false);  // not in front: nothing
   EXPECT_EQ(captures_, 0);
-  shared_->app_settings.with([](AppConfig& c) { c.auto_detect_hud = false; });
+  shared_->settings.app_settings.with([](AppConfig& c) { c.auto_detect_hud = false; });
   run(upkeep, start_);  // detection off: nothing
   EXPECT_EQ(captures_, 0);
-  shared_->app_settings.with([](AppConfig& c) { c.auto_detect_hud = true; });
+  shared_->settings.app_settings.with([](AppConfig& c) { c.auto_detect_hud = true; });
 
   // Globes not full: the detection fails quietly and waits 3 s.
   show(testing::draw_hud(1920, 1080, testing::HudPicture{.life_level = 0.5}));
@@ -75,7 +75,7 @@ TEST_F(Upkeep, NoLayoutForTheSizeIsDetectedEveryThreeSecondsWhileTheGameIsInFron
   EXPECT_EQ(stored()->client_width, 1920u);
   EXPECT_TRUE(stored()->life_rims.empty());
   EXPECT_TRUE(stored()->mana_rims.empty());
-  EXPECT_EQ(shared_->engine_status.copy().hud, stored());
+  EXPECT_EQ(shared_->helper.engine_status.copy().hud, stored());
   EXPECT_EQ(published(), 1u);
 }
 
@@ -84,7 +84,7 @@ TEST_F(Upkeep, ARingIsLookedForWhileTheLayoutHasNone) {
   auto plain = detect_hud_layout(picture_);
   ASSERT_TRUE(plain);
   ASSERT_FALSE(plain->es);
-  shared_->app_settings.with([&](AppConfig& c) { c.hud = *plain; });
+  shared_->settings.app_settings.with([&](AppConfig& c) { c.hud = *plain; });
   show(testing::draw_hud(1920, 1080, testing::HudPicture{.shield_lit = 178}));
   HudUpkeep upkeep(start_);
   run(upkeep, start_);
@@ -103,7 +103,7 @@ TEST_F(Upkeep, TheCheckLearnsRimsOnlyFromTwoAgreeingDetections) {
   bare.life_rims.clear();
   bare.mana_rims.clear();
   bare.es.reset();
-  shared_->app_settings.with([&](AppConfig& c) {
+  shared_->settings.app_settings.with([&](AppConfig& c) {
     c.hud = bare;
     c.auto_detect_hud = false;  // the check runs anyway; no ring search
   });

@@ -31,8 +31,8 @@ class RecordingOverlay : public OverlayWindowControl {
 class OverlayFocusTest : public ::testing::Test {
  protected:
   OverlayFocusTest() : shared_("/nonexistent/config.json") {
-    shared_.game_window.replace(GameWindow{"PathOfExile", kGame, 1920, 1080, false});
-    shared_.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
+    shared_.helper.game_window.replace(GameWindow{"PathOfExile", kGame, 1920, 1080, false});
+    shared_.overlay.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
     fake_.foreground = kOverlay;
     fake_.on_bring_to_front = [this](WindowHandle w) {
       fake_.foreground = w;
@@ -50,15 +50,15 @@ TEST_F(OverlayFocusTest, TypingMakesTheOverlayFocusableAndBringsItToTheFront) {
   set_overlay_typing(fake_, &overlay_, shared_, true);
   EXPECT_EQ(overlay_.focusable, (std::vector<bool>{true}));
   EXPECT_EQ(fake_.brought_to_front, (std::vector<WindowHandle>{kOverlay}));
-  EXPECT_EQ(shared_.overlay_state.copy().typing_generation, 1u);
+  EXPECT_EQ(shared_.overlay.overlay_state.copy().typing_generation, 1u);
 }
 
 TEST_F(OverlayFocusTest, TypingWithTheStashPanelClosedChangesNothing) {
-  shared_.overlay_state.with([](OverlayState& s) { s.stash_open = false; });
+  shared_.overlay.overlay_state.with([](OverlayState& s) { s.stash_open = false; });
   set_overlay_typing(fake_, &overlay_, shared_, true);
   EXPECT_TRUE(overlay_.focusable.empty());
   EXPECT_TRUE(fake_.brought_to_front.empty());
-  EXPECT_EQ(shared_.overlay_state.copy().typing_generation, 1u);
+  EXPECT_EQ(shared_.overlay.overlay_state.copy().typing_generation, 1u);
 }
 
 TEST_F(OverlayFocusTest, EndingTypingGivesTheGameTheKeyboardBack) {
@@ -93,7 +93,7 @@ TEST_F(OverlayFocusTest, EscHeldLongerThanASecondHandsBackAfterTheSecond) {
 TEST_F(OverlayFocusTest, ALaterCallCancelsAPendingHandBack) {
   for (bool stash_open : {true, false}) {
     SCOPED_TRACE(stash_open);
-    shared_.overlay_state.with([&](OverlayState& s) { s.stash_open = stash_open; });
+    shared_.overlay.overlay_state.with([&](OverlayState& s) { s.stash_open = stash_open; });
     fake_.brought_to_front.clear();
     overlay_.focusable.clear();
     fake_.foreground = kOverlay;
@@ -120,7 +120,7 @@ TEST_F(OverlayFocusTest, NoForegroundChangeWhenThePlayerAlreadyClickedIntoTheGam
 }
 
 TEST_F(OverlayFocusTest, WithoutAGameWindowTheOverlayOnlyBecomesUnfocusable) {
-  shared_.game_window.replace(std::nullopt);
+  shared_.helper.game_window.replace(std::nullopt);
   set_overlay_typing(fake_, &overlay_, shared_, false);
   EXPECT_TRUE(fake_.brought_to_front.empty());
   EXPECT_EQ(overlay_.focusable, (std::vector<bool>{false}));
@@ -138,17 +138,17 @@ TEST_F(OverlayFocusTest, WithoutAnOverlayNothingHappens) {
   set_overlay_typing(fake_, nullptr, shared_, true);
   set_overlay_typing(fake_, nullptr, shared_, false);
   EXPECT_TRUE(fake_.brought_to_front.empty());
-  EXPECT_EQ(shared_.overlay_state.copy().typing_generation, 0u);
+  EXPECT_EQ(shared_.overlay.overlay_state.copy().typing_generation, 0u);
 }
 
 TEST_F(OverlayFocusTest, TheStashShortcutClosesWithAHandBackAndOpensWithout) {
   int applied = 0;
   toggle_stash_panel(fake_, &overlay_, shared_, [&] { ++applied; });
-  EXPECT_FALSE(shared_.overlay_state.copy().stash_open);
+  EXPECT_FALSE(shared_.overlay.overlay_state.copy().stash_open);
   EXPECT_EQ(fake_.brought_to_front, (std::vector<WindowHandle>{kGame}));
   EXPECT_EQ(applied, 1);
   toggle_stash_panel(fake_, &overlay_, shared_, [&] { ++applied; });
-  EXPECT_TRUE(shared_.overlay_state.copy().stash_open);
+  EXPECT_TRUE(shared_.overlay.overlay_state.copy().stash_open);
   EXPECT_EQ(fake_.brought_to_front.size(), 1u) << "opening does not take the keyboard";
   EXPECT_EQ(overlay_.focusable, (std::vector<bool>{false}));
   EXPECT_EQ(applied, 2);
@@ -157,7 +157,7 @@ TEST_F(OverlayFocusTest, TheStashShortcutClosesWithAHandBackAndOpensWithout) {
 TEST_F(OverlayFocusTest, ClosingThePanelHandsBack) {
   int applied = 0;
   close_stash_panel(fake_, &overlay_, shared_, [&] { ++applied; });
-  EXPECT_FALSE(shared_.overlay_state.copy().stash_open);
+  EXPECT_FALSE(shared_.overlay.overlay_state.copy().stash_open);
   EXPECT_EQ(fake_.brought_to_front, (std::vector<WindowHandle>{kGame}));
   EXPECT_EQ(applied, 1);
 }

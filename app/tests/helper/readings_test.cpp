@@ -108,13 +108,13 @@ TEST_P(Readings, TheTabShowsWhatTheGameDraws) {
       // holds.
       shows(0.4, 0.8);
       pump_for(3500);  // at least one more detection attempt
-      EXPECT_FALSE(shell.state()->app_settings.copy().hud) << "a layout was learnt from globes that are not full";
+      EXPECT_FALSE(shell.state()->settings.app_settings.copy().hud) << "a layout was learnt from globes that are not full";
       shows(0.4, 0.8);
 
       // Full globes, as in town: the layout for this size is found and kept.
       ASSERT_TRUE(game.command("hud 1 1"));
       ASSERT_TRUE(pump_until([&] {
-        auto hud = shell.state()->app_settings.copy().hud;
+        auto hud = shell.state()->settings.app_settings.copy().hud;
         return hud && hud->client_width == static_cast<std::uint32_t>(W) &&
                hud->client_height == static_cast<std::uint32_t>(H);
       }, 10000)) << "no layout found on the stand-in's full globes";

@@ -18,7 +18,7 @@ TEST(OverlayViewCommand, AnswersTheCurrentViewAndStoresNothing) {
   CommandHost host{events, shell, tasks};
   auto shared = std::make_shared<Shared>("/nonexistent/brindlet/config.json");
   host.manage(shared);
-  shared->overlay_state.with([](OverlayState& s) {
+  shared->overlay.overlay_state.with([](OverlayState& s) {
     s.overlay_frame = OverlayFrame{1.0, 0, 0, 1920, 1080};
     s.notes_open = true;
   });
@@ -35,7 +35,7 @@ TEST(OverlayViewCommand, AnswersTheCurrentViewAndStoresNothing) {
   EXPECT_EQ(first.body, write_overlay_view(overlay_view_of(*shared)));
   EXPECT_TRUE(first.body.starts_with("{\"on\":true,\"editing\":false,\"shield\":false,\"start_key\":\"Ctrl+9\","
                                      "\"notes\":true,"));
-  EXPECT_FALSE(shared->overlay_state.copy().last_view);
+  EXPECT_FALSE(shared->overlay.overlay_state.copy().last_view);
   EXPECT_EQ(call().body, first.body);
   EXPECT_TRUE(events.events().empty());
 }

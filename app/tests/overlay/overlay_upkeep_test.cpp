@@ -64,10 +64,10 @@ GameSession playing_session(std::uint32_t level) {
 class OverlayUpkeepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shared_.progress_store.replace(load_run_store(folder_.path() / "progress.json"));
-    shared_.engine_status.with([](EngineStatus& s) { s.game_state = GameState::playing; });
-    shared_.log_state.with([](GameLog& log) { log.sessions = {playing_session(7)}; });
-    shared_.overlay_window.store(kOverlay);
+    shared_.recap.progress_store.replace(load_run_store(folder_.path() / "progress.json"));
+    shared_.helper.engine_status.with([](EngineStatus& s) { s.game_state = GameState::playing; });
+    shared_.recap.log_state.with([](GameLog& log) { log.sessions = {playing_session(7)}; });
+    shared_.overlay.overlay_window.store(kOverlay);
     platform_.add_window(kGame, 1, "Path of Exile 2", 1920, 1080);
     platform_.states[kGame].origin = ScreenPoint{100, 50};
     platform_.foreground = kGame;
@@ -95,7 +95,7 @@ class OverlayUpkeepTest : public ::testing::Test {
   }
 
   brindlet::Run only_run() {
-    auto runs = shared_.progress_store.copy().runs;
+    auto runs = shared_.recap.progress_store.copy().runs;
     EXPECT_EQ(runs.size(), 1u);
     return runs.empty() ? brindlet::Run{} : runs[0];
   }
@@ -142,19 +142,19 @@ TEST_F(OverlayUpkeepTest, ReadsTheBarBoxEveryTwoSecondsIntoTheRun) {
 TEST_F(OverlayUpkeepTest, ReadsNoBarWhileTheGameIsNotInFrontOrNotPlayed) {
   upkeep_.status_pass(pass(t0, false));
   upkeep_.status_pass(pass(t0 + 2s, false));
-  shared_.engine_status.with([](EngineStatus& s) { s.game_state = GameState::loading; });
+  shared_.helper.engine_status.with([](EngineStatus& s) { s.game_state = GameState::loading; });
   upkeep_.status_pass(pass(t0 + 4s));
   StatusPassInput none = pass(t0 + 6s);
   none.game.reset();
   upkeep_.status_pass(none);
   EXPECT_TRUE(asked_.empty());
-  EXPECT_TRUE(shared_.progress_store.copy().runs.empty());
+  EXPECT_TRUE(shared_.recap.progress_store.copy().runs.empty());
 }
 
 TEST_F(OverlayUpkeepTest, ALevelUpCountsOnceItHoldsThreeSeconds) {
   bar_ = BarPicture{0.95};
   upkeep_.status_pass(pass(t0));
-  shared_.log_state.with([](GameLog& log) {
+  shared_.recap.log_state.with([](GameLog& log) {
     log.sessions[0].events.push_back(CharacterEvent{"Mira", 20, kLevelUpEvent, 8});
   });
   bar_ = BarPicture{0.05};
@@ -172,7 +172,7 @@ TEST_F(OverlayUpkeepTest, ABarThatIsNotTheExperienceBarChangesNothing) {
   bar_ = BarPicture{0.5, true, 20, 20};
   upkeep_.status_pass(pass(t0));
   EXPECT_EQ(asked_.size(), 1u);
-  EXPECT_TRUE(shared_.progress_store.copy().runs.empty());
+  EXPECT_TRUE(shared_.recap.progress_store.copy().runs.empty());
 }
 
 TEST_F(OverlayUpkeepTest, SavesEveryThirtySecondsOnlyWhatChanged) {
@@ -184,7 +184,7 @@ TEST_F(OverlayUpkeepTest, SavesEveryThirtySecondsOnlyWhatChanged) {
   ASSERT_TRUE(fs::exists(path));
   auto written = read_file_bytes(path);
   ASSERT_TRUE(written);
-  EXPECT_EQ(written.value(), progress_text(shared_.progress_store.copy().runs));
+  EXPECT_EQ(written.value(), progress_text(shared_.recap.progress_store.copy().runs));
 
   // Nothing changed since: the file is not touched again.
   fs::remove(path);
@@ -194,7 +194,7 @@ TEST_F(OverlayUpkeepTest, SavesEveryThirtySecondsOnlyWhatChanged) {
 }
 
 TEST_F(OverlayUpkeepTest, TheOverlayCoversTheClientAreaAndLeavesAfterTheHideDelay) {
-  shared_.overlay_state.with([](OverlayState& s) { s.fit_areas = {{10.4, 20.5, 100, 50}}; });
+  shared_.overlay.overlay_state.with([](OverlayState& s) { s.fit_areas = {{10.4, 20.5, 100, 50}}; });
   upkeep_.status_pass(pass(t0));
   ASSERT_EQ(shell_.placed.size(), 1u);
   EXPECT_EQ(shell_.placed[0], (OverlayFrame{1.0, 100, 50, 1920, 1080}));
@@ -207,10 +207,10 @@ TEST_F(OverlayUpkeepTest, TheOverlayCoversTheClientAreaAndLeavesAfterTheHideDela
   upkeep_.status_pass(pass(t0 + 400ms, false));
   upkeep_.status_pass(pass(t0 + 619ms, false));
   EXPECT_EQ(shell_.hidden, 0);
-  EXPECT_TRUE(shared_.overlay_state.copy().hide_pending_since);
+  EXPECT_TRUE(shared_.overlay.overlay_state.copy().hide_pending_since);
   upkeep_.status_pass(pass(t0 + 620ms, false));
   EXPECT_EQ(shell_.hidden, 1);
-  EXPECT_FALSE(shared_.overlay_state.copy().overlay_frame);
+  EXPECT_FALSE(shared_.overlay.overlay_state.copy().overlay_frame);
   upkeep_.status_pass(pass(t0 + 1s, false));
   EXPECT_EQ(shell_.hidden, 1);
   auto sent = overlay_events();
@@ -224,7 +224,7 @@ TEST_F(OverlayUpkeepTest, AShortLossOfTheFrontKeepsTheOverlayAndANewSizeReplaces
   upkeep_.status_pass(pass(t0 + 200ms, false));
   upkeep_.status_pass(pass(t0 + 400ms));
   EXPECT_EQ(shell_.hidden, 0);
-  EXPECT_FALSE(shared_.overlay_state.copy().hide_pending_since);
+  EXPECT_FALSE(shared_.overlay.overlay_state.copy().hide_pending_since);
   EXPECT_EQ(shell_.placed.size(), 1u);
 
   StatusPassInput bigger = pass(t0 + 600ms);
@@ -237,22 +237,22 @@ TEST_F(OverlayUpkeepTest, AShortLossOfTheFrontKeepsTheOverlayAndANewSizeReplaces
 
 TEST_F(OverlayUpkeepTest, NoGameAndNoReasonHidesTheOverlayAndClearsEditing) {
   upkeep_.status_pass(pass(t0));
-  shared_.overlay_state.with([](OverlayState& s) { s.editing = true; });
-  shared_.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
+  shared_.overlay.overlay_state.with([](OverlayState& s) { s.editing = true; });
+  shared_.settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
   upkeep_.status_pass(pass(t0 + 200ms));
-  EXPECT_FALSE(shared_.overlay_state.copy().editing);
+  EXPECT_FALSE(shared_.overlay.overlay_state.copy().editing);
   upkeep_.status_pass(pass(t0 + 420ms));
   EXPECT_EQ(shell_.hidden, 1);
 }
 
 TEST_F(OverlayUpkeepTest, TheStashPanelKeepsTheOverlayWhileTheOverlayIsInFront) {
   upkeep_.status_pass(pass(t0));
-  shared_.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
+  shared_.overlay.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
   platform_.foreground = kOverlay;
   upkeep_.status_pass(pass(t0 + 200ms, false));
   upkeep_.status_pass(pass(t0 + 600ms, false));
   EXPECT_EQ(shell_.hidden, 0);
-  EXPECT_TRUE(shared_.overlay_state.copy().overlay_frame);
+  EXPECT_TRUE(shared_.overlay.overlay_state.copy().overlay_frame);
   // The panel takes clicks.
   ASSERT_FALSE(shell_.passes.empty());
   EXPECT_FALSE(shell_.passes.back());
@@ -263,10 +263,10 @@ TEST_F(OverlayUpkeepTest, TheViewIsSentOnlyWhenItChanges) {
   upkeep_.apply_overlay();
   EXPECT_EQ(overlay_events().size(), 1u);
   // A flag that the view shows as false while the overlay is off.
-  shared_.overlay_state.with([](OverlayState& s) { s.notes_open = true; });
+  shared_.overlay.overlay_state.with([](OverlayState& s) { s.notes_open = true; });
   upkeep_.apply_overlay();
   EXPECT_EQ(overlay_events().size(), 1u);
-  shared_.app_settings.with([](AppConfig& c) { c.rules[0].enabled = false; });
+  shared_.settings.app_settings.with([](AppConfig& c) { c.rules[0].enabled = false; });
   upkeep_.apply_overlay();
   auto sent = overlay_events();
   ASSERT_EQ(sent.size(), 2u);
@@ -278,30 +278,30 @@ TEST_F(OverlayUpkeepTest, TheViewIsSentOnlyWhenItChanges) {
 }
 
 TEST_F(OverlayUpkeepTest, IdlingInAZoneShowsTheRecapUntilTheNextActivity) {
-  shared_.engine_status.with([](EngineStatus& s) { s.amounts.life = Amount{500, 1000}; });
+  shared_.helper.engine_status.with([](EngineStatus& s) { s.amounts.life = Amount{500, 1000}; });
   platform_.idle_ms = 3'600'000;
   upkeep_.status_pass(pass(t0));
   upkeep_.status_pass(pass(t0 + 29s));
   EXPECT_EQ(upkeep_.idle_seconds(), 29u);
-  EXPECT_FALSE(shared_.overlay_state.copy().recap_shown);
+  EXPECT_FALSE(shared_.overlay.overlay_state.copy().recap_shown);
   upkeep_.status_pass(pass(t0 + 30s));
-  EXPECT_TRUE(shared_.overlay_state.copy().recap_shown);
+  EXPECT_TRUE(shared_.overlay.overlay_state.copy().recap_shown);
   EXPECT_NE(overlay_events().back().find("\"recap\":true"), std::string::npos);
 
   // The desktop's own idle time is the shorter one.
   platform_.idle_ms = 5000;
   upkeep_.status_pass(pass(t0 + 31s));
   EXPECT_EQ(upkeep_.idle_seconds(), 5u);
-  EXPECT_FALSE(shared_.overlay_state.copy().recap_shown);
+  EXPECT_FALSE(shared_.overlay.overlay_state.copy().recap_shown);
   platform_.idle_ms = 3'600'000;
   upkeep_.status_pass(pass(t0 + 32s));
-  EXPECT_TRUE(shared_.overlay_state.copy().recap_shown);
+  EXPECT_TRUE(shared_.overlay.overlay_state.copy().recap_shown);
 
   // Life changes: active again.
-  shared_.engine_status.with([](EngineStatus& s) { s.amounts.life = Amount{450, 1000}; });
+  shared_.helper.engine_status.with([](EngineStatus& s) { s.amounts.life = Amount{450, 1000}; });
   upkeep_.status_pass(pass(t0 + 33s));
   EXPECT_EQ(upkeep_.idle_seconds(), 0u);
-  EXPECT_FALSE(shared_.overlay_state.copy().recap_shown);
+  EXPECT_FALSE(shared_.overlay.overlay_state.copy().recap_shown);
 }
 
 TEST_F(OverlayUpkeepTest, TheRecapStaysClosedBehindOtherPanelsOrWithTheSettingOff) {
@@ -318,13 +318,13 @@ TEST_F(OverlayUpkeepTest, TheRecapStaysClosedBehindOtherPanelsOrWithTheSettingOf
   };
   for (const auto& c : cases) {
     Shared shared(folder_.path() / "config.json");
-    shared.engine_status.with([](EngineStatus& s) { s.game_state = GameState::playing; });
-    shared.log_state.with([&](GameLog& log) {
+    shared.helper.engine_status.with([](EngineStatus& s) { s.game_state = GameState::playing; });
+    shared.recap.log_state.with([&](GameLog& log) {
       log.sessions = {playing_session(7)};
       if (!c.zone_open) log.sessions[0].zones[0].left = 50;
     });
-    shared.app_settings.with([&](AppConfig& config) { config.recap = c.recap_on; });
-    shared.overlay_state.with([&](OverlayState& s) {
+    shared.settings.app_settings.with([&](AppConfig& config) { config.recap = c.recap_on; });
+    shared.overlay.overlay_state.with([&](OverlayState& s) {
       s.notes_open = c.notes;
       s.stash_open = c.stash;
       s.editing = c.editing;
@@ -333,7 +333,7 @@ TEST_F(OverlayUpkeepTest, TheRecapStaysClosedBehindOtherPanelsOrWithTheSettingOf
     upkeep.status_pass(pass(t0));
     upkeep.status_pass(pass(t0 + 40s));
     EXPECT_EQ(upkeep.idle_seconds(), 40u) << c.what;
-    EXPECT_FALSE(shared.overlay_state.copy().recap_shown) << c.what;
+    EXPECT_FALSE(shared.overlay.overlay_state.copy().recap_shown) << c.what;
   }
 }
 

@@ -32,7 +32,7 @@ TEST(RecapIdle, FollowsTheDesktopsIdleTimeAndResetsAtInput) {
   ASSERT_NE(platform, nullptr);
   testing::TempFolder folder;
   Shared shared(folder.path() / "config.json");
-  shared.engine_status.with([](EngineStatus& s) { s.game_state = GameState::playing; });
+  shared.helper.engine_status.with([](EngineStatus& s) { s.game_state = GameState::playing; });
   RecordingEventSender events;
   NoPads pads;
   OverlayRecapUpkeep upkeep(shared, *platform, events, pads, nullptr);

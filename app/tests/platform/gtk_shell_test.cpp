@@ -323,13 +323,13 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
 
     // The program's own engine leaves the overlay alone: nothing asks for it.
     // This test drives the window with an upkeep of its own state.
-    shell.state()->app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
+    shell.state()->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
     pump_for(500);
     Window overlay = xid(shell.window("overlay"));
-    EXPECT_EQ(shell.state()->overlay_window.load(), overlay);
+    EXPECT_EQ(shell.state()->overlay.overlay_window.load(), overlay);
     Shared shared(data() / "config.json");
     // Page pixels at the zoom of a 600-line game (600 / 1080): 10, 20, 50 x 40 on screen.
-    shared.overlay_state.with([](OverlayState& s) {
+    shared.overlay.overlay_state.with([](OverlayState& s) {
       s.fit_areas = {{18, 36, 90, 72}};
       s.notes_open = true;
     });
@@ -366,7 +366,7 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     EXPECT_FALSE(game_saw_click(game, from));
 
     // With no panel open every click goes to the game.
-    shared.overlay_state.with([](OverlayState& s) { s.notes_open = false; });
+    shared.overlay.overlay_state.with([](OverlayState& s) { s.notes_open = false; });
     upkeep.apply_overlay();
     // The window manager copies the shape to its frame in its own time.
     ASSERT_TRUE(pump_until([&] {
@@ -377,7 +377,7 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     EXPECT_TRUE(pump_until([&] { return game_saw_click(game, from); }, 3000));
 
     // An empty region: nothing drawn, every click passes, panel or not.
-    shared.overlay_state.with([](OverlayState& s) {
+    shared.overlay.overlay_state.with([](OverlayState& s) {
       s.fit_areas.clear();
       s.notes_open = true;
     });
@@ -392,7 +392,7 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     EXPECT_TRUE(pump_until([&] { return game_saw_click(game, from); }, 3000));
 
     // The game goes to the back: the overlay stays until 220 ms have passed.
-    shared.overlay_state.with([](OverlayState& s) {
+    shared.overlay.overlay_state.with([](OverlayState& s) {
       s.fit_areas = {{18, 36, 90, 72}};
       s.notes_open = false;
     });
@@ -417,8 +417,8 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
     ASSERT_TRUE(front.ready());
     Window overlay = xid(shell.window("overlay"));
     const auto over_game = std::make_pair(front.origin->x, front.origin->y);
-    ASSERT_TRUE(pump_until([&] { return shell.state()->overlay_state.copy().overlay_frame.has_value(); }, 8000));
-    auto frame = shell.state()->overlay_state.copy().overlay_frame;
+    ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, 8000));
+    auto frame = shell.state()->overlay.overlay_state.copy().overlay_frame;
     EXPECT_DOUBLE_EQ(frame->zoom, 600 / 1080.0);
     // Nothing to draw yet: it stays unmapped. Once it has a region it shows
     // over the game's client area.
@@ -433,7 +433,7 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
     Window main = xid(shell.window("main"));
     shell.show_main_window();
     ASSERT_TRUE(pump_until([&] { return front.platform->foreground_window() == main; }, 5000));
-    EXPECT_TRUE(pump_until([&] { return !shell.state()->overlay_state.copy().overlay_frame; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return !shell.state()->overlay.overlay_state.copy().overlay_frame; }, 5000));
     EXPECT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 2000));
   });
   EXPECT_EQ(code, 0);
@@ -517,7 +517,7 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
         return out;
       };
       Window overlay = xid(shell.window("overlay"));
-      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay_state.copy().overlay_frame.has_value(); }, 8000));
+      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, 8000));
       pump_for(500);
       EXPECT_TRUE(game_shows()) << shown();
       EXPECT_FALSE(x.viewable(overlay));
@@ -533,7 +533,7 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
       shell.show_main_window();
       ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 5000));
       ASSERT_TRUE(front.ready());
-      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay_state.copy().overlay_frame.has_value(); }, 8000));
+      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, 8000));
       pump_for(500);
       EXPECT_TRUE(game_shows()) << shown();
     });
@@ -567,10 +567,10 @@ TEST_F(Shell, TheRunningGamesFolderIsWrittenDownAndItsLogFollowed) {
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     std::shared_ptr<Shared> state = shell.state();
     ASSERT_TRUE(state);
-    ASSERT_TRUE(pump_until([&] { return state->log_state.copy().path == game / "logs" / "Client.txt"; }, 15000))
-        << "the log followed: " << state->log_state.copy().path.value_or("none");
+    ASSERT_TRUE(pump_until([&] { return state->recap.log_state.copy().path == game / "logs" / "Client.txt"; }, 15000))
+        << "the log followed: " << state->recap.log_state.copy().path.value_or("none");
     EXPECT_EQ(testing::read_file(data() / "game-folder.txt"), game.string());
-    GameLog log = state->log_state.copy();
+    GameLog log = state->recap.log_state.copy();
     EXPECT_EQ(log.sessions, expected.sessions);
     EXPECT_EQ(log.position, fs::file_size(game / "logs" / "Client.txt"));
   });
@@ -580,7 +580,7 @@ TEST_F(Shell, TheRunningGamesFolderIsWrittenDownAndItsLogFollowed) {
 TEST_F(Shell, QuittingSavesTheRunsOnceMore) {
   std::optional<RunStore> before;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
-    shell.state()->progress_store.with([&](RunStore& store) {
+    shell.state()->recap.progress_store.with([&](RunStore& store) {
       before = store;
       store.runs.push_back(brindlet::Run{-5, "Mira", {2, 0.5}, {2, 0.75}, 300.0, 12.0, {{"G1_1", 1, 300.0}}});
     });
@@ -637,11 +637,11 @@ TEST_F(Shell, PagesCallCommandsAndTheTrayFollowsTheWords) {
     EXPECT_EQ(set.value, "null");
     EXPECT_EQ(shell.tray_texts(), (std::vector<std::string>{"Brindlet öffnen", "Start / Stop", "Beenden"}));
     // Start / Stop flips the armed flag each time.
-    EXPECT_FALSE(state->engine_status.copy().armed);
+    EXPECT_FALSE(state->helper.engine_status.copy().armed);
     gtk_menu_item_activate(shell.tray_item("toggle"));
-    EXPECT_TRUE(state->engine_status.copy().armed);
+    EXPECT_TRUE(state->helper.engine_status.copy().armed);
     gtk_menu_item_activate(shell.tray_item("toggle"));
-    EXPECT_FALSE(state->engine_status.copy().armed);
+    EXPECT_FALSE(state->helper.engine_status.copy().armed);
     // The menu's quit item ends the loop.
     gtk_menu_item_activate(shell.tray_item("quit"));
     EXPECT_TRUE(state->quitting.load());
@@ -689,13 +689,13 @@ TEST_F(Shell, StartStopKeyArmsOncePerPressAndWaitsForABusyKey) {
   Observer x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     auto state = shell.state();
-    ASSERT_FALSE(state->shortcut_is_busy(ShortcutSlot::toggle));
+    ASSERT_FALSE(state->helper.shortcut_is_busy(ShortcutSlot::toggle));
     EXPECT_EQ(run_and_pump({"xdotool", "key", "ctrl+9"}), 0);
-    EXPECT_TRUE(pump_until([&] { return state->engine_status.copy().armed; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return state->helper.engine_status.copy().armed; }, 5000));
     // Held for a second: one press.
     EXPECT_EQ(run_and_pump({"xdotool", "keydown", "ctrl+9", "sleep", "1.2", "keyup", "ctrl+9"}), 0);
     pump_for(300);
-    EXPECT_FALSE(state->engine_status.copy().armed);
+    EXPECT_FALSE(state->helper.engine_status.copy().armed);
 
     // A key another program holds is refused with the player's text.
     Display* other = x.display();
@@ -708,15 +708,15 @@ TEST_F(Shell, StartStopKeyArmsOncePerPressAndWaitsForABusyKey) {
     EXPECT_EQ(shell.register_toggle_key("Ctrl+Nope").error(), "Ctrl+Nope can't be used. Another app may be using it.");
 
     // Setup found it busy: it is tried again every 3 seconds until free.
-    state->app_settings.with([](AppConfig& c) { c.toggle_shortcut = "Ctrl+Shift+F5"; });
-    state->set_shortcut_busy(ShortcutSlot::toggle, true);
+    state->settings.app_settings.with([](AppConfig& c) { c.toggle_shortcut = "Ctrl+Shift+F5"; });
+    state->helper.set_shortcut_busy(ShortcutSlot::toggle, true);
     pump_for(3500);
-    EXPECT_TRUE(state->shortcut_is_busy(ShortcutSlot::toggle));
+    EXPECT_TRUE(state->helper.shortcut_is_busy(ShortcutSlot::toggle));
     XUngrabKey(other, f5, ControlMask | ShiftMask, DefaultRootWindow(other));
     XSync(other, False);
-    EXPECT_TRUE(pump_until([&] { return !state->shortcut_is_busy(ShortcutSlot::toggle); }, 4000));
+    EXPECT_TRUE(pump_until([&] { return !state->helper.shortcut_is_busy(ShortcutSlot::toggle); }, 4000));
     EXPECT_EQ(run_and_pump({"xdotool", "key", "ctrl+shift+F5"}), 0);
-    EXPECT_TRUE(pump_until([&] { return state->engine_status.copy().armed; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return state->helper.engine_status.copy().armed; }, 5000));
   });
   EXPECT_EQ(code, 0);
 }

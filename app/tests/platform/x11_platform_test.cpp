@@ -670,8 +670,8 @@ class TestOverlay : public OverlayWindowControl {
 TEST_F(X11InputTest, TheOverlayTakesTheKeyboardForTypingAndGivesItBack) {
   TestOverlay overlay;
   Shared shared("/nonexistent/config.json");
-  shared.game_window.replace(GameWindow{"PathOfExile_x64", game_->window(), 800, 600, true});
-  shared.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
+  shared.helper.game_window.replace(GameWindow{"PathOfExile_x64", game_->window(), 800, 600, true});
+  shared.overlay.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
   platform_->bring_to_front(game_->window());
   ASSERT_TRUE(wait_foreground(game_->window()));
 

@@ -53,15 +53,15 @@ TEST(App, SetupLoadsTheSettingsAndHandsTheStateToTheDispatcher) {
   EXPECT_FALSE(command_state(app.host(), before).ok());
   ASSERT_TRUE(app.setup({"brindlet"}).ok());
   ASSERT_TRUE(app.shared());
-  EXPECT_EQ(app.shared()->settings_path, data / "app.brindlet" / "config.json");
+  EXPECT_EQ(app.shared()->settings.settings_path, data / "app.brindlet" / "config.json");
   EXPECT_TRUE(command_state(app.host(), before).ok());
   // A first start writes the defaults, registers the start/stop key and
   // gives the engine the rules.
   EXPECT_TRUE(fs::exists(data / "app.brindlet" / "config.json"));
-  EXPECT_TRUE(app.shared()->settings_were_new);
+  EXPECT_TRUE(app.shared()->settings.settings_were_new);
   EXPECT_EQ(shell.registered, std::vector<std::string>{"Ctrl+9"});
-  EXPECT_EQ(app.shared()->engine_status.copy().rules.size(), 3u);
-  EXPECT_FALSE(app.shared()->shortcut_is_busy(ShortcutSlot::toggle));
+  EXPECT_EQ(app.shared()->helper.engine_status.copy().rules.size(), 3u);
+  EXPECT_FALSE(app.shared()->helper.shortcut_is_busy(ShortcutSlot::toggle));
   fs::remove_all(data);
 }
 
@@ -88,7 +88,7 @@ TEST(App, SetupReadsTheRunsOfProgressJson) {
     DesktopParts desktop = linux_desktop_parts(true);
     Application app(events, shell, desktop);
     ASSERT_TRUE(app.setup({"brindlet"}).ok());
-    RunStore store = app.shared()->progress_store.copy();
+    RunStore store = app.shared()->recap.progress_store.copy();
     EXPECT_EQ(store.runs.size(), c.runs) << (c.text ? c.text : "missing");
     EXPECT_EQ(store.stored, store.runs);
     EXPECT_EQ(store.path.has_value(), c.writable);
@@ -118,7 +118,7 @@ TEST(App, SetupStartsTheLogThreadThatReadsTheGameFolderFile) {
     for (int i = 0; i < 300 && events.events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(events.events().size(), 1u);
     EXPECT_EQ(events.events()[0].name, "log");
-    GameLog log = app.shared()->log_state.copy();
+    GameLog log = app.shared()->recap.log_state.copy();
     EXPECT_TRUE(log.looked);
     EXPECT_EQ(log.path, game / "logs" / "Client.txt");
     EXPECT_EQ(log.sessions.size(), 1u);
@@ -182,7 +182,7 @@ TEST(App, ARefusedStartStopKeyIsMarkedBusy) {
   DesktopParts desktop = linux_desktop_parts(true);
   Application app(events, shell, desktop);
   ASSERT_TRUE(app.setup({"brindlet"}).ok());
-  EXPECT_TRUE(app.shared()->shortcut_is_busy(ShortcutSlot::toggle));
+  EXPECT_TRUE(app.shared()->helper.shortcut_is_busy(ShortcutSlot::toggle));
   fs::remove_all(data);
 }
 
@@ -262,7 +262,7 @@ TEST(App, TheEngineAndTheCommandsEachHaveTheirOwnConnectionOfTheDesktopHandedIn)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(desktop.sounds->played().size(), 1u);
-    EXPECT_EQ(*desktop.sounds->played()[0], sound_wave(Sound::start, app.shared()->app_settings.copy().volume));
+    EXPECT_EQ(*desktop.sounds->played()[0], sound_wave(Sound::start, app.shared()->settings.app_settings.copy().volume));
   }
   fs::remove_all(data);
 }

@@ -145,7 +145,7 @@ TEST(Commands, StateIsThereOnlyAfterSetupHandsItOver) {
   auto after = command_state(f.host, c);
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(after->get(), first.get());
-  EXPECT_EQ((*after)->data_dir(), "/tmp/a");
+  EXPECT_EQ((*after)->settings.data_dir(), "/tmp/a");
 }
 
 TEST(Events, GoToTheirFixedWindows) {

@@ -1,6 +1,7 @@
 #include "support/test_files.h"
 #include "support/temp_folder.h"
 #include "recap/game_log.h"
+#include "shell/shared.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -251,11 +252,11 @@ class Follower : public ::testing::Test {
 };
 
 TEST_F(Follower, TheFirstPassAlwaysSendsLog) {
-  GameLogFollower follower(shared_, events_, sources());
+  GameLogFollower follower(shared_.recap, shared_.settings, events_, sources());
   follower.pass();
   EXPECT_EQ(log_events(), 1u);
-  EXPECT_TRUE(shared_.log_state.copy().looked);
-  EXPECT_FALSE(shared_.log_state.copy().path);
+  EXPECT_TRUE(shared_.recap.log_state.copy().looked);
+  EXPECT_FALSE(shared_.recap.log_state.copy().path);
   follower.pass();
   follower.pass();
   EXPECT_EQ(log_events(), 1u);
@@ -268,12 +269,12 @@ TEST_F(Follower, GameFolderFileFirstThenTheRunningGameWins) {
   write_text(folder_file(), listed.string() + "\n");
   installed_ = make_game(tmp_.path() / "installed");
 
-  GameLogFollower follower(shared_, events_, sources());
+  GameLogFollower follower(shared_.recap, shared_.settings, events_, sources());
   EXPECT_EQ(follower.candidate(), listed_log);
   follower.pass();
   EXPECT_EQ(installed_lookups_, 0);
-  EXPECT_EQ(shared_.log_state.copy().path, listed_log);
-  ASSERT_EQ(shared_.log_state.copy().sessions.size(), 1u);
+  EXPECT_EQ(shared_.recap.log_state.copy().path, listed_log);
+  ASSERT_EQ(shared_.recap.log_state.copy().sessions.size(), 1u);
 
   // A running game elsewhere: its folder is written down and its log read.
   fs::path running = tmp_.path() / "running game";
@@ -284,7 +285,7 @@ TEST_F(Follower, GameFolderFileFirstThenTheRunningGameWins) {
   follower.pass();
   EXPECT_EQ(follower.candidate(), running_log);
   EXPECT_EQ(testing::read_file(folder_file()), running.string());
-  GameLog log = shared_.log_state.copy();
+  GameLog log = shared_.recap.log_state.copy();
   EXPECT_EQ(log.path, running_log);
   ASSERT_EQ(log.sessions.size(), 1u);
   EXPECT_EQ(log.sessions[0].zones.at(0).id, "X");  // rebuilt from the new file
@@ -307,19 +308,19 @@ TEST_F(Follower, TheProgramsSourcesLookAtTheEnginesGameWindow) {
   fs::path log_file = make_game(game);
   pid_t running = spawn_sleeper((game / "PathOfExile.exe").string(), {});
   ASSERT_GT(running, 0);
-  GameLogFollower follower(shared_, events_, GameLogSources::system(shared_));
+  GameLogFollower follower(shared_.recap, shared_.settings, events_, GameLogSources::system(shared_.helper));
   follower.pass();
   EXPECT_NE(follower.candidate(), log_file);
   // A window that names no process has nothing to look at, and is looked at
   // again once it does.
-  shared_.game_window.replace(GameWindow{"PathOfExile", 7, 800, 600, true});
+  shared_.helper.game_window.replace(GameWindow{"PathOfExile", 7, 800, 600, true});
   follower.pass();
   EXPECT_NE(follower.candidate(), log_file);
-  shared_.game_window.replace(GameWindow{"PathOfExile", 7, 800, 600, true, static_cast<std::uint32_t>(running)});
+  shared_.helper.game_window.replace(GameWindow{"PathOfExile", 7, 800, 600, true, static_cast<std::uint32_t>(running)});
   follower.pass();
   EXPECT_EQ(follower.candidate(), log_file);
   EXPECT_EQ(testing::read_file(folder_file()), game.string());
-  EXPECT_EQ(shared_.log_state.copy().path, log_file);
+  EXPECT_EQ(shared_.recap.log_state.copy().path, log_file);
   stop(running);
 }
 
@@ -328,7 +329,7 @@ TEST_F(Follower, AFailedFileIsLookedForAgainAtMostEveryTenSeconds) {
   fs::path log_file = make_game(game);
   write_text(folder_file(), game.string());
   game_ = RunningGame{5, 99};  // a window whose process cannot be read
-  GameLogFollower follower(shared_, events_, sources());
+  GameLogFollower follower(shared_.recap, shared_.settings, events_, sources());
   follower.pass();
   EXPECT_EQ(exe_lookups_, 1);
   ASSERT_EQ(follower.candidate(), log_file);
@@ -338,7 +339,7 @@ TEST_F(Follower, AFailedFileIsLookedForAgainAtMostEveryTenSeconds) {
   now_ += std::chrono::seconds(1);
   follower.pass();
   EXPECT_FALSE(follower.candidate());
-  EXPECT_EQ(shared_.log_state.copy().path, log_file);  // what was read stays
+  EXPECT_EQ(shared_.recap.log_state.copy().path, log_file);  // what was read stays
 
   fs::remove(game / "logs" / "Client.txt");
   fs::rename(tmp_.path() / "away.txt", game / "logs" / "Client.txt");
@@ -363,7 +364,7 @@ TEST_F(Follower, ALogAppendedLineByLineSendsOneEventPerRecognisingPass) {
   write_text(log_file, "");
   installed_ = log_file;
 
-  GameLogFollower follower(shared_, events_, sources());
+  GameLogFollower follower(shared_.recap, shared_.settings, events_, sources());
   follower.pass();
   ASSERT_EQ(log_events(), 1u);
 
@@ -385,7 +386,7 @@ TEST_F(Follower, ALogAppendedLineByLineSendsOneEventPerRecognisingPass) {
     ++lines_fed;
   }
   EXPECT_EQ(lines_fed, 480);
-  GameLog got = shared_.log_state.copy();
+  GameLog got = shared_.recap.log_state.copy();
   EXPECT_EQ(got.sessions, expected.sessions);
   EXPECT_EQ(got.afk_since, expected.afk_since);
   EXPECT_EQ(got.position, fs::file_size(log_file));
@@ -400,7 +401,7 @@ TEST_F(Follower, TheThreadFollowsTheFileAndEndsOnQuit) {
   installed_ = log_file;
   std::atomic<bool> ended{false};
   std::thread thread([&] {
-    follow_game_log(shared_, events_, sources());
+    follow_game_log(shared_.recap, shared_.settings, shared_.quitting, events_, sources());
     ended = true;
   });
   auto wait_for = [&](auto done) {
@@ -410,7 +411,7 @@ TEST_F(Follower, TheThreadFollowsTheFileAndEndsOnQuit) {
   EXPECT_TRUE(wait_for([&] { return events_.events().size() == 1; }));
   append_text(log_file, "2025/12/12 13:02:00 1 2 [INFO Client 1] : Hero (Witch) is now level 2\n");
   EXPECT_TRUE(wait_for([&] { return events_.events().size() == 2; }));
-  EXPECT_EQ(shared_.log_state.copy().sessions.at(0).events.size(), 1u);
+  EXPECT_EQ(shared_.recap.log_state.copy().sessions.at(0).events.size(), 1u);
   shared_.quitting = true;
   EXPECT_TRUE(wait_for([&] { return ended.load(); }));
   thread.join();

@@ -37,7 +37,7 @@ class SettingsCommands : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     shared_ = std::make_shared<Shared>(dir_ / "config.json", default_config());
-    shared_->engine_status.with([&](EngineStatus& e) { apply_config(e, default_config()); });
+    shared_->helper.engine_status.with([&](EngineStatus& e) { apply_config(e, default_config()); });
     host_.manage(shared_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -55,7 +55,7 @@ class SettingsCommands : public ::testing::Test {
     return call("save_config", Json{{"config", Json::parse(answer_config(page))}, {"revision", revision}});
   }
 
-  AppConfig live() { return shared_->app_settings.copy(); }
+  AppConfig live() { return shared_->settings.app_settings.copy(); }
   AppConfig on_disk() {
     auto read = config_from_text(slurp(dir_ / "config.json"));
     EXPECT_TRUE(read.ok()) << read.error();
@@ -78,7 +78,7 @@ TEST_F(SettingsCommands, GetConfigAndRevisionAnswerTheLiveRecord) {
   EXPECT_EQ(call("config_revision").body, "0");
   {
     // As every caller does: the revision is raised under the write lock.
-    LockGuard write(shared_->settings_write_lock);
+    LockGuard write(shared_->settings.settings_write_lock);
     raise_settings_revision(*shared_);
   }
   EXPECT_EQ(call("config_revision").body, "1");
@@ -89,7 +89,7 @@ TEST_F(SettingsCommands, StaleRevisionIsRefusedAndChangesNothing) {
   page.volume = 20;
   {
     // As every caller does: the revision is raised under the write lock.
-    LockGuard write(shared_->settings_write_lock);
+    LockGuard write(shared_->settings.settings_write_lock);
     raise_settings_revision(*shared_);
   }
   auto a = save(page, 0);
@@ -117,7 +117,7 @@ TEST_F(SettingsCommands, SaveKeepsWhatThePageDoesNotOwn) {
   start.notes.left = true;
   start.overlay.x = 0.3;
   start.overlay.hidden = {"mana-flask", "life-flask"};
-  shared_->app_settings.replace(start);
+  shared_->settings.app_settings.replace(start);
 
   AppConfig page = start;
   page.hud.reset();
@@ -218,7 +218,7 @@ TEST_F(SettingsCommands, FailedWriteLeavesEverythingAsItWas) {
   const std::string before = slurp(dir_ / "config.json");
 
   fs::create_directories(dir_ / "config.json.tmp" / "in-the-way");
-  shared_->set_shortcut_busy(ShortcutSlot::price, true);
+  shared_->helper.set_shortcut_busy(ShortcutSlot::price, true);
   page.volume = 90;
   page.toggle_shortcut = "Ctrl+7";
   page.price.shortcut = "Ctrl+E";
@@ -227,22 +227,22 @@ TEST_F(SettingsCommands, FailedWriteLeavesEverythingAsItWas) {
   EXPECT_EQ(live().volume, 10);
   EXPECT_EQ(live().toggle_shortcut, "Ctrl+9");
   EXPECT_EQ(slurp(dir_ / "config.json"), before);
-  EXPECT_TRUE(shared_->shortcut_is_busy(ShortcutSlot::price));
+  EXPECT_TRUE(shared_->helper.shortcut_is_busy(ShortcutSlot::price));
   // The new key was registered for the save and is dropped again; the old one stays.
   EXPECT_EQ(shell_.registered, std::vector<std::string>{"Ctrl+7"});
   EXPECT_EQ(shell_.unregistered, std::vector<std::string>{"Ctrl+7"});
-  EXPECT_EQ(shared_->engine_status.copy().rules, live().rules);
+  EXPECT_EQ(shared_->helper.engine_status.copy().rules, live().rules);
 }
 
 TEST_F(SettingsCommands, BusyFlagsOfChangedShortcutsAreCleared) {
   auto set_all = [&] {
-    for (int i = 0; i < 5; ++i) shared_->set_shortcut_busy(static_cast<ShortcutSlot>(i), true);
+    for (int i = 0; i < 5; ++i) shared_->helper.set_shortcut_busy(static_cast<ShortcutSlot>(i), true);
   };
   auto busy = [&] {
     std::string out;
     for (auto slot : {ShortcutSlot::price, ShortcutSlot::toggle, ShortcutSlot::overlay, ShortcutSlot::notes,
                       ShortcutSlot::stash}) {
-      out += shared_->shortcut_is_busy(slot) ? '1' : '0';
+      out += shared_->helper.shortcut_is_busy(slot) ? '1' : '0';
     }
     return out;
   };
@@ -277,7 +277,7 @@ TEST_F(SettingsCommands, BusyFlagsOfChangedShortcutsAreCleared) {
 }
 
 TEST_F(SettingsCommands, SaveAppliesToTheEngineAndKeepsRuleState) {
-  shared_->engine_status.with([](EngineStatus& e) {
+  shared_->helper.engine_status.with([](EngineStatus& e) {
     e.rule_runtime["life-flask"].streak = 2;
     e.rule_runtime["mana-flask"].streak = 1;
   });
@@ -286,7 +286,7 @@ TEST_F(SettingsCommands, SaveAppliesToTheEngineAndKeepsRuleState) {
   page.rules.erase(page.rules.begin() + 1);
   page.require_foreground = false;
   ASSERT_EQ(save(page).body, "null");
-  EngineStatus engine = shared_->engine_status.copy();
+  EngineStatus engine = shared_->helper.engine_status.copy();
   EXPECT_EQ(engine.rules, live().rules);
   EXPECT_FALSE(engine.require_foreground);
   EXPECT_EQ(engine.rule_runtime.size(), 1u);

@@ -1,7 +1,7 @@
 // The lock ranks of the shared record: a debug build stops at the first lock
 // taken out of order and names both locks; locks taken in the documented
 // order, or one after another, pass.
-#include "shell/lock_rank.h"
+#include "base/lock_rank.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +29,14 @@ TEST(LockRankDeathTest, ALockBelowOneHeldStops) {
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.engine_status.with([&](EngineStatus&) { LockGuard write(shared.settings_write_lock); });
+        shared.helper.engine_status.with([&](EngineStatus&) { LockGuard write(shared.settings.settings_write_lock); });
       },
       "lock order: settings_write_lock taken while engine_status is held");
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        LockGuard write(shared.settings_write_lock);
-        LockGuard build(shared.build_switch_lock);
+        LockGuard write(shared.settings.settings_write_lock);
+        LockGuard build(shared.settings.build_switch_lock);
       },
       "lock order: build_switch_lock taken while settings_write_lock is held");
 }
@@ -47,13 +47,13 @@ TEST(LockRankDeathTest, TwoLocksOfOneRankStop) {
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.app_settings.with([&](AppConfig&) { (void)shared.engine_status.copy(); });
+        shared.settings.app_settings.with([&](AppConfig&) { (void)shared.helper.engine_status.copy(); });
       },
       "lock order: engine_status taken while app_settings is held");
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.overlay_state.with([&](OverlayState&) { (void)shared.game_window.copy(); });
+        shared.overlay.overlay_state.with([&](OverlayState&) { (void)shared.helper.game_window.copy(); });
       },
       "lock order: game_window taken while overlay_state is held");
 }
@@ -65,8 +65,8 @@ TEST(LockRankDeathTest, ATryLockOutOfOrderStops) {
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        LockGuard typing(shared.stash_typing_lock);
-        if (shared.price_check_lock.try_lock()) shared.price_check_lock.unlock();
+        LockGuard typing(shared.helper.stash_typing_lock);
+        if (shared.trade.price_check_lock.try_lock()) shared.trade.price_check_lock.unlock();
       },
       "lock order: price_check_lock taken while stash_typing_lock is held");
 }
@@ -76,21 +76,21 @@ TEST(LockRankDeathTest, AnAloneLockRefusesALowerLockHeldFirst) {
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.game_window.with([&](std::optional<GameWindow>&) { (void)shared.progress_store.copy(); });
+        shared.helper.game_window.with([&](std::optional<GameWindow>&) { (void)shared.recap.progress_store.copy(); });
       },
       "lock order: progress_store taken while game_window is held");
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.engine_status.with([&](EngineStatus&) { (void)shown_text(shared, "Quit"); });
+        shared.helper.engine_status.with([&](EngineStatus&) { (void)shown_text(shared, "Quit"); });
       },
       "lock order: words taken while engine_status is held");
   // Even under the lowest rank of all.
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        LockGuard build(shared.build_switch_lock);
-        shared.log_state.with([](GameLog&) {});
+        LockGuard build(shared.settings.build_switch_lock);
+        shared.recap.log_state.with([](GameLog&) {});
       },
       "lock order: log_state taken while build_switch_lock is held");
 }
@@ -100,13 +100,13 @@ TEST(LockRankDeathTest, NothingIsTakenUnderAnAloneLock) {
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.log_state.with([&](GameLog&) { LockGuard build(shared.build_switch_lock); });
+        shared.recap.log_state.with([&](GameLog&) { LockGuard build(shared.settings.build_switch_lock); });
       },
       "lock order: build_switch_lock taken while log_state is held");
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.price_window.with([&](price::PriceState&) { (void)shared.market_state.copy(); });
+        shared.trade.price_window.with([&](price::PriceState&) { (void)shared.market.market_state.copy(); });
       },
       "lock order: market_state taken while price_window is held");
 }
@@ -114,33 +114,33 @@ TEST(LockRankDeathTest, NothingIsTakenUnderAnAloneLock) {
 TEST(LockRank, LocksInTheDocumentedOrderPass) {
   Shared shared = make_shared_record();
   {
-    LockGuard build(shared.build_switch_lock);
-    LockGuard write(shared.settings_write_lock);
-    EXPECT_EQ(shared.app_settings.copy().volume, default_config().volume);
-    shared.engine_status.with([&](EngineStatus&) { EXPECT_FALSE(shared.game_window.copy()); });
+    LockGuard build(shared.settings.build_switch_lock);
+    LockGuard write(shared.settings.settings_write_lock);
+    EXPECT_EQ(shared.settings.app_settings.copy().volume, default_config().volume);
+    shared.helper.engine_status.with([&](EngineStatus&) { EXPECT_FALSE(shared.helper.game_window.copy()); });
   }
   {
-    LockGuard price(shared.price_check_lock);
-    LockGuard typing(shared.stash_typing_lock);
-    EXPECT_FALSE(shared.overlay_state.copy().overlay_frame);
+    LockGuard price(shared.trade.price_check_lock);
+    LockGuard typing(shared.helper.stash_typing_lock);
+    EXPECT_FALSE(shared.overlay.overlay_state.copy().overlay_frame);
   }
   // Every alone lock, one after another.
-  (void)shared.log_state.copy();
+  (void)shared.recap.log_state.copy();
   (void)shown_text(shared, "Quit");
-  (void)shared.progress_store.copy();
-  (void)shared.price_history.copy();
-  (void)shared.market_history.copy();
-  (void)shared.price_window.copy();
-  (void)shared.league_list.copy();
-  (void)shared.trade_data.copy();
-  (void)shared.market_state.copy();
+  (void)shared.recap.progress_store.copy();
+  (void)shared.trade.price_history.copy();
+  (void)shared.market.market_history.copy();
+  (void)shared.trade.price_window.copy();
+  (void)shared.trade.league_list.copy();
+  (void)shared.trade.trade_data.copy();
+  (void)shared.market.market_state.copy();
 }
 
 TEST(LockRank, ALockLetGoIsForgotten) {
   Shared shared = make_shared_record();
-  shared.engine_status.with([](EngineStatus&) {});
-  LockGuard write(shared.settings_write_lock);  // below the rank let go
-  (void)shared.app_settings.copy();
+  shared.helper.engine_status.with([](EngineStatus&) {});
+  LockGuard write(shared.settings.settings_write_lock);  // below the rank let go
+  (void)shared.settings.app_settings.copy();
 }
 
 TEST(LockRank, AFailedTryLockIsForgotten) {
@@ -148,16 +148,16 @@ TEST(LockRank, AFailedTryLockIsForgotten) {
   std::latch held(1);
   std::latch done(1);
   std::thread holder([&] {
-    LockGuard price(shared.price_check_lock);
+    LockGuard price(shared.trade.price_check_lock);
     held.count_down();
     done.wait();
   });
   held.wait();
-  const bool taken = shared.price_check_lock.try_lock();
-  if (taken) shared.price_check_lock.unlock();
+  const bool taken = shared.trade.price_check_lock.try_lock();
+  if (taken) shared.trade.price_check_lock.unlock();
   EXPECT_FALSE(taken);
   // Were the failed attempt still counted as held, this would stop.
-  LockGuard write(shared.settings_write_lock);
+  LockGuard write(shared.settings.settings_write_lock);
   done.count_down();
   holder.join();
 }
@@ -170,9 +170,9 @@ TEST(LockRank, UnrankedLocksAreNotChecked) {
   RankedMutex after;
   {
     LockGuard outer(before);
-    (void)shared.progress_store.copy();
+    (void)shared.recap.progress_store.copy();
   }
-  shared.progress_store.with([&](RunStore&) { LockGuard inner(after); });
+  shared.recap.progress_store.with([&](RunStore&) { LockGuard inner(after); });
 }
 
 }  // namespace

@@ -81,13 +81,13 @@ TEST_F(SearchStores, SetupLoadsBothStoresAndKeepsABrokenCopy) {
   ASSERT_TRUE(app.setup({"brindlet"}).ok());
   Shared& shared = *app.shared();
 
-  price::PriceHistory prices = shared.price_history.copy();
+  price::PriceHistory prices = shared.trade.price_history.copy();
   ASSERT_EQ(prices.saved.size(), 9u);
   EXPECT_EQ(prices.saved[6].name, "e7");
   EXPECT_EQ(prices.path, data() / "searches.json");
   EXPECT_EQ(read_file_text(data() / "searches.broken.json"), bytes);
 
-  price::MarketHistory markets = shared.market_history.copy();
+  price::MarketHistory markets = shared.market.market_history.copy();
   ASSERT_EQ(markets.saved.size(), 1u);
   ASSERT_EQ(markets.recent.size(), 1u);
   EXPECT_EQ(markets.recent[0].id, 2u);
@@ -95,7 +95,7 @@ TEST_F(SearchStores, SetupLoadsBothStoresAndKeepsABrokenCopy) {
   EXPECT_FALSE(fs::exists(data() / "market-searches.broken.json"));
 
   // The next recorded check rewrites the file with the nine.
-  save_price_history(events, shared, ring("new"), ring_search(), priced(7, 3));
+  save_price_history(events, shared.trade, ring("new"), ring_search(), priced(7, 3));
   price::PriceHistory reread = price::load_search_store<price::CheckFields>(data() / "searches.json");
   EXPECT_EQ(reread.saved.size(), 9u);
   EXPECT_EQ(reread.recent.size(), 1u);
@@ -110,10 +110,10 @@ TEST_F(SearchStores, RecordingWritesTheFileAndTellsTheWindow) {
   price::PriceEntry kept;
   kept.kept = price::CheckFields{ring("Storm Loop"), ring_search()};
   kept.last = priced(1, 2);
-  shared->price_history.with([&](price::PriceHistory& store) { store.saved.push_back(kept); });
+  shared->trade.price_history.with([&](price::PriceHistory& store) { store.saved.push_back(kept); });
   price::Search other_status = ring_search();
   other_status.status = ListingStatus::online;
-  save_price_history(events, *shared, ring("Storm Loop"), other_status, priced(9, 5));
+  save_price_history(events, shared->trade, ring("Storm Loop"), other_status, priced(9, 5));
 
   ASSERT_EQ(events.events().size(), 1u);
   EXPECT_EQ(events.events()[0].name, "past");
@@ -125,12 +125,12 @@ TEST_F(SearchStores, RecordingWritesTheFileAndTellsTheWindow) {
   EXPECT_EQ(on_disk.saved[0].before, priced(1, 2));
   ASSERT_EQ(on_disk.recent.size(), 1u);
   EXPECT_EQ(on_disk.recent[0].kept.search.status, ListingStatus::online);
-  EXPECT_FALSE(shared->price_history.copy().unsaved);
+  EXPECT_FALSE(shared->trade.price_history.copy().unsaved);
 
   events.clear();
   price::MarketSearch bows;
   bows.text = "Bow";
-  save_market_history(events, *shared, bows, priced(10, 1));
+  save_market_history(events, shared->market, bows, priced(10, 1));
   ASSERT_EQ(events.events().size(), 1u);
   EXPECT_EQ(events.events()[0].name, "market-past");
   EXPECT_EQ(events.events()[0].window, "main");
@@ -150,8 +150,8 @@ class LockProbe : public EventSender {
     auto taken = std::make_shared<std::promise<void>>();
     std::future<void> done = taken->get_future();
     std::thread([shared = shared_, taken, name = std::string(name)] {
-      if (name == "past") (void)shared->price_history.copy();
-      if (name == "market-past") (void)shared->market_history.copy();
+      if (name == "past") (void)shared->trade.price_history.copy();
+      if (name == "market-past") (void)shared->market.market_history.copy();
       taken->set_value();
     }).detach();
     if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) ++locked;
@@ -169,8 +169,8 @@ TEST_F(SearchStores, EventsGoOutAfterTheStoreIsLetGo) {
   auto shared = std::make_shared<Shared>(data() / "config.json");
   load_search_stores(*shared);
   LockProbe probe(shared);
-  save_price_history(probe, *shared, ring("A"), ring_search(), priced(1, 1));
-  save_market_history(probe, *shared, price::MarketSearch{}, priced(2, 1));
+  save_price_history(probe, shared->trade, ring("A"), ring_search(), priced(1, 1));
+  save_market_history(probe, shared->market, price::MarketSearch{}, priced(2, 1));
   EXPECT_EQ(probe.posted, 2);
   EXPECT_EQ(probe.locked, 0);
 }
@@ -186,8 +186,8 @@ TEST_F(SearchStores, AnUnreadableFileIsNeverOverwritten) {
   quick.pause = std::chrono::milliseconds(0);
   load_search_stores(*shared, quick);
   RecordingEventSender events;
-  save_price_history(events, *shared, ring("A"), ring_search(), priced(1, 1));
-  price::PriceHistory store = shared->price_history.copy();
+  save_price_history(events, shared->trade, ring("A"), ring_search(), priced(1, 1));
+  price::PriceHistory store = shared->trade.price_history.copy();
   EXPECT_FALSE(store.path);
   EXPECT_TRUE(store.unsaved);
   EXPECT_EQ(store.recent.size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(SearchStores, AnUnreadableFileIsNeverOverwritten) {
   EXPECT_TRUE(fs::is_directory(data() / "searches.json"));
   EXPECT_EQ(read_file_text(data() / "searches.json" / "inside"), "x");
   EXPECT_FALSE(fs::exists(data() / "searches.json.tmp"));
-  EXPECT_FALSE(shared->market_history.copy().unsaved);
+  EXPECT_FALSE(shared->market.market_history.copy().unsaved);
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ constexpr std::string_view kSite = "https://site.test";
 
 struct Fixture {
   Fixture() : shared(folder.path() / "config.json") {
-    shared.trade_site = std::string(kSite);
-    shared.league_list.replace({"Rise of the Abyssal", "Standard"});
+    shared.trade.trade_site = std::string(kSite);
+    shared.trade.league_list.replace({"Rise of the Abyssal", "Standard"});
   }
   void add_check(std::uint64_t id, std::string league, Json request, bool currency = false) {
-    shared.price_window.with([&](price::PriceState& s) {
+    shared.trade.price_window.with([&](price::PriceState& s) {
       price::Check check;
       check.id = id;
       check.league = std::move(league);
@@ -66,7 +66,7 @@ TEST(TradeLinks, ChecksOpenTheirLastRequest) {
       {9, std::nullopt, search + "Rise%20of%20the%20Abyssal"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trade_site_url(f.shared, c.id, c.account), c.link) << c.id;
+    EXPECT_EQ(trade_site_url(trade_reach(f.shared), c.id, c.account), c.link) << c.id;
   }
 }
 
@@ -75,8 +75,8 @@ TEST(TradeLinks, ASearchTooLongIsRefusedUnlessTheSellerLinkCanDropItsStats) {
   Json big = kQuery;
   big["query"]["stats"] = Json::array({std::string(2000, 'x')});
   f.add_check(1, "Standard", big);
-  EXPECT_EQ(trade_site_url(f.shared, 1, std::nullopt), std::nullopt);
-  auto seller = trade_site_url(f.shared, 1, "A");
+  EXPECT_EQ(trade_site_url(trade_reach(f.shared), 1, std::nullopt), std::nullopt);
+  auto seller = trade_site_url(trade_reach(f.shared), 1, "A");
   ASSERT_TRUE(seller);
   EXPECT_NE(seller->find("%22stats%22:%5B%5D"), std::string::npos);
   EXPECT_NE(seller->find("%22account%22"), std::string::npos);
@@ -87,13 +87,13 @@ TEST(TradeLinks, ASearchTooLongIsRefusedUnlessTheSellerLinkCanDropItsStats) {
 TEST(TradeLinks, TheMarketOpensItsLastPostedSearch) {
   Fixture f;
   const std::string search = "https://site.test/trade2/search/poe2/";
-  EXPECT_EQ(market_site_query(f.shared, std::nullopt), search + "Rise%20of%20the%20Abyssal");
-  f.shared.market_state.with([](price::MarketState& m) {
+  EXPECT_EQ(market_site_query(trade_reach(f.shared), std::nullopt), search + "Rise%20of%20the%20Abyssal");
+  f.shared.market.market_state.with([](price::MarketState& m) {
     m.league = "Standard";
     m.request = {{"query", {{"term", "a,b:c"}}}};
   });
-  EXPECT_EQ(market_site_query(f.shared, std::nullopt), search + "Standard?q=%7B%22query%22:%7B%22term%22:%22a,b:c%22%7D%7D");
-  EXPECT_EQ(market_site_query(f.shared, "S"),
+  EXPECT_EQ(market_site_query(trade_reach(f.shared), std::nullopt), search + "Standard?q=%7B%22query%22:%7B%22term%22:%22a,b:c%22%7D%7D");
+  EXPECT_EQ(market_site_query(trade_reach(f.shared), "S"),
             search + "Standard?q=%7B%22query%22:%7B%22filters%22:%7B%22trade_filters%22:%7B%22filters%22:%7B%22account%22:"
                      "%7B%22input%22:%22S%22%7D%7D%7D%7D,%22term%22:%22a,b:c%22%7D%7D");
 }
@@ -105,7 +105,7 @@ TEST(TradeLinks, PriceSiteCommandAnswersTheTooLongText) {
   CommandHost host{events, shell, tasks};
   testing::TempFolder folder;
   auto shared = std::make_shared<Shared>(folder.path() / "config.json");
-  shared->price_window.with([](price::PriceState& s) {
+  shared->trade.price_window.with([](price::PriceState& s) {
     price::Check check;
     check.id = 4;
     check.league = "Standard";

@@ -13,10 +13,10 @@ TEST(TradeViews, TheEventsCarryTheStatesFromTheSharedState) {
   testing::TempFolder folder;
   Shared shared(folder.path() / "config.json");
   RecordingEventSender events;
-  EventTradeViews views(shared, events);
+  EventTradeViews views(shared.trade, shared.market, events);
 
   views.emit_market();
-  shared.price_window.with([](price::PriceState& s) {
+  shared.trade.price_window.with([](price::PriceState& s) {
     s.active = 2;
     s.checks.resize(2);
     s.checks[0].id = 1;
@@ -25,7 +25,7 @@ TEST(TradeViews, TheEventsCarryTheStatesFromTheSharedState) {
     s.checks[1].state = CheckState::refused("m");
   });
   views.show_price();
-  shared.market_state.with([](price::MarketState& m) {
+  shared.market.market_state.with([](price::MarketState& m) {
     m.state = CheckState::of(Kind::listed);
     m.search.text = "ring";
     m.league = "Standard";

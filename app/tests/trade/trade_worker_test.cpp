@@ -72,15 +72,15 @@ struct Fixture {
   explicit Fixture(std::string_view rules = "8:10:60,15:60:120", bool with_client = true, TradeSteps steps = {})
       : site(rules, [this] { return clock.now(); }), shared(folder.path() / "config.json") {
     site.add_listings(fixture("ee2/fetch-standard-7-items.json"));
-    shared.trade_site = site.base();
-    shared.app_settings.with([](AppConfig& c) { c.price.league = "Standard"; });
+    shared.trade.trade_site = site.base();
+    shared.settings.app_settings.with([](AppConfig& c) { c.price.league = "Standard"; });
     auto [sender, receiver] = make_channel<TradeJob>();
-    shared.price_requests = std::move(sender);
+    shared.trade.price_requests = std::move(sender);
     std::optional<HttpClient> client;
     if (with_client) client.emplace(*build_http_client(5));
     thread = std::thread([this, client = std::move(client), receiver = std::move(receiver),
                           steps = std::move(steps)]() mutable {
-      TradeWorker worker(shared, events, views, std::move(client), clock, std::move(steps));
+      TradeWorker worker(trade_reach(shared), events, views, std::move(client), clock, std::move(steps));
       worker.run(receiver);
     });
   }
@@ -98,7 +98,7 @@ struct Fixture {
   }
   void add_item_check(std::uint64_t id, price::Item item, std::optional<price::Search> search,
                       std::uint64_t serial = 1) {
-    shared.price_window.with([&](price::PriceState& s) {
+    shared.trade.price_window.with([&](price::PriceState& s) {
       price::Check check;
       check.id = id;
       check.search_serial = serial;
@@ -106,7 +106,7 @@ struct Fixture {
       check.search = std::move(search);
       s.checks.push_back(std::move(check));
     });
-    shared.price_requests.send(TradeJob::price(id, serial));
+    shared.trade.price_requests.send(TradeJob::price(id, serial));
   }
   // Check 1 is searched; then check 2 must wait ten minutes for the limit
   // of `slow` and the clock is held during that wait.
@@ -119,12 +119,12 @@ struct Fixture {
     ASSERT_TRUE(clock.reached_hold());
   }
   void close_check(std::uint64_t id) {
-    shared.price_window.with([&](price::PriceState& s) {
+    shared.trade.price_window.with([&](price::PriceState& s) {
       std::erase_if(s.checks, [&](const price::Check& c) { return c.id == id; });
     });
   }
   std::optional<CheckState> state_of(std::uint64_t id) {
-    return shared.price_window.with([&](price::PriceState& s) -> std::optional<CheckState> {
+    return shared.trade.price_window.with([&](price::PriceState& s) -> std::optional<CheckState> {
       for (auto& c : s.checks) {
         if (c.id == id) return c.state;
       }
@@ -145,17 +145,17 @@ struct Fixture {
   // What the market commands do: a new search (or a request for more) raises
   // the generation and posts a market job.
   std::uint64_t start_market(const std::string& text, bool more = false) {
-    std::uint64_t generation = shared.market_state.with([&](price::MarketState& m) {
+    std::uint64_t generation = shared.market.market_state.with([&](price::MarketState& m) {
       ++m.generation;
       if (!more) m.search = price::MarketSearch{text, {}, {}, std::nullopt};
       m.adding = more;
       m.state = CheckState::of(Kind::searching);
       return m.generation;
     });
-    shared.price_requests.send(TradeJob::market(more, generation));
+    shared.trade.price_requests.send(TradeJob::market(more, generation));
     return generation;
   }
-  price::MarketState market() { return shared.market_state.copy(); }
+  price::MarketState market() { return shared.market.market_state.copy(); }
   // Waits for the market search of a generation to end.
   price::MarketState market_end(std::uint64_t generation) {
     for (int i = 0; i < 6000; ++i) {
@@ -351,11 +351,11 @@ TEST(TradeWorker, AStackIsPricedOnTheExchangeAfterTheDataIsRefreshed) {
     data->currencies = {{"exalted", {"Exalted Orb", std::nullopt}},
                         {"divine", {"Divine Orb", "https://img.test/d.png"}},
                         {"divine-b", {"Divine Orb", std::nullopt}}};
-    worker.shared().trade_data.replace(std::move(data));
-    worker.shared().league_list.replace({"Standard"});
+    worker.reach().trade.trade_data.replace(std::move(data));
+    worker.reach().trade.league_list.replace({"Standard"});
   };
   Fixture f("8:10:60,15:60:120", true, std::move(steps));
-  f.shared.app_settings.with([](AppConfig& c) { c.price.league.clear(); });
+  f.shared.settings.app_settings.with([](AppConfig& c) { c.price.league.clear(); });
   f.site.set_exchange_answer(
       R"({"id":"x","result":{"a":{"listing":{"indexed":"2026-12-30T10:00:00Z","account":{"name":"s"},)"
       R"("offers":[{"exchange":{"currency":"exalted","amount":3},"item":{"currency":"divine","amount":1,)"
@@ -375,7 +375,7 @@ TEST(TradeWorker, AStackIsPricedOnTheExchangeAfterTheDataIsRefreshed) {
   EXPECT_EQ(exchanges[0].target, "/api/trade2/exchange/poe2/Standard");
   // Of two currencies of that name the smaller id is asked for.
   EXPECT_NE(exchanges[0].body.find(R"("want":["divine"])"), std::string::npos) << exchanges[0].body;
-  f.shared.price_window.with([&](price::PriceState& s) {
+  f.shared.trade.price_window.with([&](price::PriceState& s) {
     EXPECT_EQ(s.checks[0].currency, "divine");
     EXPECT_EQ(s.checks[0].league, "Standard");
     EXPECT_EQ(write_json(s.checks[0].request), exchanges[0].body);
@@ -390,11 +390,11 @@ TEST(TradeWorker, ChecksThatCannotBeSearchedEndInThePreparation) {
   EXPECT_EQ(f.final_state(1).kind, Kind::offline);
   auto data = std::make_shared<price::TradeData>();
   data->currencies = {{"chaos", {"Chaos Orb", std::nullopt}}};
-  f.shared.trade_data.replace(std::move(data));
+  f.shared.trade.trade_data.replace(std::move(data));
   f.add_item_check(2, stack_of("Mirror of Kalandra", 1), std::nullopt);
   EXPECT_EQ(f.final_state(2).kind, Kind::unknown_item);
   // Neither a league configured nor one listed.
-  f.shared.app_settings.with([](AppConfig& c) { c.price.league.clear(); });
+  f.shared.settings.app_settings.with([](AppConfig& c) { c.price.league.clear(); });
   f.add_check(3);
   EXPECT_EQ(f.final_state(3).kind, Kind::offline);
   EXPECT_TRUE(f.site.requests().empty());
@@ -404,11 +404,11 @@ TEST(TradeWorker, ACheckRunAgainWhileItWaitsIsSearchedOnceForItsNewRun) {
   Fixture f;
   // The second check waits at the worker's gate.
   f.second_check_waits(Endpoint::search);
-  f.shared.price_window.with([](price::PriceState& s) {
+  f.shared.trade.price_window.with([](price::PriceState& s) {
     s.checks[1].search_serial = 2;
     s.checks[1].state = CheckState::of(Kind::searching);
   });
-  f.shared.price_requests.send(TradeJob::price(2, 2));
+  f.shared.trade.price_requests.send(TradeJob::price(2, 2));
   f.clock.release();
   EXPECT_EQ(f.final_state(2).kind, Kind::found);
   EXPECT_EQ(f.site.requests(Endpoint::search).size(), 2u);
@@ -424,7 +424,7 @@ TEST(TradeWorker, FinishedSearchesAreKeptWithTheirAnswers) {
   Fixture f;
   auto data = std::make_shared<price::TradeData>();
   data->currencies = {{"divine", {"Divine Orb", std::nullopt}}, {"regal", {"Regal Orb", std::nullopt}}};
-  f.shared.trade_data.replace(std::move(data));
+  f.shared.trade.trade_data.replace(std::move(data));
   f.add_check(1);
   CheckState found = f.final_state(1);
   ASSERT_EQ(found.kind, Kind::found);
@@ -434,10 +434,10 @@ TEST(TradeWorker, FinishedSearchesAreKeptWithTheirAnswers) {
   EXPECT_EQ(found.found->currencies.size(), 2u);
   f.market_end(f.start_market("by price"));
   auto sorted = f.start_market("by age");
-  f.shared.market_state.with([](price::MarketState& m) { m.search.sort = price::Sort{"indexed", false}; });
+  f.shared.market.market_state.with([](price::MarketState& m) { m.search.sort = price::Sort{"indexed", false}; });
   f.market_end(sorted);
 
-  f.shared.price_history.with([&](price::PriceHistory& store) {
+  f.shared.trade.price_history.with([&](price::PriceHistory& store) {
     ASSERT_EQ(store.recent.size(), 1u);
     const auto& last = *store.recent[0].last;
     EXPECT_EQ(last.league, "Standard");
@@ -445,7 +445,7 @@ TEST(TradeWorker, FinishedSearchesAreKeptWithTheirAnswers) {
     EXPECT_EQ(last.price, found.found->estimate->price);
     EXPECT_EQ(last.currency, (price::Currency{"Regal Orb", std::nullopt}));
   });
-  f.shared.market_history.with([](price::MarketHistory& store) {
+  f.shared.market.market_history.with([](price::MarketHistory& store) {
     ASSERT_EQ(store.recent.size(), 2u);
     // Newest first: sorted by age it keeps no price; by price it does.
     EXPECT_EQ(store.recent[0].kept.text, "by age");
@@ -469,7 +469,7 @@ TEST(TradeWorker, OfTwoWaitingMarketJobsTheNewerGenerationRuns) {
   // Both arrive while the worker is busy: a new search, then a late request
   // for more of an older one.
   auto generation = f.start_market("newer");
-  f.shared.price_requests.send(TradeJob::market(true, generation - 1));
+  f.shared.trade.price_requests.send(TradeJob::market(true, generation - 1));
   f.clock.release();
   EXPECT_EQ(f.final_state(2).kind, Kind::found);
   auto m = f.market_end(generation);

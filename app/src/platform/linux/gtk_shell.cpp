@@ -141,7 +141,7 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
   context_ = new_page_context();
   for (const auto& record : kWindowRecords) create_window(record);
 
-  bool with_game = shared_->app_settings.copy().welcomed && is_fresh_game_launch(assembly.args);
+  bool with_game = shared_->settings.app_settings.copy().welcomed && is_fresh_game_launch(assembly.args);
   place_main_window();
   if (!with_game) show_main_window();
 
@@ -153,7 +153,7 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
   if (auto it = windows_.find(kOverlayWindow); it != windows_.end()) {
     // Left out of captures; the point tests count it as part of the game.
     if (WindowHandle overlay = window_handle(kOverlayWindow); set_capture_excluded(overlay, true)) {
-      shared_->overlay_window.store(overlay);
+      shared_->overlay.overlay_window.store(overlay);
     }
     gtk_widget_show(GTK_WIDGET(it->second.view));
     shape_overlay();
@@ -298,7 +298,7 @@ void GtkShell::place_main_window() {
   GtkWindow* window = GTK_WINDOW(it->second.window);
   normal_ = Placement{{0, 0, static_cast<int>(it->second.record->width), static_cast<int>(it->second.record->height)},
                       false};
-  auto placement = read_placement(placement_path(shared_->settings_path));
+  auto placement = read_placement(placement_path(shared_->settings.settings_path));
   if (!placement || !placement->has_area()) return;
   gtk_window_set_position(window, GTK_WIN_POS_NONE);
   gtk_window_move(window, placement->area[0], placement->area[1]);
@@ -399,7 +399,7 @@ void GtkShell::build_tray() {
   // in the user's icon theme, where tools/install-desktop-entry.sh puts it.
   const std::string icon(kIconName);
   indicator_ = app_indicator_new("main", icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  const std::filesystem::path theme = icon_theme_folder(shared_->settings_path.parent_path());
+  const std::filesystem::path theme = icon_theme_folder(shared_->settings.settings_path.parent_path());
   if (write_icon_theme(theme)) {
     // The indicator's stand-in icon, used while no tray host answers, looks
     // for the folder in the default theme's folder list and reads past the
@@ -466,11 +466,11 @@ void GtkShell::toggle_armed() {
 void GtkShell::quit() {
   if (shared_) {
     shared_->quitting.store(true);
-    shared_->progress_store.with([](RunStore& store) { save_progress(store); });
+    shared_->recap.progress_store.with([](RunStore& store) { save_progress(store); });
     if (shared_->placement_dirty.exchange(false)) {
       Placement now = main_placement();
       if (!saved_placement_ || !(*saved_placement_ == now)) {
-        write_placement(placement_path(shared_->settings_path), now);
+        write_placement(placement_path(shared_->settings.settings_path), now);
       }
     }
   }

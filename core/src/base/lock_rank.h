@@ -13,19 +13,15 @@
 namespace brindlet {
 
 // Lower ranks are taken first. Two locks of the same rank are never held
-// together. `unranked` locks are not checked.
+// together. `unranked` locks are not checked. Each record of the live state
+// names the ranks of its own locks beside them (`LockRank{n}`), with the
+// order they keep towards the other records' locks; the ranks in use:
+//   10 build switch, 20 builds store, 30 settings write, 40 price check,
+//   50 stash typing, 60 app settings and engine status (never both),
+//   70 game window and overlay state (never both).
 enum class LockRank : int {
   unranked = 0,
-  build_switch = 10,
-  builds_store = 20,
-  settings_write = 30,
-  price_check = 40,
-  stash_typing = 50,
-  settings = 60,       // app_settings; engine_status shares the rank: never both
-  engine_status = 60,
-  game_window = 70,    // after engine_status (the status record holds both)
-  overlay_state = 70,  // never together with game_window
-  alone = 90,          // taken with no other ranked lock held, before it or after it
+  alone = 1000,  // taken with no other ranked lock held, before it or after it
 };
 
 namespace lock_rank_detail {

@@ -1,4 +1,4 @@
-#include "shell/lock_rank.h"
+#include "base/lock_rank.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,77 @@
+// The auto helper's part of the live state: the engine's status, the game
+// window it found, the sound channel and the typing into the game.
+//
+// | lock              | rank | guards                                             |
+// |-------------------|------|----------------------------------------------------|
+// | stash_typing_lock | 50   | every keystroke and paste sent into the game       |
+// | engine_status     | 60   | the engine's copies and runtime state              |
+// | game_window       | 70   | the game window of the engine's latest lookup;     |
+// |                   |      | readers copy it and let go before calling the      |
+// |                   |      | window system                                      |
+//
+// Order: the price check lock -> stash_typing_lock -> the overlay state lock;
+// engine_status -> game_window (the status record reads both at once).
+// engine_status shares its rank with the app settings lock: never both. The
+// engine thread takes every lock alone, except that it holds engine_status
+// through a whole tick of the rules, key presses included. game_window is
+// never held together with the overlay state or the run store, nor while
+// waiting or calling the window system.
+//
+// `sound_sender` needs no lock: the channel takes its own for each send.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <optional>
+#include <utility>
+
+#include "base/channel.h"
+#include "base/guarded.h"
+#include "base/lock_rank.h"
+#include "game/window_record.h"
+#include "helper/engine_status.h"
+#include "rules/sounds.h"
+
+namespace brindlet {
+
+inline constexpr LockRank kStashTypingRank{50};
+inline constexpr LockRank kEngineStatusRank{60};
+inline constexpr LockRank kGameWindowRank{70};
+
+// Typing into the game, shared by the pastes, the watcher threads and the
+// engine loop (which reads both on every tick).
+struct GameTyping {
+  // The window in which the last paste opened the chat input, until the
+  // player is seen closing it; 0 when none.
+  std::atomic<WindowHandle> open_chat_window{0};
+  // True while a paste or the stash search typing sends its keys.
+  std::atomic<bool> typing_into_game{false};
+};
+
+// Shortcuts whose registration may fail because another program holds the key.
+enum class ShortcutSlot { price = 0, toggle = 1, overlay = 2, notes = 3, stash = 4 };
+
+struct HelperPart {
+  explicit HelperPart(EngineStatus engine = {})
+      : engine_status(std::move(engine), kEngineStatusRank, "engine_status") {}
+  HelperPart(const HelperPart&) = delete;
+  HelperPart& operator=(const HelperPart&) = delete;
+
+  Guarded<EngineStatus> engine_status;
+  // The sending end of the channel to the "sound" thread; set by setup
+  // before the state is handed to the commands, kept for the program's life.
+  Sender<SoundMessage> sound_sender;
+  // The game window found by the engine's latest lookup (none included).
+  Guarded<std::optional<GameWindow>> game_window{std::nullopt, kGameWindowRank, "game_window"};
+  GameTyping typing;
+  RankedMutex stash_typing_lock{kStashTypingRank, "stash_typing_lock"};
+
+  std::atomic<bool> game_found{false};
+  std::atomic<bool> minimized{false};
+  std::array<std::atomic<bool>, 5> shortcut_busy{};
+
+  bool shortcut_is_busy(ShortcutSlot slot) const { return shortcut_busy[static_cast<int>(slot)].load(); }
+  void set_shortcut_busy(ShortcutSlot slot, bool busy) { shortcut_busy[static_cast<int>(slot)].store(busy); }
+};
+
+}  // namespace brindlet

@@ -1,0 +1,64 @@
+// The overlay's part of the live state: where it lies over the game, what its
+// panels show and its window.
+//
+// | lock          | rank | guards                                               |
+// |---------------|------|------------------------------------------------------|
+// | overlay_state | 70   | the overlay's frame over the game, its hide delay,   |
+// |               |      | the panel flags, the typing generation, the last     |
+// |               |      | view sent and the page's clickable areas             |
+//
+// Order: the price check lock -> the stash typing lock -> overlay_state.
+// Never held together with the game window or the run store, nor while
+// waiting or calling the window system.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/guarded.h"
+#include "base/lock_rank.h"
+#include "game/window_record.h"
+#include "recap/overlay_view.h"
+#include "screen/tick_inputs.h"
+
+namespace brindlet {
+
+inline constexpr LockRank kOverlayStateRank{70};
+
+// Where the overlay lies over the game's client area, in physical pixels,
+// and the zoom of its page (client height / 1080).
+struct OverlayFrame {
+  double zoom = 1.0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool operator==(const OverlayFrame&) const = default;
+};
+
+struct OverlayState {
+  std::optional<OverlayFrame> overlay_frame;  // present while the overlay covers the game
+  std::optional<Instant> hide_pending_since;  // the frame's reason went away at this instant
+  bool editing = false;                       // the meters are being moved
+  bool notes_open = false;
+  bool stash_open = false;                    // the stash search panel is shown
+  bool recap_shown = false;                   // the player idles in a zone
+  std::uint64_t typing_generation = 0;        // raised by every set_overlay_typing call
+  std::optional<OverlayView> last_view;       // the view last handed to the pages
+  std::vector<OverlayArea> fit_areas;         // what the page asked to be clickable
+};
+
+struct OverlayPart {
+  OverlayPart() = default;
+  OverlayPart(const OverlayPart&) = delete;
+  OverlayPart& operator=(const OverlayPart&) = delete;
+
+  Guarded<OverlayState> overlay_state{OverlayState{}, kOverlayStateRank, "overlay_state"};
+  // The overlay window's handle once the shell has made it; 0 before. The
+  // point tests count it as part of the game.
+  std::atomic<WindowHandle> overlay_window{0};
+};
+
+}  // namespace brindlet

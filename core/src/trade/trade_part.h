@@ -1,0 +1,56 @@
+// The price check's part of the live state: the trade site, the request
+// channel of the "price" worker, the price-check list and its history.
+//
+// | lock             | rank  | guards                                             |
+// |------------------|-------|----------------------------------------------------|
+// | price_check_lock | 40    | the copy phase of a price check (taken with        |
+// |                  |       | try_lock: a second press while one copies is       |
+// |                  |       | dropped)                                           |
+// | price_window     | alone | the price-check list; held only for short looks    |
+// |                  |       | and writes, never across a request, a sleep or an  |
+// |                  |       | event                                              |
+// | price_history    | alone | the saved and recent price checks (searches.json); |
+// |                  |       | held for a whole look, change and write of the file|
+// | league_list      | alone | the trade site's leagues                           |
+// | trade_data       | alone | the reference to the static trade data (the data   |
+// |                  |       | itself is read-only): held only to copy it         |
+//
+// Order: price_check_lock -> the stash typing lock -> the overlay state lock.
+// The "price" worker takes price_window, the market state, league_list,
+// trade_data and the settings lock one at a time, never two together.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/channel.h"
+#include "base/guarded.h"
+#include "base/lock_rank.h"
+#include "trade/history.h"
+#include "trade/trade_state.h"
+#include "trade/urls.h"
+
+namespace brindlet {
+
+inline constexpr LockRank kPriceCheckRank{40};
+
+struct TradePart {
+  TradePart() = default;
+  TradePart(const TradePart&) = delete;
+  TradePart& operator=(const TradePart&) = delete;
+
+  RankedMutex price_check_lock{kPriceCheckRank, "price_check_lock"};
+  // The trade site's address (scheme and host, no slash at the end); set
+  // before the "price" worker starts, then only read.
+  std::string trade_site{price::kTradeSiteBase};
+  // The sending end of the "price" worker's job channel; set by setup.
+  Sender<price::TradeJob> price_requests;
+  Guarded<price::PriceState> price_window{{}, LockRank::alone, "price_window"};
+  // Loaded by setup.
+  Guarded<price::PriceHistory> price_history{{}, LockRank::alone, "price_history"};
+  Guarded<std::vector<std::string>> league_list{{}, LockRank::alone, "league_list"};
+  Guarded<std::shared_ptr<const price::TradeData>> trade_data{nullptr, LockRank::alone, "trade_data"};
+};
+
+}  // namespace brindlet
