@@ -18,7 +18,9 @@
 #include "platform/processes.h"
 #include "platform/single_instance.h"
 #include "platform/linux/x11_keys.h"
+#include "shell/quit_steps.h"
 #include "shell/second_launch.h"
+#include "shell/tray_menu.h"
 #include "game/shortcut.h"
 
 namespace brindlet {
@@ -416,11 +418,10 @@ void GtkShell::build_tray() {
 void GtkShell::translate_tray() {
   later([](GtkShell& shell) {
     if (!shell.shared_) return;
-    for (const auto& item : kTrayItems) {
-      auto it = shell.tray_items_.find(item.id);
-      if (it == shell.tray_items_.end()) continue;
-      std::string shown = shown_text(*shell.shared_, std::string(item.english));
-      gtk_menu_item_set_label(GTK_MENU_ITEM(it->second), shown.c_str());
+    std::vector<std::string> texts = tray_item_texts(*shell.shared_);
+    for (std::size_t i = 0; i < kTrayItems.size(); ++i) {
+      auto it = shell.tray_items_.find(kTrayItems[i].id);
+      if (it != shell.tray_items_.end()) gtk_menu_item_set_label(GTK_MENU_ITEM(it->second), texts[i].c_str());
     }
   });
 }
@@ -447,12 +448,12 @@ GtkMenuItem* GtkShell::tray_item(std::string_view id) const {
 }
 
 void GtkShell::on_tray_menu(std::string_view id) {
-  if (id == "show") {
-    show_main_window();
-  } else if (id == "toggle") {
-    toggle_armed();
-  } else if (id == "quit") {
-    quit();
+  std::optional<TrayAction> action = tray_action(id);
+  if (!action) return;
+  switch (*action) {
+    case TrayAction::show_main_window: show_main_window(); break;
+    case TrayAction::toggle_helper: toggle_armed(); break;
+    case TrayAction::quit: quit(); break;
   }
 }
 
@@ -464,16 +465,7 @@ void GtkShell::toggle_armed() {
 }
 
 void GtkShell::quit() {
-  if (shared_) {
-    shared_->quitting.store(true);
-    shared_->recap.progress_store.with([](RunStore& store) { save_progress(store); });
-    if (shared_->placement_dirty.exchange(false)) {
-      Placement now = main_placement();
-      if (!saved_placement_ || !(*saved_placement_ == now)) {
-        write_placement(placement_path(shared_->settings.settings_path), now);
-      }
-    }
-  }
+  if (shared_) keep_for_quit(*shared_, [this] { return std::optional<Placement>(main_placement()); }, saved_placement_);
   exit_code_ = kExitOk;
   if (gtk_main_level() > 0) gtk_main_quit();
 }

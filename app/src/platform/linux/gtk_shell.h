@@ -29,17 +29,6 @@ namespace brindlet {
 
 class X11Keys;
 
-// The English texts of the tray items, by id: "show", "toggle", "quit".
-struct TrayItem {
-  std::string_view id;
-  std::string_view english;
-};
-inline constexpr std::array<TrayItem, 3> kTrayItems{{
-    {"show", "Open Brindlet"},
-    {"toggle", "Start / Stop"},
-    {"quit", "Quit"},
-}};
-
 class GtkShell : public WindowShell, public ShellServices, public OverlayWindowShell {
  public:
   GtkShell();

@@ -6,6 +6,7 @@
 
 #include "game/shortcut.h"
 #include "platform/linux/stop_signals.h"
+#include "shell/quit_steps.h"
 
 namespace brindlet {
 
@@ -49,6 +50,8 @@ int HeadlessShell::run(const AppContext& context, AppAssembly& assembly) {
     std::optional<HandOver> hand_over = instance_->accept_one();
     if (hand_over && assembly.on_second_instance) assembly.on_second_instance(hand_over->args, hand_over->cwd);
   });
+  // No window, so no placement to keep; the runs are kept as on every quit.
+  if (auto shared = assembly.state ? assembly.state() : nullptr) keep_for_quit(*shared, {}, std::nullopt);
   return kExitOk;
 }
 

@@ -1,0 +1,39 @@
+// The tray's menu as every shell shows it: its items, their texts in the
+// player's language, and what each does.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/shared.h"
+
+namespace brindlet {
+
+// The English texts of the tray items, by id, in menu order. The English
+// text is the key of the translation tables.
+struct TrayItem {
+  std::string_view id;
+  std::string_view english;
+};
+inline constexpr std::array<TrayItem, 3> kTrayItems{{
+    {"show", "Open Brindlet"},
+    {"toggle", "Start / Stop"},
+    {"quit", "Quit"},
+}};
+
+enum class TrayAction {
+  show_main_window,  // shows, unminimises and focuses the main window
+  toggle_helper,     // what the start/stop key does
+  quit,              // keep_for_quit, then the loop ends
+};
+
+// What the item does; none for an id that is no item.
+std::optional<TrayAction> tray_action(std::string_view id);
+
+// Each item's text as the player reads it, in menu order.
+std::vector<std::string> tray_item_texts(Shared& shared);
+
+}  // namespace brindlet
