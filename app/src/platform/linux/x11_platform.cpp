@@ -1,5 +1,4 @@
 #include "platform/linux/x11_platform.h"
-#include "platform/linux/texts.h"
 #include "platform/game_input.h"
 #include "platform/linux/x11_error_trap.h"
 #include "base/mutex.h"
@@ -884,10 +883,6 @@ std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle windo
 }
 
 // ---- input --------------------------------------------------------------------
-
-// A press fails here when the server offers no XTest or the key has no
-// keycode in the current keyboard map.
-std::string_view key_blocked_text() { return kKeyBlockedLinuxText; }
 
 std::size_t X11Platform::send_input(const std::vector<InputEvent>& batch) {
   State& s = *state_;

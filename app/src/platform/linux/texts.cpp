@@ -1,0 +1,12 @@
+// The texts of the neutral headers that take this system's wording and are
+// not given by a body of their own.
+#include "platform/game_input.h"
+#include "platform/linux/texts.h"
+
+namespace brindlet {
+
+// A press fails when the X server offers no XTest or the key has no keycode
+// in the current keyboard map.
+std::string_view key_blocked_text() { return kKeyBlockedLinuxText; }
+
+}  // namespace brindlet
