@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 #include "shell/version.h"
+#include "support/raw_http_server.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::RawHttpServer;
 
 constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                            "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
@@ -236,58 +238,6 @@ int closed_port() {
   return port;
 }
 
-// Accepts one connection on 127.0.0.1, keeps the request head as sent and
-// answers 200 with an empty body. For what cpp-httplib does not show as
-// sent, such as a header with an empty value.
-class RawServer {
- public:
-  RawServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, 1) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      const int connection = ::accept(fd_, nullptr, nullptr);
-      if (connection < 0) return;
-      char buffer[4096];
-      while (head_.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        head_.append(buffer, static_cast<size_t>(n));
-      }
-      const std::string answer =
-          "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-      (void)::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-      ::close(connection);
-    });
-  }
-  ~RawServer() {
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int port() const { return port_; }
-  // The request head; call after the exchange.
-  std::string head() {
-    if (thread_.joinable()) thread_.join();
-    return head_;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = -1;
-  std::thread thread_;
-  std::string head_;
-};
-
 HttpClient make_client(std::uint64_t seconds) {
   auto built = build_http_client(seconds);
   EXPECT_TRUE(built.ok()) << built.error();
@@ -312,7 +262,7 @@ TEST(HttpHeaderText, ValuesAreVisibleAsciiSpacesAndTabs) {
       {"del\x7f", false},   {"caf\xc3\xa9", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_valid_header_value(c.value), c.valid) << testing::PrintToString(c.value);
+    EXPECT_EQ(is_valid_header_value(c.value), c.valid) << ::testing::PrintToString(c.value);
   }
 }
 
@@ -328,7 +278,7 @@ TEST(HttpHeaderText, TokensAreNonEmptyWithoutSeparators) {
       {"(x)", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_valid_http_token(c.text), c.valid) << testing::PrintToString(c.text);
+    EXPECT_EQ(is_valid_http_token(c.text), c.valid) << ::testing::PrintToString(c.text);
   }
 }
 
@@ -715,11 +665,10 @@ TEST_F(HttpClientTest, PostBodyAndHeadersArriveIntact) {
 }
 
 TEST(HttpClientWire, HeaderWithAnEmptyValueIsSentAsSuch) {
-  RawServer raw;
+  RawHttpServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   ASSERT_GT(raw.port(), 0);
   HttpClient client = make_client(5);
-  const auto result = client.send(
-      {"GET", "http://127.0.0.1:" + std::to_string(raw.port()) + "/", {{"X-Empty", ""}}, ""});
+  const auto result = client.send({"GET", raw.url(), {{"X-Empty", ""}}, ""});
   ASSERT_TRUE(result.ok()) << describe(result);
   const std::string head = raw.head();
   EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
