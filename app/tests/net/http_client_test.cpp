@@ -794,6 +794,179 @@ TEST_F(HttpClientErrorTest, FailuresAreSortedByKind) {
 
 // ---------------------------------------------------------------------------
 
+// Byte i of the bodies below: text that shows where a cut fell.
+char pattern_at(std::uint64_t i) { return static_cast<char>('a' + (i * 7 + i / 1000) % 26); }
+
+std::string pattern(std::uint64_t from, std::uint64_t size) {
+  std::string out(size, '\0');
+  for (std::uint64_t i = 0; i < size; ++i) out[i] = pattern_at(from + i);
+  return out;
+}
+
+// One gzip stream packed a piece at a time, for bodies that never end.
+class GzipStream {
+ public:
+  GzipStream() {
+    EXPECT_EQ(deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY),
+              Z_OK);
+  }
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+  ~GzipStream() { deflateEnd(&stream_); }
+
+  // What the data adds to the stream; flushed, so that it can be sent now.
+  std::string pack(std::string_view data, int flush = Z_SYNC_FLUSH) {
+    std::string out;
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream_.avail_in = static_cast<uInt>(data.size());
+    char buffer[16384];
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream_.avail_out = sizeof buffer;
+      deflate(&stream_, flush);
+      out.append(buffer, sizeof buffer - stream_.avail_out);
+    } while (stream_.avail_out == 0);
+    return out;
+  }
+
+ private:
+  z_stream stream_{};
+};
+
+// 64 MiB of zeros in about 64 KiB.
+std::string gzip_bomb() {
+  GzipStream stream;
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  for (int i = 0; i < 63; ++i) out += stream.pack(zeros, Z_NO_FLUSH);
+  out += stream.pack(zeros, Z_FINISH);
+  return out;
+}
+
+constexpr std::uint64_t kMiB = 1 << 20;
+// Where the bodies that never end give up, should a client never stop.
+constexpr std::uint64_t kEndlessGivesUp = 256 * kMiB;
+
+class HttpBodyTest : public HttpClientTest {
+ protected:
+  void SetUp() override {
+    httplib::Server& s = server_.routes();
+    s.Get(R"(/sized/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content(pattern(0, std::stoull(request.matches[1])), "application/octet-stream");
+    });
+    s.Get(R"(/sized-gzip/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_content(gzip(pattern(0, std::stoull(request.matches[1]))),
+                           "application/octet-stream");
+    });
+    s.Get("/bomb", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_content(gzip_bomb(), "application/octet-stream");
+    });
+    s.Get("/endless", [](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [](size_t offset, httplib::DataSink& sink) {
+                                              if (offset >= kEndlessGivesUp) return false;
+                                              const std::string piece = pattern(offset, 64 * 1024);
+                                              return sink.write(piece.data(), piece.size());
+                                            });
+    });
+    s.Get("/endless-gzip", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      auto stream = std::make_shared<GzipStream>();
+      auto unpacked = std::make_shared<std::uint64_t>(0);
+      response.set_chunked_content_provider(
+          "application/octet-stream", [stream, unpacked](size_t, httplib::DataSink& sink) {
+            if (*unpacked >= kEndlessGivesUp) return false;
+            const std::string piece = stream->pack(pattern(*unpacked, 64 * 1024));
+            *unpacked += 64 * 1024;
+            return sink.write(piece.data(), piece.size());
+          });
+    });
+    // Empty gzip members one after another: bytes arrive, nothing unpacks.
+    s.Get("/endless-empty-gzip", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [](size_t offset, httplib::DataSink& sink) {
+                                              if (offset >= kEndlessGivesUp) return false;
+                                              std::string piece;
+                                              for (int i = 0; i < 1000; ++i) piece += gzip("");
+                                              return sink.write(piece.data(), piece.size());
+                                            });
+    });
+    HttpClientTest::SetUp();
+  }
+};
+
+TEST_F(HttpBodyTest, AnswersPastTheRequestsLimitFail) {
+  const struct {
+    const char* name;
+    std::string path;
+    std::uint64_t received;
+    std::uint64_t unpacked;
+    const char* error;  // nullptr: an answer of `unpacked` pattern bytes
+  } cases[] = {
+      {"gzip bomb past the default", "/bomb", kApiAnswerBytes, kApiAnswerBytes,
+       "larger than 32 MiB once unpacked"},
+      {"endless body", "/endless", kMiB, kMiB, "larger than 1 MiB"},
+      {"endless gzip", "/endless-gzip", kMiB, kMiB, "larger than 1 MiB once unpacked"},
+      {"endless gzip that unpacks to nothing", "/endless-empty-gzip", kMiB, kApiAnswerBytes,
+       "larger than 1 MiB as received"},
+      {"the limit exactly", "/sized/1048576", kMiB, kMiB, nullptr},
+      {"the limit exactly, packed", "/sized-gzip/1048576", kMiB, kMiB, nullptr},
+      {"a byte past", "/sized/1048577", kMiB, kMiB, "larger than 1 MiB"},
+      {"a byte past, packed", "/sized-gzip/1048577", kMiB, kMiB, "larger than 1 MiB once unpacked"},
+  };
+  // Time enough that only a limit can end the endless ones.
+  HttpClient client = make_client(60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request{"GET", server_.url(c.path), {}, ""};
+    request.max_received_bytes = c.received;
+    request.max_body_bytes = c.unpacked;
+    const auto result = client.send(request);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(result.ok()) << describe(result);
+      EXPECT_EQ(result->body, pattern(0, c.unpacked));
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error_kind(), HttpErrorKind::too_large) << describe(result);
+      EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
+    }
+    // A stopped transfer leaves nothing behind for the next request.
+    const auto next = client.get(server_.url("/sized/10"));
+    ASSERT_TRUE(next.ok()) << describe(next);
+    EXPECT_EQ(next->body, pattern(0, 10));
+  }
+}
+
+TEST_F(HttpBodyTest, KeepFirstEndsAtTheLimitWithTheFirstBytes) {
+  const struct {
+    const char* name;
+    std::string url;
+    std::string body;
+  } cases[] = {
+      {"endless body", server_.url("/endless"), pattern(0, kMiB)},
+      {"endless gzip", server_.url("/endless-gzip"), pattern(0, kMiB)},
+      {"gzip bomb", server_.url("/bomb"), std::string(kMiB, '\0')},
+      {"after a redirect", to(server_, 302, "/endless-gzip"), pattern(0, kMiB)},
+      {"shorter than the limit", server_.url("/sized-gzip/1000"), pattern(0, 1000)},
+  };
+  HttpClient client = make_client(60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request{"GET", c.url, {}, ""};
+    request.max_body_bytes = kMiB;
+    request.keep_first = true;
+    const auto result = client.send(request);
+    ASSERT_TRUE(result.ok()) << describe(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, c.body);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
 class HttpClientProxyTest : public HttpClientTest {
  protected:
   void SetUp() override {
