@@ -131,6 +131,8 @@ HttpErrorKind kind_of(CURLcode code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
       return HttpErrorKind::invalid_request;
+    case CURLE_PARTIAL_FILE:
+      return HttpErrorKind::incomplete;
     default:
       return HttpErrorKind::other;
   }
@@ -159,6 +161,8 @@ class Unpacker {
   }
 
   bool ready() const { return ready_; }
+  // Whether the data so far ends where a stream ends.
+  bool ended() const { return ended_; }
 
   // Unpacks the data, handing each unpacked piece to take, which returns
   // false to stop.
@@ -301,6 +305,36 @@ struct HopAnswer {
   }
 };
 
+// libcurl takes a body as whole when the connection closes after a
+// Content-Length too large to read, and knows nothing of a packed stream
+// that stops short; both are cut answers.
+std::optional<HttpError> cut_body(const std::string& method, long status, const HopAnswer& answer) {
+  if (answer.unpacker && !answer.unpacker->ended()) {
+    return HttpError{HttpErrorKind::incomplete, "the answer's packed body ended early"};
+  }
+  // These answers have no body whatever their Content-Length says, and a
+  // chunked one's length is not its Content-Length.
+  if (method == "HEAD" || status < 200 || status == 204 || status == 304 ||
+      has_header(answer.headers, "transfer-encoding")) {
+    return std::nullopt;
+  }
+  for (const auto& [name, value] : answer.headers) {
+    if (name != "content-length") continue;
+    const auto length = parse_plus_digits(value);
+    if (!length) {
+      return HttpError{HttpErrorKind::incomplete,
+                       "the answer's Content-Length is no byte count the client can take: " +
+                           value.substr(0, 40)};
+    }
+    if (*length != answer.received) {
+      return HttpError{HttpErrorKind::incomplete, "the answer's Content-Length is " +
+                                                      std::to_string(*length) + " bytes, but " +
+                                                      std::to_string(answer.received) + " arrived"};
+    }
+  }
+  return std::nullopt;
+}
+
 // Collects the headers of the last response block: a status line starts a
 // new block, so interim (1xx) answers leave nothing behind.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -373,6 +407,8 @@ std::string_view http_error_kind_name(HttpErrorKind kind) {
       return "invalid_request";
     case HttpErrorKind::too_large:
       return "too_large";
+    case HttpErrorKind::incomplete:
+      return "incomplete";
     case HttpErrorKind::other:
       return "other";
   }
@@ -527,7 +563,8 @@ std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeou
   if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target != nullptr) {
     redirect_url = target;
   }
-  return std::nullopt;
+  if (answer.kept) return std::nullopt;
+  return cut_body(hop.method, status, answer);
 }
 
 HttpClient::HttpClient(std::unique_ptr<State> state) : state_(std::move(state)) {}

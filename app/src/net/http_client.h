@@ -44,6 +44,8 @@ enum class HttpErrorKind {
   redirect_refused,    // a redirect to an address the client does not follow
   invalid_request,     // bad URL, method or header; nothing was sent
   too_large,           // the body passed the request's limit, as received or once unpacked
+  incomplete,          // the body ended early: a packed stream cut short, or a
+                       // Content-Length that is no byte count or not the one received
   other,
 };
 
@@ -133,9 +135,9 @@ class HttpClient {
 
   // Sends the request and waits for the whole answer, following redirects.
   // Statuses other than 2xx are answers, not errors; an answer whose body is
-  // larger than the request allows is an error. Proxies are taken from
-  // http_proxy/HTTP_PROXY (http), https_proxy/HTTPS_PROXY (https),
-  // all_proxy/ALL_PROXY (either) and no_proxy/NO_PROXY, lower case first,
+  // larger than the request allows or did not arrive whole is an error.
+  // Proxies are taken from http_proxy/HTTP_PROXY (http), https_proxy/HTTPS_PROXY
+  // (https), all_proxy/ALL_PROXY (either) and no_proxy/NO_PROXY, lower case first,
   // read on every request. The Authorization, Proxy-Authorization and Cookie
   // headers are dropped once a redirect leaves the first scheme, host and port.
   // A 303 turns any method but HEAD into a body-less GET, a 301 or 302 does

@@ -847,6 +847,12 @@ constexpr std::uint64_t kMiB = 1 << 20;
 // Where the bodies that never end give up, should a client never stop.
 constexpr std::uint64_t kEndlessGivesUp = 256 * kMiB;
 
+// The answer a raw server sends: a 200 with these header lines, closed after
+// the body.
+std::string raw_answer(const std::string& headers, const std::string& body) {
+  return "HTTP/1.1 200 OK\r\n" + headers + "Connection: close\r\n\r\n" + body;
+}
+
 class HttpBodyTest : public HttpClientTest {
  protected:
   void SetUp() override {
@@ -862,6 +868,22 @@ class HttpBodyTest : public HttpClientTest {
     s.Get("/bomb", [](const httplib::Request&, httplib::Response& response) {
       response.set_header("Content-Encoding", "gzip");
       response.set_content(gzip_bomb(), "application/octet-stream");
+    });
+    // A matching Content-Length for half a stream.
+    s.Get("/half-gzip", [](const httplib::Request&, httplib::Response& response) {
+      const std::string packed = gzip(pattern(0, 100000));
+      response.set_header("Content-Encoding", "gzip");
+      response.set_content(packed.substr(0, packed.size() / 2), "application/octet-stream");
+    });
+    s.Get("/half-gzip-chunked", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [](size_t, httplib::DataSink& sink) {
+                                              const std::string packed = gzip(pattern(0, 100000));
+                                              sink.write(packed.data(), packed.size() / 2);
+                                              sink.done();
+                                              return true;
+                                            });
     });
     s.Get("/endless", [](const httplib::Request&, httplib::Response& response) {
       response.set_chunked_content_provider("application/octet-stream",
@@ -962,6 +984,58 @@ TEST_F(HttpBodyTest, KeepFirstEndsAtTheLimitWithTheFirstBytes) {
     ASSERT_TRUE(result.ok()) << describe(result);
     EXPECT_EQ(result->status, 200);
     EXPECT_EQ(result->body, c.body);
+  }
+}
+
+TEST_F(HttpBodyTest, CutPackedBodiesAreErrors) {
+  HttpClient client = make_client(5);
+  for (const char* path : {"/half-gzip", "/half-gzip-chunked"}) {
+    SCOPED_TRACE(path);
+    const auto result = client.get(server_.url(path));
+    ASSERT_FALSE(result.ok()) << describe(result);
+    EXPECT_EQ(result.error_kind(), HttpErrorKind::incomplete) << describe(result);
+  }
+}
+
+TEST(HttpClientWire, BodiesMustMatchTheirLengthAndPacking) {
+  const std::string packed = gzip(kPlainText);
+  const struct {
+    const char* name;
+    std::string answer;
+    std::optional<HttpErrorKind> error;  // none: an answer with `body`
+    std::string body;
+  } cases[] = {
+      {"Content-Length past 64 bits",
+       raw_answer("Content-Length: 99999999999999999999\r\n", "hello"), HttpErrorKind::incomplete,
+       ""},
+      {"Content-Length longer than the body", raw_answer("Content-Length: 100\r\n", "hello"),
+       HttpErrorKind::incomplete, ""},
+      {"Content-Length matching", raw_answer("Content-Length: 5\r\n", "hello"), std::nullopt,
+       "hello"},
+      {"gzip cut at the close", raw_answer("Content-Encoding: gzip\r\n", packed.substr(0, 20)),
+       HttpErrorKind::incomplete, ""},
+      {"two gzip members", raw_answer("Content-Encoding: gzip\r\n", packed + gzip("!")),
+       std::nullopt, std::string(kPlainText) + "!"},
+      {"not gzip at all", raw_answer("Content-Encoding: gzip\r\n", "plain text"),
+       HttpErrorKind::other, ""},
+      {"gzip followed by other bytes", raw_answer("Content-Encoding: gzip\r\n", packed + "tail"),
+       HttpErrorKind::other, ""},
+      {"packed as the client did not ask", raw_answer("Content-Encoding: br\r\n", "packed"),
+       HttpErrorKind::other, ""},
+  };
+  HttpClient client = make_client(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer raw(c.answer);
+    ASSERT_GT(raw.port(), 0);
+    const auto result = client.get(raw.url());
+    if (c.error) {
+      ASSERT_FALSE(result.ok()) << describe(result);
+      EXPECT_EQ(result.error_kind(), *c.error) << describe(result);
+    } else {
+      ASSERT_TRUE(result.ok()) << describe(result);
+      EXPECT_EQ(result->body, c.body);
+    }
   }
 }
 
