@@ -3,6 +3,7 @@
 #include "shell/version.h"
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -130,16 +131,209 @@ HttpErrorKind kind_of(CURLcode code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
       return HttpErrorKind::invalid_request;
+    case CURLE_PARTIAL_FILE:
+      return HttpErrorKind::incomplete;
     default:
       return HttpErrorKind::other;
   }
 }
 
-// What one exchange (one hop of a redirect chain) brought back.
+// "32 MiB", "8 KiB" or "1000 bytes".
+std::string byte_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kib = 1024;
+  constexpr std::uint64_t mib = kib * kib;
+  if (bytes >= mib && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
+  if (bytes >= kib && bytes % kib == 0) return std::to_string(bytes / kib) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// A gzip or zlib stream unpacked as it arrives. Further gzip members after
+// the first are unpacked too, as gzip allows.
+class Unpacker {
+ public:
+  enum class Step { going, stopped, damaged };
+
+  Unpacker() { ready_ = inflateInit2(&stream_, 15 + 32) == Z_OK; }  // +32: either header
+  Unpacker(const Unpacker&) = delete;
+  Unpacker& operator=(const Unpacker&) = delete;
+  ~Unpacker() {
+    if (ready_) inflateEnd(&stream_);
+  }
+
+  bool ready() const { return ready_; }
+  // Whether the data so far ends where a stream ends.
+  bool ended() const { return ended_; }
+
+  // Unpacks the data, handing each unpacked piece to take, which returns
+  // false to stop.
+  template <class Take>
+  Step unpack(std::string_view data, Take&& take) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream_.avail_in = static_cast<uInt>(data.size());
+    for (;;) {
+      if (ended_ && stream_.avail_in > 0) {
+        if (inflateReset(&stream_) != Z_OK) return Step::damaged;
+        ended_ = false;
+      }
+      stream_.next_out = reinterpret_cast<Bytef*>(out_.data());
+      stream_.avail_out = static_cast<uInt>(out_.size());
+      const int code = inflate(&stream_, Z_NO_FLUSH);
+      if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) return Step::damaged;
+      const size_t made = out_.size() - stream_.avail_out;
+      if (made > 0 && !take(std::string_view(out_.data(), made))) return Step::stopped;
+      if (code == Z_STREAM_END) {
+        ended_ = true;
+        if (stream_.avail_in == 0) return Step::going;
+      } else if (code == Z_BUF_ERROR || (stream_.avail_in == 0 && stream_.avail_out > 0)) {
+        return Step::going;  // all input taken and all output out
+      }
+    }
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+  bool ended_ = false;
+  std::string out_ = std::string(64 * 1024, '\0');
+};
+
+// What a request allows its answers' bodies.
+struct BodyLimits {
+  std::uint64_t received = 0;
+  std::uint64_t unpacked = 0;
+  bool keep_first = false;
+  Clock::time_point deadline;
+  std::uint64_t seconds = 0;
+};
+
+HttpError timed_out(std::uint64_t seconds) {
+  return {HttpErrorKind::timeout, "no answer within " + std::to_string(seconds) + " s"};
+}
+
+// What one exchange (one hop of a redirect chain) brought back. The body is
+// taken in as it arrives, unpacked when the client asked for a packed
+// answer, and the transfer is stopped past the limits or the deadline.
 struct HopAnswer {
+  HopAnswer(const BodyLimits& limits, bool unpack) : limits(limits), unpack(unpack) {}
+
   HeaderList headers;
   std::string body;
+  const BodyLimits& limits;
+  bool unpack = false;
+  std::uint64_t received = 0;  // body bytes as they came, before unpacking
+  bool started = false;
+  std::optional<Unpacker> unpacker;
+  bool kept = false;                 // stopped at a limit, keeping the body so far
+  std::optional<HttpError> stopped;  // why the transfer was stopped otherwise
+
+  // False stops the transfer.
+  bool take(std::string_view data) {
+    if (!started && !start()) return false;
+    const bool over = data.size() > limits.received - received;
+    if (over) data = data.substr(0, limits.received - received);
+    received += data.size();
+    if (unpacker) {
+      switch (unpacker->unpack(data, [this](std::string_view piece) { return add(piece); })) {
+        case Unpacker::Step::going:
+          break;
+        case Unpacker::Step::stopped:
+          return false;
+        case Unpacker::Step::damaged:
+          stopped = HttpError{HttpErrorKind::other, "the answer's packed body is damaged"};
+          return false;
+      }
+    } else if (!add(data)) {
+      return false;
+    }
+    if (over) return too_large(limits.received, " as received");
+    // Unpacking happens here rather than in libcurl, so its time is checked here.
+    if (Clock::now() >= limits.deadline) {
+      stopped = timed_out(limits.seconds);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // Picks how the body is unpacked, from the headers of the answer it belongs to.
+  bool start() {
+    started = true;
+    if (!unpack) return true;
+    std::string codings;
+    int count = 0;
+    for (const auto& [name, value] : headers) {
+      if (name != "content-encoding") continue;
+      std::string_view rest = value;
+      while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string coding = lower(trim_ascii(rest.substr(0, comma), " \t"));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if (coding.empty() || coding == "identity") continue;
+        codings += (count++ > 0 ? ", " : "") + coding;
+      }
+    }
+    if (count == 0) return true;
+    if (count == 1 && (codings == "gzip" || codings == "x-gzip" || codings == "deflate")) {
+      unpacker.emplace();
+      if (unpacker->ready()) return true;
+      stopped = HttpError{HttpErrorKind::other, "out of memory"};
+      return false;
+    }
+    stopped = HttpError{HttpErrorKind::other, "the answer is packed as \"" + codings +
+                                                  "\", which the client cannot unpack"};
+    return false;
+  }
+
+  bool add(std::string_view piece) {
+    const std::uint64_t room = limits.unpacked - body.size();
+    if (piece.size() <= room) {
+      body.append(piece);
+      return true;
+    }
+    body.append(piece.substr(0, room));
+    return too_large(limits.unpacked, unpacker ? " once unpacked" : "");
+  }
+
+  bool too_large(std::uint64_t limit, std::string_view how) {
+    if (limits.keep_first) {
+      kept = true;
+    } else {
+      stopped = HttpError{HttpErrorKind::too_large,
+                          "the answer was larger than " + byte_text(limit) + std::string(how)};
+    }
+    return false;
+  }
 };
+
+// libcurl takes a body as whole when the connection closes after a
+// Content-Length too large to read, and knows nothing of a packed stream
+// that stops short; both are cut answers.
+std::optional<HttpError> cut_body(const std::string& method, long status, const HopAnswer& answer) {
+  if (answer.unpacker && !answer.unpacker->ended()) {
+    return HttpError{HttpErrorKind::incomplete, "the answer's packed body ended early"};
+  }
+  // These answers have no body whatever their Content-Length says, and a
+  // chunked one's length is not its Content-Length.
+  if (method == "HEAD" || status < 200 || status == 204 || status == 304 ||
+      has_header(answer.headers, "transfer-encoding")) {
+    return std::nullopt;
+  }
+  for (const auto& [name, value] : answer.headers) {
+    if (name != "content-length") continue;
+    const auto length = parse_plus_digits(value);
+    if (!length) {
+      return HttpError{HttpErrorKind::incomplete,
+                       "the answer's Content-Length is no byte count the client can take: " +
+                           value.substr(0, 40)};
+    }
+    if (*length != answer.received) {
+      return HttpError{HttpErrorKind::incomplete, "the answer's Content-Length is " +
+                                                      std::to_string(*length) + " bytes, but " +
+                                                      std::to_string(answer.received) + " arrived"};
+    }
+  }
+  return std::nullopt;
+}
 
 // Collects the headers of the last response block: a status line starts a
 // new block, so interim (1xx) answers leave nothing behind.
@@ -173,8 +367,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   const size_t length = size * count;
   try {
-    static_cast<HopAnswer*>(user)->body.append(data, length);
-    return length;
+    return static_cast<HopAnswer*>(user)->take(std::string_view(data, length)) ? length : 0;
   } catch (...) {
     return 0;
   }
@@ -212,6 +405,10 @@ std::string_view http_error_kind_name(HttpErrorKind kind) {
       return "redirect_refused";
     case HttpErrorKind::invalid_request:
       return "invalid_request";
+    case HttpErrorKind::too_large:
+      return "too_large";
+    case HttpErrorKind::incomplete:
+      return "incomplete";
     case HttpErrorKind::other:
       return "other";
   }
@@ -272,11 +469,11 @@ struct HttpClient::State {
 
   // Runs one exchange. On success the status and the redirect target (empty
   // when the answer names none) are filled in.
-  std::optional<HttpError> exchange(const Hop& hop, long timeout_ms, bool unpack, HopAnswer& answer,
+  std::optional<HttpError> exchange(const Hop& hop, long timeout_ms, HopAnswer& answer,
                                     long& status, std::string& redirect_url);
 };
 
-std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeout_ms, bool unpack,
+std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeout_ms,
                                                      HopAnswer& answer, long& status,
                                                      std::string& redirect_url) {
   // Connections, TLS sessions and the DNS cache survive the reset.
@@ -297,6 +494,7 @@ std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeou
     listed = listed && add(value.empty() ? name + ";" : name + ": " + value);
   }
   if (!has_header(hop.headers, "accept")) listed = listed && add("Accept: */*");
+  if (answer.unpack) listed = listed && add("Accept-Encoding: gzip");
   if (!has_header(hop.headers, "expect")) listed = listed && add("Expect:");
   if (hop.send_body && !has_header(hop.headers, "content-type")) {
     listed = listed && add("Content-Type:");  // no form type made up by libcurl
@@ -319,7 +517,8 @@ std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeou
   set(CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed by send()
   set(CURLOPT_USERAGENT, agent.c_str());
   set(CURLOPT_HTTPHEADER, list.get());
-  if (unpack) set(CURLOPT_ACCEPT_ENCODING, "gzip");
+  // The client unpacks answers itself, to bound and check what comes out.
+  set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   set(CURLOPT_TIMEOUT_MS, timeout_ms);
   set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -354,7 +553,8 @@ std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeou
   }
 
   const CURLcode code = curl_easy_perform(curl);
-  if (code != CURLE_OK) return curl_error(code);
+  if (answer.stopped) return std::move(*answer.stopped);
+  if (code != CURLE_OK && !answer.kept) return curl_error(code);
 
   status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -363,7 +563,8 @@ std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeou
   if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target != nullptr) {
     redirect_url = target;
   }
-  return std::nullopt;
+  if (answer.kept) return std::nullopt;
+  return cut_body(hop.method, status, answer);
 }
 
 HttpClient::HttpClient(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -382,7 +583,9 @@ HttpResult HttpClient::get(std::string url) {
 HttpResult HttpClient::send(const HttpRequest& request) {
   if (!state_) return HttpError{HttpErrorKind::other, "the HTTP client was moved away"};
   const auto limit = std::chrono::seconds(std::min(state_->seconds, kLongestLimitSeconds));
-  const auto deadline = Clock::now() + limit;
+  const BodyLimits limits{request.max_received_bytes, request.max_body_bytes, request.keep_first,
+                          Clock::now() + limit, state_->seconds};
+  const Clock::time_point deadline = limits.deadline;
 
   if (!is_valid_http_token(request.method)) {
     return HttpError{HttpErrorKind::invalid_request, "invalid request method"};
@@ -410,15 +613,12 @@ HttpResult HttpClient::send(const HttpRequest& request) {
   for (int redirects = 0;; ++redirects) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      return HttpError{HttpErrorKind::timeout,
-                       "no answer within " + std::to_string(state_->seconds) + " s"};
-    }
-    HopAnswer answer;
+    if (left.count() <= 0) return timed_out(state_->seconds);
+    HopAnswer answer(limits, unpack);
     long status = 0;
     std::string next_url;
-    if (auto error = state_->exchange(hop, static_cast<long>(left.count()), unpack, answer, status,
-                                      next_url)) {
+    if (auto error =
+            state_->exchange(hop, static_cast<long>(left.count()), answer, status, next_url)) {
       return std::move(*error);
     }
 
@@ -461,7 +661,6 @@ Result<HttpClient> build_http_client(std::uint64_t seconds) {
   if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0) {
     return fail("the HTTP library has no TLS support");
   }
-  if ((info->features & CURL_VERSION_LIBZ) == 0) return fail("the HTTP library cannot unpack gzip");
   if (!is_valid_header_value(user_agent()))
     return fail("the user agent is not a valid header value");
 

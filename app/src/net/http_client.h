@@ -4,7 +4,8 @@
 // Accept "*/*"), gzip answers unpacked, redirects followed (at most
 // kMaxHttpRedirects, https only), the proxies named by the environment, TLS
 // 1.2 or later with the system's root certificates, and one time limit for
-// each request. Each caller builds its own client with its own time limit.
+// each request. Each caller builds its own client with its own time limit;
+// each request carries its own limits on the size of the answer.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,12 @@ inline constexpr std::uint64_t kDownloadHttpSeconds = 90;     // item names and 
 // Redirects followed in a row; one more fails the request.
 inline constexpr int kMaxHttpRedirects = 10;
 
+// Most bytes of an answer's body a request takes unless it says otherwise,
+// both as received and once unpacked. API answers are far smaller, so this
+// only stops a server that sends without end or a small packed body that
+// unpacks to gigabytes. A download of a data file sets its own limits.
+inline constexpr std::uint64_t kApiAnswerBytes = std::uint64_t{32} << 20;  // 32 MiB
+
 enum class HttpErrorKind {
   timeout,             // the time limit ran out before the whole answer arrived
   connect,             // host or proxy not found, or the connection was refused
@@ -36,6 +43,9 @@ enum class HttpErrorKind {
   too_many_redirects,  // more than kMaxHttpRedirects redirects in a row
   redirect_refused,    // a redirect to an address the client does not follow
   invalid_request,     // bad URL, method or header; nothing was sent
+  too_large,           // the body passed the request's limit, as received or once unpacked
+  incomplete,          // the body ended early: a packed stream cut short, or a
+                       // Content-Length that is no byte count or not the one received
   other,
 };
 
@@ -52,6 +62,14 @@ struct HttpRequest {
   std::string url;  // http:// or https://
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // sent when not empty, and always for POST, PUT and PATCH
+
+  // Most bytes of the answer's body taken as they arrive and once unpacked.
+  // Past either the request fails with HttpErrorKind::too_large; with
+  // keep_first it ends there instead, as an answer whose body is what came
+  // before (the first max_body_bytes bytes when the body is longer).
+  std::uint64_t max_received_bytes = kApiAnswerBytes;
+  std::uint64_t max_body_bytes = kApiAnswerBytes;
+  bool keep_first = false;
 };
 
 struct HttpResponse {
@@ -116,9 +134,10 @@ class HttpClient {
   ~HttpClient();
 
   // Sends the request and waits for the whole answer, following redirects.
-  // Statuses other than 2xx are answers, not errors. Proxies are taken from
-  // http_proxy/HTTP_PROXY (http), https_proxy/HTTPS_PROXY (https),
-  // all_proxy/ALL_PROXY (either) and no_proxy/NO_PROXY, lower case first,
+  // Statuses other than 2xx are answers, not errors; an answer whose body is
+  // larger than the request allows or did not arrive whole is an error.
+  // Proxies are taken from http_proxy/HTTP_PROXY (http), https_proxy/HTTPS_PROXY
+  // (https), all_proxy/ALL_PROXY (either) and no_proxy/NO_PROXY, lower case first,
   // read on every request. The Authorization, Proxy-Authorization and Cookie
   // headers are dropped once a redirect leaves the first scheme, host and port.
   // A 303 turns any method but HEAD into a body-less GET, a 301 or 302 does

@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 #include "shell/version.h"
+#include "support/raw_http_server.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::RawHttpServer;
 
 constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                            "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
@@ -236,58 +238,6 @@ int closed_port() {
   return port;
 }
 
-// Accepts one connection on 127.0.0.1, keeps the request head as sent and
-// answers 200 with an empty body. For what cpp-httplib does not show as
-// sent, such as a header with an empty value.
-class RawServer {
- public:
-  RawServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, 1) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      const int connection = ::accept(fd_, nullptr, nullptr);
-      if (connection < 0) return;
-      char buffer[4096];
-      while (head_.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        head_.append(buffer, static_cast<size_t>(n));
-      }
-      const std::string answer =
-          "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-      (void)::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-      ::close(connection);
-    });
-  }
-  ~RawServer() {
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int port() const { return port_; }
-  // The request head; call after the exchange.
-  std::string head() {
-    if (thread_.joinable()) thread_.join();
-    return head_;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = -1;
-  std::thread thread_;
-  std::string head_;
-};
-
 HttpClient make_client(std::uint64_t seconds) {
   auto built = build_http_client(seconds);
   EXPECT_TRUE(built.ok()) << built.error();
@@ -312,7 +262,7 @@ TEST(HttpHeaderText, ValuesAreVisibleAsciiSpacesAndTabs) {
       {"del\x7f", false},   {"caf\xc3\xa9", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_valid_header_value(c.value), c.valid) << testing::PrintToString(c.value);
+    EXPECT_EQ(is_valid_header_value(c.value), c.valid) << ::testing::PrintToString(c.value);
   }
 }
 
@@ -328,7 +278,7 @@ TEST(HttpHeaderText, TokensAreNonEmptyWithoutSeparators) {
       {"(x)", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_valid_http_token(c.text), c.valid) << testing::PrintToString(c.text);
+    EXPECT_EQ(is_valid_http_token(c.text), c.valid) << ::testing::PrintToString(c.text);
   }
 }
 
@@ -715,11 +665,10 @@ TEST_F(HttpClientTest, PostBodyAndHeadersArriveIntact) {
 }
 
 TEST(HttpClientWire, HeaderWithAnEmptyValueIsSentAsSuch) {
-  RawServer raw;
+  RawHttpServer raw("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   ASSERT_GT(raw.port(), 0);
   HttpClient client = make_client(5);
-  const auto result = client.send(
-      {"GET", "http://127.0.0.1:" + std::to_string(raw.port()) + "/", {{"X-Empty", ""}}, ""});
+  const auto result = client.send({"GET", raw.url(), {{"X-Empty", ""}}, ""});
   ASSERT_TRUE(result.ok()) << describe(result);
   const std::string head = raw.head();
   EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
@@ -840,6 +789,253 @@ TEST_F(HttpClientErrorTest, FailuresAreSortedByKind) {
     ASSERT_FALSE(result.ok()) << describe(result);
     EXPECT_EQ(result.error_kind(), c.kind) << describe(result);
     EXPECT_FALSE(result.error().empty());
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+// Byte i of the bodies below: text that shows where a cut fell.
+char pattern_at(std::uint64_t i) { return static_cast<char>('a' + (i * 7 + i / 1000) % 26); }
+
+std::string pattern(std::uint64_t from, std::uint64_t size) {
+  std::string out(size, '\0');
+  for (std::uint64_t i = 0; i < size; ++i) out[i] = pattern_at(from + i);
+  return out;
+}
+
+// One gzip stream packed a piece at a time, for bodies that never end.
+class GzipStream {
+ public:
+  GzipStream() {
+    EXPECT_EQ(deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY),
+              Z_OK);
+  }
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+  ~GzipStream() { deflateEnd(&stream_); }
+
+  // What the data adds to the stream; flushed, so that it can be sent now.
+  std::string pack(std::string_view data, int flush = Z_SYNC_FLUSH) {
+    std::string out;
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream_.avail_in = static_cast<uInt>(data.size());
+    char buffer[16384];
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream_.avail_out = sizeof buffer;
+      deflate(&stream_, flush);
+      out.append(buffer, sizeof buffer - stream_.avail_out);
+    } while (stream_.avail_out == 0);
+    return out;
+  }
+
+ private:
+  z_stream stream_{};
+};
+
+// 64 MiB of zeros in about 64 KiB.
+std::string gzip_bomb() {
+  GzipStream stream;
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  for (int i = 0; i < 63; ++i) out += stream.pack(zeros, Z_NO_FLUSH);
+  out += stream.pack(zeros, Z_FINISH);
+  return out;
+}
+
+constexpr std::uint64_t kMiB = 1 << 20;
+// Where the bodies that never end give up, should a client never stop.
+constexpr std::uint64_t kEndlessGivesUp = 256 * kMiB;
+
+// The answer a raw server sends: a 200 with these header lines, closed after
+// the body.
+std::string raw_answer(const std::string& headers, const std::string& body) {
+  return "HTTP/1.1 200 OK\r\n" + headers + "Connection: close\r\n\r\n" + body;
+}
+
+class HttpBodyTest : public HttpClientTest {
+ protected:
+  void SetUp() override {
+    httplib::Server& s = server_.routes();
+    s.Get(R"(/sized/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content(pattern(0, std::stoull(request.matches[1])), "application/octet-stream");
+    });
+    s.Get(R"(/sized-gzip/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_content(gzip(pattern(0, std::stoull(request.matches[1]))),
+                           "application/octet-stream");
+    });
+    s.Get("/bomb", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_content(gzip_bomb(), "application/octet-stream");
+    });
+    // A matching Content-Length for half a stream.
+    s.Get("/half-gzip", [](const httplib::Request&, httplib::Response& response) {
+      const std::string packed = gzip(pattern(0, 100000));
+      response.set_header("Content-Encoding", "gzip");
+      response.set_content(packed.substr(0, packed.size() / 2), "application/octet-stream");
+    });
+    s.Get("/half-gzip-chunked", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [](size_t, httplib::DataSink& sink) {
+                                              const std::string packed = gzip(pattern(0, 100000));
+                                              sink.write(packed.data(), packed.size() / 2);
+                                              sink.done();
+                                              return true;
+                                            });
+    });
+    s.Get("/endless", [](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [](size_t offset, httplib::DataSink& sink) {
+                                              if (offset >= kEndlessGivesUp) return false;
+                                              const std::string piece = pattern(offset, 64 * 1024);
+                                              return sink.write(piece.data(), piece.size());
+                                            });
+    });
+    s.Get("/endless-gzip", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      auto stream = std::make_shared<GzipStream>();
+      auto unpacked = std::make_shared<std::uint64_t>(0);
+      response.set_chunked_content_provider(
+          "application/octet-stream", [stream, unpacked](size_t, httplib::DataSink& sink) {
+            if (*unpacked >= kEndlessGivesUp) return false;
+            const std::string piece = stream->pack(pattern(*unpacked, 64 * 1024));
+            *unpacked += 64 * 1024;
+            return sink.write(piece.data(), piece.size());
+          });
+    });
+    // Empty gzip members one after another: bytes arrive, nothing unpacks.
+    s.Get("/endless-empty-gzip", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [](size_t offset, httplib::DataSink& sink) {
+                                              if (offset >= kEndlessGivesUp) return false;
+                                              std::string piece;
+                                              for (int i = 0; i < 1000; ++i) piece += gzip("");
+                                              return sink.write(piece.data(), piece.size());
+                                            });
+    });
+    HttpClientTest::SetUp();
+  }
+};
+
+TEST_F(HttpBodyTest, AnswersPastTheRequestsLimitFail) {
+  const struct {
+    const char* name;
+    std::string path;
+    std::uint64_t received;
+    std::uint64_t unpacked;
+    const char* error;  // nullptr: an answer of `unpacked` pattern bytes
+  } cases[] = {
+      {"gzip bomb past the default", "/bomb", kApiAnswerBytes, kApiAnswerBytes,
+       "larger than 32 MiB once unpacked"},
+      {"endless body", "/endless", kMiB, kMiB, "larger than 1 MiB"},
+      {"endless gzip", "/endless-gzip", kMiB, kMiB, "larger than 1 MiB once unpacked"},
+      {"endless gzip that unpacks to nothing", "/endless-empty-gzip", kMiB, kApiAnswerBytes,
+       "larger than 1 MiB as received"},
+      {"the limit exactly", "/sized/1048576", kMiB, kMiB, nullptr},
+      {"the limit exactly, packed", "/sized-gzip/1048576", kMiB, kMiB, nullptr},
+      {"a byte past", "/sized/1048577", kMiB, kMiB, "larger than 1 MiB"},
+      {"a byte past, packed", "/sized-gzip/1048577", kMiB, kMiB, "larger than 1 MiB once unpacked"},
+  };
+  // Time enough that only a limit can end the endless ones.
+  HttpClient client = make_client(60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request{"GET", server_.url(c.path), {}, ""};
+    request.max_received_bytes = c.received;
+    request.max_body_bytes = c.unpacked;
+    const auto result = client.send(request);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(result.ok()) << describe(result);
+      EXPECT_EQ(result->body, pattern(0, c.unpacked));
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error_kind(), HttpErrorKind::too_large) << describe(result);
+      EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
+    }
+    // A stopped transfer leaves nothing behind for the next request.
+    const auto next = client.get(server_.url("/sized/10"));
+    ASSERT_TRUE(next.ok()) << describe(next);
+    EXPECT_EQ(next->body, pattern(0, 10));
+  }
+}
+
+TEST_F(HttpBodyTest, KeepFirstEndsAtTheLimitWithTheFirstBytes) {
+  const struct {
+    const char* name;
+    std::string url;
+    std::string body;
+  } cases[] = {
+      {"endless body", server_.url("/endless"), pattern(0, kMiB)},
+      {"endless gzip", server_.url("/endless-gzip"), pattern(0, kMiB)},
+      {"gzip bomb", server_.url("/bomb"), std::string(kMiB, '\0')},
+      {"after a redirect", to(server_, 302, "/endless-gzip"), pattern(0, kMiB)},
+      {"shorter than the limit", server_.url("/sized-gzip/1000"), pattern(0, 1000)},
+  };
+  HttpClient client = make_client(60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request{"GET", c.url, {}, ""};
+    request.max_body_bytes = kMiB;
+    request.keep_first = true;
+    const auto result = client.send(request);
+    ASSERT_TRUE(result.ok()) << describe(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->body, c.body);
+  }
+}
+
+TEST_F(HttpBodyTest, CutPackedBodiesAreErrors) {
+  HttpClient client = make_client(5);
+  for (const char* path : {"/half-gzip", "/half-gzip-chunked"}) {
+    SCOPED_TRACE(path);
+    const auto result = client.get(server_.url(path));
+    ASSERT_FALSE(result.ok()) << describe(result);
+    EXPECT_EQ(result.error_kind(), HttpErrorKind::incomplete) << describe(result);
+  }
+}
+
+TEST(HttpClientWire, BodiesMustMatchTheirLengthAndPacking) {
+  const std::string packed = gzip(kPlainText);
+  const struct {
+    const char* name;
+    std::string answer;
+    std::optional<HttpErrorKind> error;  // none: an answer with `body`
+    std::string body;
+  } cases[] = {
+      {"Content-Length past 64 bits",
+       raw_answer("Content-Length: 99999999999999999999\r\n", "hello"), HttpErrorKind::incomplete,
+       ""},
+      {"Content-Length longer than the body", raw_answer("Content-Length: 100\r\n", "hello"),
+       HttpErrorKind::incomplete, ""},
+      {"Content-Length matching", raw_answer("Content-Length: 5\r\n", "hello"), std::nullopt,
+       "hello"},
+      {"gzip cut at the close", raw_answer("Content-Encoding: gzip\r\n", packed.substr(0, 20)),
+       HttpErrorKind::incomplete, ""},
+      {"two gzip members", raw_answer("Content-Encoding: gzip\r\n", packed + gzip("!")),
+       std::nullopt, std::string(kPlainText) + "!"},
+      {"not gzip at all", raw_answer("Content-Encoding: gzip\r\n", "plain text"),
+       HttpErrorKind::other, ""},
+      {"gzip followed by other bytes", raw_answer("Content-Encoding: gzip\r\n", packed + "tail"),
+       HttpErrorKind::other, ""},
+      {"packed as the client did not ask", raw_answer("Content-Encoding: br\r\n", "packed"),
+       HttpErrorKind::other, ""},
+  };
+  HttpClient client = make_client(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer raw(c.answer);
+    ASSERT_GT(raw.port(), 0);
+    const auto result = client.get(raw.url());
+    if (c.error) {
+      ASSERT_FALSE(result.ok()) << describe(result);
+      EXPECT_EQ(result.error_kind(), *c.error) << describe(result);
+    } else {
+      ASSERT_TRUE(result.ok()) << describe(result);
+      EXPECT_EQ(result->body, c.body);
+    }
   }
 }
 
