@@ -3,6 +3,8 @@
 // working folder and arguments, and ends.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,33 +29,68 @@ std::string current_folder();
 std::optional<std::filesystem::path> instance_socket_path(std::string_view identifier,
                                                           const Environment& env = Environment::process());
 
+// The bounds of a hand-over, on both sides.
+struct HandOverLimits {
+  // The longest hand-over (working folder and arguments, each with its end
+  // mark); a later start refuses a longer one rather than send it.
+  std::size_t max_bytes = 1 << 20;
+  // How long the running instance waits for one later start to send all of
+  // its hand-over; past it the start is dropped unanswered.
+  std::chrono::milliseconds read_deadline{2000};
+  // How long a later start waits, in all, to send its hand-over and have it
+  // taken.
+  std::chrono::milliseconds answer_wait{5000};
+};
+
 class SingleInstance {
  public:
   enum class Role {
-    first,        // this process runs; listen_fd() takes later starts
+    first,        // this process runs; ready_fd() and serve() take later starts
     handed_over,  // another instance runs and has the arguments
+    refused,      // another instance runs and did not take them; problem() says why
     unguarded,    // no guard could be set up; this process runs alone
   };
 
   // Connects to a running instance and hands over, or becomes the one that
   // listens. A socket file owned by another user is never used or removed.
-  static SingleInstance acquire(const std::filesystem::path& socket, const HandOver& mine);
+  static SingleInstance acquire(const std::filesystem::path& socket, const HandOver& mine,
+                                const HandOverLimits& limits = {});
 
   SingleInstance(SingleInstance&& other) noexcept;
   SingleInstance& operator=(SingleInstance&&) = delete;
   ~SingleInstance();
 
   Role role() const { return role_; }
-  int listen_fd() const { return fd_; }
+  // For a refused start, the sentence saying why.
+  const std::string& problem() const { return problem_; }
 
-  // Accepts one waiting start and reads what it hands over (a connection
-  // that sends nothing within a second gives nothing).
-  std::optional<HandOver> accept_one();
+  // For the first instance, a descriptor that is readable whenever serve()
+  // has work: a later start waits, one sent more, or one ran out of time.
+  // Negative otherwise.
+  int ready_fd() const { return ready_; }
+
+  // Does that work without ever waiting: accepts waiting starts, reads what
+  // they have sent so far, answers the complete ones, and drops those past
+  // the read deadline or the size bound. Answers the hand-overs completed.
+  std::vector<HandOver> serve();
 
  private:
-  SingleInstance(Role role, int fd, std::filesystem::path path) : role_(role), fd_(fd), path_(std::move(path)) {}
+  struct Reading {
+    int fd;
+    std::string bytes;
+    std::chrono::steady_clock::time_point until;
+  };
+  SingleInstance(Role role, std::string problem = {}) : role_(role), problem_(std::move(problem)) {}
+  void accept_waiting();
+  void arm_timer();
   Role role_;
-  int fd_ = -1;
+  std::string problem_;
+  HandOverLimits limits_;
+  int fd_ = -1;     // the listening socket
+  int ready_ = -1;  // epoll over the socket, the readings and the timer
+  int timer_ = -1;  // fires at the earliest reading's deadline
+  bool listening_ = false;
+  std::vector<Reading> readings_;
   std::filesystem::path path_;
 };
 

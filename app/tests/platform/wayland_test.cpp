@@ -25,48 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::find_window;
+using testing::Home;
 using testing::Program;
+using testing::read_text;
 using testing::viewable;
 using testing::wait_for;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A private folder for the program's data and runtime files.
-class Home {
- public:
-  explicit Home(const std::string& name)
-      : root_(fs::temp_directory_path() / ("brindlet-" + name + "-" + std::to_string(getpid()))) {
-    fs::remove_all(root_);
-    fs::create_directories(runtime());
-    chmod(runtime().c_str(), 0700);
-    fs::create_directories(root_ / "data" / "app.brindlet");
-    std::ofstream(root_ / "data" / "app.brindlet" / "config.json") << R"({"welcomed": true})";
-  }
-  ~Home() { fs::remove_all(root_); }
-  fs::path runtime() const { return root_ / "run"; }
-  fs::path path(const std::string& name) const { return root_ / name; }
-  // The program's environment on this desktop: nothing of the test's own
-  // display, bus or folders.
-  std::vector<std::string> environment(std::vector<std::string> desktop) const {
-    desktop.push_back("HOME=" + root_.string());
-    desktop.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
-    desktop.push_back("XDG_CONFIG_HOME=" + (root_ / "config").string());
-    desktop.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
-    desktop.push_back("XDG_RUNTIME_DIR=" + runtime().string());
-    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(keep)) desktop.push_back(std::string(keep) + "=" + value);
-    }
-    return desktop;
-  }
-
- private:
-  fs::path root_;
-};
 
 // A D-Bus session bus of its own, as every desktop session has one.
 class SessionBus {

@@ -4,9 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -20,6 +25,36 @@ bool wait_for(const std::function<bool()>& done, int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Home::Home(const std::string& name)
+    : root_(std::filesystem::temp_directory_path() / ("brindlet-" + name + "-" + std::to_string(getpid()))) {
+  std::filesystem::remove_all(root_);
+  std::filesystem::create_directories(runtime());
+  chmod(runtime().c_str(), 0700);
+  std::filesystem::create_directories(root_ / "data" / "app.brindlet");
+  std::ofstream(root_ / "data" / "app.brindlet" / "config.json") << R"({"welcomed": true})";
+}
+
+Home::~Home() { std::filesystem::remove_all(root_); }
+
+std::vector<std::string> Home::environment(std::vector<std::string> desktop) const {
+  desktop.push_back("HOME=" + root_.string());
+  desktop.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
+  desktop.push_back("XDG_CONFIG_HOME=" + (root_ / "config").string());
+  desktop.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
+  desktop.push_back("XDG_RUNTIME_DIR=" + runtime().string());
+  for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(keep)) desktop.push_back(std::string(keep) + "=" + value);
+  }
+  return desktop;
 }
 
 Program::Program(std::vector<std::string> args, const Options& options) {
@@ -57,6 +92,14 @@ int Program::stop() {
   kill(pid_, SIGTERM);
   int status = 0;
   if (!wait_for([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 15000)) return -1;
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+int Program::wait(int ms) {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  if (!wait_for([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms)) return -1;
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }

@@ -17,6 +17,27 @@ namespace brindlet::testing {
 // Polls `done` every 20 ms for up to `ms` milliseconds.
 bool wait_for(const std::function<bool()>& done, int ms);
 
+// A file's whole text; empty when it cannot be read.
+std::string read_text(const std::filesystem::path& path);
+
+// A private folder for the program's data and runtime files, with the
+// welcome already seen.
+class Home {
+ public:
+  explicit Home(const std::string& name);
+  ~Home();
+  Home(const Home&) = delete;
+  Home& operator=(const Home&) = delete;
+  std::filesystem::path runtime() const { return root_ / "run"; }
+  std::filesystem::path path(const std::string& name) const { return root_ / name; }
+  // The program's environment on this desktop: nothing of the test's own
+  // display, bus or folders.
+  std::vector<std::string> environment(std::vector<std::string> desktop) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
 class Program {
  public:
   struct Options {
@@ -36,6 +57,9 @@ class Program {
   bool running();
   // Asks the program to stop; answers its exit code (-1: did not end in time).
   int stop();
+  // Waits up to `ms` for the program to end by itself; answers its exit
+  // code (-1: still running).
+  int wait(int ms);
 
  private:
   pid_t pid_ = -1;

@@ -86,6 +86,10 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
   if (auto socket = instance_socket_path(context.identifier)) {
     SingleInstance instance = SingleInstance::acquire(*socket, mine);
     if (instance.role() == SingleInstance::Role::handed_over) return kExitOk;
+    if (instance.role() == SingleInstance::Role::refused) {
+      std::fprintf(stderr, "error while running %s: %s\n", context.product.c_str(), instance.problem().c_str());
+      return kExitFatal;
+    }
     guard_ = std::make_unique<Guard>(Guard{std::move(instance)});
   }
 
@@ -108,9 +112,9 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
         },
         this));
   }
-  if (guard_ && guard_->instance.listen_fd() >= 0) {
+  if (guard_ && guard_->instance.ready_fd() >= 0) {
     sources_.push_back(g_unix_fd_add(
-        guard_->instance.listen_fd(), G_IO_IN,
+        guard_->instance.ready_fd(), G_IO_IN,
         [](gint, GIOCondition, gpointer self) -> gboolean {
           static_cast<GtkShell*>(self)->accept_second_start();
           return G_SOURCE_CONTINUE;
@@ -668,8 +672,9 @@ void GtkShell::sync_overlay_mapped() {
 
 void GtkShell::accept_second_start() {
   if (!guard_) return;
-  auto hand_over = guard_->instance.accept_one();
-  if (hand_over && second_instance_) second_instance_(hand_over->args, hand_over->cwd);
+  for (const HandOver& hand_over : guard_->instance.serve()) {
+    if (second_instance_) second_instance_(hand_over.args, hand_over.cwd);
+  }
 }
 
 GtkWindow* GtkShell::window(std::string_view label) const {

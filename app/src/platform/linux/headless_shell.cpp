@@ -35,6 +35,10 @@ int HeadlessShell::run(const AppContext& context, AppAssembly& assembly) {
   if (auto socket = instance_socket_path(context.identifier)) {
     instance_.emplace(SingleInstance::acquire(*socket, HandOver{current_folder(), assembly.args}));
     if (instance_->role() == SingleInstance::Role::handed_over) return kExitOk;
+    if (instance_->role() == SingleInstance::Role::refused) {
+      std::fprintf(stderr, "error while running %s: %s\n", context.product.c_str(), instance_->problem().c_str());
+      return kExitFatal;
+    }
   }
 
   auto ready = assembly.setup();
@@ -45,10 +49,11 @@ int HeadlessShell::run(const AppContext& context, AppAssembly& assembly) {
   std::printf("%s %s is running without windows. Press Ctrl+C to quit.\n", context.product.c_str(),
               context.version.c_str());
   std::fflush(stdout);
-  const int later_starts = instance_ ? instance_->listen_fd() : -1;
+  const int later_starts = instance_ ? instance_->ready_fd() : -1;
   wait_for_stop_signal(later_starts, [&] {
-    std::optional<HandOver> hand_over = instance_->accept_one();
-    if (hand_over && assembly.on_second_instance) assembly.on_second_instance(hand_over->args, hand_over->cwd);
+    for (const HandOver& hand_over : instance_->serve()) {
+      if (assembly.on_second_instance) assembly.on_second_instance(hand_over.args, hand_over.cwd);
+    }
   });
   // No window, so no placement to keep; the runs are kept as on every quit.
   if (auto shared = assembly.state ? assembly.state() : nullptr) keep_for_quit(*shared, {}, std::nullopt);

@@ -1,12 +1,16 @@
 #include "platform/single_instance.h"
 
-#include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -14,7 +18,11 @@ namespace brindlet {
 
 namespace {
 
-constexpr std::size_t kMaxHandOver = 1 << 20;
+using Clock = std::chrono::steady_clock;
+
+// Later starts read at once; more wait in the listening queue until one of
+// these ends, each within its own deadline.
+constexpr std::size_t kMaxReadings = 8;
 
 bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
@@ -25,11 +33,31 @@ bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
   return true;
 }
 
-bool write_all(int fd, const std::string& bytes) {
+int milliseconds_until(Clock::time_point until) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Waits for `events` on `fd` until `until`; false when the time ran out.
+bool wait_until(int fd, short events, Clock::time_point until) {
+  for (;;) {
+    pollfd watched{fd, events, 0};
+    int n = poll(&watched, 1, milliseconds_until(until));
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0;
+  }
+}
+
+// Sends all of `bytes` on a non-blocking socket by `until`.
+bool send_all_by(int fd, const std::string& bytes, Clock::time_point until) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_until(fd, POLLOUT, until)) return false;
+      continue;
+    }
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -65,24 +93,45 @@ std::optional<HandOver> decode(const std::string& bytes) {
   return out;
 }
 
-// Hands over to a listening instance; true when it took the arguments.
-bool hand_over_to(const sockaddr_un& address, const HandOver& mine, bool& refused) {
-  refused = false;
+enum class Sent {
+  taken,        // the running instance has the arguments
+  no_listener,  // the socket file was left by an instance that ended
+  too_long,     // an instance listens; the hand-over is longer than it takes
+  unanswered,   // an instance listens and did not take it in time
+  unusable,     // no socket to try with
+};
+
+std::string seconds_text(std::chrono::milliseconds wait) {
+  auto tenths = (wait.count() + 50) / 100;
+  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
+// Hands over to a listening instance, all within the answer wait: a
+// listener that never reads nor answers does not hold this start.
+Sent hand_over_to(const sockaddr_un& address, const std::string& bytes, const HandOverLimits& limits) {
+  const auto until = Clock::now() + limits.answer_wait;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return Sent::unusable;
+  // Bounds the connect itself, which waits while the listener's queue is full.
+  timeval wait{static_cast<time_t>(limits.answer_wait.count() / 1000),
+               static_cast<suseconds_t>(limits.answer_wait.count() % 1000 * 1000)};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    refused = errno == ECONNREFUSED || errno == ENOENT;
+    const int why = errno;
     close(fd);
-    return false;
+    if (why == ECONNREFUSED || why == ENOENT) return Sent::no_listener;
+    return why == EAGAIN || why == EWOULDBLOCK ? Sent::unanswered : Sent::unusable;
   }
-  timeval wait{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  bool sent = write_all(fd, encode(mine));
+  if (bytes.size() > limits.max_bytes) {
+    close(fd);
+    return Sent::too_long;
+  }
+  bool taken = send_all_by(fd, bytes, until);
   shutdown(fd, SHUT_WR);
   char ack = 0;
-  bool taken = sent && recv(fd, &ack, 1, 0) == 1 && ack == 'k';
+  taken = taken && wait_until(fd, POLLIN, until) && recv(fd, &ack, 1, MSG_DONTWAIT) == 1 && ack == 'k';
   close(fd);
-  return taken;
+  return taken ? Sent::taken : Sent::unanswered;
 }
 
 }  // namespace
@@ -103,70 +152,165 @@ std::optional<std::filesystem::path> instance_socket_path(std::string_view ident
   return std::nullopt;
 }
 
-SingleInstance SingleInstance::acquire(const std::filesystem::path& socket_path, const HandOver& mine) {
+SingleInstance SingleInstance::acquire(const std::filesystem::path& socket_path, const HandOver& mine,
+                                       const HandOverLimits& limits) {
   sockaddr_un address;
-  if (!fill_address(socket_path, address)) return SingleInstance(Role::unguarded, -1, {});
+  if (!fill_address(socket_path, address)) return SingleInstance(Role::unguarded);
+  const std::string bytes = encode(mine);
   for (int attempt = 0; attempt < 3; ++attempt) {
     struct stat info;
     if (lstat(socket_path.c_str(), &info) == 0) {
-      if (info.st_uid != geteuid() || !S_ISSOCK(info.st_mode)) return SingleInstance(Role::unguarded, -1, {});
-      bool refused = false;
-      if (hand_over_to(address, mine, refused)) return SingleInstance(Role::handed_over, -1, {});
-      if (!refused) return SingleInstance(Role::unguarded, -1, {});
-      unlink(socket_path.c_str());  // left by an instance that ended
+      if (info.st_uid != geteuid() || !S_ISSOCK(info.st_mode)) return SingleInstance(Role::unguarded);
+      // Whoever listens on the socket holds the guard: past here this start
+      // either hands over or ends, never runs beside it.
+      switch (hand_over_to(address, bytes, limits)) {
+        case Sent::taken:
+          return SingleInstance(Role::handed_over);
+        case Sent::too_long:
+          return SingleInstance(Role::refused, "another instance is running, and this start's arguments (" +
+                                                   std::to_string(bytes.size()) + " bytes) are longer than it takes (" +
+                                                   std::to_string(limits.max_bytes) + " bytes)");
+        case Sent::unanswered:
+          return SingleInstance(Role::refused, "another instance is running and didn't take this start's arguments "
+                                               "within " + seconds_text(limits.answer_wait));
+        case Sent::unusable:
+          return SingleInstance(Role::unguarded);
+        case Sent::no_listener:
+          unlink(socket_path.c_str());  // left by an instance that ended
+          break;
+      }
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return SingleInstance(Role::unguarded, -1, {});
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return SingleInstance(Role::unguarded);
     mode_t old = umask(0077);
     int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     umask(old);
     if (bound == 0 && listen(fd, 8) == 0) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      return SingleInstance(Role::first, fd, socket_path);
+      SingleInstance first(Role::first);
+      first.limits_ = limits;
+      first.fd_ = fd;
+      first.path_ = socket_path;
+      first.ready_ = epoll_create1(EPOLL_CLOEXEC);
+      first.timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+      epoll_event timer{EPOLLIN, {.fd = first.timer_}};
+      if (first.ready_ < 0 || first.timer_ < 0 || epoll_ctl(first.ready_, EPOLL_CTL_ADD, first.timer_, &timer) != 0) {
+        // The guard holds all the same; later starts are only not served.
+        if (first.ready_ >= 0) close(first.ready_);
+        first.ready_ = -1;
+        return first;
+      }
+      first.accept_waiting();
+      return first;
     }
     close(fd);
-    if (errno != EADDRINUSE) return SingleInstance(Role::unguarded, -1, {});
+    if (errno != EADDRINUSE) return SingleInstance(Role::unguarded);
   }
-  return SingleInstance(Role::unguarded, -1, {});
+  return SingleInstance(Role::unguarded);
 }
 
 SingleInstance::SingleInstance(SingleInstance&& other) noexcept
-    : role_(other.role_), fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {
+    : role_(other.role_),
+      problem_(std::move(other.problem_)),
+      limits_(other.limits_),
+      fd_(std::exchange(other.fd_, -1)),
+      ready_(std::exchange(other.ready_, -1)),
+      timer_(std::exchange(other.timer_, -1)),
+      listening_(other.listening_),
+      readings_(std::move(other.readings_)),
+      path_(std::move(other.path_)) {
+  other.readings_.clear();
   other.path_.clear();
 }
 
 SingleInstance::~SingleInstance() {
+  for (const Reading& reading : readings_) close(reading.fd);
+  if (ready_ >= 0) close(ready_);
+  if (timer_ >= 0) close(timer_);
   if (fd_ >= 0) {
     close(fd_);
     if (!path_.empty()) unlink(path_.c_str());
   }
 }
 
-std::optional<HandOver> SingleInstance::accept_one() {
-  if (fd_ < 0) return std::nullopt;
-  int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (client < 0) return std::nullopt;
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid()) {
-    close(client);
-    return std::nullopt;
+void SingleInstance::accept_waiting() {
+  while (readings_.size() < kMaxReadings) {
+    int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (client < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      break;
+    }
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    epoll_event readable{EPOLLIN, {.fd = client}};
+    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid() ||
+        epoll_ctl(ready_, EPOLL_CTL_ADD, client, &readable) != 0) {
+      close(client);
+      continue;
+    }
+    readings_.push_back({client, {}, Clock::now() + limits_.read_deadline});
   }
-  timeval wait{1, 0};
-  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = recv(client, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxHandOver) break;
+  // While every reading is taken, later starts wait in the queue rather than
+  // wake the loop for nothing.
+  const bool listen = readings_.size() < kMaxReadings;
+  if (listen != listening_) {
+    epoll_event readable{EPOLLIN, {.fd = fd_}};
+    if (epoll_ctl(ready_, listen ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd_, &readable) == 0) listening_ = listen;
   }
-  auto hand_over = bytes.size() > kMaxHandOver ? std::nullopt : decode(bytes);
-  if (hand_over) write_all(client, "k");
-  close(client);
-  return hand_over;
+  arm_timer();
+}
+
+void SingleInstance::arm_timer() {
+  itimerspec when{};
+  if (!readings_.empty()) {
+    auto earliest = readings_.front().until;
+    for (const Reading& reading : readings_) earliest = std::min(earliest, reading.until);
+    auto left = std::chrono::ceil<std::chrono::nanoseconds>(earliest - Clock::now()).count();
+    if (left < 1) left = 1;  // zero would disarm it
+    when.it_value.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+    when.it_value.tv_nsec = static_cast<long>(left % 1'000'000'000);
+  }
+  timerfd_settime(timer_, 0, &when, nullptr);
+}
+
+std::vector<HandOver> SingleInstance::serve() {
+  std::vector<HandOver> done;
+  if (ready_ < 0) return done;
+  // Every source is read through below, so the set needs no epoll_wait: a
+  // poll of it sees only what is still ready.
+  std::uint64_t expirations = 0;
+  ssize_t ignored = read(timer_, &expirations, sizeof expirations);
+  (void)ignored;
+
+  const auto now = Clock::now();
+  std::erase_if(readings_, [&](Reading& reading) {
+    bool ended = false;
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = recv(reading.fd, buffer, sizeof buffer, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n > 0) {
+        reading.bytes.append(buffer, static_cast<std::size_t>(n));
+        if (reading.bytes.size() <= limits_.max_bytes) continue;
+        ended = true;  // longer than any start sends: dropped unanswered
+        break;
+      }
+      // The start sent all it has (or failed): complete when it decodes.
+      if (n == 0) {
+        if (auto hand_over = decode(reading.bytes)) {
+          (void)send(reading.fd, "k", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+          done.push_back(std::move(*hand_over));
+        }
+      }
+      ended = true;
+      break;
+    }
+    if (!ended && now < reading.until) return false;
+    close(reading.fd);  // also leaves the epoll set
+    return true;
+  });
+  accept_waiting();
+  return done;
 }
 
 }  // namespace brindlet
