@@ -149,11 +149,11 @@ std::optional<std::string> TradeWorker::answer_text(RequestKind kind, const Http
 
 template <class T>
 std::optional<T> TradeWorker::readable(price::AnswerResult<T> answer) {
-  if (auto* error = std::get_if<price::AnswerError>(&answer)) {
-    update_market_status(CheckState::refused(error->player_text()));
+  if (!answer) {
+    update_market_status(CheckState::refused(price::answer_player_text(answer.failure())));
     return std::nullopt;
   }
-  return std::move(std::get<T>(answer));
+  return std::move(answer).value();
 }
 
 std::optional<price::SearchResult> TradeWorker::post_search(const std::string& league, const Json& query) {

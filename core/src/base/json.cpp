@@ -283,7 +283,7 @@ Result<Json> read_json(std::string_view text, const JsonReadOptions& options) {
     text = repaired;
   }
   // nlohmann would skip a byte-order mark; JSON text has none.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") return fail("byte-order mark before the value at line 1 column 1");
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return fail(ErrorKind::unreadable, "byte-order mark before the value at line 1 column 1");
   // nlohmann takes a NUL byte for the end of the text, so whatever follows
   // one would go unread. JSON has no place for it: not between values, not
   // unescaped in a string.
@@ -292,12 +292,12 @@ Result<Json> read_json(std::string_view text, const JsonReadOptions& options) {
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     const std::size_t line_start = before.rfind('\n');
     const std::size_t column = line_start == std::string_view::npos ? nul + 1 : nul - line_start;
-    return fail("NUL byte at line " + std::to_string(line) + " column " + std::to_string(column));
+    return fail(ErrorKind::unreadable, "NUL byte at line " + std::to_string(line) + " column " + std::to_string(column));
   }
   Json root;
   StrictBuilder builder(root, options);
   bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
-  if (!ok) return fail(builder.error().empty() ? std::string("unreadable JSON") : builder.error());
+  if (!ok) return fail(ErrorKind::unreadable, builder.error().empty() ? std::string("unreadable JSON") : builder.error());
   return root;
 }
 

@@ -86,7 +86,7 @@ constexpr JsonField<R, M> json_unless_empty(std::string_view key, M R::*member) 
 namespace json_detail {
 
 inline Error invalid_type(const Json& v, std::string_view expected) {
-  return fail("invalid type: " + describe_json(v) + ", expected " + std::string(expected));
+  return fail(ErrorKind::unreadable, "invalid type: " + describe_json(v) + ", expected " + std::string(expected));
 }
 
 template <class I>
@@ -164,7 +164,7 @@ struct JsonCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I,
     if (v.is_number_unsigned()) {
       auto u = v.get<std::uint64_t>();
       if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
-        return fail("invalid value: integer `" + std::to_string(u) + "`, expected " + std::string(name));
+        return fail(ErrorKind::unreadable, "invalid value: integer `" + std::to_string(u) + "`, expected " + std::string(name));
       }
       return static_cast<I>(u);
     }
@@ -177,7 +177,7 @@ struct JsonCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I,
         fits = s >= std::numeric_limits<I>::min() && s <= std::numeric_limits<I>::max();
       }
       if (!fits) {
-        return fail("invalid value: integer `" + std::to_string(s) + "`, expected " + std::string(name));
+        return fail(ErrorKind::unreadable, "invalid value: integer `" + std::to_string(s) + "`, expected " + std::string(name));
       }
       return static_cast<I>(s);
     }
@@ -211,7 +211,7 @@ struct JsonCodec<float> {
     double d = v.get<double>();
     float f = static_cast<float>(d);
     if (!std::isfinite(f)) {
-      return fail("invalid value: " + describe_json(v) + ", expected f32");
+      return fail(ErrorKind::unreadable, "invalid value: " + describe_json(v) + ", expected f32");
     }
     return f;
   }
@@ -262,7 +262,7 @@ struct JsonCodec<std::array<T, N>> {
   static Result<std::array<T, N>> read(const Json& v) {
     if (!v.is_array()) return json_detail::invalid_type(v, "an array of " + std::to_string(N));
     if (v.size() != N) {
-      return fail("invalid length " + std::to_string(v.size()) + ", expected an array of length " + std::to_string(N));
+      return fail(ErrorKind::unreadable, "invalid length " + std::to_string(v.size()) + ", expected an array of length " + std::to_string(N));
     }
     std::array<T, N> out{};
     for (std::size_t i = 0; i < N; ++i) {
@@ -347,7 +347,7 @@ struct JsonCodec<E, std::enable_if_t<std::is_enum_v<E>, std::void_t<decltype(Jso
       return json_detail::invalid_type(v, expected());
     }
     if (auto e = enum_from_name<E>(*text)) return *e;
-    return fail("unknown variant `" + *text + "`, expected " + expected());
+    return fail(ErrorKind::unreadable, "unknown variant `" + *text + "`, expected " + expected());
   }
   static void write(JsonWriter& w, E v) { w.string(enum_name(v)); }
 };
@@ -363,7 +363,7 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
       std::apply([&](const auto&... f) { (read_member(v, f, out, fault) && ...); }, JsonFields<R>::fields);
     } else if (v.is_array()) {
       if (exact_array() && v.size() != kCount) {
-        return fail("invalid length " + std::to_string(v.size()) + ", expected struct " +
+        return fail(ErrorKind::unreadable, "invalid length " + std::to_string(v.size()) + ", expected struct " +
                     std::string(JsonFields<R>::name) + " with " + std::to_string(kCount) + " elements");
       }
       std::size_t index = 0;
@@ -375,7 +375,7 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
     } else {
       return json_detail::invalid_type(v, "struct " + std::string(JsonFields<R>::name));
     }
-    if (!fault.empty()) return fail(std::move(fault));
+    if (!fault.empty()) return fail(ErrorKind::unreadable, std::move(fault));
     return out;
   }
 

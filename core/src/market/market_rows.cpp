@@ -226,9 +226,9 @@ MarketListing item_from_listing(RawResult result) {
 
 AnswerResult<std::vector<MarketListing>> read_market_fetch_answer(std::string_view text) {
   auto fetch = parse_fetch_answer(text);
-  if (auto* error = std::get_if<AnswerError>(&fetch)) return std::move(*error);
+  if (!fetch) return std::move(fetch).take_error();
   std::vector<MarketListing> rows;
-  for (auto& entry : std::get<RawFetch>(fetch).result) {
+  for (auto& entry : fetch.value().result) {
     if (entry) rows.push_back(item_from_listing(std::move(*entry)));
   }
   return rows;

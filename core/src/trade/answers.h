@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <system_error>
 #include <vector>
 
 #include "base/json.h"
@@ -24,23 +24,30 @@ struct ApiErrorBody {
   bool operator==(const ApiErrorBody&) const = default;
 };
 
-// The error of every answer reader: the site's own error, or an answer that
-// could not be read (with the reader's description, never shown to the player).
-struct AnswerError {
-  enum class Kind { site, unreadable };
-  Kind kind = Kind::unreadable;
-  ApiErrorBody site;        // for `site`
-  std::string description;  // for `unreadable`
-
-  static AnswerError unreadable(std::string text) { return {Kind::unreadable, {}, std::move(text)}; }
-  // What the player is shown.
-  std::string player_text() const;
-};
+// Every answer reader answers a Result: the site's own error is a `player`
+// error with the site's message and, as its code, the site's error code in
+// trade_site_category(); an answer that could not be read is `unreadable`,
+// with the reader's description, never shown to the player.
+template <class T>
+using AnswerResult = Result<T>;
 
 inline constexpr std::string_view kUnreadableAnswerText = "Its answer can't be read. Try again later.";
 
-template <class T>
-using AnswerResult = std::variant<T, AnswerError>;
+// The error codes of the trade site's error answers.
+const std::error_category& trade_site_category();
+
+// The error of the site's error answer.
+Error site_error(ApiErrorBody body);
+// The site's error answer an error carries, if it is one.
+std::optional<ApiErrorBody> site_error_body(const Error& error);
+
+// The error of an answer that could not be read as what it should be,
+// whatever kind the reader gave it.
+Error unreadable_answer(Error error);
+
+// What the player is shown for a reader's error: the site's message, else
+// kUnreadableAnswerText.
+std::string answer_player_text(const Error& error);
 
 // The site's error in an already parsed answer, if it is one.
 std::optional<ApiErrorBody> read_api_error(const Json& answer);

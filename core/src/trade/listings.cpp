@@ -205,10 +205,10 @@ std::vector<double> numbers_in_text(std::string_view text) {
 
 AnswerResult<RawFetch> parse_fetch_answer(std::string_view text) {
   auto parsed = read_json(text, JsonReadOptions{Duplicates::refuse, {"item"}, false});
-  if (!parsed) return AnswerError::unreadable(parsed.error());
-  if (auto site = read_api_error(*parsed)) return AnswerError{AnswerError::Kind::site, std::move(*site), {}};
+  if (!parsed) return unreadable_answer(std::move(parsed).take_error());
+  if (auto site = read_api_error(*parsed)) return site_error(std::move(*site));
   auto fetch = read_as<RawFetch>(*parsed);
-  if (!fetch) return AnswerError::unreadable(fetch.error());
+  if (!fetch) return unreadable_answer(std::move(fetch).take_error());
   return std::move(*fetch);
 }
 
@@ -280,9 +280,9 @@ void write_listing(JsonWriter& w, const Listing& listing) {
 
 AnswerResult<std::vector<Listing>> read_fetch_answer(std::string_view text) {
   auto fetch = parse_fetch_answer(text);
-  if (auto* error = std::get_if<AnswerError>(&fetch)) return *error;
+  if (!fetch) return std::move(fetch).take_error();
   std::vector<Listing> out;
-  for (auto& entry : std::get<RawFetch>(fetch).result) {
+  for (auto& entry : fetch.value().result) {
     if (entry) out.push_back(listing_from_result(std::move(*entry)).listing);
   }
   return out;

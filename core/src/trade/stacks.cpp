@@ -128,10 +128,10 @@ std::optional<std::string> clean_whisper(std::string_view text) {
 
 AnswerResult<ExchangeAnswer> read_exchange_answer(std::string_view text, std::uint32_t quantity) {
   auto parsed = read_json(text, JsonReadOptions{Duplicates::refuse, {"result"}, false});
-  if (!parsed) return AnswerError::unreadable(parsed.error());
-  if (auto site = read_api_error(*parsed)) return AnswerError{AnswerError::Kind::site, std::move(*site), {}};
+  if (!parsed) return unreadable_answer(std::move(parsed).take_error());
+  if (auto site = read_api_error(*parsed)) return site_error(std::move(*site));
   auto raw = read_as<RawExchange>(*parsed);
-  if (!raw) return AnswerError::unreadable(raw.error());
+  if (!raw) return unreadable_answer(std::move(raw).take_error());
 
   std::map<std::string, std::vector<ExchangeOffer>> groups;
   if (raw->result.is_object()) {

@@ -14,8 +14,8 @@ const std::string kSamples = std::string(BRINDLET_SHARED_DATA) + "/trade2/sample
 MarketListing row_of(const Json& item) {
   Json listing = {{"indexed", "2026-12-30T10:00:00Z"}, {"account", {{"name", "seller"}}}};
   auto rows = read_market_fetch_answer(write_json(Json{{"result", {{{"id", "a"}, {"listing", listing}, {"item", item}}}}}));
-  EXPECT_TRUE(std::holds_alternative<std::vector<MarketListing>>(rows));
-  auto* list = std::get_if<std::vector<MarketListing>>(&rows);
+  EXPECT_TRUE(rows.ok());
+  auto* list = (rows.ok() ? &rows.value() : nullptr);
   EXPECT_TRUE(list && list->size() == 1);
   return list && list->size() == 1 ? (*list)[0] : MarketListing{};
 }
@@ -28,8 +28,8 @@ std::string row_json(const MarketListing& row) {
 
 std::vector<MarketListing> rows_of_file(const std::string& name) {
   auto rows = read_market_fetch_answer(testing::read_file(kSamples + name));
-  EXPECT_TRUE(std::holds_alternative<std::vector<MarketListing>>(rows)) << name;
-  auto* list = std::get_if<std::vector<MarketListing>>(&rows);
+  EXPECT_TRUE(rows.ok()) << name;
+  auto* list = (rows.ok() ? &rows.value() : nullptr);
   return list ? *list : std::vector<MarketListing>{};
 }
 
@@ -147,18 +147,18 @@ TEST(MarketRows, StringLinesWithoutHashesKeepTheirText) {
 
 TEST(MarketRows, AnswerErrorsAndNullEntries) {
   auto site = read_market_fetch_answer(R"({"error":{"code":2,"message":"Invalid query"}})");
-  ASSERT_TRUE(std::holds_alternative<AnswerError>(site));
-  EXPECT_EQ(std::get<AnswerError>(site).site, (ApiErrorBody{2, "Invalid query"}));
+  ASSERT_FALSE(site.ok());
+  EXPECT_EQ(site_error_body(site.failure()), (ApiErrorBody{2, "Invalid query"}));
   auto broken = read_market_fetch_answer(R"({"result":[null,{"id":"a"}]})");
-  ASSERT_TRUE(std::holds_alternative<AnswerError>(broken));
-  EXPECT_EQ(std::get<AnswerError>(broken).kind, AnswerError::Kind::unreadable);
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.kind(), ErrorKind::unreadable);
   auto nulls = read_market_fetch_answer(
       R"({"result":[null,{"id":"b","listing":{"account":{"name":"x"}},"item":{}},null]})");
-  ASSERT_TRUE(std::holds_alternative<std::vector<MarketListing>>(nulls));
-  ASSERT_EQ(std::get<std::vector<MarketListing>>(nulls).size(), 1u);
-  EXPECT_EQ(std::get<std::vector<MarketListing>>(nulls)[0].listing.id, "b");
+  ASSERT_TRUE(nulls.ok());
+  ASSERT_EQ(nulls.value().size(), 1u);
+  EXPECT_EQ(nulls.value()[0].listing.id, "b");
   auto none = read_market_fetch_answer(R"({"result":[]})");
-  EXPECT_TRUE(std::get<std::vector<MarketListing>>(none).empty());
+  EXPECT_TRUE(none.value().empty());
 }
 
 TEST(MarketRows, EmptyOrMistypedItemGivesABareRow) {

@@ -42,29 +42,30 @@ TEST(TradeAnswers, SearchAnswersAndErrors) {
     SCOPED_TRACE(c.text);
     auto r = read_search_answer(c.text);
     if (c.search) {
-      ASSERT_TRUE(std::holds_alternative<SearchResult>(r));
-      EXPECT_EQ(std::get<SearchResult>(r), *c.search);
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(r.value(), *c.search);
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<AnswerError>(r));
-    const auto& e = std::get<AnswerError>(r);
+    ASSERT_FALSE(r.ok());
+    const Error& e = r.failure();
     if (c.site) {
-      EXPECT_EQ(e.kind, AnswerError::Kind::site);
-      EXPECT_EQ(e.site, *c.site);
-      EXPECT_EQ(e.player_text(), c.site->message);
+      EXPECT_EQ(e.kind, ErrorKind::player);
+      EXPECT_EQ(site_error_body(e), *c.site);
+      EXPECT_EQ(answer_player_text(e), c.site->message);
     } else {
-      EXPECT_EQ(e.kind, AnswerError::Kind::unreadable);
-      EXPECT_FALSE(e.description.empty());
-      EXPECT_EQ(e.player_text(), "Its answer can't be read. Try again later.");
+      EXPECT_EQ(e.kind, ErrorKind::unreadable);
+      EXPECT_FALSE(site_error_body(e));
+      EXPECT_FALSE(e.text.empty());
+      EXPECT_EQ(answer_player_text(e), "Its answer can't be read. Try again later.");
     }
   }
 }
 
 TEST(TradeAnswers, UnreadableDescriptionsNameTheFault) {
-  auto missing = std::get<AnswerError>(read_search_answer(R"({"id":"q1"})"));
-  EXPECT_EQ(missing.description, "missing field `total`");
-  auto syntax = std::get<AnswerError>(read_search_answer("{\"id\":\n}"));
-  EXPECT_NE(syntax.description.find("line 2"), std::string::npos) << syntax.description;
+  auto missing = read_search_answer(R"({"id":"q1"})").failure();
+  EXPECT_EQ(missing.text, "missing field `total`");
+  auto syntax = read_search_answer("{\"id\":\n}").failure();
+  EXPECT_NE(syntax.text.find("line 2"), std::string::npos) << syntax.text;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ const std::string kSamples = std::string(BRINDLET_SHARED_DATA) + "/trade2/sample
 
 std::vector<Listing> listings_of_file(const std::string& name) {
   auto a = read_fetch_answer(testing::read_file(kSamples + name));
-  EXPECT_TRUE(std::holds_alternative<std::vector<Listing>>(a)) << name;
-  auto* list = std::get_if<std::vector<Listing>>(&a);
+  EXPECT_TRUE(a.ok()) << name;
+  auto* list = (a.ok() ? &a.value() : nullptr);
   return list ? *list : std::vector<Listing>{};
 }
 
@@ -29,8 +29,8 @@ Json result(const std::string& id, Json listing_extra = Json::object(), Json ite
 
 Listing one(const Json& r) {
   auto a = read_fetch_answer(write_json(Json{{"result", {r}}}));
-  EXPECT_TRUE(std::holds_alternative<std::vector<Listing>>(a));
-  auto& v = std::get<std::vector<Listing>>(a);
+  EXPECT_TRUE(a.ok());
+  auto& v = a.value();
   EXPECT_EQ(v.size(), 1u);
   return v.empty() ? Listing{} : v[0];
 }
@@ -43,14 +43,14 @@ std::optional<double> stat_7(const Json& item) {
 }
 
 TEST(FetchAnswer, ReadsAndRefusesWholeAnswers) {
-  EXPECT_TRUE(std::get<RawFetch>(parse_fetch_answer(R"({"result":[]})")).result.empty());
-  auto nulls = std::get<RawFetch>(parse_fetch_answer(R"({"result":[null,null]})"));
+  EXPECT_TRUE(parse_fetch_answer(R"({"result":[]})").value().result.empty());
+  auto nulls = parse_fetch_answer(R"({"result":[null,null]})").value();
   ASSERT_EQ(nulls.result.size(), 2u);
   EXPECT_FALSE(nulls.result[0]);
   auto site = parse_fetch_answer(R"({"error":{"message":"m","code":2},"result":[]})");
-  EXPECT_EQ(std::get<AnswerError>(site).site, (ApiErrorBody{2, "m"}));
-  auto missing = std::get<AnswerError>(parse_fetch_answer("{}"));
-  EXPECT_NE(missing.description.find("`result`"), std::string::npos);
+  EXPECT_EQ(site_error_body(site.failure()), (ApiErrorBody{2, "m"}));
+  auto missing = parse_fetch_answer("{}").failure();
+  EXPECT_NE(missing.text.find("`result`"), std::string::npos);
 
   Json no_account = result("b");
   no_account["listing"].erase("account");
@@ -62,13 +62,13 @@ TEST(FetchAnswer, ReadsAndRefusesWholeAnswers) {
         std::string(R"({"result":[{"id":"a","id":"b","listing":{"account":{"name":"x"}}}]})"),
         std::string(R"({"result":[7]})")}) {
     auto r = parse_fetch_answer(text);
-    ASSERT_TRUE(std::holds_alternative<AnswerError>(r)) << text;
-    EXPECT_EQ(std::get<AnswerError>(r).kind, AnswerError::Kind::unreadable) << text;
+    ASSERT_FALSE(r.ok()) << text;
+    EXPECT_EQ(r.kind(), ErrorKind::unreadable) << text;
   }
   // A key twice inside the item keeps its later value.
   auto later = parse_fetch_answer(
       R"({"result":[{"id":"a","listing":{"account":{"name":"x"}},"item":{"ilvl":1,"ilvl":80}}]})");
-  EXPECT_EQ(std::get<RawFetch>(later).result[0]->item.at("ilvl"), 80);
+  EXPECT_EQ(later.value().result[0]->item.at("ilvl"), 80);
 }
 
 TEST(FetchedListing, SaleDataAndWhisperRules) {

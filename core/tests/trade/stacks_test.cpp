@@ -22,8 +22,8 @@ Json listing(const std::string& seller, std::vector<std::tuple<std::string, doub
 
 ExchangeAnswer read(const Json& result, std::uint32_t quantity = 1) {
   auto r = read_exchange_answer(write_json(Json{{"id", "q"}, {"result", result}}), quantity);
-  EXPECT_TRUE(std::holds_alternative<ExchangeAnswer>(r));
-  return std::get<ExchangeAnswer>(r);
+  EXPECT_TRUE(r.ok());
+  return r.value();
 }
 
 TEST(ExchangeAnswer, OneOfferPricesOneUnit) {
@@ -90,7 +90,7 @@ TEST(ExchangeAnswer, UnusableOffersAndEntriesAreSkipped) {
 
   for (const Json& empty : {Json(nullptr), Json::array(), Json::object()}) EXPECT_TRUE(read(empty).prices.empty());
   auto no_result = read_exchange_answer(R"({"id":"q"})", 1);
-  EXPECT_TRUE(std::get<ExchangeAnswer>(no_result).prices.empty());
+  EXPECT_TRUE(no_result.value().prices.empty());
 }
 
 TEST(ExchangeAnswer, WhispersNeedEveryPieceAndAnOnlineSeller) {
@@ -107,20 +107,20 @@ TEST(ExchangeAnswer, WhispersNeedEveryPieceAndAnOnlineSeller) {
 
 TEST(ExchangeAnswer, ErrorsAndUnreadableAnswers) {
   auto site = read_exchange_answer(R"({"error":{"message":"m"},"id":"q","result":{}})", 1);
-  ASSERT_TRUE(std::holds_alternative<AnswerError>(site));
-  EXPECT_EQ(std::get<AnswerError>(site).kind, AnswerError::Kind::site);
+  ASSERT_FALSE(site.ok());
+  EXPECT_EQ(site.kind(), ErrorKind::player);
   for (const char* text : {R"({"result":{}})", R"({"id":"q","id":"r"})", R"({"id":"q","result":{},"result":{}})",
                            R"({"id":1})", "{} x"}) {
     auto r = read_exchange_answer(text, 1);
-    ASSERT_TRUE(std::holds_alternative<AnswerError>(r)) << text;
-    EXPECT_EQ(std::get<AnswerError>(r).kind, AnswerError::Kind::unreadable) << text;
+    ASSERT_FALSE(r.ok()) << text;
+    EXPECT_EQ(r.kind(), ErrorKind::unreadable) << text;
   }
   // Inside the result the later of a repeated key counts.
   auto later = read_exchange_answer(
       R"({"id":"q","result":{"a":{"listing":{"account":{"name":"x","name":"y"},"offers":[{"exchange":{"currency":"chaos","amount":1},"item":{"currency":"c","amount":1}}]}}}})",
       1);
-  ASSERT_TRUE(std::holds_alternative<ExchangeAnswer>(later));
-  EXPECT_EQ(std::get<ExchangeAnswer>(later).prices[0].offers[0].seller, "y");
+  ASSERT_TRUE(later.ok());
+  EXPECT_EQ(later.value().prices[0].offers[0].seller, "y");
 }
 
 TEST(CleanWhisper, KeepsOnlyWhispersToASeller) {
