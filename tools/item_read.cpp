@@ -150,6 +150,10 @@ Outcome read_item_copy(const fs::path& data, const std::string& text) {
     return out;
   }
 
+  if (text.size() > kMostItemTextBytes) {
+    out.error = "not an item text: longer than any item copy (" + std::to_string(text.size()) + " bytes)";
+    return out;
+  }
   if (!code) {
     out.error = "not an item text: it begins with no item class or rarity line";
     return out;

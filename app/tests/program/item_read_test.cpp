@@ -204,12 +204,15 @@ TEST(ItemRead, LongSectionMatchesLikeItsShortPattern) {
 }
 
 TEST(ItemRead, TextsThatAreNoItem) {
+  std::string oversized = testing::kRareBodyArmour;
+  oversized.append(kMostItemTextBytes + 1 - oversized.size(), '\n');
   struct Case {
     const char* what;
     std::string text;
     Json language;
   };
   const Case cases[] = {
+      {"a real copy padded past the size bound", oversized, "en"},
       {"plain words", "hello there\nnot an item\n", nullptr},
       {"nothing", "", nullptr},
       {"arbitrary bytes", std::string("\x00\xFF\xFE--------\n\x80", 13), nullptr},

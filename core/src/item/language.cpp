@@ -657,6 +657,7 @@ std::optional<std::string> translate_item_text(const Names& names, std::string_v
   auto found = table.find(names.language);
   if (found == table.end()) return std::nullopt;
   const Words& words = found->second;
+  if (text.size() > kMostItemTextBytes) return std::nullopt;
 
   const std::string clean = remove_markup(normalize_foreign_text(text));
   std::vector<Section> sections = cut_sections(clean);
