@@ -113,8 +113,8 @@ Result<Names> foreign_names(const fs::path& data, std::string_view code, const s
   return names;
 }
 
-// One entry per modifier line: runs of lines are tried longest first, as
-// the matcher does, and every line of a matched run gets the run's stat.
+// One entry per modifier line: runs of lines are matched as the matcher
+// does, and every line of a matched run gets the run's stat.
 std::vector<LineMatch> line_matches(const StatIndex& index, const Item& item) {
   std::vector<LineMatch> out;
   const std::string item_class = item.item_class.value_or("");
@@ -122,10 +122,7 @@ std::vector<LineMatch> line_matches(const StatIndex& index, const Item& item) {
     std::size_t current = 0;
     const std::size_t count = mod.lines.size();
     while (current < count) {
-      std::optional<SpanMatch> found;
-      for (std::size_t end = count; end > current && !found; --end) {
-        found = match_stat_span(index, item_class, mod, current, end);
-      }
+      std::optional<SpanMatch> found = match_stat_run(index, item_class, mod, current);
       const std::size_t end = found ? found->end : current + 1;
       for (; current < end; ++current) {
         LineMatch m{mod.lines[current], std::nullopt};
@@ -153,6 +150,10 @@ Outcome read_item_copy(const fs::path& data, const std::string& text) {
     return out;
   }
 
+  if (text.size() > kMostItemTextBytes) {
+    out.error = "not an item text: longer than any item copy (" + std::to_string(text.size()) + " bytes)";
+    return out;
+  }
   if (!code) {
     out.error = "not an item text: it begins with no item class or rarity line";
     return out;

@@ -1,5 +1,6 @@
-// Building the stat index from the trade site's full English stats data, and
-// reading a rare item's copy with six modifiers into stat matches.
+// Building the stat index from the trade site's full English stats data,
+// reading a rare item's copy with six modifiers into stat matches, and
+// matching one modifier section of many repeated lines.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -94,5 +95,21 @@ void BM_ParseAndMatchRare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseAndMatchRare)->Unit(benchmark::kMicrosecond);
+
+// One section of the same modifier line over and over, as a plain copy's
+// reader makes one mod of it: the matcher's work must grow with the lines.
+void BM_MatchLongSection(benchmark::State& state) {
+  const StatIndex& idx = index();
+  const auto lines = static_cast<std::size_t>(state.range(0));
+  ItemMod mod;
+  mod.lines.assign(lines, "+5 to maximum Life");
+  for (auto _ : state) {
+    StatMatches matches = match_stat_lines(idx, "Body Armours", mod);
+    if (matches.matched.size() != lines) state.SkipWithError("not every line matched");
+    benchmark::DoNotOptimize(matches);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+}
+BENCHMARK(BM_MatchLongSection)->Arg(800)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

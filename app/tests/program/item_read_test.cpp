@@ -179,13 +179,40 @@ TEST(ItemRead, SpansAndUnmatchedLines) {
   EXPECT_EQ(stats[3], "explicit.stat_3299347043");
 }
 
+// A section of hundreds of modifier lines: every line gets the stat it has
+// in the short copy, and the tool's work grows with the lines.
+TEST(ItemRead, LongSectionMatchesLikeItsShortPattern) {
+  const std::string head = "Item Class: Wands\nRarity: Rare\nGale Song\nAcrid Wand\n--------\nItem Level: 80\n--------\n";
+  const std::string pattern =
+      "+5 to maximum Life\nSpells fire 4 additional Projectiles\nSpells fire Projectiles in a circle\n"
+      "Grants a wish to the holder\n";
+  ToolRun short_run = read_copy(head + pattern);
+  ASSERT_EQ(short_run.status, 0) << short_run.out;
+  const auto short_stats = stats_of(short_run);
+  ASSERT_EQ(short_stats, (std::vector<std::string>{"explicit.stat_3299347043", "explicit.stat_1013492127",
+                                                   "explicit.stat_1013492127", ""}));
+
+  constexpr std::size_t kRepeats = 150;
+  std::string copy = head;
+  for (std::size_t r = 0; r < kRepeats; ++r) copy += pattern;
+  ToolRun run = read_copy(copy);
+  ASSERT_NO_FATAL_FAILURE(expect_shape(run));
+  ASSERT_EQ(run.status, 0);
+  const auto stats = stats_of(run);
+  ASSERT_EQ(stats.size(), kRepeats * short_stats.size());
+  for (std::size_t i = 0; i < stats.size(); ++i) ASSERT_EQ(stats[i], short_stats[i % short_stats.size()]) << i;
+}
+
 TEST(ItemRead, TextsThatAreNoItem) {
+  std::string oversized = testing::kRareBodyArmour;
+  oversized.append(kMostItemTextBytes + 1 - oversized.size(), '\n');
   struct Case {
     const char* what;
     std::string text;
     Json language;
   };
   const Case cases[] = {
+      {"a real copy padded past the size bound", oversized, "en"},
       {"plain words", "hello there\nnot an item\n", nullptr},
       {"nothing", "", nullptr},
       {"arbitrary bytes", std::string("\x00\xFF\xFE--------\n\x80", 13), nullptr},

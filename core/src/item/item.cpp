@@ -340,6 +340,7 @@ std::optional<std::uint32_t> stack_size_value(std::string_view value) {
 }
 
 std::optional<Item> parse_item_text(std::string_view text) {
+  if (text.size() > kMostItemTextBytes) return std::nullopt;
   // Bytes that are no UTF-8 become U+FFFD, so every text of the item can be
   // stored and read back as it is.
   const std::string clean = replace_all(lossy_utf8(text), "\xE2\x80\x8B", "");

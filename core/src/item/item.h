@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -129,10 +130,17 @@ Result<Item> read_item(const Json& value);
 // The item as compact JSON text.
 std::string item_json_text(const Item& item);
 
+// The most bytes of a copied text that can be an item. The game's largest
+// copies (a quiver or bow in Thai, advanced form) stay under 2 KiB; the
+// clipboard may hold anything, and a larger text is refused whole rather
+// than read line by line.
+inline constexpr std::size_t kMostItemTextBytes = 64 * 1024;
+
 // Reads an English item copy: blocks of lines between "--------" lines, the
 // header first (class, rarity, names), then properties, requirements,
 // sockets, item level, modifier blocks and fixed lines. None when the text
-// is no item (no blocks, no rarity line where one belongs, no name line).
+// is no item (longer than `kMostItemTextBytes`, no blocks, no rarity line
+// where one belongs, no name line).
 std::optional<Item> parse_item_text(std::string_view text);
 
 // Appends a block's modifier lines to `mods`: consecutive lines of one kind

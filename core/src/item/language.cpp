@@ -580,8 +580,13 @@ std::vector<std::string> translate_mod_run(const Names& names, std::string_view 
   while (b < n) {
     std::optional<std::string> result;
     std::size_t end = b + 1;
-    for (std::size_t e = n; e > b; --e) {
-      if (words_before[e] - words_before[b] > max_words) continue;
+    // The longest span within the words of the longest wording; the counts
+    // only grow, so every shorter span is within them too.
+    const std::size_t longest = static_cast<std::size_t>(
+        std::upper_bound(words_before.begin() + static_cast<std::ptrdiff_t>(b) + 1, words_before.end(),
+                         words_before[b] + max_words) -
+        words_before.begin()) - 1;
+    for (std::size_t e = longest; e > b; --e) {
       std::string span;
       for (std::size_t i = b; i < e; ++i) {
         if (i > b) span += '\n';
@@ -652,6 +657,7 @@ std::optional<std::string> translate_item_text(const Names& names, std::string_v
   auto found = table.find(names.language);
   if (found == table.end()) return std::nullopt;
   const Words& words = found->second;
+  if (text.size() > kMostItemTextBytes) return std::nullopt;
 
   const std::string clean = remove_markup(normalize_foreign_text(text));
   std::vector<Section> sections = cut_sections(clean);

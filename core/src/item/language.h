@@ -85,8 +85,8 @@ Result<Names> names_from_trade_data(std::string_view language, std::string_view 
 // The English item text for a foreign copy: header, rarity, class, names,
 // fixed lines, property keys and values, advanced headers and modifier
 // lines rewritten; what cannot be translated stays as copied. None when the
-// language has no table entry, the text has no block, or the header has no
-// rarity line or nothing after it.
+// language has no table entry, the text is longer than `kMostItemTextBytes`
+// or has no block, or the header has no rarity line or nothing after it.
 std::optional<std::string> translate_item_text(const Names& names, std::string_view text);
 
 // The English lines for a run of foreign modifier lines; `unscalable` is

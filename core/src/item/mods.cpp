@@ -290,10 +290,17 @@ const std::vector<std::string>* base_of_item(const TextMap<Base>& bases, std::st
     if (blank == std::string_view::npos) break;
     at = blank + 1;
   }
+  // No run of more words than the longest base name can be a base.
+  std::size_t most_words = 0;
+  for (const auto& entry : bases) {
+    const std::string& name = entry.first;
+    most_words = std::max(most_words, 1 + static_cast<std::size_t>(std::count(name.begin(), name.end(), ' ')));
+  }
   const Base* best = nullptr;
   std::size_t best_length = 0;
   for (std::size_t first = 0; first < starts.size(); ++first) {
-    for (std::size_t last = first; last < starts.size(); ++last) {
+    const std::size_t stop = std::min(starts.size(), first + most_words);
+    for (std::size_t last = first; last < stop; ++last) {
       std::string_view run = base_line.substr(starts[first], ends[last] - starts[first]);
       auto it = bases.find(run);
       if (it != bases.end() && (!best || run.size() >= best_length)) {

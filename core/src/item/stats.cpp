@@ -106,6 +106,11 @@ std::size_t kind_slot(ModKind kind) { return static_cast<std::size_t>(kind); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The words of a text split at single blanks, as the base name search cuts them.
+std::size_t word_count(std::string_view text) {
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
+}
+
 void replace_in_place(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;
   std::size_t at = 0;
@@ -461,6 +466,8 @@ Result<StatIndex> build_stat_index(std::string_view json_text) {
           break;
         }
       }
+      index.most_lines = std::max(index.most_lines, 1 + static_cast<std::size_t>(std::count(
+                                                            row.text.begin(), row.text.end(), '\n')));
       std::string key = stat_lookup_text(text);
       add_candidate(index.loose[slot], loose_stat_key(key), row.id, group_name);
       add_candidate(index.exact[slot], std::move(key), row.id, group_name);
@@ -477,7 +484,9 @@ Result<BaseNames> read_base_names(std::string_view json_text) {
     bool words = group.id != "gem" && group.id != "currency";
     for (const auto& row : group.entries) {
       names.all.insert(row.type);
-      if (words) names.words.insert(row.type);
+      if (!words) continue;
+      names.words.insert(row.type);
+      names.most_words = std::max(names.most_words, word_count(row.type));
     }
   }
   return names;
@@ -498,7 +507,8 @@ std::optional<std::string> base_type_in_name(const BaseNames& names, std::string
   }
   std::optional<std::string_view> best;
   for (std::size_t first = 0; first < starts.size(); ++first) {
-    for (std::size_t last = first; last < starts.size(); ++last) {
+    const std::size_t stop = std::min(starts.size(), first + names.most_words);
+    for (std::size_t last = first; last < stop; ++last) {
       std::string_view run = text.substr(starts[first], ends[last] - starts[first]);
       if (names.words.contains(run) && (!best || run.size() >= best->size())) best = run;
     }
@@ -683,15 +693,23 @@ std::optional<SpanMatch> match_stat_span(const StatIndex& index, std::string_vie
   return std::nullopt;
 }
 
+std::optional<SpanMatch> match_stat_run(const StatIndex& index, std::string_view item_class, const ItemMod& mod,
+                                        std::size_t begin) {
+  const std::size_t count = mod.lines.size();
+  if (begin >= count) return std::nullopt;
+  const std::size_t longest = std::min(count - begin, index.most_lines);
+  for (std::size_t end = begin + longest; end > begin; --end) {
+    if (auto found = match_stat_span(index, item_class, mod, begin, end)) return found;
+  }
+  return std::nullopt;
+}
+
 StatMatches match_stat_lines(const StatIndex& index, std::string_view item_class, const ItemMod& mod) {
   StatMatches out;
   std::size_t current = 0;
   const std::size_t count = mod.lines.size();
   while (current < count) {
-    std::optional<SpanMatch> found;
-    for (std::size_t end = count; end > current && !found; --end) {
-      found = match_stat_span(index, item_class, mod, current, end);
-    }
+    std::optional<SpanMatch> found = match_stat_run(index, item_class, mod, current);
     if (found) {
       out.matched.push_back(std::move(found->match));
       current = found->end;

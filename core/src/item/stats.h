@@ -5,7 +5,8 @@
 // under its kind and a lookup key (numbers as "#", white space collapsed),
 // once exactly and once in a loose form (lower case, plural "s" dropped).
 // `match_stat_lines` walks the lines of one modifier, tries the longest runs
-// of lines first, and for each run tries the text as written, "an
+// of lines first (none longer than the longest stat text), and for each run
+// tries the text as written, "an
 // additional" as 1, and the opposite wordings ("reduced" for "increased" and
 // so on, which make the value negative), with every choice of which numbers
 // the template spells out. Foreign modifier lines are turned into English
@@ -75,6 +76,9 @@ struct StatIndex {
   std::vector<StatEntry> entries;
   std::array<StatKeyTable, kModKindCount> exact;
   std::array<StatKeyTable, kModKindCount> loose;
+  // The most lines of any stat text: a run of more modifier lines is never
+  // one stat, so the matcher tries no longer runs.
+  std::size_t most_lines = 0;
 
   // The candidates filed under the kind and key, or null.
   const std::vector<StatCandidate>* lookup(ModKind kind, bool loose_map, std::string_view key) const;
@@ -105,6 +109,7 @@ std::string loose_stat_key(std::string_view key);
 struct BaseNames {
   TextSet all;
   TextSet words;
+  std::size_t most_words = 0;  // of any name in `words`: no longer run of words is one
 };
 
 // Reads the "items" data ({"result": [{"id", "entries": [{"type"}]}]}).
@@ -187,6 +192,10 @@ StatMatches match_stat_lines(const StatIndex& index, std::string_view item_class
 // Matches the lines [begin, end) of the modifier as one stat.
 std::optional<SpanMatch> match_stat_span(const StatIndex& index, std::string_view item_class, const ItemMod& mod,
                                          std::size_t begin, std::size_t end);
+
+// The longest run of lines from `begin` that matches one stat, or none.
+std::optional<SpanMatch> match_stat_run(const StatIndex& index, std::string_view item_class, const ItemMod& mod,
+                                        std::size_t begin);
 
 // A lower-case key of a line's template (numbers as "#") and the mean of its
 // numbers, scaled when the modifier has an increase.

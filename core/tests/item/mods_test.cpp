@@ -260,6 +260,10 @@ TEST(ModRolls, BaseOfItem) {
   EXPECT_EQ(tags("Gold Ring Iron Ring"), "iron");
   EXPECT_EQ(tags("Nothing"), "none");
   EXPECT_EQ(tags(""), "none");
+  // No run longer than the longest base name is tried: a huge line is cheap.
+  std::string huge;
+  for (int i = 0; i < 20000; ++i) huge += "Keen ";
+  EXPECT_EQ(tags(huge + "Oak Shield of Haste"), "oak");
 }
 
 TEST(ModRolls, FirstSpawnOfTheBasesTagsDecides) {

@@ -497,6 +497,33 @@ TEST(ParseItemText, HeaderRules) {
   EXPECT_EQ(zero_width->item_class, "Rings");
 }
 
+// The clipboard may hold anything: a text longer than any item copy is no
+// item, one of exactly the bound is still read line by line.
+TEST(ParseItemText, SizeBound) {
+  const std::string head =
+      "Item Class: Rings\nRarity: Rare\nVortex Loop\nRuby Ring\n--------\nItem Level: 81\n--------\n";
+  const std::string line = "+5 to maximum Life\n";
+  std::string at_bound = head;
+  std::size_t lines = 0;
+  for (; at_bound.size() + line.size() <= kMostItemTextBytes; ++lines) at_bound += line;
+  at_bound.append(kMostItemTextBytes - at_bound.size(), '\n');
+
+  struct Case {
+    const char* what;
+    std::string text;
+    bool read;
+  };
+  for (const Case& c : {Case{"at the bound", at_bound, true}, Case{"one byte over", at_bound + " ", false}}) {
+    SCOPED_TRACE(c.what);
+    auto item = parse_item_text(c.text);
+    ASSERT_EQ(item.has_value(), c.read);
+    if (!item) continue;
+    ASSERT_EQ(item->mods.size(), 1u);
+    EXPECT_EQ(item->mods[0].lines.size(), lines);
+    EXPECT_EQ(item->mods[0].lines.back(), "+5 to maximum Life");
+  }
+}
+
 TEST(ParseItemText, PropertyEdgeCases) {
   Item item = parse(R"(Item Class: Shields
 Rarity: Normal

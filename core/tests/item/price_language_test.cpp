@@ -229,6 +229,14 @@ TEST(TranslateItemText, NoneWithoutTableHeaderOrRarity) {
   EXPECT_FALSE(translate_item_text(empty_names("de"), "Gegenstandsklasse: Ringe\nSeltenheit: Selten\n--------\nA\n"));
 }
 
+// As for an English copy, a text longer than any item copy is no item.
+TEST(TranslateItemText, NoneForATextOverTheSizeBound) {
+  std::string copy = "Gegenstandsklasse: Ringe\nSeltenheit: Selten\nA\nB\n";
+  copy.append(kMostItemTextBytes - copy.size(), '\n');
+  EXPECT_TRUE(translate_item_text(empty_names("de"), copy));
+  EXPECT_FALSE(translate_item_text(empty_names("de"), copy + "\n"));
+}
+
 TEST(TranslateItemText, UnknownRarityWordIsOther) {
   EXPECT_EQ(translated(empty_names("de"), "Gegenstandsklasse: Wegsteine\nSeltenheit: Prächtig\nEtwas\n"),
             "Rarity: Other\nEtwas\n");

@@ -167,6 +167,7 @@ TEST(StatIndex, BaseTypeInName) {
   BaseNames names;
   names.all = {"Sapphire Ring", "Ring", "Chaos Orb", "Oak Shield", "Shield", "Iron Ring", "Gold Ring"};
   names.words = {"Sapphire Ring", "Ring", "Oak Shield", "Shield", "Iron Ring", "Gold Ring"};
+  names.most_words = 2;
   EXPECT_EQ(base_type_in_name(names, "Chaos Orb"), "Chaos Orb");
   EXPECT_EQ(base_type_in_name(names, "Glowing Sapphire Ring of the Whelpling"), "Sapphire Ring");
   // Two bases of equal length: the later one.
@@ -176,6 +177,10 @@ TEST(StatIndex, BaseTypeInName) {
   EXPECT_EQ(base_type_in_name(names, "Keen Oak Shield of Haste"), "Oak Shield");
   EXPECT_EQ(base_type_in_name(names, "Nothing here"), std::nullopt);
   EXPECT_EQ(base_type_in_name(BaseNames{}, "Ring"), std::nullopt);
+  // Runs longer than the longest name are not tried, so a huge line is cheap.
+  std::string huge;
+  for (int i = 0; i < 20000; ++i) huge += "Gleaming ";
+  EXPECT_EQ(base_type_in_name(names, huge + "Oak Shield of Haste"), "Oak Shield");
 
   auto real = read_base_names(read_file(kData + "/trade2/en/items.json"));
   ASSERT_TRUE(real.ok()) << real.error();
@@ -183,6 +188,7 @@ TEST(StatIndex, BaseTypeInName) {
   EXPECT_FALSE(real->words.contains("Chaos Orb"));
   EXPECT_EQ(base_type_in_name(*real, "Shimmering Sapphire Ring of the Lynx"), "Sapphire Ring");
   EXPECT_EQ(base_type_in_name(*real, "Chaos Orb"), "Chaos Orb");
+  EXPECT_EQ(base_type_in_name(*real, huge + "Sapphire Ring"), "Sapphire Ring");
 }
 
 // --- numbers ----------------------------------------------------------------
@@ -615,6 +621,38 @@ TEST(ForeignStats, GermanAndFrenchLinesMatchTheEnglishStats) {
 
 namespace brindlet::price {
 namespace {
+
+// A long section matches as its short pattern does, repeat by repeat: runs
+// up to the longest stat text (four lines here) are still found, and the
+// work grows with the lines, so this finishes well within the suite's time.
+TEST(StatMatcher, LongSectionMatchesLikeItsShortPattern) {
+  const std::vector<std::string> pattern{
+      "+5 to maximum Life",
+      "Cannot use Life Flasks",
+      "Non-Unique Life Flasks apply their Effects constantly",
+      "Recovery from Life Flasks cannot be Instant",
+      "Recovery from your Life Flasks cannot be applied to anything other than you",
+      "Spells fire 4 additional Projectiles",
+      "Spells fire Projectiles in a circle",
+      "Grants a wish to the holder",
+  };
+  StatMatches short_copy = match_stat_lines(english_index(), "Wands", mod_of(pattern));
+  Ids short_ids;
+  for (const auto& s : short_copy.matched) short_ids.push_back(s.ids.front());
+  ASSERT_EQ(short_ids, (Ids{"explicit.stat_3299347043", "explicit.stat_1580426064", "explicit.stat_1013492127"}));
+  ASSERT_EQ(short_copy.unmatched, Ids{"Grants a wish to the holder"});
+
+  constexpr std::size_t kRepeats = 150;
+  std::vector<std::string> lines;
+  for (std::size_t r = 0; r < kRepeats; ++r) lines.insert(lines.end(), pattern.begin(), pattern.end());
+  StatMatches long_copy = match_stat_lines(english_index(), "Wands", mod_of(lines));
+  ASSERT_EQ(long_copy.matched.size(), kRepeats * short_copy.matched.size());
+  ASSERT_EQ(long_copy.unmatched.size(), kRepeats);
+  for (std::size_t i = 0; i < long_copy.matched.size(); ++i) {
+    ASSERT_EQ(long_copy.matched[i], short_copy.matched[i % short_copy.matched.size()]) << "match " << i;
+  }
+  EXPECT_EQ(english_index().most_lines, 4u);
+}
 
 // --- whole copies: parsed, then every modifier matched -----------------------------
 
