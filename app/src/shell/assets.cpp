@@ -111,7 +111,8 @@ Result<ServedAsset> serve_asset(std::string_view request_path) {
     served.key = key;
     served.bytes = std::move(*bytes);
     served.content_type = asset_content_type(path, *asset);
-    if (key.ends_with(".html")) served.policy = page_policy(key);
+    // The page policy lets the pages' scripts run; anything else served as a document runs none.
+    served.policy = key.ends_with(".html") ? page_policy(key) : std::string(kAssetPolicy);
     return served;
   }
   return fail("asset not found: " + path);

@@ -42,6 +42,14 @@ inline constexpr std::string_view kSecurityPolicy =
     "default-src 'self'; connect-src 'self'; img-src 'self' data: blob: https://web.poecdn.com; "
     "style-src 'self' 'unsafe-inline'; script-src 'self'";
 
+// The policy of everything else (pictures, styles, scripts, fonts, texts).
+// It only matters when such a file is opened as a document: a picture inside
+// a page ignores it, and so does a style or script the page loads. Opened,
+// an SVG keeps its own inline styles and pictures but runs nothing, and the
+// sandbox puts it in an origin of its own.
+inline constexpr std::string_view kAssetPolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; img-src data:; sandbox";
+
 // The decompressed bytes of one record, or nothing (no such key, or a
 // stream that does not decompress).
 std::optional<std::string> asset_bytes(std::string_view key);
@@ -60,7 +68,7 @@ struct ServedAsset {
   std::string key;           // the record that answered
   std::string bytes;
   std::string content_type;
-  std::string policy;        // "Content-Security-Policy" value; empty for anything but pages
+  std::string policy;        // "Content-Security-Policy" value: page_policy for pages, else kAssetPolicy
 };
 
 // Answers a request path of the page origin: the asset, with the fallbacks

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "base/json.h"
+#include "shell/assets.h"
 #include "shell/commands.h"
 #include "program/command_table.h"
 #include "shell/version.h"
@@ -234,6 +236,38 @@ TEST_F(WebBridge, PagesOfAnotherOriginCannotCall) {
                            "args: {}}); return 'answered'; } catch (e) { return 'refused: ' + e; }");
   EXPECT_EQ(direct.value.rfind("\"refused: ", 0), 0u) << direct.value;
   EXPECT_EQ(calls_.load(), 0);
+}
+
+// Every record, fetched by a page, with the policy header its answer
+// carries; the pictures still show in the page under the strict one.
+TEST_F(WebBridge, EveryAssetComesWithItsPolicy) {
+  WebKitWebView* view = open("main", true, page_uri("index.html"));
+  Json keys = Json::array();
+  Json pictures = Json::array();
+  for (const auto& asset : embedded_assets()) {
+    keys.push_back(std::string(asset.key));
+    if (asset.key.ends_with(".svg")) pictures.push_back(std::string(asset.key));
+  }
+  ASSERT_FALSE(pictures.empty());
+  JsResult result = run_js(view, "const policies = {}; for (const key of " + write_json(keys) +
+                                     ") { const r = await fetch(key); policies[key] = "
+                                     "r.headers.get('Content-Security-Policy'); } return policies;");
+  ASSERT_TRUE(result.ok) << result.value;
+  auto policies = read_json(result.value);
+  ASSERT_TRUE(policies && policies->is_object()) << result.value;
+  EXPECT_EQ(policies->size(), embedded_assets().size());
+  for (const auto& asset : embedded_assets()) {
+    std::string key(asset.key);
+    std::string want = key.ends_with(".html") ? page_policy(key) : std::string(kAssetPolicy);
+    auto got = policies->find(key);
+    ASSERT_NE(got, policies->end()) << key;
+    EXPECT_EQ(*got, Json(want)) << key;
+  }
+  JsResult shown = run_js(view, "const sizes = []; for (const key of " + write_json(pictures) +
+                                    ") { const img = new Image(); img.src = key;"
+                                    " await new Promise((done) => { img.onload = img.onerror = done; });"
+                                    " sizes.push(img.naturalWidth > 0); } return sizes.every((s) => s);");
+  EXPECT_EQ(shown.value, "true");
 }
 
 TEST(PageOrigin, OnlyTheProgramsOriginCounts) {

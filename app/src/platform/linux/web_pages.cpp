@@ -75,11 +75,9 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(served->bytes.size()));
   webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  if (!served->policy.empty()) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", served->policy.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  }
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", served->policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
