@@ -37,6 +37,11 @@ std::span<const PageHash> embedded_page_hashes();
 inline constexpr std::string_view kPageScheme = "brindlet";
 inline constexpr std::string_view kPageOrigin = "brindlet://localhost";
 
+// True for an address of the page origin ("brindlet://localhost" and below).
+bool is_own_page_uri(std::string_view uri);
+// The address of a page of the page origin: "brindlet://localhost/<page>".
+std::string page_uri(std::string_view page);
+
 // The policy of every page before the script hashes are added.
 inline constexpr std::string_view kSecurityPolicy =
     "default-src 'self'; connect-src 'self'; img-src 'self' data: blob: https://web.poecdn.com; "
@@ -75,5 +80,9 @@ struct ServedAsset {
 // "<path>.html", "<path>/index.html", then "/index.html". Fails with
 // "asset not found: <path>" when none is there.
 Result<ServedAsset> serve_asset(std::string_view request_path);
+
+// True when serve_asset answers `request_path` with one of the pages: an
+// HTML record served as text/html. Nothing is decompressed.
+bool serves_page(std::string_view request_path);
 
 }  // namespace brindlet

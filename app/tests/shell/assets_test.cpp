@@ -151,5 +151,19 @@ TEST(AssetContentType, FollowsTheExtensionThenTheBytes) {
   for (const auto& c : cases) EXPECT_EQ(asset_content_type(c.path, *c.asset), c.type) << c.path;
 }
 
+TEST(PageOrigin, OnlyTheProgramsOriginCounts) {
+  struct Case {
+    const char* uri;
+    bool own;
+  } cases[] = {
+      {"brindlet://localhost/index.html", true}, {"brindlet://localhost", true},
+      {"brindlet://localhost/", true},           {"brindlet://localhost.evil/index.html", false},
+      {"brindlet://localhost:8080/", false},     {"brindlet://account", false},
+      {"http://localhost/index.html", false},    {"file:///index.html", false},
+      {"BRINDLET://localhost/", false},          {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_own_page_uri(c.uri), c.own) << c.uri;
+}
+
 }  // namespace
 }  // namespace brindlet
