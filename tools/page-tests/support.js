@@ -13,6 +13,8 @@ const FIXTURES_DIR = path.join(__dirname, 'fixtures');
 const POLICY =
   "default-src 'self'; connect-src 'self'; img-src 'self' data: blob: https://web.poecdn.com; " +
   "style-src 'self' 'unsafe-inline'; script-src 'self'";
+// The policy it sends with everything else.
+const ASSET_POLICY = "default-src 'none'; style-src 'unsafe-inline'; img-src data:; sandbox";
 
 const TYPES = {
   '.html': 'text/html',
@@ -49,7 +51,7 @@ async function startServer() {
       if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) continue;
       const ext = path.extname(file);
       const headers = { 'Content-Type': TYPES[ext] || 'application/octet-stream', 'Cache-Control': 'no-store' };
-      if (ext === '.html') headers['Content-Security-Policy'] = POLICY;
+      headers['Content-Security-Policy'] = ext === '.html' ? POLICY : ASSET_POLICY;
       res.writeHead(200, headers);
       res.end(fs.readFileSync(file));
       return;

@@ -3,6 +3,7 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
+#include <array>
 
 namespace brindlet {
 
@@ -64,7 +65,31 @@ std::string lower_extension(std::string_view path) {
   return ext;
 }
 
+// The request path as serve_asset looks it up: decoded, without the slashes
+// around it, the main page for nothing.
+std::string lookup_path(std::string_view request_path) {
+  std::string_view raw = request_path;
+  if (!raw.empty() && raw.back() == '/') raw.remove_suffix(1);
+  std::string path = percent_decoded(raw);
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  if (path.empty()) path = "index.html";
+  return path;
+}
+
+// The keys that may answer `path`, in the order they are tried.
+std::array<std::string, 4> candidate_keys(const std::string& path) {
+  return {"/" + path, "/" + path + ".html", "/" + path + "/index.html", "/index.html"};
+}
+
 }  // namespace
+
+bool is_own_page_uri(std::string_view uri) {
+  if (!uri.starts_with(kPageOrigin)) return false;
+  std::string_view rest = uri.substr(kPageOrigin.size());
+  return rest.empty() || rest.front() == '/';
+}
+
+std::string page_uri(std::string_view page) { return std::string(kPageOrigin) + "/" + std::string(page); }
 
 std::string asset_content_type(std::string_view path, const EmbeddedAsset& asset) {
   std::string ext = lower_extension(path);
@@ -95,14 +120,8 @@ std::string page_policy(std::string_view key) {
 }
 
 Result<ServedAsset> serve_asset(std::string_view request_path) {
-  std::string_view raw = request_path;
-  if (!raw.empty() && raw.back() == '/') raw.remove_suffix(1);
-  std::string path = percent_decoded(raw);
-  if (!path.empty() && path.front() == '/') path.erase(0, 1);
-  if (path.empty()) path = "index.html";
-
-  const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html", "/index.html"};
-  for (const auto& key : candidates) {
+  std::string path = lookup_path(request_path);
+  for (const auto& key : candidate_keys(path)) {
     const EmbeddedAsset* asset = find_asset(key);
     if (!asset) continue;
     auto bytes = decompress(*asset);
@@ -111,10 +130,20 @@ Result<ServedAsset> serve_asset(std::string_view request_path) {
     served.key = key;
     served.bytes = std::move(*bytes);
     served.content_type = asset_content_type(path, *asset);
-    if (key.ends_with(".html")) served.policy = page_policy(key);
+    // The page policy lets the pages' scripts run; anything else served as a document runs none.
+    served.policy = key.ends_with(".html") ? page_policy(key) : std::string(kAssetPolicy);
     return served;
   }
   return fail("asset not found: " + path);
+}
+
+bool serves_page(std::string_view request_path) {
+  std::string path = lookup_path(request_path);
+  for (const auto& key : candidate_keys(path)) {
+    const EmbeddedAsset* asset = find_asset(key);
+    if (asset) return key.ends_with(".html") && asset_content_type(path, *asset) == "text/html";
+  }
+  return false;
 }
 
 }  // namespace brindlet

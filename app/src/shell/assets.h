@@ -37,10 +37,23 @@ std::span<const PageHash> embedded_page_hashes();
 inline constexpr std::string_view kPageScheme = "brindlet";
 inline constexpr std::string_view kPageOrigin = "brindlet://localhost";
 
+// True for an address of the page origin ("brindlet://localhost" and below).
+bool is_own_page_uri(std::string_view uri);
+// The address of a page of the page origin: "brindlet://localhost/<page>".
+std::string page_uri(std::string_view page);
+
 // The policy of every page before the script hashes are added.
 inline constexpr std::string_view kSecurityPolicy =
     "default-src 'self'; connect-src 'self'; img-src 'self' data: blob: https://web.poecdn.com; "
     "style-src 'self' 'unsafe-inline'; script-src 'self'";
+
+// The policy of everything else (pictures, styles, scripts, fonts, texts).
+// It only matters when such a file is opened as a document: a picture inside
+// a page ignores it, and so does a style or script the page loads. Opened,
+// an SVG keeps its own inline styles and pictures but runs nothing, and the
+// sandbox puts it in an origin of its own.
+inline constexpr std::string_view kAssetPolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; img-src data:; sandbox";
 
 // The decompressed bytes of one record, or nothing (no such key, or a
 // stream that does not decompress).
@@ -60,12 +73,16 @@ struct ServedAsset {
   std::string key;           // the record that answered
   std::string bytes;
   std::string content_type;
-  std::string policy;        // "Content-Security-Policy" value; empty for anything but pages
+  std::string policy;        // "Content-Security-Policy" value: page_policy for pages, else kAssetPolicy
 };
 
 // Answers a request path of the page origin: the asset, with the fallbacks
 // "<path>.html", "<path>/index.html", then "/index.html". Fails with
 // "asset not found: <path>" when none is there.
 Result<ServedAsset> serve_asset(std::string_view request_path);
+
+// True when serve_asset answers `request_path` with one of the pages: an
+// HTML record served as text/html. Nothing is decompressed.
+bool serves_page(std::string_view request_path);
 
 }  // namespace brindlet

@@ -8,7 +8,10 @@
 #include <chrono>
 #include <thread>
 
+#include "base/json.h"
+#include "shell/assets.h"
 #include "shell/commands.h"
+#include "shell/page_bridge.h"
 #include "program/command_table.h"
 #include "shell/version.h"
 #include "support/fake_shell.h"
@@ -236,18 +239,89 @@ TEST_F(WebBridge, PagesOfAnotherOriginCannotCall) {
   EXPECT_EQ(calls_.load(), 0);
 }
 
-TEST(PageOrigin, OnlyTheProgramsOriginCounts) {
-  struct Case {
-    const char* uri;
-    bool own;
-  } cases[] = {
-      {"brindlet://localhost/index.html", true}, {"brindlet://localhost", true},
-      {"brindlet://localhost/", true},           {"brindlet://localhost.evil/index.html", false},
-      {"brindlet://localhost:8080/", false},     {"brindlet://account", false},
-      {"http://localhost/index.html", false},    {"file:///index.html", false},
-      {"BRINDLET://localhost/", false},          {"", false},
+// Every kind of document of the page origin, opened in a window: only the
+// program's HTML pages get the bridge object, and a call sent straight to
+// the message handler, past the object, is served only for them.
+TEST_F(WebBridge, OnlyTheProgramsHtmlPagesCanCall) {
+  enum class Shown {
+    page,
+    inert,   // under the strict policy: no script runs there at all
+    other,   // the main page's bytes served as a style sheet: scripts run, but it is no page
   };
-  for (const auto& c : cases) EXPECT_EQ(is_own_page_uri(c.uri), c.own) << c.uri;
+  struct Case {
+    const char* page;
+    Shown shown;
+  } cases[] = {
+      {"index.html", Shown::page},   {"overlay.html", Shown::page}, {"price", Shown::page},
+      {"logo.svg", Shown::inert},    {"img/orb.svg", Shown::inert}, {"fonts/OFL.txt", Shown::inert},
+      {"base.css", Shown::inert},    {"js/kit.js", Shown::inert},   {"x.css", Shown::other},
+  };
+  std::vector<std::string> probes;
+  CommandHandler pages = handler_;
+  handler_ = [&](CommandCall call) {
+    if (call.name == "test_echo") probes.push_back(write_json(call.args));
+    return pages(std::move(call));
+  };
+  const std::string direct =
+      "try { const a = await window.webkit.messageHandlers.brindlet.postMessage("
+      "JSON.stringify({id: 1, name: 'test_echo', args: {probe: location.pathname}})); return a.json; }"
+      " catch (e) { return 'refused: ' + (e instanceof Error ? e.message : e); }";
+  for (const auto& c : cases) {
+    probes.clear();
+    WebKitWebView* view = open("main", true, page_uri(c.page));
+    JsResult object = run_js(view, "return typeof window.__BRINDLET__;");
+    JsResult answer = run_js(view, direct);
+    std::string probe = "{\"probe\":\"/" + std::string(c.page) + "\"}";
+    switch (c.shown) {
+      case Shown::page:
+        EXPECT_EQ(object.value, "\"object\"") << c.page;
+        EXPECT_EQ(answer.value, probe) << c.page;
+        EXPECT_EQ(probes, std::vector<std::string>{probe}) << c.page;
+        break;
+      case Shown::inert:
+        EXPECT_FALSE(object.ok) << c.page << ": " << object.value;
+        EXPECT_FALSE(answer.ok) << c.page << ": " << answer.value;
+        EXPECT_TRUE(probes.empty()) << c.page;
+        break;
+      case Shown::other:
+        EXPECT_EQ(object.value, "\"undefined\"") << c.page;
+        EXPECT_EQ(answer.value, "\"refused: " + std::string(kPageRefusedText) + "\"") << c.page;
+        EXPECT_TRUE(probes.empty()) << c.page;
+        break;
+    }
+  }
+}
+
+// Every record, fetched by a page, with the policy header its answer
+// carries; the pictures still show in the page under the strict one.
+TEST_F(WebBridge, EveryAssetComesWithItsPolicy) {
+  WebKitWebView* view = open("main", true, page_uri("index.html"));
+  Json keys = Json::array();
+  Json pictures = Json::array();
+  for (const auto& asset : embedded_assets()) {
+    keys.push_back(std::string(asset.key));
+    if (asset.key.ends_with(".svg")) pictures.push_back(std::string(asset.key));
+  }
+  ASSERT_FALSE(pictures.empty());
+  JsResult result = run_js(view, "const policies = {}; for (const key of " + write_json(keys) +
+                                     ") { const r = await fetch(key); policies[key] = "
+                                     "r.headers.get('Content-Security-Policy'); } return policies;");
+  ASSERT_TRUE(result.ok) << result.value;
+  auto policies = read_json(result.value);
+  ASSERT_TRUE(policies && policies->is_object()) << result.value;
+  EXPECT_EQ(policies->size(), embedded_assets().size());
+  for (const auto& asset : embedded_assets()) {
+    std::string key(asset.key);
+    std::string want = key.ends_with(".html") ? page_policy(key) : std::string(kAssetPolicy);
+    auto got = policies->find(key);
+    ASSERT_NE(got, policies->end()) << key;
+    EXPECT_EQ(*got, Json(want)) << key;
+  }
+  JsResult shown = run_js(view, "const sizes = []; for (const key of " + write_json(pictures) +
+                                    ") { const img = new Image(); img.src = key;"
+                                    " await new Promise((done) => { img.onload = img.onerror = done; });"
+                                    " sizes.push(img.naturalWidth > 0); } return sizes.every((s) => s);");
+  EXPECT_EQ(shown.value, "true");
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(ServeAsset, FallsBackToTheMainPageWithItsPolicy) {
     const char* path;
     const char* key;
     const char* type;
-    bool page = true;  // pages come with the policy, nothing else does
+    bool page = true;  // pages come with their policy, everything else with the strict one
   } cases[] = {
       {"/", "/index.html", "text/html"},
       {"", "/index.html", "text/html"},
@@ -127,7 +127,7 @@ TEST(ServeAsset, FallsBackToTheMainPageWithItsPolicy) {
     ASSERT_TRUE(served) << c.path;
     EXPECT_EQ(served->key, c.key) << c.path;
     EXPECT_EQ(served->bytes, *asset_bytes(c.key)) << c.path;
-    EXPECT_EQ(served->policy, c.page ? page_policy(c.key) : "") << c.path;
+    EXPECT_EQ(served->policy, c.page ? page_policy(c.key) : std::string(kAssetPolicy)) << c.path;
     EXPECT_EQ(served->content_type, c.type) << c.path;
   }
   EXPECT_EQ(serve_asset("/img/none.png")->bytes, index);
@@ -149,6 +149,20 @@ TEST(AssetContentType, FollowsTheExtensionThenTheBytes) {
       {"builds", &page, "text/html"},                {"js.d/file", &text, "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(asset_content_type(c.path, *c.asset), c.type) << c.path;
+}
+
+TEST(PageOrigin, OnlyTheProgramsOriginCounts) {
+  struct Case {
+    const char* uri;
+    bool own;
+  } cases[] = {
+      {"brindlet://localhost/index.html", true}, {"brindlet://localhost", true},
+      {"brindlet://localhost/", true},           {"brindlet://localhost.evil/index.html", false},
+      {"brindlet://localhost:8080/", false},     {"brindlet://account", false},
+      {"http://localhost/index.html", false},    {"file:///index.html", false},
+      {"BRINDLET://localhost/", false},          {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_own_page_uri(c.uri), c.own) << c.uri;
 }
 
 }  // namespace

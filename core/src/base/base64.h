@@ -2,11 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace brindlet {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
+
+// The bytes of Base64 text in the same alphabet, padding required; nothing
+// for any other text (a stray character, a wrong length or padding, bits
+// left over in the last group).
+std::optional<std::string> base64_decode(std::string_view text);
 
 }  // namespace brindlet

@@ -3,9 +3,11 @@
 #include <libsoup/soup.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "shell/assets.h"
+#include "shell/page_bridge.h"
 
 namespace brindlet {
 
@@ -13,49 +15,12 @@ namespace {
 
 constexpr std::string_view kHandlerName = "brindlet";
 
-// Defines the bridge object before any page script runs.
-constexpr std::string_view kBridgeScript = R"JS((() => {
-  'use strict';
-  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.brindlet;
-  if (!channel) return;
-  const listeners = new Map();
-  let next = 1;
-  // Bytes travel as Base64 both ways; answers come wrapped as {json} or {bytes}.
-  const toBase64 = (buffer) => {
-    const bytes = new Uint8Array(buffer);
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  };
-  const fromBase64 = (text) => {
-    const chars = atob(text);
-    const bytes = new Uint8Array(chars.length);
-    for (let i = 0; i < chars.length; i++) bytes[i] = chars.charCodeAt(i);
-    return bytes.buffer;
-  };
-  const invoke = (name, args) => {
-    const raw = args instanceof ArrayBuffer ? args : ArrayBuffer.isView(args) ? args.buffer.slice(args.byteOffset, args.byteOffset + args.byteLength) : null;
-    const message = raw ? { name: String(name), bytes: toBase64(raw) } : { name: String(name), args: args === undefined ? {} : args };
-    return channel.postMessage(message).then(
-      (answer) => ('bytes' in answer ? fromBase64(answer.bytes) : answer.json),
-      (e) => { throw e instanceof Error ? e.message : e; });
-  };
-  const listen = async (name, handler) => {
-    const id = next++;
-    if (!listeners.has(name)) listeners.set(name, new Map());
-    listeners.get(name).set(id, handler);
-    return () => { const set = listeners.get(name); if (set) set.delete(id); };
-  };
-  const deliver = (name, payload) => {
-    const set = listeners.get(name);
-    if (!set) return;
-    for (const handler of [...set.values()]) {
-      try { handler({ event: name, payload }); } catch (e) { console.error(e); }
-    }
-  };
-  Object.defineProperty(window, '__BRINDLET__', { value: Object.freeze({ core: Object.freeze({ invoke }), event: Object.freeze({ listen }) }) });
-  Object.defineProperty(window, '__BRINDLET_DELIVER__', { value: deliver });
-})();)JS";
+// The bridge script's way to the program: the message handler registered as
+// kHandlerName, whose reply carries the answer.
+constexpr std::string_view kChannel =
+    "(() => { const handlers = window.webkit && window.webkit.messageHandlers;"
+    " const handler = handlers && handlers.brindlet;"
+    " return handler && ((text) => handler.postMessage(text)); })()";
 
 void serve_page_request(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -75,11 +40,9 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer) {
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(served->bytes.size()));
   webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  if (!served->policy.empty()) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", served->policy.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  }
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", served->policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -90,9 +53,10 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer) {
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
+  std::uint64_t id;
 
-  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c, std::uint64_t call_id)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))), id(call_id) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   // The last holder may be a task thread: the objects are let go on the main thread.
@@ -117,32 +81,16 @@ struct PendingReply {
   }
 
   void answer(const CommandAnswer& answer) {
-    switch (answer.kind) {
-      case CommandAnswer::Kind::error:
-        webkit_script_message_reply_return_error_message(reply, answer.body.c_str());
-        return;
-      case CommandAnswer::Kind::bytes: {
-        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(answer.body.data()), answer.body.size());
-        std::string wrapped = "{\"bytes\":\"" + std::string(encoded) + "\"}";
-        g_free(encoded);
-        JSCValue* value = jsc_value_new_from_json(context, wrapped.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-        return;
-      }
-      case CommandAnswer::Kind::json: {
-        std::string wrapped = "{\"json\":" + answer.body + "}";
-        JSCValue* value = jsc_value_new_from_json(context, wrapped.c_str());
-        if (!value || jsc_context_get_exception(context)) {
-          jsc_context_clear_exception(context);
-          webkit_script_message_reply_return_error_message(reply, "the answer is not JSON");
-        } else {
-          webkit_script_message_reply_return_value(reply, value);
-        }
-        if (value) g_object_unref(value);
-        return;
-      }
+    std::string text = page_answer(id, answer);
+    JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+    // Only a JSON answer's body can make the text unreadable.
+    if (!value || jsc_context_get_exception(context)) {
+      jsc_context_clear_exception(context);
+      webkit_script_message_reply_return_error_message(reply, "the answer is not JSON");
+    } else {
+      webkit_script_message_reply_return_value(reply, value);
     }
+    if (value) g_object_unref(value);
   }
 };
 
@@ -179,37 +127,20 @@ std::string js_string_text(JSCValue* value) {
 gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                          gpointer data) {
   auto* bridge = static_cast<ViewBridge*>(data);
+  // The handler is there in every document of the view; only our HTML pages may use it.
   const char* shown = webkit_web_view_get_uri(bridge->view);
-  if (!shown || !is_own_page_uri(shown) || !jsc_value_is_object(message)) {
-    webkit_script_message_reply_return_error_message(reply, "This page can't call Brindlet.");
+  if (!shown || !is_bridged_page(shown) || !jsc_value_is_string(message)) {
+    webkit_script_message_reply_return_error_message(reply, std::string(kPageRefusedText).c_str());
     return TRUE;
   }
-  CommandCall call;
-  call.window = bridge->label;
-  JSCValue* name = jsc_value_object_get_property(message, "name");
-  call.name = js_string_text(name);
-  g_object_unref(name);
-
-  if (jsc_value_object_has_property(message, "bytes")) {
-    JSCValue* bytes = jsc_value_object_get_property(message, "bytes");
-    std::string encoded = js_string_text(bytes);
-    g_object_unref(bytes);
-    gsize size = 0;
-    guchar* decoded = g_base64_decode(encoded.c_str(), &size);
-    call.raw_body = std::string(reinterpret_cast<const char*>(decoded), size);
-    g_free(decoded);
-  } else {
-    JSCValue* args = jsc_value_object_get_property(message, "args");
-    char* json = jsc_value_is_undefined(args) ? nullptr : jsc_value_to_json(args, 0);
-    if (json) {
-      auto parsed = read_json_value(json);
-      if (parsed && parsed->is_object()) call.args = std::move(*parsed);
-      g_free(json);
-    }
-    g_object_unref(args);
+  auto read = read_page_call(js_string_text(message));
+  if (!read) {
+    webkit_script_message_reply_return_error_message(reply, read.error().c_str());
+    return TRUE;
   }
-
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  CommandCall call = std::move(read->call);
+  call.window = bridge->label;
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), read->id);
   call.respond = [pending](CommandAnswer answer) { answer_on_main(pending, std::move(answer)); };
   std::string name_text = call.name;
   if (!(*bridge->handler)(std::move(call))) pending->answer(CommandAnswer::error(command_not_found_text(name_text)));
@@ -248,14 +179,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 }  // namespace
 
-bool is_own_page_uri(std::string_view uri) {
-  if (!uri.starts_with(kPageOrigin)) return false;
-  std::string_view rest = uri.substr(kPageOrigin.size());
-  return rest.empty() || rest.front() == '/';
-}
-
-std::string page_uri(std::string_view page) { return std::string(kPageOrigin) + "/" + std::string(page); }
-
 WebKitWebContext* new_page_context() {
   WebKitWebContext* context = webkit_web_context_new();
   std::string scheme(kPageScheme);
@@ -268,11 +191,12 @@ WebKitWebContext* new_page_context() {
 
 WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const CommandHandler* handler) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  // Only pages of our origin get the bridge object.
+  // Only documents of our origin get the script, and it defines the bridge
+  // in HTML documents alone; the message handler checks the page again.
   std::string own_pages = std::string(kPageOrigin) + "/*";
   const char* allow[] = {own_pages.c_str(), nullptr};
   WebKitUserScript* script =
-      webkit_user_script_new(std::string(kBridgeScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(page_bridge_script(kChannel).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
@@ -339,12 +263,7 @@ void PageEvents::deliver() {
     source_ = 0;
   }
   for (const auto& event : ready) {
-    // Name and payload go in as JSON strings, so no text can become code.
-    std::string script = "window.__BRINDLET_DELIVER__ && window.__BRINDLET_DELIVER__(";
-    append_json_string(script, event.name);
-    script += ", JSON.parse(";
-    append_json_string(script, event.payload);
-    script += "));";
+    std::string script = page_event_script(event.name, event.payload);
     for (const auto& [label, view] : views_) {
       if (!event.window.empty() && event.window != label) continue;
       webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,

@@ -1,15 +1,10 @@
 // The web side of the windows: one web context that serves the embedded
 // pages on the page origin, the navigation guard, the page bridge and the
-// events sent to the pages.
+// events sent to the pages. The bridge's script and texts are the shell's
+// (shell/page_bridge.h); here they travel through WebKit's script messages.
 //
-// The bridge puts one global object in every page, `window.__BRINDLET__`:
-//   __BRINDLET__.core.invoke(name, args) -> promise of the answer (JSON value,
-//       or an ArrayBuffer for a raw-bytes answer); rejects with the error text.
-//       `args` may be an object of named arguments or an ArrayBuffer of bytes.
-//   __BRINDLET__.event.listen(name, handler) -> promise of an unlisten
-//       function; the handler gets {event, payload} for every later event.
-// Calls are served only for views made here and only while the view shows a
-// page of the page origin.
+// Calls are served only for views made here and only while the view shows
+// one of the program's HTML pages.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -22,15 +17,11 @@
 #include <utility>
 
 #include "base/mutex.h"
+#include "shell/assets.h"
 #include "shell/commands.h"
 #include "shell/events.h"
 
 namespace brindlet {
-
-// True for an address of the page origin ("brindlet://localhost" and below).
-bool is_own_page_uri(std::string_view uri);
-// The address of a page of the page origin: "brindlet://localhost/<page>".
-std::string page_uri(std::string_view page);
 
 // A new web context that answers the page scheme from the embedded assets.
 // The caller owns it.
