@@ -224,6 +224,9 @@ struct Shared {
 
   // Set once by setup: config.json was missing or unreadable at start.
   bool settings_were_new = false;
+  // config.json failed to load at start and its broken copy could not be
+  // made: every save of the settings tries the copy first (save_settings).
+  bool settings_copy_owed GUARDED_BY(settings_write_lock) = false;
 
   std::atomic<bool> game_found{false};
   std::atomic<bool> minimized{false};
