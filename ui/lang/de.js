@@ -788,6 +788,7 @@ Object.assign(WORDS, {
 "Start Path of Exile 2 first.": "Starte zuerst Path of Exile 2.",
 "The game can't be seen. Use Windowed or Windowed Fullscreen.": "Das Spiel ist nicht zu sehen. Nutze den Fenstermodus oder das randlose Vollbild.",
 "The settings folder can't be found.": "Der Einstellungsordner wurde nicht gefunden.",
+"Your changes couldn't be saved: config.json in the settings folder isn't a normal file.": "Deine Änderungen konnten nicht gespeichert werden: config.json im Einstellungsordner ist keine normale Datei.",
 "Its answer can't be read. Try again later.": "Die Antwort kann nicht gelesen werden. Versuch es später erneut.",
 "This listing is gone. Search again.": "Dieses Angebot ist weg. Suche erneut.",
 "It is limiting searches. Try again later.": "Sie begrenzt gerade die Suchen. Versuch es später erneut.",

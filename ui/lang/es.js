@@ -788,6 +788,7 @@ Object.assign(WORDS, {
 "Start Path of Exile 2 first.": "Inicia primero Path of Exile 2.",
 "The game can't be seen. Use Windowed or Windowed Fullscreen.": "No se ve el juego. Usa el modo ventana o pantalla completa en ventana.",
 "The settings folder can't be found.": "No se encuentra la carpeta de ajustes.",
+"Your changes couldn't be saved: config.json in the settings folder isn't a normal file.": "No se pudieron guardar tus cambios: config.json en la carpeta de ajustes no es un archivo normal.",
 "Its answer can't be read. Try again later.": "No se puede leer su respuesta. Vuelve a intentarlo más tarde.",
 "This listing is gone. Search again.": "Este anuncio ya no existe. Vuelve a buscar.",
 "It is limiting searches. Try again later.": "Está limitando las búsquedas. Vuelve a intentarlo más tarde.",

@@ -788,6 +788,7 @@ Object.assign(WORDS, {
 "Start Path of Exile 2 first.": "Lancez d'abord Path of Exile 2.",
 "The game can't be seen. Use Windowed or Windowed Fullscreen.": "Le jeu n'est pas visible. Utilisez le mode fenêtré ou plein écran fenêtré.",
 "The settings folder can't be found.": "Le dossier des paramètres est introuvable.",
+"Your changes couldn't be saved: config.json in the settings folder isn't a normal file.": "Vos modifications n'ont pas pu être enregistrées : config.json dans le dossier des paramètres n'est pas un fichier normal.",
 "Its answer can't be read. Try again later.": "Sa réponse est illisible. Réessayez plus tard.",
 "This listing is gone. Search again.": "Cette annonce n'existe plus. Relancez la recherche.",
 "It is limiting searches. Try again later.": "Il limite les recherches. Réessayez plus tard.",

@@ -788,6 +788,7 @@ Object.assign(WORDS, {
 "Start Path of Exile 2 first.": "먼저 Path of Exile 2를 실행하세요.",
 "The game can't be seen. Use Windowed or Windowed Fullscreen.": "게임 화면을 볼 수 없습니다. 창 모드나 전체 창 모드를 쓰세요.",
 "The settings folder can't be found.": "설정 폴더를 찾을 수 없습니다.",
+"Your changes couldn't be saved: config.json in the settings folder isn't a normal file.": "변경 내용을 저장하지 못했습니다. 설정 폴더의 config.json이 일반 파일이 아닙니다.",
 "Its answer can't be read. Try again later.": "응답을 읽을 수 없습니다. 나중에 다시 시도하세요.",
 "This listing is gone. Search again.": "이 매물은 사라졌습니다. 다시 검색하세요.",
 "It is limiting searches. Try again later.": "검색이 제한되고 있습니다. 나중에 다시 시도하세요.",

@@ -788,6 +788,7 @@ Object.assign(WORDS, {
 "Start Path of Exile 2 first.": "Inicie o Path of Exile 2 primeiro.",
 "The game can't be seen. Use Windowed or Windowed Fullscreen.": "O jogo não está visível. Use o modo janela ou tela cheia em janela.",
 "The settings folder can't be found.": "A pasta de configurações não foi encontrada.",
+"Your changes couldn't be saved: config.json in the settings folder isn't a normal file.": "Não foi possível salvar suas alterações: config.json na pasta de configurações não é um arquivo comum.",
 "Its answer can't be read. Try again later.": "Não foi possível ler a resposta. Tente de novo mais tarde.",
 "This listing is gone. Search again.": "Este anúncio não existe mais. Busque de novo.",
 "It is limiting searches. Try again later.": "Ele está limitando as buscas. Tente de novo mais tarde.",

@@ -788,6 +788,7 @@ Object.assign(WORDS, {
 "Start Path of Exile 2 first.": "Сначала запустите Path of Exile 2.",
 "The game can't be seen. Use Windowed or Windowed Fullscreen.": "Игру не видно. Включите оконный или полноэкранный оконный режим.",
 "The settings folder can't be found.": "Папка настроек не найдена.",
+"Your changes couldn't be saved: config.json in the settings folder isn't a normal file.": "Не удалось сохранить изменения: config.json в папке настроек не является обычным файлом.",
 "Its answer can't be read. Try again later.": "Ответ сайта не удаётся прочитать. Попробуйте позже.",
 "This listing is gone. Search again.": "Этого объявления больше нет. Поищите снова.",
 "It is limiting searches. Try again later.": "Сайт ограничивает поиски. Попробуйте позже.",

@@ -788,6 +788,7 @@ Object.assign(WORDS, {
 "Start Path of Exile 2 first.": "Hãy chạy Path of Exile 2 trước.",
 "The game can't be seen. Use Windowed or Windowed Fullscreen.": "Không nhìn thấy game. Hãy dùng chế độ Cửa sổ hoặc Toàn màn hình cửa sổ.",
 "The settings folder can't be found.": "Không tìm thấy thư mục cài đặt.",
+"Your changes couldn't be saved: config.json in the settings folder isn't a normal file.": "Không lưu được thay đổi: config.json trong thư mục cài đặt không phải là tệp thông thường.",
 "Its answer can't be read. Try again later.": "Không đọc được phản hồi của trang trade. Hãy thử lại sau.",
 "This listing is gone. Search again.": "Tin đăng này không còn nữa. Hãy tìm lại.",
 "It is limiting searches. Try again later.": "Trang trade đang giới hạn lượt tìm. Hãy thử lại sau.",

@@ -788,6 +788,7 @@ Object.assign(WORDS, {
 "Start Path of Exile 2 first.": "请先启动 Path of Exile 2。",
 "The game can't be seen. Use Windowed or Windowed Fullscreen.": "看不到游戏画面。请使用窗口或无边框窗口模式。",
 "The settings folder can't be found.": "找不到设置文件夹。",
+"Your changes couldn't be saved: config.json in the settings folder isn't a normal file.": "无法保存你的更改：设置文件夹中的 config.json 不是普通文件。",
 "Its answer can't be read. Try again later.": "无法读取交易网站的回复。请稍后再试。",
 "This listing is gone. Search again.": "此物品已下架。请重新搜索。",
 "It is limiting searches. Try again later.": "交易网站正在限制搜索次数。请稍后再试。",

@@ -8,6 +8,7 @@
 #include "platform/game_window.h"
 #include "helper/rule_eval.h"
 #include "settings/settings_commands.h"
+#include "settings/settings_load.h"
 #include "rules/sounds.h"
 
 namespace brindlet {
@@ -93,18 +94,18 @@ void on_toggle_shortcut(const AutoHelper& helper) {
 
 Result<void> publish_hud(const AutoHelper& helper, std::optional<HudLayout> layout) {
   Shared& shared = helper.shared;
-  bool saved = true;
+  std::optional<StoreError> failure;
   {
     LockGuard write(shared.settings.settings_write_lock);
     AppConfig config = shared.settings.app_settings.with([&](AppConfig& live) {
       live.hud = layout;
       return live;
     });
-    saved = !write_json_file(shared.settings.settings_path, config, kTempJson, JsonLayout::indented, true);
+    failure = save_settings(shared.settings.settings_path, config, shared.settings.settings_copy_owed);
     shared.helper.engine_status.with([&](EngineStatus& engine) { engine.hud = layout; });
   }
   (void)emit_text(helper.events, "hud", to_json_text(layout));
-  if (!saved) return fail(std::string(kSaveFailedText));
+  if (failure) return fail(save_failure_text(*failure));
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "base/mutex.h"
 #include "helper/engine.h"
 #include "recap/game_log.h"
 #include "platform/paths.h"
@@ -78,6 +79,10 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   const std::string toggle = loaded.config.toggle_shortcut;
   auto shared = std::make_shared<Shared>(settings_path, std::move(loaded.config), std::move(engine));
   shared->settings.settings_were_new = loaded.settings_were_new;
+  {
+    LockGuard write(shared->settings.settings_write_lock);
+    shared->settings.settings_copy_owed = loaded.broken_copy_owed;
+  }
   load_search_stores(*shared);
   shared->recap.progress_store.replace(load_run_store(settings_path.parent_path() / "progress.json"));
   auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();

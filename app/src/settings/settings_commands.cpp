@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "base/json_store.h"
 #include "base/mutex.h"
 #include "platform/desktop_open.h"
 #include "settings/settings_check.h"
+#include "settings/settings_load.h"
 #include "game/shortcut.h"
 
 namespace brindlet {
@@ -26,6 +26,10 @@ void clear_busy(Shared& shared, ShortcutSlot slot) { shared.helper.set_shortcut_
 
 }  // namespace
 
+std::string save_failure_text(const StoreError& error) {
+  return std::string(error.kind == StoreFailure::not_a_file ? kSettingsNotAFileText : kSaveFailedText);
+}
+
 Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppConfig& old, AppConfig next) {
   next.overlay = sanitize_overlay(next.overlay, next.overlay, next.rules);
   if (next.volume > 100) next.volume = 100;
@@ -44,12 +48,12 @@ Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppCon
     }
   }
 
-  auto write_failure = write_json_file(shared.settings.settings_path, next, kTempJson, JsonLayout::indented, true);
+  auto write_failure = save_settings(shared.settings.settings_path, next, shared.settings.settings_copy_owed);
   if (toggle_changed) {
     // Keep exactly one start/stop key: the one the settings file names.
     (void)shell.unregister_shortcut(write_failure ? next.toggle_shortcut : old.toggle_shortcut);
   }
-  if (write_failure) return fail(std::string(kSaveFailedText));
+  if (write_failure) return fail(save_failure_text(*write_failure));
 
   if (toggle_changed) clear_busy(shared, ShortcutSlot::toggle);
   if (next.price.shortcut != old.price.shortcut) clear_busy(shared, ShortcutSlot::price);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "base/store_file.h"
 #include "shell/commands.h"
 #include "settings/settings.h"
 #include "shell/shared.h"
@@ -23,6 +24,12 @@ inline constexpr std::string_view kStaleRevisionText =
 inline constexpr std::string_view kSaveFailedText =
     "Your changes couldn't be saved. Check that your disk isn't full, then try again.";
 inline constexpr std::string_view kNoSettingsFolderText = "The settings folder can't be found.";
+// A pipe or a device in config.json's place, which saves never replace.
+inline constexpr std::string_view kSettingsNotAFileText =
+    "Your changes couldn't be saved: config.json in the settings folder isn't a normal file.";
+
+// What the player is told of a failed write of config.json.
+std::string save_failure_text(const StoreError& error);
 
 // A save from the pages: refused when `revision` is not the current one;
 // otherwise the page's record with the live HUD layout, notes side and

@@ -6,11 +6,13 @@
 #include "support/fake_shell.h"
 #include "platform/autostart.h"
 #include "platform/processes.h"
+#include "settings/settings_commands.h"
 #include "shell/version.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
@@ -62,6 +64,55 @@ TEST(App, SetupLoadsTheSettingsAndHandsTheStateToTheDispatcher) {
   EXPECT_EQ(shell.registered, std::vector<std::string>{"Ctrl+9"});
   EXPECT_EQ(app.shared()->helper.engine_status.copy().rules.size(), 3u);
   EXPECT_FALSE(app.shared()->helper.shortcut_is_busy(ShortcutSlot::toggle));
+  fs::remove_all(data);
+}
+
+// A config.json that could not be copied aside, or that is no file at all,
+// is never saved over: the player's save fails with a text that says why.
+TEST(App, SavesLeaveAConfigJsonThatMustBeKeptAndSayWhy) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-kept-" + std::to_string(getpid()));
+  const fs::path folder = data / "app.brindlet";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& folder);
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"an unreadable file whose copy fails",
+       [](const fs::path& f) {
+         std::ofstream(f / "config.json") << "{oops";
+         fs::create_directory(f / "config.broken.json.tmp");
+       },
+       kSaveFailedText},
+      {"a pipe", [](const fs::path& f) { ASSERT_EQ(mkfifo((f / "config.json").c_str(), 0600), 0); },
+       kSettingsNotAFileText},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(data);
+    fs::create_directories(folder);
+    c.make(folder);
+    const fs::file_status before = fs::symlink_status(folder / "config.json");
+    RecordingEventSender events;
+    FakeShell shell;
+    DesktopParts desktop = linux_desktop_parts(true);
+    Application app(events, shell, desktop);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok()) << c.name;
+    Shared& shared = *app.shared();
+    EXPECT_TRUE(shared.settings.settings_were_new) << c.name;
+
+    AppConfig next = shared.settings.app_settings.copy();
+    next.volume = 12;
+    Result<void> saved = save_page_settings(shared, shell, next, shared.settings.settings_revision.load());
+    ASSERT_FALSE(saved.ok()) << c.name;
+    EXPECT_EQ(saved.error(), c.text) << c.name;
+    EXPECT_EQ(fs::symlink_status(folder / "config.json").type(), before.type()) << c.name;
+    EXPECT_FALSE(fs::exists(folder / "config.broken.json")) << c.name;
+    if (fs::is_regular_file(folder / "config.json")) {
+      std::ifstream kept(folder / "config.json");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{oops") << c.name;
+    }
+  }
   fs::remove_all(data);
 }
 
@@ -371,6 +422,21 @@ TEST_F(Program, AWindowlessStartTakesLaterStartsAndStillStopsOnRequest) {
   kill(first, SIGTERM);
   EXPECT_EQ(wait_exit(first, std::chrono::seconds(10)), 0);
   EXPECT_FALSE(fs::exists(socket)) << "the lock ends with the instance";
+}
+
+// A pipe in config.json's place once held a windowless start in open for
+// ever, with the stop signals already blocked: now the start runs on the
+// defaults, stops when asked, and leaves the pipe as it was.
+TEST_F(Program, AWindowlessStartWithAPipeForSettingsStopsOnRequest) {
+  const fs::path folder = home_ / "data" / "app.brindlet";
+  fs::create_directories(folder);
+  ASSERT_EQ(mkfifo((folder / "config.json").c_str(), 0600), 0);
+  pid_t pid = start({}, false);
+  EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(1500)), -1);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+  EXPECT_TRUE(fs::is_fifo(folder / "config.json"));
+  EXPECT_FALSE(fs::exists(folder / "config.broken.json"));
 }
 
 TEST_F(Program, WaiterEndsAtOnceWithoutAnAutostartEntry) {

@@ -44,7 +44,9 @@ struct FileStatus {
 enum class OpenMode {
   // An existing file, for reading only. A folder opens too, and reading it
   // then fails with EISDIR: a reader tells "a folder is in the way" apart
-  // from "missing".
+  // from "missing". Opening never waits: a pipe (FIFO) with no writer opens
+  // at once, so a reader can look at what it opened (SystemFile::status)
+  // before it reads.
   read,
   // For writing only; created when missing, emptied when it exists. The
   // store writer's temporary file: a leftover of an earlier failed write is

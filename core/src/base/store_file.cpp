@@ -1,6 +1,9 @@
 #include "base/store_file.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "base/file_calls.h"
@@ -28,26 +31,47 @@ fs::path folder_of(const fs::path& file) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
+StoreError not_a_file_error(const fs::path& path) {
+  return StoreError{StoreFailure::not_a_file, std::make_error_code(std::errc::invalid_argument),
+                    describe("not a file:", path)};
+}
+
+// Writes a file's contents into the open file `out`, named `path`; the first
+// failure, described.
+using FillStep = std::function<std::optional<StoreError>(SystemFile& out, const fs::path& path)>;
+
 // Opens (as `mode` says), fills, optionally flushes and closes one file. The
 // file is closed in every case; the first failure is the one reported.
-std::optional<StoreError> fill_file(const fs::path& path, std::string_view bytes, OpenMode mode,
-                                    bool flush) {
+std::optional<StoreError> fill_file(const fs::path& path, OpenMode mode, bool flush, const FillStep& fill) {
   SystemFile file;
   if (std::error_code err = open_file(path, mode, file)) return io_error(err, describe("open", path));
 
-  std::error_code err = file.write_all(bytes);
-  std::string step = "write";
-  if (!err && flush) {
+  std::optional<StoreError> error = fill(file, path);
+  std::error_code err;
+  std::string step;
+  if (!error && flush) {
     err = file.flush();
     step = "fsync";
   }
   std::error_code close_err = file.close();
-  if (!err && close_err) {
+  if (!error && !err && close_err) {
     err = close_err;
     step = "close";
   }
+  if (error) return error;
   if (err) return io_error(err, describe(step, path));
   return std::nullopt;
+}
+
+FillStep bytes_step(std::string_view bytes) {
+  return [bytes](SystemFile& out, const fs::path& path) -> std::optional<StoreError> {
+    if (std::error_code err = out.write_all(bytes)) return io_error(err, describe("write", path));
+    return std::nullopt;
+  };
+}
+
+std::optional<StoreError> fill_file(const fs::path& path, std::string_view bytes, OpenMode mode, bool flush) {
+  return fill_file(path, mode, flush, bytes_step(bytes));
 }
 
 // Flushes a folder's entries (a rename or a new name in it) to the disk.
@@ -89,6 +113,67 @@ std::optional<StoreError> rename_over(const fs::path& from, const fs::path& to) 
   return std::nullopt;
 }
 
+// As many links as Linux follows in one path before it answers ELOOP.
+constexpr int kMaxLinks = 40;
+
+// The name that `store` leads to through symbolic links: `store` itself when
+// it is no link (or cannot be looked at: the open that follows says why). A
+// link's relative target is read from the link's own folder.
+std::optional<StoreError> follow_links(const fs::path& store, fs::path& target) {
+  fs::path name = store;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(name, ec))) {
+      target = name;
+      return std::nullopt;
+    }
+    fs::path next = fs::read_symlink(name, ec);
+    if (ec) {
+      return io_error(std::error_code(ec.value(), std::generic_category()), describe("read link", name));
+    }
+    name = next.is_absolute() ? next : name.parent_path() / next;
+  }
+  return io_error(std::make_error_code(std::errc::too_many_symbolic_link_levels), describe("follow links", store));
+}
+
+// Steps 1-5 of write_store_bytes, with `fill` writing the temporary file.
+std::optional<StoreError> replace_store(const fs::path& store, std::string_view temp_extension, bool create_folder,
+                                        const FillStep& fill) {
+  if (create_folder) {
+    if (auto error = make_folders(store.parent_path())) return error;
+  }
+  fs::path target;
+  if (auto error = follow_links(store, target)) return error;
+  // A pipe or a device is left alone: renaming a file over it would take
+  // the player's own arrangement away, and its folder (/dev) is no place for
+  // a temporary file.
+  FileStatus info;
+  if (!file_status(target, info) && info.kind == FileKind::other) return not_a_file_error(target);
+
+  const fs::path temp = temporary_path(target, temp_extension);
+  if (auto error = fill_file(temp, OpenMode::replace, /*flush=*/true, fill)) return error;
+  if (auto error = rename_over(temp, target)) return error;
+  return sync_folder(folder_of(target));
+}
+
+// Opens `path` for reading, refusing what is not a regular file; its size
+// in `info`.
+std::optional<ReadError> open_regular(const fs::path& path, SystemFile& file, FileStatus& info) {
+  auto failure = [&](std::error_code err, std::string_view step) {
+    return ReadError{err == std::errc::no_such_file_or_directory, err, describe(step, path)};
+  };
+  if (std::error_code err = open_file(path, OpenMode::read, file)) return failure(err, "open");
+  if (std::error_code err = file.status(info)) return failure(err, "fstat");
+  if (info.kind != FileKind::regular) {
+    ReadError error = failure(std::make_error_code(info.kind == FileKind::folder ? std::errc::is_a_directory
+                                                                                 : std::errc::invalid_argument),
+                              "not a file:");
+    error.not_a_file = true;
+    return error;
+  }
+  return std::nullopt;
+}
+
 std::atomic<unsigned long> cache_writer_counter{0};
 
 }  // namespace
@@ -102,13 +187,31 @@ fs::path temporary_path(const fs::path& store, std::string_view temp_extension) 
 std::optional<StoreError> write_store_bytes(const fs::path& store, std::string_view bytes,
                                             std::string_view temp_extension,
                                             bool create_folder) {
-  if (create_folder) {
-    if (auto error = make_folders(store.parent_path())) return error;
+  return replace_store(store, temp_extension, create_folder, bytes_step(bytes));
+}
+
+std::optional<StoreError> copy_to_store(const fs::path& source, const fs::path& store,
+                                        std::string_view temp_extension) {
+  SystemFile in;
+  FileStatus info;
+  if (std::optional<ReadError> refused = open_regular(source, in, info)) {
+    if (refused->not_a_file && refused->code != std::errc::is_a_directory) return not_a_file_error(source);
+    return io_error(refused->code, refused->what);
   }
-  const fs::path temp = temporary_path(store, temp_extension);
-  if (auto error = fill_file(temp, bytes, OpenMode::replace, /*flush=*/true)) return error;
-  if (auto error = rename_over(temp, store)) return error;
-  return sync_folder(folder_of(store));
+  return replace_store(store, temp_extension, /*create_folder=*/false,
+                       [&](SystemFile& out, const fs::path& path) -> std::optional<StoreError> {
+                         std::vector<char> buffer(64 * 1024);
+                         for (;;) {
+                           std::size_t n = 0;
+                           if (std::error_code err = in.read_some(buffer.data(), buffer.size(), n)) {
+                             return io_error(err, describe("read", source));
+                           }
+                           if (n == 0) return std::nullopt;
+                           if (std::error_code err = out.write_all(std::string_view(buffer.data(), n))) {
+                             return io_error(err, describe("write", path));
+                           }
+                         }
+                       });
 }
 
 std::optional<StoreError> write_cache_bytes(const fs::path& path, std::string_view bytes) {
@@ -142,23 +245,33 @@ std::optional<StoreError> write_file_direct(const fs::path& path, std::string_vi
 }
 
 ReadResult read_file_bytes(const fs::path& path) {
-  auto failure = [&](std::error_code err, std::string_view step) {
-    return ReadError{err == std::errc::no_such_file_or_directory, err, describe(step, path)};
-  };
+  return read_file_bytes_at_most(path, std::numeric_limits<std::uint64_t>::max());
+}
+
+ReadResult read_file_bytes_at_most(const fs::path& path, std::uint64_t max_bytes) {
   SystemFile file;
-  if (std::error_code err = open_file(path, OpenMode::read, file)) return failure(err, "open");
+  FileStatus info;
+  if (std::optional<ReadError> refused = open_regular(path, file, info)) return std::move(*refused);
+  auto too_large = [&] {
+    return ReadError{false, std::make_error_code(std::errc::file_too_large), describe("read", path)};
+  };
+  if (info.size > max_bytes) return too_large();
 
   std::string bytes;
-  FileStatus info;
-  if (!file.status(info) && info.kind == FileKind::regular && info.size > 0) {
-    bytes.reserve(static_cast<size_t>(info.size));
-  }
+  if (info.size > 0) bytes.reserve(static_cast<size_t>(info.size));
   char buffer[64 * 1024];
   for (;;) {
+    // The size seen is no promise (the file may grow, /proc files say 0):
+    // one byte past the bound is enough to refuse it.
+    const std::uint64_t room = max_bytes - bytes.size();
+    const std::size_t want = room < sizeof buffer ? static_cast<std::size_t>(room) + 1 : sizeof buffer;
     std::size_t n = 0;
-    if (std::error_code err = file.read_some(buffer, sizeof buffer, n)) return failure(err, "read");
+    if (std::error_code err = file.read_some(buffer, want, n)) {
+      return ReadError{false, err, describe("read", path)};
+    }
     if (n == 0) break;
     bytes.append(buffer, n);
+    if (bytes.size() > max_bytes) return too_large();
   }
   return bytes;
 }

@@ -6,9 +6,14 @@
 // the store, and the folder is flushed so the rename itself is durable. A
 // crash at any moment leaves either the whole old store or the whole new one.
 //
+// A store whose name is a symbolic link stays one: the link is followed to
+// its end, and the file it leads to is what is replaced (many players keep
+// their settings elsewhere and link them in).
+//
 // The system's file calls come from base/file_calls.h.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +26,9 @@ namespace brindlet {
 enum class StoreFailure {
   io,    // an operating-system call failed; `code` holds its error
   text,  // the value could not be turned into text (set by the JSON layer)
+  // Something that is not a file holds the name (a pipe, a device, a
+  // socket): it is never replaced, and nothing was written. `code` is EINVAL.
+  not_a_file,
 };
 
 struct StoreError {
@@ -39,20 +47,36 @@ std::filesystem::path temporary_path(const std::filesystem::path& store,
 
 // Replaces `store` with `bytes`, atomically and durably:
 //  1. when `create_folder`, creates the store's folder and missing parents;
-//  2. writes the bytes to temporary_path(store, temp_extension) (created or
+//  2. follows `store` through symbolic links (at most 40) to the name they
+//     end at, the target: `store` itself when it is no link. A link that
+//     leads nowhere has its target created, but only in a folder that
+//     exists: no folder is made for it, whatever `create_folder` says. A
+//     target that is neither a file, a folder nor missing is refused with
+//     not_a_file;
+//  3. writes the bytes to temporary_path(target, temp_extension) (created or
 //     emptied), flushes and closes it;
-//  3. renames it over the store;
-//  4. flushes the folder.
-// Any failure is an io error with the system's error code. A failure before
-// step 3 leaves the store untouched; a temporary file is never deleted (the
-// next write of the store empties it). If only step 4 fails, the new text is
-// in place but its durability is not confirmed.
+//  4. renames it over the target;
+//  5. flushes the target's folder.
+// Any other failure is an io error with the system's error code (ELOOP for
+// too many links). A failure before step 4 leaves the store untouched; a
+// temporary file is never deleted (the next write of the store empties it).
+// If only step 5 fails, the new text is in place but its durability is not
+// confirmed.
 // Two writes of one store must not run at the same time (they share the
 // temporary path): callers serialise them.
 std::optional<StoreError> write_store_bytes(const std::filesystem::path& store,
                                             std::string_view bytes,
                                             std::string_view temp_extension,
                                             bool create_folder);
+
+// Replaces `store` with a copy of the file `source` (a link followed to its
+// end), as write_store_bytes replaces it with bytes, without creating a
+// folder: the store is either the whole copy or what it was before. Only a
+// regular file is copied: anything else at `source` is refused before
+// anything is written, a folder as an io error (EISDIR), the rest as
+// not_a_file. The copy is made in pieces: a large file is never held whole.
+std::optional<StoreError> copy_to_store(const std::filesystem::path& source, const std::filesystem::path& store,
+                                        std::string_view temp_extension);
 
 // Same durability as write_store_bytes, for cache files that several
 // threads or processes may write at once: the folder is always created, the
@@ -69,7 +93,8 @@ std::optional<StoreError> write_file_direct(const std::filesystem::path& path,
 struct ReadError {
   bool missing = false;  // the file does not exist (ENOENT)
   std::error_code code;
-  std::string what;  // short description for logs
+  std::string what;         // short description for logs
+  bool not_a_file = false;  // a folder, a pipe, a device or a socket is there
 };
 
 // Whole-file contents, or why they could not be read.
@@ -92,7 +117,16 @@ class [[nodiscard]] ReadResult {
   bool failed_ = false;
 };
 
-// Reads the whole file. A folder at `path` is an error (EISDIR), not missing.
+// Reads the whole of the regular file at `path` (a link followed to its
+// end). Anything else there is refused unread, with `not_a_file` set: a
+// folder with EISDIR (not missing), a pipe, a device or a socket with
+// EINVAL. Opening does not wait for a pipe's writer, so nothing at `path`
+// can hold the reader up, nor feed it for ever.
 ReadResult read_file_bytes(const std::filesystem::path& path);
+
+// read_file_bytes for a file of at most `max_bytes`: a larger one is refused with
+// EFBIG (std::errc::file_too_large) after reading at most `max_bytes` + 1
+// bytes of it.
+ReadResult read_file_bytes_at_most(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 }  // namespace brindlet

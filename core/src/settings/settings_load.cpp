@@ -7,7 +7,6 @@
 #include "base/json.h"
 #include "base/json_store.h"
 #include "game/keys.h"
-#include "base/store_file.h"
 
 namespace brindlet {
 
@@ -120,20 +119,20 @@ ConfigLoadError read_failure(const ReadError& error) {
   return ConfigLoadError{ConfigLoadErrorKind::io, error.what + ": " + error.code.message()};
 }
 
-// A load, with the bytes of a file that was read but refused.
+// A load, and whether a file that failed to load is to be copied.
 struct FileLoad {
   ConfigLoad load;
-  std::optional<std::string> refused_bytes;
-  bool missing = false;  // nothing at the path
+  bool copy_wanted = false;  // a regular file, refused for what it holds or its size
+  bool missing = false;      // nothing at the path
 };
 
 FileLoad load_file(const fs::path& path) {
-  ReadResult read = read_file_bytes(path);
-  if (read.missing()) return {default_config(), std::nullopt, true};
-  if (!read) return {read_failure(read.error()), std::nullopt, false};
+  ReadResult read = read_file_bytes_at_most(path, kMaxSettingsBytes);
+  if (read.missing()) return {default_config(), false, true};
+  if (!read) return {read_failure(read.error()), read.error().code == std::errc::file_too_large, false};
   ConfigLoad load = config_from_bytes(read.value());
-  if (load) return {std::move(load), std::nullopt, false};
-  return {std::move(load), std::move(read).value(), false};
+  const bool refused = !load;
+  return {std::move(load), refused, false};
 }
 
 // Whether the file system says there is nothing at `path`; an unanswered
@@ -178,12 +177,21 @@ StartupSettings load_startup_settings(const fs::path& settings_path) {
       out.config.hud.reset();
       write_settings(settings_path, out.config);
     }
-  } else if (file.refused_bytes) {
-    (void)write_file_direct(broken_copy_path(settings_path), *file.refused_bytes);
+  } else if (file.copy_wanted) {
+    out.broken_copy_owed = copy_to_store(settings_path, broken_copy_path(settings_path), kTempJson).has_value();
   }
 
   if (nothing_at(settings_path)) write_settings(settings_path, out.config);
   return out;
+}
+
+std::optional<StoreError> save_settings(const fs::path& path, const AppConfig& config, bool& broken_copy_owed) {
+  if (broken_copy_owed) {
+    auto error = copy_to_store(path, broken_copy_path(path), kTempJson);
+    if (error && error->code != std::errc::no_such_file_or_directory) return error;
+    broken_copy_owed = false;
+  }
+  return write_json_file(path, config, kTempJson, JsonLayout::indented, true);
 }
 
 }  // namespace brindlet

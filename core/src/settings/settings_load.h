@@ -7,11 +7,13 @@
 // at every start until then.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "base/store_file.h"
 #include "screen/hud_layout.h"
 #include "rules/rules.h"
 #include "settings/settings.h"
@@ -22,6 +24,10 @@ enum class ConfigLoadErrorKind {
   io,    // the file exists but could not be read as UTF-8 text
   json,  // the text is not a valid settings record
 };
+
+// The largest settings file that is read: real ones are a few KB, and ten
+// thousand rules stay well below this. A larger file is refused unread.
+inline constexpr std::uint64_t kMaxSettingsBytes = 16u << 20;
 
 struct ConfigLoadError {
   ConfigLoadErrorKind kind = ConfigLoadErrorKind::io;
@@ -46,9 +52,12 @@ class [[nodiscard]] ConfigLoad {
   ConfigLoadError error_;
 };
 
-// Reads the settings file at `path`:
+// Reads the settings file at `path` (a link followed to its end):
 //  - no file there (not found): default_config() as it is;
-//  - any other read failure, or bytes that are not UTF-8: an io error;
+//  - anything but a regular file (a folder, a pipe, a device), a file over
+//    kMaxSettingsBytes, any other read failure, or bytes that are not
+//    UTF-8: an io error; opening never waits, and no more than
+//    kMaxSettingsBytes + 1 bytes are read;
 //  - text config_from_text refuses: a json error;
 //  - otherwise the record, upgraded to generation kMeterVersion and repaired:
 //    the old millisecond rate turned into captures per second, the rate
@@ -64,18 +73,32 @@ void upgrade_meter_tuning(Condition& condition);
 struct StartupSettings {
   AppConfig config;
   bool settings_were_new = false;  // config.json was missing or unreadable
+  // The file failed to load and its broken copy could not be made: a save
+  // must make it first (save_settings).
+  bool broken_copy_owed = false;
 };
 
 // The settings step of the start-up:
 //  1. load_config; on an error the defaults, the error dropped;
 //  2. a loaded HUD layout that is not plausible is dropped and the record
 //     written at once;
-//  3. when the file exists but failed to load and its bytes could be read,
-//     they are copied unchanged to "<name>.broken.json" beside it (replacing
-//     an earlier copy), so the next save does not lose the player's file;
+//  3. when a regular file failed to load and could be read, or was too
+//     large to be, it is copied unchanged to "<name>.broken.json" beside it
+//     through the store writer (an earlier copy is replaced only by a whole
+//     new one), so the next save does not lose the player's file; when the
+//     copy fails, broken_copy_owed;
 //  4. when no file exists at the path now, the record is written.
 // Failed writes are dropped. A file that failed to load is otherwise left as
-// it is until the next save of the settings.
+// it is until the next save of the settings, and one that is no regular file
+// (a pipe, a device) for good: the store writer never replaces it.
 StartupSettings load_startup_settings(const std::filesystem::path& settings_path);
+
+// Writes `config` to the settings file at `path` (its folder created when
+// missing). When `broken_copy_owed`, the file there is first copied to its
+// broken copy as load_startup_settings copies it: while that copy fails, so
+// does the save, with the copy's error and the file left as it is; once it
+// is made (or nothing is left at `path` to copy), the flag is cleared.
+std::optional<StoreError> save_settings(const std::filesystem::path& path, const AppConfig& config,
+                                        bool& broken_copy_owed);
 
 }  // namespace brindlet

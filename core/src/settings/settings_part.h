@@ -23,6 +23,7 @@
 
 #include "base/guarded.h"
 #include "base/lock_rank.h"
+#include "base/thread_annotations.h"
 #include "settings/settings.h"
 
 namespace brindlet {
@@ -54,6 +55,9 @@ struct SettingsPart {
 
   // Set once by setup: config.json was missing or unreadable at start.
   bool settings_were_new = false;
+  // config.json failed to load at start and its broken copy could not be
+  // made: every save of the settings tries the copy first (save_settings).
+  bool settings_copy_owed GUARDED_BY(settings_write_lock) = false;
 };
 
 }  // namespace brindlet

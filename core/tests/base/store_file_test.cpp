@@ -1,3 +1,4 @@
+#include "support/child_run.h"
 #include "support/killed_writer.h"
 #include "support/temp_folder.h"
 #include "base/store_file.h"
@@ -210,6 +211,134 @@ TEST(WriteStoreBytes, UnwritableFolderIsAnIoFailure) {
 }
 
 // ---------------------------------------------------------------------------
+// write_store_bytes through symbolic links
+
+// Players keep a store elsewhere and link it in: a write replaces the file
+// the links end at and leaves every link as it was.
+TEST(WriteStoreBytes, WritesThroughLinksToTheirTarget) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // link -> target, in the order made
+    const char* target;                                       // where the bytes must end up
+    bool target_exists;
+  };
+  const Case cases[] = {
+      {"relative link to another folder", {{"config.json", "../kept/config.json"}}, "kept/config.json", true},
+      {"chain of two links", {{"config.json", "middle.json"}, {"middle.json", "../kept/real.json"}},
+       "kept/real.json", true},
+      {"link to a missing file in an existing folder", {{"config.json", "../kept/new.json"}}, "kept/new.json",
+       false},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data);
+    fs::create_directories(dir.path() / "kept");
+    const fs::path target = dir.path() / c.target;
+    if (c.target_exists) {
+      ASSERT_FALSE(write_file_direct(target, "old"));
+    }
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, data / link);
+
+    ASSERT_FALSE(write_store_bytes(data / "config.json", "{\"new\":1}", "json.tmp", true)) << c.name;
+    EXPECT_EQ(read_all(target), "{\"new\":1}") << c.name;
+    for (const auto& [link, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(data / link)) << c.name << ": " << link;
+      EXPECT_EQ(fs::read_symlink(data / link), fs::path(to)) << c.name << ": " << link;
+    }
+    EXPECT_EQ(names_in(dir.path() / "kept"), std::vector<std::string>{target.filename()}) << c.name;
+    EXPECT_EQ(names_in(data).size(), c.links.size()) << c.name << ": no temporary file is left";
+  }
+}
+
+// What the writer refuses to write through: each case leaves the link and
+// what it names untouched, and makes no file or folder anywhere.
+TEST(WriteStoreBytes, RefusesLinksThatLeadToNoFile) {
+  TempFolder dir;
+  const fs::path pipe = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    fs::path to;
+    StoreFailure kind;
+    std::errc code;
+  };
+  const Case cases[] = {
+      {"a pipe", pipe, StoreFailure::not_a_file, std::errc::invalid_argument},
+      {"a device", "/dev/null", StoreFailure::not_a_file, std::errc::invalid_argument},
+      {"a file in a missing folder", dir.path() / "missing" / "config.json", StoreFailure::io,
+       std::errc::no_such_file_or_directory},
+      {"itself, through another link", dir.path() / "loop.json", StoreFailure::io,
+       std::errc::too_many_symbolic_link_levels},
+  };
+  fs::create_symlink(dir.path() / "config.json", dir.path() / "loop.json");
+  for (const auto& c : cases) {
+    const fs::path store = dir.path() / "config.json";
+    fs::remove(store);
+    fs::create_symlink(c.to, store);
+    const auto before = names_in(dir.path());
+
+    auto error = write_store_bytes(store, "{}", "json.tmp", /*create_folder=*/true);
+    ASSERT_TRUE(error) << c.name;
+    EXPECT_EQ(error->kind, c.kind) << c.name << ": " << error->what;
+    EXPECT_EQ(error->code, c.code) << c.name << ": " << error->code.message();
+    EXPECT_EQ(fs::read_symlink(store), c.to) << c.name;
+    EXPECT_EQ(names_in(dir.path()), before) << c.name;
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_FALSE(fs::exists("/dev/null.json.tmp"));
+}
+
+// ---------------------------------------------------------------------------
+// copy_to_store
+
+TEST(CopyToStore, ReplacesTheStoreWithAWholeCopy) {
+  TempFolder dir;
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big.push_back(static_cast<char>(i * 13));  // several pieces
+  const fs::path source = dir.path() / "config.json";
+  const fs::path copy = dir.path() / "config.broken.json";
+  ASSERT_FALSE(write_file_direct(source, big));
+  ASSERT_FALSE(write_file_direct(copy, std::string(400000, 'e')));  // an earlier, longer copy
+
+  ASSERT_FALSE(copy_to_store(source, copy, "json.tmp"));
+  EXPECT_EQ(read_all(copy), big);
+  EXPECT_EQ(read_all(source), big);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"config.broken.json", "config.json"}));
+}
+
+TEST(CopyToStore, CopiesOnlyARegularFile) {
+  TempFolder dir;
+  const fs::path copy = dir.path() / "config.broken.json";
+  const fs::path pipe = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory(dir.path() / "folder");
+  struct Case {
+    fs::path source;
+    StoreFailure kind;
+    std::errc code;
+  } cases[] = {
+      {pipe, StoreFailure::not_a_file, std::errc::invalid_argument},
+      {"/dev/zero", StoreFailure::not_a_file, std::errc::invalid_argument},
+      {dir.path() / "folder", StoreFailure::io, std::errc::is_a_directory},
+      {dir.path() / "missing", StoreFailure::io, std::errc::no_such_file_or_directory},
+  };
+  ASSERT_FALSE(write_file_direct(copy, "earlier"));
+  for (const auto& c : cases) {
+    const int code = testing::run_in_child([&] {
+      auto error = copy_to_store(c.source, copy, "json.tmp");
+      if (!error) return 1;
+      if (error->kind != c.kind) return 2;
+      return error->code == c.code ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << c.source;
+    EXPECT_EQ(read_all(copy), "earlier") << c.source;
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"config.broken.json", "folder", "pipe"}));
+}
+
+// ---------------------------------------------------------------------------
 // The kill test: a writer killed at random moments never leaves a torn store.
 
 // Version k: a header with its number and fill length, k%10 repeated, trailer.
@@ -323,7 +452,78 @@ TEST(ReadFileBytes, TellsMissingApartFromOtherFailures) {
   ReadResult folder = read_file_bytes(dir.path());
   ASSERT_FALSE(folder.ok());
   EXPECT_FALSE(folder.missing());
+  EXPECT_TRUE(folder.error().not_a_file);
   EXPECT_EQ(folder.error().code, std::errc::is_a_directory);
+}
+
+// A pipe with no writer once made the open wait for ever, and a link to
+// /dev/zero read until memory ran out; both are refused at once now. Each
+// read runs in a child so that a hang fails the test instead of stalling it.
+TEST(ReadFileBytes, RefusesWhatIsNoRegularFileWithoutWaiting) {
+  TempFolder dir;
+  const fs::path pipe = dir.path() / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path zero = dir.path() / "zero.json";
+  fs::create_symlink("/dev/zero", zero);
+  const fs::path linked_pipe = dir.path() / "linked.json";
+  fs::create_symlink(pipe.filename(), linked_pipe);
+  for (const fs::path& path : {pipe, zero, linked_pipe}) {
+    const int code = testing::run_in_child([&] {
+      ReadResult read = read_file_bytes(path);
+      if (read.ok()) return 1;
+      if (!read.error().not_a_file || read.missing()) return 2;
+      return read.error().code == std::errc::invalid_argument ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << path << (code == testing::kChildHung ? ": the read hung" : "");
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+TEST(ReadFileBytes, FollowsALinkToARegularFile) {
+  TempFolder dir;
+  fs::create_directory(dir.path() / "kept");
+  ASSERT_FALSE(write_file_direct(dir.path() / "kept" / "real.json", "{\"a\":1}"));
+  fs::create_symlink("kept/real.json", dir.path() / "config.json");
+  EXPECT_EQ(read_all(dir.path() / "config.json"), "{\"a\":1}");
+}
+
+TEST(ReadFileBytesAtMost, RefusesAFileOverTheBound) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "config.json";
+  struct Case {
+    std::size_t size;
+    std::uint64_t bound;
+    bool read;
+  } cases[] = {
+      {0, 0, true},
+      {1, 0, false},
+      {100, 100, true},
+      {101, 100, false},
+      {200000, 200000, true},  // several read buffers
+      {200001, 200000, false},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes(c.size, 'x');
+    ASSERT_FALSE(write_file_direct(file, bytes));
+    ReadResult read = read_file_bytes_at_most(file, c.bound);
+    ASSERT_EQ(read.ok(), c.read) << c.size << " bytes, bound " << c.bound;
+    if (c.read) {
+      EXPECT_EQ(read.value(), bytes);
+    } else {
+      EXPECT_EQ(read.error().code, std::errc::file_too_large);
+      EXPECT_FALSE(read.error().not_a_file);
+    }
+  }
+}
+
+// /proc files say they are empty: the bound holds while reading as well.
+TEST(ReadFileBytesAtMost, HoldsTheBoundForAFileThatSaysItIsEmpty) {
+  ReadResult whole = read_file_bytes("/proc/self/maps");
+  ASSERT_TRUE(whole.ok()) << whole.error().what;
+  ASSERT_GT(whole.value().size(), 10u);
+  ReadResult bounded = read_file_bytes_at_most("/proc/self/maps", 10);
+  ASSERT_FALSE(bounded.ok());
+  EXPECT_EQ(bounded.error().code, std::errc::file_too_large);
 }
 
 TEST(ReadFileBytes, ReadsEmptyAndLargeFilesWhole) {

@@ -1,13 +1,18 @@
+#include "support/child_run.h"
 #include "support/temp_folder.h"
 #include "settings/settings_load.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -879,6 +884,220 @@ TEST(LoadStartupSettings, FailedRewriteIsDropped) {
   EXPECT_FALSE(start.settings_were_new);
   EXPECT_FALSE(start.config.hud);
   EXPECT_EQ(read_all(path), text);
+}
+
+// ---------------------------------------------------------------------------
+// load_startup_settings: what stands at the path
+
+// A pipe in config.json's place once made the start wait in open for ever,
+// and a link to /dev/zero read until memory ran out. Both load as unreadable
+// at once, are neither copied nor replaced, and a save leaves them too.
+TEST(LoadStartupSettings, NoRegularFileIsLeftAloneAndNeverSavedOver) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path&);
+    bool (*still_there)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       [](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == "/dev/zero"; }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path);
+    c.make(path);
+    const int code = testing::run_in_child([&] {
+      StartupSettings start = load_startup_settings(path);
+      if (!start.settings_were_new || !(start.config == default_config())) return 1;
+      if (start.broken_copy_owed) return 2;
+      auto refused = save_settings(path, start.config, start.broken_copy_owed);
+      if (!refused) return 3;
+      return refused->kind == StoreFailure::not_a_file ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0) << c.name << (code == testing::kChildHung ? ": the start hung" : "");
+    EXPECT_TRUE(c.still_there(path)) << c.name;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"config.json"}) << c.name;
+  }
+}
+
+// Real files are a few KB: one far larger is refused unread (a 200 MB file
+// once took a minute and 4 GB to load) and copied like any refused file.
+TEST(LoadStartupSettings, FileOverTheBoundIsRefusedAndCopied) {
+  struct Case {
+    std::uint64_t size;
+    bool loads;
+  } cases[] = {{kMaxSettingsBytes, true}, {kMaxSettingsBytes + 1, false}};
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const fs::path path = dir.path() / "config.json";
+    // A valid record padded with spaces: only its size can refuse it.
+    std::string text = R"({"volume":7})";
+    text.resize(c.size, ' ');
+    write_bytes(path, text);
+
+    StartupSettings start = load_startup_settings(path);
+    EXPECT_EQ(start.settings_were_new, !c.loads) << c.size;
+    EXPECT_EQ(start.config.volume, c.loads ? 7 : default_config().volume) << c.size;
+    EXPECT_FALSE(start.broken_copy_owed);
+    EXPECT_TRUE(read_all(path) == text) << c.size << ": the file is left as it is";
+    if (c.loads) {
+      EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"config.json"});
+    } else {
+      EXPECT_TRUE(read_all(dir.path() / "config.broken.json") == text) << "copied whole";
+      EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"config.broken.json", "config.json"}));
+    }
+  }
+}
+
+// Many players keep config.json elsewhere and link it in: it loads through
+// the link, and what the start writes goes to the file the link leads to.
+TEST(LoadStartupSettings, LinkedFileIsReadAndWrittenThroughTheLink) {
+  HudLayout implausible = plausible_layout();
+  implausible.life.r = 0.5;
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // the target's; none: the link leads nowhere
+    std::uint8_t volume;              // loaded
+    bool were_new;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"a regular file", std::string(R"({"volume":9})"), 9, false, false},
+      {"a file whose HUD is dropped", R"({"volume":9,"hud":)" + hud_json(implausible) + "}", 9, false, true},
+      {"a missing file", std::nullopt, default_config().volume, true, true},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    fs::create_directories(dir.path() / "data");
+    fs::create_directories(dir.path() / "dotfiles");
+    const fs::path path = dir.path() / "data" / "config.json";
+    const fs::path target = dir.path() / "dotfiles" / "brindlet.json";
+    if (c.text) write_bytes(target, *c.text);
+    fs::create_symlink("../dotfiles/brindlet.json", path);
+
+    StartupSettings start = load_startup_settings(path);
+    EXPECT_EQ(start.config.volume, c.volume) << c.name;
+    EXPECT_EQ(start.settings_were_new, c.were_new) << c.name;
+    EXPECT_FALSE(start.config.hud) << c.name;
+    ASSERT_TRUE(fs::is_symlink(path)) << c.name << ": the link is kept";
+    EXPECT_EQ(fs::read_symlink(path), "../dotfiles/brindlet.json") << c.name;
+    EXPECT_EQ(read_all(target), c.rewritten ? config_file_text(start.config) : *c.text) << c.name;
+    EXPECT_EQ(names_in(dir.path() / "data"), std::vector<std::string>{"config.json"}) << c.name;
+    EXPECT_EQ(names_in(dir.path() / "dotfiles"), std::vector<std::string>{"brindlet.json"}) << c.name;
+  }
+}
+
+// Runs `body` with a fresh, nearly empty tmpfs of `bytes` mounted on a
+// folder of its own, in a child process with user and mount namespaces of
+// its own (no privilege needed, nothing seen outside). The body's answer,
+// or kNoSmallDisk when the system allows no such mount.
+constexpr int kNoSmallDisk = 99;
+
+bool write_proc(const char* file, const std::string& text) {
+  const int fd = ::open(file, O_WRONLY);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+template <class Body>
+int on_small_disk(std::size_t bytes, Body body) {
+  TempFolder mount_point;
+  return testing::run_in_child([&] {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNoSmallDisk;
+    if (!write_proc("/proc/self/setgroups", "deny") ||
+        !write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+      return kNoSmallDisk;
+    }
+    const std::string size = "size=" + std::to_string(bytes);
+    if (::mount("none", mount_point.path().c_str(), "tmpfs", 0, size.c_str()) != 0) return kNoSmallDisk;
+    return body(mount_point.path());
+  });
+}
+
+// Fills the file system of `folder` to the last byte.
+void fill_disk(const fs::path& folder) {
+  std::FILE* filler = std::fopen((folder / "filler").c_str(), "wb");
+  if (!filler) return;
+  const std::string block(4096, 'f');
+  while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+  }
+  std::fclose(filler);
+}
+
+// On a full disk the broken copy was once written in place: the earlier copy
+// was cut to the part that fitted, or an empty copy was left, and the next
+// save then replaced the player's only whole file. Now the earlier copy stays
+// whole, and saves fail until the copy can be made.
+TEST(LoadStartupSettings, BrokenCopyOnAFullDiskKeepsTheEarlierCopyAndHoldsTheSaves) {
+  const std::string unreadable = "{\"rules\":[" + std::string(150000, '7') + "oops";
+  const std::string earlier = "{" + std::string(90000, 'e');
+  for (const bool has_earlier : {true, false}) {
+    const int code = on_small_disk(512 * 1024, [&](const fs::path& disk) {
+      const fs::path path = disk / "config.json";
+      const fs::path copy = disk / "config.broken.json";
+      if (write_file_direct(path, unreadable)) return 10;
+      if (has_earlier && write_file_direct(copy, earlier)) return 11;
+      fill_disk(disk);
+
+      StartupSettings start = load_startup_settings(path);
+      if (!start.settings_were_new || !start.broken_copy_owed) return 1;
+      auto copy_now = [&] { return read_file_bytes(copy); };
+      if (has_earlier ? copy_now().value() != earlier : fs::exists(copy)) return 2;
+      auto refused = save_settings(path, start.config, start.broken_copy_owed);
+      if (!refused || refused->kind != StoreFailure::io || !start.broken_copy_owed) return 3;
+      if (read_file_bytes(path).value() != unreadable) return 4;
+      if (has_earlier ? copy_now().value() != earlier : fs::exists(copy)) return 5;
+
+      // Room again: the save makes the copy, then replaces the file.
+      fs::remove(disk / "filler");
+      if (save_settings(path, start.config, start.broken_copy_owed) || start.broken_copy_owed) return 6;
+      if (copy_now().value() != unreadable) return 7;
+      if (read_file_bytes(path).value() != config_file_text(start.config)) return 8;
+      return 0;
+    });
+    if (code == kNoSmallDisk) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(code, 0) << (has_earlier ? "with" : "without") << " an earlier copy";
+  }
+}
+
+// Any failed copy holds the saves, not only a full disk; a copy made later
+// releases them.
+TEST(SaveSettings, OwedCopyIsMadeBeforeTheFileIsReplaced) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  write_bytes(path, "{oops");
+  fs::create_directory(dir.path() / "config.broken.json.tmp");  // blocks the copy's temporary file
+  StartupSettings start = load_startup_settings(path);
+  ASSERT_TRUE(start.broken_copy_owed);
+
+  AppConfig next = start.config;
+  next.volume = 12;
+  auto refused = save_settings(path, next, start.broken_copy_owed);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, std::errc::is_a_directory);
+  EXPECT_TRUE(start.broken_copy_owed);
+  EXPECT_EQ(read_all(path), "{oops");
+
+  fs::remove(dir.path() / "config.broken.json.tmp");
+  ASSERT_FALSE(save_settings(path, next, start.broken_copy_owed));
+  EXPECT_FALSE(start.broken_copy_owed);
+  EXPECT_EQ(read_all(dir.path() / "config.broken.json"), "{oops");
+  EXPECT_EQ(load_config(path).value().volume, 12);
+
+  // A file gone since the start has nothing to copy: the save goes ahead.
+  bool owed = true;
+  fs::remove(path);
+  ASSERT_FALSE(save_settings(path, next, owed));
+  EXPECT_FALSE(owed);
+  EXPECT_EQ(read_all(dir.path() / "config.broken.json"), "{oops");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The file calls on Linux: POSIX descriptors (open, read, pread, write,
-// fsync, close, fstat, stat, rename, unlink, getpid), errno as the error.
+// The file calls on Linux: POSIX descriptors (open, fcntl, read, pread,
+// write, fsync, close, fstat, stat, rename, unlink, getpid), errno as the
+// error.
 #include "base/file_calls.h"
 
 #include <fcntl.h>
@@ -127,7 +128,10 @@ std::error_code open_file(const std::filesystem::path& path, OpenMode mode, Syst
   int flags = O_RDONLY;
   switch (mode) {
     case OpenMode::read:
-      flags = O_RDONLY;
+      // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever when
+      // none comes; the flag is taken off again below so that reads behave
+      // as on any descriptor.
+      flags = O_RDONLY | O_NONBLOCK;
       break;
     case OpenMode::replace:
       flags = O_WRONLY | O_CREAT | O_TRUNC;
@@ -136,7 +140,17 @@ std::error_code open_file(const std::filesystem::path& path, OpenMode mode, Syst
       flags = O_WRONLY | O_CREAT | O_EXCL;
       break;
   }
-  return open_descriptor(path, flags, file.handle_);
+  if (std::error_code err = open_descriptor(path, flags, file.handle_)) return err;
+  if (mode == OpenMode::read) {
+    const int fd = descriptor(file.handle_);
+    const int now = ::fcntl(fd, F_GETFL);
+    if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+      std::error_code err = last_error();
+      file.close();
+      return err;
+    }
+  }
+  return {};
 }
 
 std::error_code open_folder(const std::filesystem::path& path, SystemFile& file) {
