@@ -1,11 +1,14 @@
-// One running instance per user and identifier: a Unix socket in a private
-// folder of the user's runtime folder. A later start connects, hands over its
-// working folder and arguments, and ends.
+// One running instance per user and identifier. The first start holds the
+// guard, a name in a private folder of the user's that only one process can
+// hold; a later start reaches the holder through it, hands over its working
+// folder and arguments, and ends.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +26,8 @@ struct HandOver {
 // cannot be read.
 std::string current_folder();
 
-// "$XDG_RUNTIME_DIR/brindlet/<identifier>.sock", else
-// "<tmp>/brindlet-<uid>/<identifier>.sock"; the folder is made private
-// (0700, ours). Nothing when no private folder can be had.
+// Where the guard of the identifier lives, in a folder of the user's that is
+// made private when needed. Nothing when no private folder can be had.
 std::optional<std::filesystem::path> instance_socket_path(std::string_view identifier,
                                                           const Environment& env = Environment::process());
 
@@ -45,14 +47,14 @@ struct HandOverLimits {
 class SingleInstance {
  public:
   enum class Role {
-    first,        // this process runs; ready_fd() and serve() take later starts
+    first,        // this process runs; ready_handle() and serve() take later starts
     handed_over,  // another instance runs and has the arguments
     refused,      // another instance runs and did not take them; problem() says why
     unguarded,    // no guard could be set up; this process runs alone
   };
 
   // Connects to a running instance and hands over, or becomes the one that
-  // listens. A socket file owned by another user is never used or removed.
+  // listens. A guard left by another user is never used or removed.
   static SingleInstance acquire(const std::filesystem::path& socket, const HandOver& mine,
                                 const HandOverLimits& limits = {});
 
@@ -64,10 +66,10 @@ class SingleInstance {
   // For a refused start, the sentence saying why.
   const std::string& problem() const { return problem_; }
 
-  // For the first instance, a descriptor that is readable whenever serve()
-  // has work: a later start waits, one sent more, or one ran out of time.
-  // Negative otherwise.
-  int ready_fd() const { return ready_; }
+  // For the first instance, the system's handle that the shell's event loop
+  // waits on: ready whenever serve() has work (a later start waits, one sent
+  // more, or one ran out of time). -1 otherwise.
+  std::intptr_t ready_handle() const;
 
   // Does that work without ever waiting: accepts waiting starts, reads what
   // they have sent so far, answers the complete ones, and drops those past
@@ -75,23 +77,11 @@ class SingleInstance {
   std::vector<HandOver> serve();
 
  private:
-  struct Reading {
-    int fd;
-    std::string bytes;
-    std::chrono::steady_clock::time_point until;
-  };
-  SingleInstance(Role role, std::string problem = {}) : role_(role), problem_(std::move(problem)) {}
-  void accept_waiting();
-  void arm_timer();
+  struct Listener;  // the system's side of a first instance
+  SingleInstance(Role role, std::string problem = {}, std::unique_ptr<Listener> listener = nullptr);
   Role role_;
   std::string problem_;
-  HandOverLimits limits_;
-  int fd_ = -1;     // the listening socket
-  int ready_ = -1;  // epoll over the socket, the readings and the timer
-  int timer_ = -1;  // fires at the earliest reading's deadline
-  bool listening_ = false;
-  std::vector<Reading> readings_;
-  std::filesystem::path path_;
+  std::unique_ptr<Listener> listener_;
 };
 
 }  // namespace brindlet

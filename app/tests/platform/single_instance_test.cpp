@@ -54,7 +54,7 @@ bool dropped_unanswered(int fd, std::chrono::milliseconds wait) {
 }
 
 // Serves a first instance on a thread of its own as the shells' loops do:
-// woken by ready_fd(), it calls serve() and keeps what that answers. Read
+// woken by ready_handle(), it calls serve() and keeps what that answers. Read
 // taken() once stopped.
 class ServingLoop {
  public:
@@ -78,7 +78,7 @@ class ServingLoop {
  private:
   void run() {
     for (;;) {
-      pollfd watched[2] = {{first_.ready_fd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      pollfd watched[2] = {{static_cast<int>(first_.ready_handle()), POLLIN, 0}, {stop_[0], POLLIN, 0}};
       if (poll(watched, 2, -1) < 0 && errno != EINTR) return;
       if (watched[1].revents) return;
       for (HandOver& hand_over : first_.serve()) taken_.push_back(std::move(hand_over));

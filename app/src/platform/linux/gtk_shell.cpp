@@ -112,9 +112,9 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
         },
         this));
   }
-  if (guard_ && guard_->instance.ready_fd() >= 0) {
+  if (guard_ && guard_->instance.ready_handle() >= 0) {
     sources_.push_back(g_unix_fd_add(
-        guard_->instance.ready_fd(), G_IO_IN,
+        static_cast<int>(guard_->instance.ready_handle()), G_IO_IN,
         [](gint, GIOCondition, gpointer self) -> gboolean {
           static_cast<GtkShell*>(self)->accept_second_start();
           return G_SOURCE_CONTINUE;

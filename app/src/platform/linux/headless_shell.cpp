@@ -49,7 +49,7 @@ int HeadlessShell::run(const AppContext& context, AppAssembly& assembly) {
   std::printf("%s %s is running without windows. Press Ctrl+C to quit.\n", context.product.c_str(),
               context.version.c_str());
   std::fflush(stdout);
-  const int later_starts = instance_ ? instance_->ready_fd() : -1;
+  const int later_starts = instance_ ? static_cast<int>(instance_->ready_handle()) : -1;
   wait_for_stop_signal(later_starts, [&] {
     for (const HandOver& hand_over : instance_->serve()) {
       if (assembly.on_second_instance) assembly.on_second_instance(hand_over.args, hand_over.cwd);

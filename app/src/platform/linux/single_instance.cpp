@@ -141,6 +141,10 @@ std::string current_folder() {
   return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
+// The guard is a Unix socket: "$XDG_RUNTIME_DIR/brindlet/<identifier>.sock",
+// else "<tmp>/brindlet-<uid>/<identifier>.sock"; the folder is made private
+// (0700, ours). Binding the name succeeds for one process only; a socket
+// file owned by another user is never used or removed.
 std::optional<std::filesystem::path> instance_socket_path(std::string_view identifier, const Environment& env) {
   std::string name = std::string(identifier) + ".sock";
   if (auto runtime = absolute_path_variable(env.get, "XDG_RUNTIME_DIR")) {
@@ -151,6 +155,34 @@ std::optional<std::filesystem::path> instance_socket_path(std::string_view ident
   if (make_private_folder(folder, env.uid)) return folder / name;
   return std::nullopt;
 }
+
+// The first instance's side: the listening socket and the starts being read,
+// all watched by one epoll set that the shell's loop waits on; a timer in
+// the set fires at the earliest reading's deadline.
+struct SingleInstance::Listener {
+  struct Reading {
+    int fd;
+    std::string bytes;
+    std::chrono::steady_clock::time_point until;
+  };
+
+  Listener() = default;
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  ~Listener();
+
+  void accept_waiting();
+  void arm_timer();
+  std::vector<HandOver> serve();
+
+  HandOverLimits limits;
+  int fd = -1;     // the listening socket
+  int ready = -1;  // epoll over the socket, the readings and the timer
+  int timer = -1;
+  bool listening = false;
+  std::vector<Reading> readings;
+  std::filesystem::path path;
+};
 
 SingleInstance SingleInstance::acquire(const std::filesystem::path& socket_path, const HandOver& mine,
                                        const HandOverLimits& limits) {
@@ -186,21 +218,22 @@ SingleInstance SingleInstance::acquire(const std::filesystem::path& socket_path,
     int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     umask(old);
     if (bound == 0 && listen(fd, 8) == 0) {
-      SingleInstance first(Role::first);
-      first.limits_ = limits;
-      first.fd_ = fd;
-      first.path_ = socket_path;
-      first.ready_ = epoll_create1(EPOLL_CLOEXEC);
-      first.timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-      epoll_event timer{EPOLLIN, {.fd = first.timer_}};
-      if (first.ready_ < 0 || first.timer_ < 0 || epoll_ctl(first.ready_, EPOLL_CTL_ADD, first.timer_, &timer) != 0) {
+      auto listener = std::make_unique<Listener>();
+      listener->limits = limits;
+      listener->fd = fd;
+      listener->path = socket_path;
+      listener->ready = epoll_create1(EPOLL_CLOEXEC);
+      listener->timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+      epoll_event timer{EPOLLIN, {.fd = listener->timer}};
+      if (listener->ready < 0 || listener->timer < 0 ||
+          epoll_ctl(listener->ready, EPOLL_CTL_ADD, listener->timer, &timer) != 0) {
         // The guard holds all the same; later starts are only not served.
-        if (first.ready_ >= 0) close(first.ready_);
-        first.ready_ = -1;
-        return first;
+        if (listener->ready >= 0) close(listener->ready);
+        listener->ready = -1;
+      } else {
+        listener->accept_waiting();
       }
-      first.accept_waiting();
-      return first;
+      return SingleInstance(Role::first, {}, std::move(listener));
     }
     close(fd);
     if (errno != EADDRINUSE) return SingleInstance(Role::unguarded);
@@ -208,33 +241,28 @@ SingleInstance SingleInstance::acquire(const std::filesystem::path& socket_path,
   return SingleInstance(Role::unguarded);
 }
 
-SingleInstance::SingleInstance(SingleInstance&& other) noexcept
-    : role_(other.role_),
-      problem_(std::move(other.problem_)),
-      limits_(other.limits_),
-      fd_(std::exchange(other.fd_, -1)),
-      ready_(std::exchange(other.ready_, -1)),
-      timer_(std::exchange(other.timer_, -1)),
-      listening_(other.listening_),
-      readings_(std::move(other.readings_)),
-      path_(std::move(other.path_)) {
-  other.readings_.clear();
-  other.path_.clear();
-}
+SingleInstance::SingleInstance(Role role, std::string problem, std::unique_ptr<Listener> listener)
+    : role_(role), problem_(std::move(problem)), listener_(std::move(listener)) {}
+SingleInstance::SingleInstance(SingleInstance&&) noexcept = default;
+SingleInstance::~SingleInstance() = default;
 
-SingleInstance::~SingleInstance() {
-  for (const Reading& reading : readings_) close(reading.fd);
-  if (ready_ >= 0) close(ready_);
-  if (timer_ >= 0) close(timer_);
-  if (fd_ >= 0) {
-    close(fd_);
-    if (!path_.empty()) unlink(path_.c_str());
+std::intptr_t SingleInstance::ready_handle() const { return listener_ ? listener_->ready : -1; }
+
+std::vector<HandOver> SingleInstance::serve() { return listener_ ? listener_->serve() : std::vector<HandOver>{}; }
+
+SingleInstance::Listener::~Listener() {
+  for (const Reading& reading : readings) close(reading.fd);
+  if (ready >= 0) close(ready);
+  if (timer >= 0) close(timer);
+  if (fd >= 0) {
+    close(fd);
+    if (!path.empty()) unlink(path.c_str());
   }
 }
 
-void SingleInstance::accept_waiting() {
-  while (readings_.size() < kMaxReadings) {
-    int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+void SingleInstance::Listener::accept_waiting() {
+  while (readings.size() < kMaxReadings) {
+    int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       break;
@@ -243,46 +271,46 @@ void SingleInstance::accept_waiting() {
     socklen_t length = sizeof peer;
     epoll_event readable{EPOLLIN, {.fd = client}};
     if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid() ||
-        epoll_ctl(ready_, EPOLL_CTL_ADD, client, &readable) != 0) {
+        epoll_ctl(ready, EPOLL_CTL_ADD, client, &readable) != 0) {
       close(client);
       continue;
     }
-    readings_.push_back({client, {}, Clock::now() + limits_.read_deadline});
+    readings.push_back({client, {}, Clock::now() + limits.read_deadline});
   }
   // While every reading is taken, later starts wait in the queue rather than
   // wake the loop for nothing.
-  const bool listen = readings_.size() < kMaxReadings;
-  if (listen != listening_) {
-    epoll_event readable{EPOLLIN, {.fd = fd_}};
-    if (epoll_ctl(ready_, listen ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd_, &readable) == 0) listening_ = listen;
+  const bool listen = readings.size() < kMaxReadings;
+  if (listen != listening) {
+    epoll_event readable{EPOLLIN, {.fd = fd}};
+    if (epoll_ctl(ready, listen ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd, &readable) == 0) listening = listen;
   }
   arm_timer();
 }
 
-void SingleInstance::arm_timer() {
+void SingleInstance::Listener::arm_timer() {
   itimerspec when{};
-  if (!readings_.empty()) {
-    auto earliest = readings_.front().until;
-    for (const Reading& reading : readings_) earliest = std::min(earliest, reading.until);
+  if (!readings.empty()) {
+    auto earliest = readings.front().until;
+    for (const Reading& reading : readings) earliest = std::min(earliest, reading.until);
     auto left = std::chrono::ceil<std::chrono::nanoseconds>(earliest - Clock::now()).count();
     if (left < 1) left = 1;  // zero would disarm it
     when.it_value.tv_sec = static_cast<time_t>(left / 1'000'000'000);
     when.it_value.tv_nsec = static_cast<long>(left % 1'000'000'000);
   }
-  timerfd_settime(timer_, 0, &when, nullptr);
+  timerfd_settime(timer, 0, &when, nullptr);
 }
 
-std::vector<HandOver> SingleInstance::serve() {
+std::vector<HandOver> SingleInstance::Listener::serve() {
   std::vector<HandOver> done;
-  if (ready_ < 0) return done;
+  if (ready < 0) return done;
   // Every source is read through below, so the set needs no epoll_wait: a
   // poll of it sees only what is still ready.
   std::uint64_t expirations = 0;
-  ssize_t ignored = read(timer_, &expirations, sizeof expirations);
+  ssize_t ignored = read(timer, &expirations, sizeof expirations);
   (void)ignored;
 
   const auto now = Clock::now();
-  std::erase_if(readings_, [&](Reading& reading) {
+  std::erase_if(readings, [&](Reading& reading) {
     bool ended = false;
     char buffer[4096];
     for (;;) {
@@ -291,7 +319,7 @@ std::vector<HandOver> SingleInstance::serve() {
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (n > 0) {
         reading.bytes.append(buffer, static_cast<std::size_t>(n));
-        if (reading.bytes.size() <= limits_.max_bytes) continue;
+        if (reading.bytes.size() <= limits.max_bytes) continue;
         ended = true;  // longer than any start sends: dropped unanswered
         break;
       }
