@@ -1,6 +1,7 @@
 #include "support/temp_folder.h"
 #include "platform/autostart.h"
 #include "platform/processes.h"
+#include "platform/linux/desktop_entry.h"
 
 #include <fcntl.h>
 #include <signal.h>
