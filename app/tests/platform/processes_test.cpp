@@ -2,6 +2,7 @@
 #include "platform/autostart.h"
 #include "platform/processes.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/process_scanner.h"
 
 #include <fcntl.h>
 #include <signal.h>
