@@ -3,8 +3,9 @@
 # folders before it in its library's order, the core includes nothing of the
 # application, the platform bodies are included only by platform bodies, and
 # system headers of the desktop and of the operating system stay in the
-# application's platform bodies (app/src/platform/linux, later win32).
-# Prints every offending line and fails when there is one.
+# application's platform bodies (app/src/platform/linux, later win32), and
+# the neutral platform headers and portable platform code name no operating
+# system. Prints every offending line and fails when there is one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -92,6 +93,26 @@ while IFS= read -r hit; do
     *) report "$hit" ;;
   esac
 done < <(grep -rnE "$system_headers" core/src app/src)
+
+# The neutral platform files (app/src/platform/*.h and *.cpp beside them)
+# and the core's file calls say what a service means for its callers; which
+# system gives it, and how, is told in the bodies. The words are matched
+# case-sensitively, as names are written: the systems and their desktop
+# pieces (Linux, X11, Wayland, GTK, WebKit, Win32, macOS...), the Linux
+# mechanisms (/proc, /dev/, XDG and xdg-open, .desktop files, evdev, file
+# descriptors, umask) and errno names (E and three or more capitals, as
+# EINTR, ENOENT; std::errc's names say the same portably). "Windows" is the
+# system only with its capital, so the game's windows are not caught (and a
+# sentence about them must not start with the word); "Wine" and "Proton" are
+# how the game runs on Linux. "unix_seconds_now" and other identifiers are
+# not matched: \b does not stop at '_'.
+os_words='\b(Linux|X11|Xlib|Xorg|Xvfb|XWayland|Wayland|GTK|GDK|GLib|WebKit[A-Za-z]*|Win32|Win64|Windows|[Uu]nix|POSIX|XDG[A-Z_]*|evdev|PulseAudio|macOS|Wine|Proton|errno|umask|E[A-Z]{3,})\b|\bX (server|window|display|id)|/proc\b|/dev/|\bxdg-|\.desktop\b|\b[Ff]ile descriptors?\b'
+
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  rest=${hit#*:}
+  report "$file:${rest%%:*}: a neutral platform file names an operating system: ${rest#*:}"
+done < <(grep -nHE "$os_words" app/src/platform/*.h app/src/platform/*.cpp core/src/base/file_calls.h)
 
 if [[ $failed -ne 0 ]]; then
   echo "check-layout: the layout rules above are broken" >&2

@@ -1,10 +1,10 @@
-// Start with the game: the user's XDG autostart entry that runs the waiter
-// ("<program> --wait-for-game <identifier> <settings path>") at sign-in.
+// Start with the game: the user's entry among the programs the desktop
+// starts at sign-in, which runs the waiter ("<program> --wait-for-game
+// <identifier> <settings path>").
 //
-// The entry is $XDG_CONFIG_HOME/autostart/<identifier>.desktop. Desktops can
-// turn an entry off without removing it (Hidden=true or
-// X-GNOME-Autostart-enabled=false); such an entry reads as off, and writing
-// the entry again replaces it whole, which clears that mark.
+// Where the entry is kept and how it is written is the platform body's. The
+// desktop may turn an entry off without removing it; such an entry reads as
+// off, and writing the entry again replaces it whole, which clears that mark.
 #pragma once
 
 #include <filesystem>
@@ -24,38 +24,14 @@ namespace brindlet {
 // tables; the platform's body gives the wording of the system it runs on.
 std::string_view autostart_failed_text();
 
-// The user's autostart entry for the identifier:
-// $XDG_CONFIG_HOME/autostart/<identifier>.desktop, with $HOME/.config used
-// when XDG_CONFIG_HOME is unset, empty or not absolute. Nullopt when neither
-// gives an absolute folder or the identifier is not a plain file name.
-std::optional<std::filesystem::path> autostart_entry_path(std::string_view identifier,
-                                                          const EnvLookup& env);
-
-// Whether the text of a desktop entry leaves it in force: false when its
-// [Desktop Entry] group sets Hidden=true or X-GNOME-Autostart-enabled=false.
-bool desktop_entry_enabled(std::string_view text);
-
-// Whether the autostart entry exists, can be read and is not disabled.
+// Whether the autostart entry exists, can be read and is not turned off.
+// The environment tells where the user's entries are.
 bool autostart_enabled(std::string_view identifier, const EnvLookup& env);
 bool autostart_enabled(std::string_view identifier);
-
-// One argument of an Exec line as the file holds it: quoted when it is empty
-// or holds a reserved character, with '"', '`', '$' and '\' escaped inside
-// the quotes, '%' doubled, and then every backslash doubled for the string
-// value. Nothing when the argument holds a control character, which no
-// entry line can carry.
-std::optional<std::string> desktop_exec_argument(std::string_view argument);
-
-// The arguments (program first) as an Exec value, separated by spaces.
-std::optional<std::string> desktop_exec_line(const std::vector<std::string>& arguments);
 
 // The name the entry shows: "Brindlet" for the program's own identifier,
 // else the identifier.
 std::string autostart_entry_name(std::string_view identifier);
-
-// The whole entry text for the waiter command line.
-std::optional<std::string> autostart_entry_text(std::string_view identifier, const std::filesystem::path& program,
-                                                const std::filesystem::path& settings_path);
 
 // What set_autostart uses of the system.
 struct AutostartSystem {
@@ -73,7 +49,9 @@ void use_autostart_system(AutostartSystem system);
 
 // On: writes the entry (atomically) and starts the waiter at once; the entry
 // stays written when the start fails. Off: removes the entry; no entry is
-// success. Every failure answers autostart_failed_text().
+// success. Every failure answers autostart_failed_text(), as does an
+// identifier that is no plain file name or an environment that names no
+// place for the user's entries.
 Result<void> set_autostart(std::string_view identifier, const std::filesystem::path& settings_path, bool on,
                            const AutostartSystem& system);
 

@@ -1,8 +1,8 @@
 // Opening web addresses in the player's browser and folders in the desktop's
 // file manager.
 //
-// On Linux the desktop's opener (xdg-open) is started with the address or
-// path as its only argument, never through a shell, and not waited for.
+// The desktop's opener is started with the address or path as its only
+// argument, never through a shell, and not waited for.
 #pragma once
 
 #include <filesystem>
@@ -33,7 +33,7 @@ Result<void> open_in_browser(std::string_view url);
 // otherwise the system's description of why it could not be started.
 Result<void> open_folder(const std::filesystem::path& folder);
 
-// The first executable `name` in the folders of $PATH.
+// The first executable `name` in the folders of the PATH variable.
 std::optional<std::filesystem::path> find_program(std::string_view name, const EnvLookup& env = system_env());
 
 }  // namespace brindlet

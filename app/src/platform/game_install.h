@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 
 #include "platform/paths.h"
 
@@ -18,13 +17,6 @@ std::optional<std::filesystem::path> client_log_path(const std::filesystem::path
 // The log file of an installed game, looked for where the system's game
 // stores and launchers install it: the first place with a log file.
 std::optional<std::filesystem::path> installed_game_log(const Environment& env);
-
-// A drive path of the game's own system ("C:\\Games\\PathOfExile.exe" or with
-// "/") as a path of this system, through the compatibility layer's folder
-// `prefix` that holds the game's drives. Nothing for a text that is no
-// drive path.
-std::optional<std::filesystem::path> wine_unix_path(std::string_view windows_path,
-                                                    const std::filesystem::path& prefix);
 
 // The program file of a running process, as the folder to look for the
 // game's log in: where the game runs through a compatibility layer, the

@@ -6,10 +6,11 @@
 // them (the game window tracker, key chords, pasting, the overlay's keyboard
 // hand-over) is plain code over this interface, in the headers beside it, so
 // that callers can be tested against the recording fake as well as against a
-// real X server.
+// real desktop.
 //
-// Window handles are X window ids of client windows (the windows the
-// applications made, not the window manager's frames); 0 means none.
+// Window handles are the window system's numbers of client windows (the
+// windows the applications made, not the window manager's frames); 0 means
+// none.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,7 @@ struct InputEvent {
 
 // The clipboard's contents, one entry per data type the owner offered.
 struct ClipboardEntry {
-  std::string type;  // e.g. "UTF8_STRING", "text/plain", "image/png"
+  std::string type;  // the system's name of the type, e.g. "text/plain", "image/png"
   std::string bytes;
   bool operator==(const ClipboardEntry&) const = default;
 };
@@ -93,8 +94,9 @@ class Platform {
   virtual WindowHandle foreground_window() = 0;
   // Asks for the window to be brought to the front (restored when minimised).
   virtual void bring_to_front(WindowHandle window) = 0;
-  // The top-level window that takes input at the point; 0 when none. Windows
-  // whose input shape leaves the point out (click-through) are passed over.
+  // The top-level window that takes input at the point; 0 when none. A
+  // window whose input shape leaves the point out (click-through) is passed
+  // over.
   virtual WindowHandle window_at(ScreenPoint point) = 0;
   virtual std::optional<ScreenPoint> cursor_position() = 0;
   // True when the client area of `window` lies on the screen and no window

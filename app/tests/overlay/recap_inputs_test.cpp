@@ -11,6 +11,7 @@
 
 #include "overlay/overlay_upkeep.h"
 #include "platform/game_input.h"
+#include "platform/linux/evdev_gamepads.h"
 #include "platform/linux/x11_platform.h"
 #include "support/temp_folder.h"
 #include "support/x_session.h"

@@ -2,6 +2,7 @@
 #include "platform/linux/texts.h"
 #include "program/command_table.h"
 #include "platform/autostart.h"
+#include "platform/linux/desktop_entry.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>

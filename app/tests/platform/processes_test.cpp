@@ -1,6 +1,8 @@
 #include "support/temp_folder.h"
 #include "platform/autostart.h"
 #include "platform/processes.h"
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/process_scanner.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -5,6 +5,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_shell.h"
 #include "platform/autostart.h"
+#include "platform/linux/desktop_entry.h"
 #include "platform/processes.h"
 #include "settings/settings_commands.h"
 #include "shell/version.h"

@@ -1,6 +1,7 @@
 #include "support/test_files.h"
 #include "support/temp_folder.h"
 #include "recap/game_log.h"
+#include "platform/linux/wine_prefix.h"
 #include "shell/shared.h"
 
 #include <gtest/gtest.h>
@@ -127,11 +128,11 @@ TEST(InstalledGameLog, SteamLibrariesThenWinePrefixes) {
   EXPECT_EQ(installed_game_log(env()), root_log);
 }
 
-TEST(WineUnixPath, MapsDrivePathsThroughDosdevices) {
+TEST(WinePrefixPath, MapsDrivePathsThroughDosdevices) {
   const fs::path prefix = "/p";
   struct Case {
     const char* windows;
-    std::optional<fs::path> unix_path;
+    std::optional<fs::path> path;
   } cases[] = {
       {"C:\\Games\\Path of Exile 2\\PathOfExile.exe", fs::path("/p/dosdevices/c:/Games/Path of Exile 2/PathOfExile.exe")},
       {"z:/home/a/PathOfExile.exe", fs::path("/p/dosdevices/z:/home/a/PathOfExile.exe")},
@@ -141,7 +142,7 @@ TEST(WineUnixPath, MapsDrivePathsThroughDosdevices) {
       {"1:\\x.exe", std::nullopt},
       {"C:", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(wine_unix_path(c.windows, prefix), c.unix_path) << c.windows;
+  for (const Case& c : cases) EXPECT_EQ(wine_prefix_path(c.windows, prefix), c.path) << c.windows;
 }
 
 // Starts /bin/sleep with the given argv[0] and environment.

@@ -1,4 +1,5 @@
 #include "platform/autostart.h"
+#include "platform/linux/desktop_entry.h"
 #include "platform/linux/texts.h"
 #include "base/ascii_text.h"
 

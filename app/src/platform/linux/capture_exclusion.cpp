@@ -1,3 +1,10 @@
+// X11 has no per-window display affinity, so nothing here changes what a
+// capture shows: the flag is only recorded. What the captures do instead:
+// under a compositing manager the game's capture reads the game's own
+// picture, so no other window, this program's included, is ever in it;
+// without one the screen is read as shown and the windows over the game are
+// in the picture, which is why the point tests count the overlay as part of
+// the game.
 #include "platform/capture_exclusion.h"
 
 #include <map>

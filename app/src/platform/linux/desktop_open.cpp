@@ -1,3 +1,5 @@
+// The desktop's opener is xdg-open, looked for in $PATH and started through
+// launch_detached.
 #include "platform/desktop_open.h"
 #include "platform/linux/texts.h"
 

@@ -1,5 +1,6 @@
 #include "platform/linux/desktop_parts.h"
 
+#include "platform/linux/evdev_gamepads.h"
 #include "platform/linux/pulse_output.h"
 #include "platform/linux/x11_platform.h"
 

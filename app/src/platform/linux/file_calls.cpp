@@ -1,6 +1,18 @@
-// The file calls on Linux: POSIX descriptors (open, fcntl, read, pread,
-// write, fsync, close, fstat, stat, rename, unlink, getpid), errno as the
-// error.
+// The file calls on Linux: POSIX descriptors (open, fcntl, read, pread, write,
+// fsync, close, fstat, stat, rename, unlink, getpid), errno as the error:
+// std::generic_category() is errno's own numbering, so no translation is
+// needed (ENOENT, EACCES, EISDIR, EEXIST, ENOTDIR, EIO, EINVAL).
+//
+// - A call interrupted by a signal (EINTR) is made again, close apart.
+// - Every descriptor is opened with O_CLOEXEC, so no started program
+//   inherits it; a file for reading is opened with O_NONBLOCK (cleared at
+//   once with fcntl), so that a pipe with no writer does not hold the
+//   opening.
+// - New files are made with mode 0644, less the umask.
+// - fsync of a folder answers EINVAL on file systems that cannot flush
+//   folders; flush_entries takes that as success.
+// - unlink of a folder is EISDIR on Linux (POSIX also allows EPERM).
+// - The closed handle -1 is no descriptor.
 #include "base/file_calls.h"
 
 #include <fcntl.h>

@@ -6,18 +6,16 @@
 // under "Grinding Gear Games/Path of Exile 2" and under
 // "Steam/steamapps/common/Path of Exile 2".
 //
-// wine_unix_path: the drive's link in "<prefix>/dosdevices" followed by the
-// rest of the path.
-//
 // game_exe_path: a game under Wine or Proton shows its Windows path as
 // argv[0] (/proc/<pid>/cmdline); it is mapped through the process's own
 // prefix ($WINEPREFIX, else $STEAM_COMPAT_DATA_PATH/pfx, else $HOME/.wine of
 // the process, from /proc/<pid>/environ) and the drive links resolved. An
 // absolute argv[0] is taken as it is; otherwise the /proc/<pid>/exe link.
 #include "platform/game_install.h"
+#include "platform/linux/wine_prefix.h"
 
 #include "base/store_file.h"
-#include "platform/steam.h"
+#include "platform/linux/steam.h"
 
 namespace brindlet {
 
@@ -68,7 +66,7 @@ std::optional<fs::path> installed_game_log(const Environment& env) {
   return std::nullopt;
 }
 
-std::optional<fs::path> wine_unix_path(std::string_view windows_path, const fs::path& prefix) {
+std::optional<fs::path> wine_prefix_path(std::string_view windows_path, const fs::path& prefix) {
   if (windows_path.size() < 3 || windows_path[1] != ':' || (windows_path[2] != '\\' && windows_path[2] != '/')) {
     return std::nullopt;
   }
@@ -104,7 +102,7 @@ std::optional<fs::path> game_exe_path(std::uint32_t pid) {
       }
     }
     if (prefix) {
-      if (auto path = wine_unix_path(argv0, *prefix)) {
+      if (auto path = wine_prefix_path(argv0, *prefix)) {
         // Through the drive links to the real folder, which is what gets
         // written to game-folder.txt.
         std::error_code ec;

@@ -1,3 +1,22 @@
+// Linux rules:
+// - Data folder: $XDG_DATA_HOME/<identifier>, else $HOME/.local/share/<identifier>
+//   (a variable that is unset, empty or not an absolute path is ignored), else
+//   the private folder "<tmp>/brindlet-<uid>".
+// - Trade data folder: $XDG_CACHE_HOME/brindlet/trade (else
+//   $HOME/.cache/brindlet/trade); without a cache home
+//   "<tmp>/brindlet-<uid>/trade".
+// - <tmp> is the system's temporary folder, which honours TMPDIR; the uid is
+//   the effective user id. A private folder is one owned by that uid with
+//   mode 0700 exactly.
+// - Game documents: the game runs under Proton or Wine, so its "Documents"
+//   folder lies inside a Windows prefix. The first that exists of:
+//    1. in each Steam library, the Proton prefix of the game:
+//       steamapps/compatdata/2694490/pfx/drive_c/users/steamuser/Documents/My Games/Path of Exile 2
+//       The libraries are those of steam_libraries (linux/steam.h);
+//    2. the Wine prefix $WINEPREFIX (default ~/.wine):
+//       drive_c/users/<$USER, else $LOGNAME>/Documents/My Games/Path of Exile 2.
+//   When none exists, the Proton path of the first Steam library found; when
+//   there is no Steam library either, nothing.
 #include "platform/paths.h"
 
 #include <sys/stat.h>
@@ -7,7 +26,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/steam.h"
+#include "platform/linux/steam.h"
 #include "base/store_file.h"
 
 namespace brindlet {

@@ -1,4 +1,5 @@
 #include "platform/processes.h"
+#include "platform/linux/process_scanner.h"
 
 #include <cstring>
 
@@ -203,6 +204,8 @@ std::vector<ProcessEntry> ProcessScanner::scan() {
   return processes;
 }
 
+// /proc/self/exe; a program file replaced while running reads as
+// "<path> (deleted)", and the replacement at <path> is taken when it exists.
 std::optional<std::filesystem::path> current_exe_path() {
   std::string target(256, '\0');
   while (true) {

@@ -1,4 +1,4 @@
-#include "platform/steam.h"
+#include "platform/linux/steam.h"
 
 #include <optional>
 #include <string_view>

@@ -1,4 +1,5 @@
 #include "platform/linux/x11_platform.h"
+#include "platform/linux/process_scanner.h"
 #include "platform/game_input.h"
 #include "platform/linux/x11_error_trap.h"
 #include "base/mutex.h"

@@ -5,7 +5,8 @@
 // WM_STATE and _NET_WM_STATE_HIDDEN, the foreground through
 // _NET_ACTIVE_WINDOW. The window at a point follows the stacking order of the
 // root's children and each window's input shape, so a click-through window
-// (empty input shape) counts as not there.
+// (empty input shape) counts as not there. Window handles are the X window
+// ids of the client windows.
 //
 // Capture: while a compositing manager runs (it owns _NET_WM_CM_S<screen>),
 // every top-level window has a picture of its own in the server, and the
@@ -31,7 +32,8 @@
 // restored are served for as long as it owns the selection; large data goes
 // in incremental chunks both ways. Data types are copied when they come as
 // 8-bit data; window-system handles (pixmaps, windows, colour maps) are
-// left out of a saved clipboard, as is data above 256 MiB.
+// left out of a saved clipboard, as is data above 256 MiB. An entry's type
+// is the name of its target atom (UTF8_STRING, text/plain, image/png...).
 #pragma once
 
 #include <memory>

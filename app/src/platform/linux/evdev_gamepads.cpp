@@ -1,4 +1,4 @@
-#include "platform/gamepads.h"
+#include "platform/linux/evdev_gamepads.h"
 
 #include <fcntl.h>
 #include <linux/input.h>
