@@ -42,8 +42,8 @@ struct WaiterDeps {
   std::function<void(std::chrono::milliseconds)> sleep;
   std::optional<std::filesystem::path> lock_folder;  // none: no folder for the lock
 
-  // The real pieces: /proc, the XDG autostart entry, the settings file, a
-  // detached launch, the wall clock and a real sleep.
+  // The real pieces: the system's process list, the start-with-game entry,
+  // the settings file, a detached launch, the wall clock and a real sleep.
   static WaiterDeps system();
 };
 
