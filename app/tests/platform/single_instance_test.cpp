@@ -18,29 +18,13 @@
 #include <future>
 #include <thread>
 
+#include "support/socket_peer.h"
+
 namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-sockaddr_un address_of(const fs::path& socket) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-  return address;
-}
-
-// A raw connection to the socket, as a start that misbehaves makes it.
-int connect_to(const fs::path& socket) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address = address_of(socket);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Whether the instance ended the connection: true once it is closed from
 // the far end with no answer; false while it stays open for `wait`, or when
@@ -129,7 +113,7 @@ TEST_F(SingleInstanceTest, ASlowStartDoesNotHoldUpTheNext) {
   ASSERT_EQ(first.role(), SingleInstance::Role::first);
   auto loop = std::make_unique<ServingLoop>(first);
 
-  int slow = connect_to(socket);
+  int slow = testing::connect_to(socket);
   ASSERT_GE(slow, 0);
   std::atomic<bool> done{false};
   // A byte every 0.2 s, until the instance goes away (or 20 s at most).
@@ -190,7 +174,7 @@ TEST_F(SingleInstanceTest, AStartThatDoesNotFinishIsDroppedUnanswered) {
     SingleInstance first = SingleInstance::acquire(socket, {"/", {"brindlet"}}, limits);
     ASSERT_EQ(first.role(), SingleInstance::Role::first);
     ServingLoop loop(first);
-    int fd = connect_to(socket);
+    int fd = testing::connect_to(socket);
     ASSERT_GE(fd, 0);
     c.behave(fd);
     EXPECT_TRUE(dropped_unanswered(fd, 10s));
@@ -234,7 +218,7 @@ TEST_F(SingleInstanceTest, AHandOverOverTheBoundIsRefusedByTheStartItself) {
 TEST_F(SingleInstanceTest, AListenerThatNeverAnswersMakesTheStartEndRefused) {
   fs::path socket = dir_ / "app.brindlet.sock";
   int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address = address_of(socket);
+  sockaddr_un address = testing::socket_address(socket);
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(listener, 0), 0);
   std::vector<int> held;
@@ -254,7 +238,7 @@ TEST_F(SingleInstanceTest, AListenerThatNeverAnswersMakesTheStartEndRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // With a queue of none, one connection that is never accepted fills it.
-    int queued = c.accepted ? -1 : connect_to(socket);
+    int queued = c.accepted ? -1 : testing::connect_to(socket);
     auto start = std::async(std::launch::async, [&] {
       return SingleInstance::acquire(socket, {"/", {"brindlet", std::string(c.argument, 'z')}},
                                      {.answer_wait = 500ms});
@@ -282,7 +266,7 @@ TEST_F(SingleInstanceTest, ASocketLeftByAnEndedInstanceIsReplaced) {
   {
     // A listener that went away without removing its socket file.
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address = address_of(socket);
+    sockaddr_un address = testing::socket_address(socket);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(fd);
   }

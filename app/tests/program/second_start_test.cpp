@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "shell/version.h"
+#include "support/socket_peer.h"
 
 namespace brindlet {
 namespace {
@@ -45,22 +46,6 @@ constexpr Shell kShells[] = {{"without windows", false}, {"with windows", true}}
 
 fs::path socket_in(const Home& home) { return home.runtime() / "brindlet" / (std::string(kAppIdentifier) + ".sock"); }
 
-sockaddr_un address_of(const fs::path& socket) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-  return address;
-}
-
-int connect_to(const fs::path& socket) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address = address_of(socket);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Arguments that add up to `bytes`, in pieces the system lets one argument be.
 std::vector<std::string> long_arguments(std::size_t bytes) {
@@ -82,7 +67,7 @@ class SlowStart {
       const auto until = std::chrono::steady_clock::now() + 60s;
       int fd = -1;
       while (!done_ && std::chrono::steady_clock::now() < until) {
-        if (fd < 0) fd = connect_to(socket_);
+        if (fd < 0) fd = testing::connect_to(socket_);
         if (fd >= 0 && send(fd, "/", 1, MSG_NOSIGNAL) != 1) {
           close(fd);
           fd = -1;
@@ -115,7 +100,7 @@ class DeafListener {
     fs::create_directories(socket.parent_path());
     chmod(socket.parent_path().c_str(), 0700);
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address = address_of(socket);
+    sockaddr_un address = testing::socket_address(socket);
     bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 8) == 0;
     thread_ = std::thread([this] {
       while (!done_) {
