@@ -80,7 +80,7 @@ void print(const Outcome& out) {
 
 Result<std::string> read_data_file(const fs::path& path) {
   auto read = read_file_bytes(path);
-  if (!read) return fail("cannot read " + path.string() + ": " + read.error().code.message());
+  if (!read) return fail("cannot read " + path.string() + ": " + read.failure().code.message());
   return std::move(read).value();
 }
 
@@ -88,20 +88,20 @@ Result<std::string> read_data_file(const fs::path& path) {
 Result<Names> foreign_names(const fs::path& data, std::string_view code, const std::string& english_stats) {
   const fs::path folder = data / std::string(code);
   auto stats = read_file_bytes(folder / "stats.json");
-  if (stats.missing()) {
+  if (!stats && is_missing(stats.failure())) {
     Names names;
     names.language = std::string(code);
     return names;
   }
   if (!stats) {
-    return fail("cannot read " + (folder / "stats.json").string() + ": " + stats.error().code.message());
+    return fail("cannot read " + (folder / "stats.json").string() + ": " + stats.failure().code.message());
   }
   std::string english_static, foreign_static;
   auto foreign_static_read = read_file_bytes(folder / "static.json");
-  if (!foreign_static_read.missing()) {
+  if (foreign_static_read || !is_missing(foreign_static_read.failure())) {
     if (!foreign_static_read) {
       return fail("cannot read " + (folder / "static.json").string() + ": " +
-                  foreign_static_read.error().code.message());
+                  foreign_static_read.failure().code.message());
     }
     foreign_static = std::move(foreign_static_read).value();
     auto english_static_read = read_data_file(data / "en" / "static.json");

@@ -94,7 +94,7 @@ void on_toggle_shortcut(const AutoHelper& helper) {
 
 Result<void> publish_hud(const AutoHelper& helper, std::optional<HudLayout> layout) {
   Shared& shared = helper.shared;
-  std::optional<StoreError> failure;
+  std::optional<Error> failure;
   {
     LockGuard write(shared.settings.settings_write_lock);
     AppConfig config = shared.settings.app_settings.with([&](AppConfig& live) {

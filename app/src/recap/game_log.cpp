@@ -27,7 +27,7 @@ fs::path game_folder_file(const fs::path& settings_path) {
 }
 
 std::optional<fs::path> read_game_folder_file(const fs::path& file) {
-  ReadResult read = read_file_bytes(file);
+  Result<std::string> read = read_file_bytes(file);
   if (!read.ok()) return std::nullopt;
   const std::string& bytes = read.value();
   if (lossy_utf8(bytes) != bytes) return std::nullopt;  // not UTF-8

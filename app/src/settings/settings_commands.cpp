@@ -26,8 +26,8 @@ void clear_busy(Shared& shared, ShortcutSlot slot) { shared.helper.set_shortcut_
 
 }  // namespace
 
-std::string save_failure_text(const StoreError& error) {
-  return std::string(error.kind == StoreFailure::not_a_file ? kSettingsNotAFileText : kSaveFailedText);
+std::string save_failure_text(const Error& error) {
+  return std::string(is_not_a_file(error) ? kSettingsNotAFileText : kSaveFailedText);
 }
 
 Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppConfig& old, AppConfig next) {

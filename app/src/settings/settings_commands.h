@@ -29,7 +29,7 @@ inline constexpr std::string_view kSettingsNotAFileText =
     "Your changes couldn't be saved: config.json in the settings folder isn't a normal file.";
 
 // What the player is told of a failed write of config.json.
-std::string save_failure_text(const StoreError& error);
+std::string save_failure_text(const Error& error);
 
 // A save from the pages: refused when `revision` is not the current one;
 // otherwise the page's record with the live HUD layout, notes side and

@@ -17,9 +17,8 @@ inline constexpr std::string_view kNewJson = "json.new";    // builds, notes, st
 inline constexpr std::string_view kNewBuild = "build.new";  // the game's build files
 
 template <class T>
-std::optional<StoreError> write_json_file(const std::filesystem::path& store, const T& value,
-                                          std::string_view temp_extension, JsonLayout layout,
-                                          bool create_folder) {
+std::optional<Error> write_json_file(const std::filesystem::path& store, const T& value,
+                                     std::string_view temp_extension, JsonLayout layout, bool create_folder) {
   return write_store_bytes(store, to_json_text(value, layout), temp_extension, create_folder);
 }
 

@@ -14,9 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-StoreError io_error(std::error_code code, std::string what) {
-  return StoreError{StoreFailure::io, code, std::move(what)};
-}
+Error io_error(std::error_code code, std::string what) { return fail(ErrorKind::io, std::move(what), code); }
 
 std::string describe(std::string_view step, const fs::path& path) {
   std::string text(step);
@@ -31,22 +29,21 @@ fs::path folder_of(const fs::path& file) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-StoreError not_a_file_error(const fs::path& path) {
-  return StoreError{StoreFailure::not_a_file, std::make_error_code(std::errc::invalid_argument),
-                    describe("not a file:", path)};
+Error not_a_file_error(const fs::path& path, std::errc code = std::errc::invalid_argument) {
+  return fail(ErrorKind::io, describe("not a file:", path), std::make_error_code(code), std::string(kNotAFileStep));
 }
 
 // Writes a file's contents into the open file `out`, named `path`; the first
 // failure, described.
-using FillStep = std::function<std::optional<StoreError>(SystemFile& out, const fs::path& path)>;
+using FillStep = std::function<std::optional<Error>(SystemFile& out, const fs::path& path)>;
 
 // Opens (as `mode` says), fills, optionally flushes and closes one file. The
 // file is closed in every case; the first failure is the one reported.
-std::optional<StoreError> fill_file(const fs::path& path, OpenMode mode, bool flush, const FillStep& fill) {
+std::optional<Error> fill_file(const fs::path& path, OpenMode mode, bool flush, const FillStep& fill) {
   SystemFile file;
   if (std::error_code err = open_file(path, mode, file)) return io_error(err, describe("open", path));
 
-  std::optional<StoreError> error = fill(file, path);
+  std::optional<Error> error = fill(file, path);
   std::error_code err;
   std::string step;
   if (!error && flush) {
@@ -64,18 +61,18 @@ std::optional<StoreError> fill_file(const fs::path& path, OpenMode mode, bool fl
 }
 
 FillStep bytes_step(std::string_view bytes) {
-  return [bytes](SystemFile& out, const fs::path& path) -> std::optional<StoreError> {
+  return [bytes](SystemFile& out, const fs::path& path) -> std::optional<Error> {
     if (std::error_code err = out.write_all(bytes)) return io_error(err, describe("write", path));
     return std::nullopt;
   };
 }
 
-std::optional<StoreError> fill_file(const fs::path& path, std::string_view bytes, OpenMode mode, bool flush) {
+std::optional<Error> fill_file(const fs::path& path, std::string_view bytes, OpenMode mode, bool flush) {
   return fill_file(path, mode, flush, bytes_step(bytes));
 }
 
 // Flushes a folder's entries (a rename or a new name in it) to the disk.
-std::optional<StoreError> sync_folder(const fs::path& folder) {
+std::optional<Error> sync_folder(const fs::path& folder) {
   SystemFile handle;
   if (std::error_code err = open_folder(folder, handle)) return io_error(err, describe("open folder", folder));
   if (std::error_code err = handle.flush_entries()) return io_error(err, describe("fsync folder", folder));
@@ -84,7 +81,7 @@ std::optional<StoreError> sync_folder(const fs::path& folder) {
 
 // Creates `folder` and its missing parents; each newly made folder's name is
 // flushed in its parent so that a stored file does not vanish with it.
-std::optional<StoreError> make_folders(const fs::path& folder) {
+std::optional<Error> make_folders(const fs::path& folder) {
   if (folder.empty()) return std::nullopt;
   std::vector<fs::path> missing;  // deepest first
   std::error_code ec;
@@ -106,7 +103,7 @@ std::optional<StoreError> make_folders(const fs::path& folder) {
   return std::nullopt;
 }
 
-std::optional<StoreError> rename_over(const fs::path& from, const fs::path& to) {
+std::optional<Error> rename_over(const fs::path& from, const fs::path& to) {
   if (std::error_code err = rename_file(from, to)) {
     return io_error(err, describe("rename", from) + " -> " + to.string());
   }
@@ -119,7 +116,7 @@ constexpr int kMaxLinks = 40;
 // The name that `store` leads to through symbolic links: `store` itself when
 // it is no link (or cannot be looked at: the open that follows says why). A
 // link's relative target is read from the link's own folder.
-std::optional<StoreError> follow_links(const fs::path& store, fs::path& target) {
+std::optional<Error> follow_links(const fs::path& store, fs::path& target) {
   fs::path name = store;
   for (int followed = 0; followed <= kMaxLinks; ++followed) {
     std::error_code ec;
@@ -137,8 +134,8 @@ std::optional<StoreError> follow_links(const fs::path& store, fs::path& target) 
 }
 
 // Steps 1-5 of write_store_bytes, with `fill` writing the temporary file.
-std::optional<StoreError> replace_store(const fs::path& store, std::string_view temp_extension, bool create_folder,
-                                        const FillStep& fill) {
+std::optional<Error> replace_store(const fs::path& store, std::string_view temp_extension, bool create_folder,
+                                   const FillStep& fill) {
   if (create_folder) {
     if (auto error = make_folders(store.parent_path())) return error;
   }
@@ -158,18 +155,15 @@ std::optional<StoreError> replace_store(const fs::path& store, std::string_view 
 
 // Opens `path` for reading, refusing what is not a regular file; its size
 // in `info`.
-std::optional<ReadError> open_regular(const fs::path& path, SystemFile& file, FileStatus& info) {
-  auto failure = [&](std::error_code err, std::string_view step) {
-    return ReadError{err == std::errc::no_such_file_or_directory, err, describe(step, path)};
-  };
-  if (std::error_code err = open_file(path, OpenMode::read, file)) return failure(err, "open");
-  if (std::error_code err = file.status(info)) return failure(err, "fstat");
+std::optional<Error> open_regular(const fs::path& path, SystemFile& file, FileStatus& info) {
+  if (std::error_code err = open_file(path, OpenMode::read, file)) {
+    const bool missing = err == std::errc::no_such_file_or_directory;
+    return fail(missing ? ErrorKind::not_found : ErrorKind::io, describe("open", path), err);
+  }
+  if (std::error_code err = file.status(info)) return io_error(err, describe("fstat", path));
   if (info.kind != FileKind::regular) {
-    ReadError error = failure(std::make_error_code(info.kind == FileKind::folder ? std::errc::is_a_directory
-                                                                                 : std::errc::invalid_argument),
-                              "not a file:");
-    error.not_a_file = true;
-    return error;
+    return not_a_file_error(path, info.kind == FileKind::folder ? std::errc::is_a_directory
+                                                                : std::errc::invalid_argument);
   }
   return std::nullopt;
 }
@@ -184,22 +178,24 @@ fs::path temporary_path(const fs::path& store, std::string_view temp_extension) 
   return temp;
 }
 
-std::optional<StoreError> write_store_bytes(const fs::path& store, std::string_view bytes,
-                                            std::string_view temp_extension,
-                                            bool create_folder) {
+std::optional<Error> write_store_bytes(const fs::path& store, std::string_view bytes,
+                                       std::string_view temp_extension, bool create_folder) {
   return replace_store(store, temp_extension, create_folder, bytes_step(bytes));
 }
 
-std::optional<StoreError> copy_to_store(const fs::path& source, const fs::path& store,
-                                        std::string_view temp_extension) {
+std::optional<Error> copy_to_store(const fs::path& source, const fs::path& store,
+                                   std::string_view temp_extension) {
   SystemFile in;
   FileStatus info;
-  if (std::optional<ReadError> refused = open_regular(source, in, info)) {
-    if (refused->not_a_file && refused->code != std::errc::is_a_directory) return not_a_file_error(source);
-    return io_error(refused->code, refused->what);
+  if (std::optional<Error> refused = open_regular(source, in, info)) {
+    // To a writer, nothing at the source is an io error (ENOENT), and so is
+    // a folder: only what is neither file nor folder is not a file.
+    refused->kind = ErrorKind::io;
+    if (refused->code == std::errc::is_a_directory) refused->step.clear();
+    return refused;
   }
   return replace_store(store, temp_extension, /*create_folder=*/false,
-                       [&](SystemFile& out, const fs::path& path) -> std::optional<StoreError> {
+                       [&](SystemFile& out, const fs::path& path) -> std::optional<Error> {
                          std::vector<char> buffer(64 * 1024);
                          for (;;) {
                            std::size_t n = 0;
@@ -214,14 +210,14 @@ std::optional<StoreError> copy_to_store(const fs::path& source, const fs::path& 
                        });
 }
 
-std::optional<StoreError> write_cache_bytes(const fs::path& path, std::string_view bytes) {
+std::optional<Error> write_cache_bytes(const fs::path& path, std::string_view bytes) {
   if (auto error = make_folders(path.parent_path())) return error;
 
   // A new file only: a leftover of a killed process with the same number is
   // never shared with it; take the next number instead.
   const std::string prefix = path.filename().string() + "." + std::to_string(process_number()) + "-";
   fs::path temp;
-  std::optional<StoreError> error;
+  std::optional<Error> error;
   for (int attempt = 0; attempt < 8; ++attempt) {
     temp = path;
     temp.replace_filename(prefix + std::to_string(cache_writer_counter.fetch_add(1)) + ".tmp");
@@ -240,21 +236,19 @@ std::optional<StoreError> write_cache_bytes(const fs::path& path, std::string_vi
   return sync_folder(folder_of(path));
 }
 
-std::optional<StoreError> write_file_direct(const fs::path& path, std::string_view bytes) {
+std::optional<Error> write_file_direct(const fs::path& path, std::string_view bytes) {
   return fill_file(path, bytes, OpenMode::replace, /*flush=*/false);
 }
 
-ReadResult read_file_bytes(const fs::path& path) {
+Result<std::string> read_file_bytes(const fs::path& path) {
   return read_file_bytes_at_most(path, std::numeric_limits<std::uint64_t>::max());
 }
 
-ReadResult read_file_bytes_at_most(const fs::path& path, std::uint64_t max_bytes) {
+Result<std::string> read_file_bytes_at_most(const fs::path& path, std::uint64_t max_bytes) {
   SystemFile file;
   FileStatus info;
-  if (std::optional<ReadError> refused = open_regular(path, file, info)) return std::move(*refused);
-  auto too_large = [&] {
-    return ReadError{false, std::make_error_code(std::errc::file_too_large), describe("read", path)};
-  };
+  if (std::optional<Error> refused = open_regular(path, file, info)) return std::move(*refused);
+  auto too_large = [&] { return io_error(std::make_error_code(std::errc::file_too_large), describe("read", path)); };
   if (info.size > max_bytes) return too_large();
 
   std::string bytes;
@@ -267,7 +261,7 @@ ReadResult read_file_bytes_at_most(const fs::path& path, std::uint64_t max_bytes
     const std::size_t want = room < sizeof buffer ? static_cast<std::size_t>(room) + 1 : sizeof buffer;
     std::size_t n = 0;
     if (std::error_code err = file.read_some(buffer, want, n)) {
-      return ReadError{false, err, describe("read", path)};
+      return io_error(err, describe("read", path));
     }
     if (n == 0) break;
     bytes.append(buffer, n);

@@ -18,24 +18,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <utility>
+
+#include "base/result.h"
 
 namespace brindlet {
 
-enum class StoreFailure {
-  io,    // an operating-system call failed; `code` holds its error
-  text,  // the value could not be turned into text (set by the JSON layer)
-  // Something that is not a file holds the name (a pipe, a device, a
-  // socket): it is never replaced, and nothing was written. `code` is EINVAL.
-  not_a_file,
-};
+// Every function here answers base's Error. A writer answers
+// std::optional<Error>: the failure, or none on success. Its failure is an
+// io error (`code` holds the system's error), or an io error whose `step` is
+// kNotAFileStep when something that is not a file holds the name (a pipe, a
+// device, a socket): it is never replaced, and nothing was written; `code`
+// is EINVAL. A reader answers not_found when nothing is at the path (`code`
+// ENOENT), else io errors as a writer does. Texts are short descriptions for
+// logs, never for the player.
+inline constexpr std::string_view kNotAFileStep = "not a file";
 
-struct StoreError {
-  StoreFailure kind = StoreFailure::io;
-  std::error_code code;
-  std::string what;  // short description for logs, never for the player
-};
+// Whether a read found nothing at the path. A writer never answers this:
+// a missing folder is an io error (ENOENT) to it.
+inline bool is_missing(const Error& error) { return error.kind == ErrorKind::not_found; }
+
+// Whether something that is not a regular file holds the name.
+inline bool is_not_a_file(const Error& error) {
+  return error.kind == ErrorKind::io && error.step == kNotAFileStep;
+}
 
 // The store path with the last extension of its file name replaced by
 // `temp_extension`: "config.json" + "json.tmp" -> "config.json.tmp",
@@ -51,8 +56,8 @@ std::filesystem::path temporary_path(const std::filesystem::path& store,
 //     end at, the target: `store` itself when it is no link. A link that
 //     leads nowhere has its target created, but only in a folder that
 //     exists: no folder is made for it, whatever `create_folder` says. A
-//     target that is neither a file, a folder nor missing is refused with
-//     not_a_file;
+//     target that is neither a file, a folder nor missing is refused as not
+//     a file;
 //  3. writes the bytes to temporary_path(target, temp_extension) (created or
 //     emptied), flushes and closes it;
 //  4. renames it over the target;
@@ -64,69 +69,40 @@ std::filesystem::path temporary_path(const std::filesystem::path& store,
 // confirmed.
 // Two writes of one store must not run at the same time (they share the
 // temporary path): callers serialise them.
-std::optional<StoreError> write_store_bytes(const std::filesystem::path& store,
-                                            std::string_view bytes,
-                                            std::string_view temp_extension,
-                                            bool create_folder);
+std::optional<Error> write_store_bytes(const std::filesystem::path& store, std::string_view bytes,
+                                       std::string_view temp_extension, bool create_folder);
 
 // Replaces `store` with a copy of the file `source` (a link followed to its
 // end), as write_store_bytes replaces it with bytes, without creating a
 // folder: the store is either the whole copy or what it was before. Only a
 // regular file is copied: anything else at `source` is refused before
-// anything is written, a folder as an io error (EISDIR), the rest as
-// not_a_file. The copy is made in pieces: a large file is never held whole.
-std::optional<StoreError> copy_to_store(const std::filesystem::path& source, const std::filesystem::path& store,
-                                        std::string_view temp_extension);
+// anything is written, a folder as a plain io error (EISDIR), the rest as
+// not a file; nothing at `source` is an io error (ENOENT). The copy is
+// made in pieces: a large file is never held whole.
+std::optional<Error> copy_to_store(const std::filesystem::path& source, const std::filesystem::path& store,
+                                   std::string_view temp_extension);
 
 // Same durability as write_store_bytes, for cache files that several
 // threads or processes may write at once: the folder is always created, the
 // temporary file name is unique to the writer ("<name>.<pid>-<n>.tmp" in the
 // same folder), and a temporary file is removed when the write fails.
-std::optional<StoreError> write_cache_bytes(const std::filesystem::path& path,
-                                            std::string_view bytes);
+std::optional<Error> write_cache_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes `bytes` to `path` directly (created or emptied; no temporary file,
 // no flush). For files that are not stores: broken copies and note pictures.
-std::optional<StoreError> write_file_direct(const std::filesystem::path& path,
-                                            std::string_view bytes);
-
-struct ReadError {
-  bool missing = false;  // the file does not exist (ENOENT)
-  std::error_code code;
-  std::string what;         // short description for logs
-  bool not_a_file = false;  // a folder, a pipe, a device or a socket is there
-};
-
-// Whole-file contents, or why they could not be read.
-class [[nodiscard]] ReadResult {
- public:
-  ReadResult(std::string bytes) : bytes_(std::move(bytes)) {}
-  ReadResult(ReadError error) : error_(std::move(error)), failed_(true) {}
-
-  bool ok() const { return !failed_; }
-  explicit operator bool() const { return ok(); }
-  bool missing() const { return failed_ && error_.missing; }
-
-  const std::string& value() const& { return bytes_; }
-  std::string&& value() && { return std::move(bytes_); }
-  const ReadError& error() const { return error_; }
-
- private:
-  std::string bytes_;
-  ReadError error_;
-  bool failed_ = false;
-};
+std::optional<Error> write_file_direct(const std::filesystem::path& path, std::string_view bytes);
 
 // Reads the whole of the regular file at `path` (a link followed to its
-// end). Anything else there is refused unread, with `not_a_file` set: a
-// folder with EISDIR (not missing), a pipe, a device or a socket with
-// EINVAL. Opening does not wait for a pipe's writer, so nothing at `path`
-// can hold the reader up, nor feed it for ever.
-ReadResult read_file_bytes(const std::filesystem::path& path);
+// end): its bytes, or why they could not be read. Anything else there is
+// refused unread as not a file (is_not_a_file): a folder with EISDIR, a
+// pipe, a device or a socket with EINVAL. Opening does not wait for a
+// pipe's writer, so nothing at `path` can hold the reader up, nor feed it
+// for ever.
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
-// read_file_bytes for a file of at most `max_bytes`: a larger one is refused with
-// EFBIG (std::errc::file_too_large) after reading at most `max_bytes` + 1
-// bytes of it.
-ReadResult read_file_bytes_at_most(const std::filesystem::path& path, std::uint64_t max_bytes);
+// read_file_bytes for a file of at most `max_bytes`: a larger one is refused
+// as an io error with EFBIG (std::errc::file_too_large) after reading at
+// most `max_bytes` + 1 bytes of it.
+Result<std::string> read_file_bytes_at_most(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 }  // namespace brindlet

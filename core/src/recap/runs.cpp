@@ -58,7 +58,7 @@ RunStore load_run_store(const std::filesystem::path& path) {
   RunStore store;
   auto bytes = read_file_bytes(path);
   if (!bytes) {
-    if (bytes.missing()) store.path = path;
+    if (is_missing(bytes.failure())) store.path = path;
     return store;
   }
   auto runs = from_json_text<std::vector<Run>>(bytes.value());

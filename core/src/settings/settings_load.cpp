@@ -115,8 +115,8 @@ ConfigLoad config_from_bytes(std::string_view bytes) {
   return config;
 }
 
-ConfigLoadError read_failure(const ReadError& error) {
-  return ConfigLoadError{ConfigLoadErrorKind::io, error.what + ": " + error.code.message()};
+ConfigLoadError read_failure(const Error& error) {
+  return ConfigLoadError{ConfigLoadErrorKind::io, error.text + ": " + error.code.message()};
 }
 
 // A load, and whether a file that failed to load is to be copied.
@@ -127,9 +127,9 @@ struct FileLoad {
 };
 
 FileLoad load_file(const fs::path& path) {
-  ReadResult read = read_file_bytes_at_most(path, kMaxSettingsBytes);
-  if (read.missing()) return {default_config(), false, true};
-  if (!read) return {read_failure(read.error()), read.error().code == std::errc::file_too_large, false};
+  Result<std::string> read = read_file_bytes_at_most(path, kMaxSettingsBytes);
+  if (!read && is_missing(read.failure())) return {default_config(), false, true};
+  if (!read) return {read_failure(read.failure()), read.failure().code == std::errc::file_too_large, false};
   ConfigLoad load = config_from_bytes(read.value());
   const bool refused = !load;
   return {std::move(load), refused, false};
@@ -185,7 +185,7 @@ StartupSettings load_startup_settings(const fs::path& settings_path) {
   return out;
 }
 
-std::optional<StoreError> save_settings(const fs::path& path, const AppConfig& config, bool& broken_copy_owed) {
+std::optional<Error> save_settings(const fs::path& path, const AppConfig& config, bool& broken_copy_owed) {
   if (broken_copy_owed) {
     auto error = copy_to_store(path, broken_copy_path(path), kTempJson);
     if (error && error->code != std::errc::no_such_file_or_directory) return error;

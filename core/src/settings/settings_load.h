@@ -98,7 +98,7 @@ StartupSettings load_startup_settings(const std::filesystem::path& settings_path
 // broken copy as load_startup_settings copies it: while that copy fails, so
 // does the save, with the copy's error and the file left as it is; once it
 // is made (or nothing is left at `path` to copy), the flag is cleared.
-std::optional<StoreError> save_settings(const std::filesystem::path& path, const AppConfig& config,
-                                        bool& broken_copy_owed);
+std::optional<Error> save_settings(const std::filesystem::path& path, const AppConfig& config,
+                                   bool& broken_copy_owed);
 
 }  // namespace brindlet

@@ -122,11 +122,11 @@ void EntryKeys<MarketSearch>::write(JsonWriter& w, const MarketSearch& kept) {
   write_market_search_members(w, kept);
 }
 
-std::optional<StoreError> write_price_history(const PriceHistory& store, const std::filesystem::path& path) {
+std::optional<Error> write_price_history(const PriceHistory& store, const std::filesystem::path& path) {
   return write_search_store(store, path);
 }
 
-std::optional<StoreError> write_saved_searches(const MarketHistory& store, const std::filesystem::path& path) {
+std::optional<Error> write_saved_searches(const MarketHistory& store, const std::filesystem::path& path) {
   return write_search_store(store, path);
 }
 

@@ -244,12 +244,12 @@ std::string search_store_text(const SearchStore<Kept>& store) {
 // Writes the store's file through its "json.tmp" temporary file, creating
 // the folder; the operating system's error on failure.
 template <class Kept>
-std::optional<StoreError> write_search_store(const SearchStore<Kept>& store, const std::filesystem::path& path) {
+std::optional<Error> write_search_store(const SearchStore<Kept>& store, const std::filesystem::path& path) {
   return write_store_bytes(path, search_store_text(store), kTempJson, /*create_folder=*/true);
 }
 
-std::optional<StoreError> write_price_history(const PriceHistory& store, const std::filesystem::path& path);
-std::optional<StoreError> write_saved_searches(const MarketHistory& store, const std::filesystem::path& path);
+std::optional<Error> write_price_history(const PriceHistory& store, const std::filesystem::path& path);
+std::optional<Error> write_saved_searches(const MarketHistory& store, const std::filesystem::path& path);
 
 // After a change: writes the store when it has a path and sets `unsaved`
 // to whether that failed. A store without a path is left as it is.
@@ -334,7 +334,7 @@ SearchStore<Kept> read_search_store_value(const Json& file, bool& whole) {
 // How a store is loaded: the file reader and the pause between reads (the
 // system's by default).
 struct StoreLoading {
-  std::function<ReadResult(const std::filesystem::path&)> read = read_file_bytes;
+  std::function<Result<std::string>(const std::filesystem::path&)> read = read_file_bytes;
   std::chrono::milliseconds pause{100};
   int reads = 5;
 };
@@ -356,13 +356,14 @@ template <class Kept>
 SearchStore<Kept> load_search_store(const std::filesystem::path& path, const StoreLoading& loading = {}) {
   SearchStore<Kept> failed;
   failed.unsaved = true;
-  std::optional<ReadResult> bytes;
+  std::optional<Result<std::string>> bytes;
+  auto missing = [&] { return !bytes->ok() && is_missing(bytes->failure()); };
   for (int attempt = 0; attempt < loading.reads; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(loading.pause);
     bytes.emplace(loading.read(path));
-    if (bytes->ok() || bytes->missing()) break;
+    if (bytes->ok() || missing()) break;
   }
-  if (!bytes || bytes->missing()) {
+  if (!bytes || missing()) {
     SearchStore<Kept> empty;
     empty.path = path;
     return empty;

@@ -51,7 +51,7 @@ TEST(JsonStore, WritesTheRecordInTheStoresLayout) {
   fs::remove_all(dir);
   auto failed = write_json_file(dir / "builds.json", p, kNewJson, JsonLayout::compact, false);
   ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->kind, StoreFailure::io);
+  EXPECT_EQ(failed->kind, ErrorKind::io);
   EXPECT_FALSE(fs::exists(dir));
 }
 

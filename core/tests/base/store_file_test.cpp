@@ -28,9 +28,9 @@ namespace fs = std::filesystem;
 using TempFolder = testing::TempFolder;
 
 std::string read_all(const fs::path& path) {
-  ReadResult read = read_file_bytes(path);
-  EXPECT_TRUE(read.ok()) << path << ": " << read.error().what;
-  return read.value();
+  Result<std::string> read = read_file_bytes(path);
+  EXPECT_TRUE(read.ok()) << path << ": " << read.error();
+  return read ? read.value() : std::string();
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -100,7 +100,7 @@ TEST(WriteStoreBytes, CreatesTheFolderAndItsParentsOnlyWhenAsked) {
 
   auto refused = write_store_bytes(store, "x", "json.tmp", false);
   ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->kind, StoreFailure::io);
+  EXPECT_EQ(refused->kind, ErrorKind::io);
   EXPECT_EQ(refused->code, std::errc::no_such_file_or_directory);
   EXPECT_TRUE(names_in(dir.path()).empty()) << "nothing may be created";
 
@@ -118,7 +118,7 @@ TEST(WriteStoreBytes, FolderThatCannotBeCreatedIsAnIoFailure) {
 
   auto error = write_store_bytes(blocker / "sub" / "config.json", "x", "json.tmp", true);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, StoreFailure::io);
+  EXPECT_EQ(error->kind, ErrorKind::io);
   EXPECT_TRUE(error->code);
   EXPECT_EQ(read_all(blocker), "not a folder");
 }
@@ -146,7 +146,7 @@ TEST(WriteStoreBytes, RefusedRenameKeepsTheStoreAndLeavesTheCompleteTemporaryFil
   const std::string text = "[" + std::string(5000, '7') + "]";
   auto error = write_store_bytes(store, text, "json.new", false);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, StoreFailure::io);
+  EXPECT_EQ(error->kind, ErrorKind::io);
   EXPECT_TRUE(error->code == std::errc::is_a_directory ||
               error->code == std::errc::directory_not_empty)
       << error->code.message();
@@ -162,7 +162,7 @@ TEST(WriteStoreBytes, TemporaryFileThatCannotBeOpenedKeepsTheOldStore) {
 
   auto error = write_store_bytes(store, "new", "json.tmp", false);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, StoreFailure::io);
+  EXPECT_EQ(error->kind, ErrorKind::io);
   EXPECT_EQ(error->code, std::errc::is_a_directory);
   EXPECT_EQ(read_all(store), "old");
 }
@@ -200,7 +200,7 @@ TEST(WriteStoreBytes, UnwritableFolderIsAnIoFailure) {
   int code = run_unprivileged(folder, [&] {
     auto error = write_store_bytes(store, "new", "json.tmp", false);
     if (!error) return 0;
-    if (error->kind != StoreFailure::io) return 2;
+    if (error->kind != ErrorKind::io) return 2;
     return error->code == std::errc::permission_denied ? 1 : 3;
   });
   ASSERT_NE(code, 101) << "could not drop privileges";
@@ -260,16 +260,15 @@ TEST(WriteStoreBytes, RefusesLinksThatLeadToNoFile) {
   struct Case {
     const char* name;
     fs::path to;
-    StoreFailure kind;
+    bool not_a_file;
     std::errc code;
   };
   const Case cases[] = {
-      {"a pipe", pipe, StoreFailure::not_a_file, std::errc::invalid_argument},
-      {"a device", "/dev/null", StoreFailure::not_a_file, std::errc::invalid_argument},
-      {"a file in a missing folder", dir.path() / "missing" / "config.json", StoreFailure::io,
+      {"a pipe", pipe, true, std::errc::invalid_argument},
+      {"a device", "/dev/null", true, std::errc::invalid_argument},
+      {"a file in a missing folder", dir.path() / "missing" / "config.json", false,
        std::errc::no_such_file_or_directory},
-      {"itself, through another link", dir.path() / "loop.json", StoreFailure::io,
-       std::errc::too_many_symbolic_link_levels},
+      {"itself, through another link", dir.path() / "loop.json", false, std::errc::too_many_symbolic_link_levels},
   };
   fs::create_symlink(dir.path() / "config.json", dir.path() / "loop.json");
   for (const auto& c : cases) {
@@ -280,7 +279,8 @@ TEST(WriteStoreBytes, RefusesLinksThatLeadToNoFile) {
 
     auto error = write_store_bytes(store, "{}", "json.tmp", /*create_folder=*/true);
     ASSERT_TRUE(error) << c.name;
-    EXPECT_EQ(error->kind, c.kind) << c.name << ": " << error->what;
+    EXPECT_EQ(error->kind, ErrorKind::io) << c.name << ": " << error->text;
+    EXPECT_EQ(is_not_a_file(*error), c.not_a_file) << c.name << ": " << error->text;
     EXPECT_EQ(error->code, c.code) << c.name << ": " << error->code.message();
     EXPECT_EQ(fs::read_symlink(store), c.to) << c.name;
     EXPECT_EQ(names_in(dir.path()), before) << c.name;
@@ -316,20 +316,20 @@ TEST(CopyToStore, CopiesOnlyARegularFile) {
   fs::create_directory(dir.path() / "folder");
   struct Case {
     fs::path source;
-    StoreFailure kind;
+    bool not_a_file;
     std::errc code;
   } cases[] = {
-      {pipe, StoreFailure::not_a_file, std::errc::invalid_argument},
-      {"/dev/zero", StoreFailure::not_a_file, std::errc::invalid_argument},
-      {dir.path() / "folder", StoreFailure::io, std::errc::is_a_directory},
-      {dir.path() / "missing", StoreFailure::io, std::errc::no_such_file_or_directory},
+      {pipe, true, std::errc::invalid_argument},
+      {"/dev/zero", true, std::errc::invalid_argument},
+      {dir.path() / "folder", false, std::errc::is_a_directory},
+      {dir.path() / "missing", false, std::errc::no_such_file_or_directory},
   };
   ASSERT_FALSE(write_file_direct(copy, "earlier"));
   for (const auto& c : cases) {
     const int code = testing::run_in_child([&] {
       auto error = copy_to_store(c.source, copy, "json.tmp");
       if (!error) return 1;
-      if (error->kind != c.kind) return 2;
+      if (error->kind != ErrorKind::io || is_not_a_file(*error) != c.not_a_file) return 2;
       return error->code == c.code ? 0 : 3;
     });
     EXPECT_EQ(code, 0) << c.source;
@@ -373,9 +373,9 @@ TEST(WriteStoreBytes, KilledWriterLeavesTheOldOrTheNewStoreWhole) {
   testing::kill_writer_repeatedly(
       {}, [&](unsigned long k) { return !write_store_bytes(store, version_text(k), "json.new", false); },
       [&](int round, unsigned long first) {
-        ReadResult read = read_file_bytes(store);
+        Result<std::string> read = read_file_bytes(store);
         if (!read.ok()) {
-          ASSERT_TRUE(read.missing()) << read.error().what;
+          ASSERT_TRUE(is_missing(read.failure())) << read.error();
           ASSERT_FALSE(seen_store) << "round " << round << ": the store vanished";
           return;
         }
@@ -410,9 +410,9 @@ TEST(WriteCacheBytes, ConcurrentWritersNeverTearTheFileAndLeaveNoTemporaryFiles)
 
   int torn = 0, reads = 0;
   while (writers_done < 2) {
-    ReadResult read = read_file_bytes(cache);
+    Result<std::string> read = read_file_bytes(cache);
     if (!read.ok()) {
-      if (!read.missing()) ++torn;
+      if (!is_missing(read.failure())) ++torn;
       continue;
     }
     ++reads;
@@ -435,25 +435,57 @@ TEST(WriteCacheBytes, FailedRenameRemovesTheTemporaryFile) {
 
   auto error = write_cache_bytes(cache, "data");
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, StoreFailure::io);
+  EXPECT_EQ(error->kind, ErrorKind::io);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"names-en.json"});
 }
 
 // ---------------------------------------------------------------------------
 // read_file_bytes and write_file_direct
 
-TEST(ReadFileBytes, TellsMissingApartFromOtherFailures) {
+// What the reader answers for each thing that can stand at the path. Each
+// read runs in a child, so that a read that hangs fails instead of stalling;
+// as root the child first becomes the user "nobody", so that permissions
+// apply to it.
+TEST(ReadFileBytes, TellsMissingApartFromWhatIsNoFileAndOtherFailures) {
   TempFolder dir;
-  ReadResult missing = read_file_bytes(dir.path() / "absent.json");
-  ASSERT_FALSE(missing.ok());
-  EXPECT_TRUE(missing.missing());
-  EXPECT_EQ(missing.error().code, std::errc::no_such_file_or_directory);
-
-  ReadResult folder = read_file_bytes(dir.path());
-  ASSERT_FALSE(folder.ok());
-  EXPECT_FALSE(folder.missing());
-  EXPECT_TRUE(folder.error().not_a_file);
-  EXPECT_EQ(folder.error().code, std::errc::is_a_directory);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged child must reach its files
+  const fs::path pipe = dir.path() / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(pipe.c_str(), 0666), 0);
+  const fs::path folder = dir.path() / "folder.json";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  const fs::path locked = dir.path() / "locked.json";
+  ASSERT_FALSE(write_file_direct(locked, "{}"));
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  struct Case {
+    const char* name;
+    fs::path path;
+    ErrorKind kind;
+    bool not_a_file;
+    std::errc code;
+  };
+  const Case cases[] = {
+      {"nothing there", dir.path() / "absent.json", ErrorKind::not_found, false,
+       std::errc::no_such_file_or_directory},
+      {"a folder", folder, ErrorKind::io, true, std::errc::is_a_directory},
+      {"a pipe", pipe, ErrorKind::io, true, std::errc::invalid_argument},
+      {"a file without read permission", locked, ErrorKind::io, false, std::errc::permission_denied},
+  };
+  for (const auto& c : cases) {
+    const int code = testing::run_in_child([&] {
+      const uid_t nobody = 65534;
+      if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) return 101;
+      Result<std::string> read = read_file_bytes(c.path);
+      if (read.ok()) return 1;
+      if (read.kind() != c.kind) return 2;
+      if (is_missing(read.failure()) != (c.kind == ErrorKind::not_found)) return 3;
+      if (is_not_a_file(read.failure()) != c.not_a_file) return 4;
+      return read.failure().code == c.code ? 0 : 5;
+    });
+    ASSERT_NE(code, 101) << "could not drop privileges";
+    EXPECT_EQ(code, 0) << c.name << (code == testing::kChildHung ? ": the read hung" : "");
+  }
 }
 
 // A pipe with no writer once made the open wait for ever, and a link to
@@ -469,10 +501,10 @@ TEST(ReadFileBytes, RefusesWhatIsNoRegularFileWithoutWaiting) {
   fs::create_symlink(pipe.filename(), linked_pipe);
   for (const fs::path& path : {pipe, zero, linked_pipe}) {
     const int code = testing::run_in_child([&] {
-      ReadResult read = read_file_bytes(path);
+      Result<std::string> read = read_file_bytes(path);
       if (read.ok()) return 1;
-      if (!read.error().not_a_file || read.missing()) return 2;
-      return read.error().code == std::errc::invalid_argument ? 0 : 3;
+      if (read.kind() != ErrorKind::io || !is_not_a_file(read.failure())) return 2;
+      return read.failure().code == std::errc::invalid_argument ? 0 : 3;
     });
     EXPECT_EQ(code, 0) << path << (code == testing::kChildHung ? ": the read hung" : "");
   }
@@ -505,31 +537,32 @@ TEST(ReadFileBytesAtMost, RefusesAFileOverTheBound) {
   for (const auto& c : cases) {
     const std::string bytes(c.size, 'x');
     ASSERT_FALSE(write_file_direct(file, bytes));
-    ReadResult read = read_file_bytes_at_most(file, c.bound);
+    Result<std::string> read = read_file_bytes_at_most(file, c.bound);
     ASSERT_EQ(read.ok(), c.read) << c.size << " bytes, bound " << c.bound;
     if (c.read) {
       EXPECT_EQ(read.value(), bytes);
     } else {
-      EXPECT_EQ(read.error().code, std::errc::file_too_large);
-      EXPECT_FALSE(read.error().not_a_file);
+      EXPECT_EQ(read.kind(), ErrorKind::io);
+      EXPECT_EQ(read.failure().code, std::errc::file_too_large);
+      EXPECT_FALSE(is_not_a_file(read.failure()));
     }
   }
 }
 
 // /proc files say they are empty: the bound holds while reading as well.
 TEST(ReadFileBytesAtMost, HoldsTheBoundForAFileThatSaysItIsEmpty) {
-  ReadResult whole = read_file_bytes("/proc/self/maps");
-  ASSERT_TRUE(whole.ok()) << whole.error().what;
+  Result<std::string> whole = read_file_bytes("/proc/self/maps");
+  ASSERT_TRUE(whole.ok()) << whole.error();
   ASSERT_GT(whole.value().size(), 10u);
-  ReadResult bounded = read_file_bytes_at_most("/proc/self/maps", 10);
+  Result<std::string> bounded = read_file_bytes_at_most("/proc/self/maps", 10);
   ASSERT_FALSE(bounded.ok());
-  EXPECT_EQ(bounded.error().code, std::errc::file_too_large);
+  EXPECT_EQ(bounded.failure().code, std::errc::file_too_large);
 }
 
 TEST(ReadFileBytes, ReadsEmptyAndLargeFilesWhole) {
   TempFolder dir;
   ASSERT_FALSE(write_file_direct(dir.path() / "empty", ""));
-  ReadResult empty = read_file_bytes(dir.path() / "empty");
+  Result<std::string> empty = read_file_bytes(dir.path() / "empty");
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty.value(), "");
 
@@ -549,7 +582,7 @@ TEST(WriteFileDirect, ReplacesALongerFileAndFailsInAMissingFolder) {
 
   auto error = write_file_direct(dir.path() / "no" / "file", "x");
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, StoreFailure::io);
+  EXPECT_EQ(error->kind, ErrorKind::io);
   EXPECT_EQ(error->code, std::errc::no_such_file_or_directory);
 }
 

@@ -39,9 +39,9 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
 }
 
 std::string read_all(const fs::path& path) {
-  ReadResult read = read_file_bytes(path);
-  EXPECT_TRUE(read.ok()) << path << ": " << read.error().what;
-  return read.value();
+  Result<std::string> read = read_file_bytes(path);
+  EXPECT_TRUE(read.ok()) << path << ": " << read.error();
+  return read ? read.value() : std::string();
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -915,7 +915,7 @@ TEST(LoadStartupSettings, NoRegularFileIsLeftAloneAndNeverSavedOver) {
       if (start.broken_copy_owed) return 2;
       auto refused = save_settings(path, start.config, start.broken_copy_owed);
       if (!refused) return 3;
-      return refused->kind == StoreFailure::not_a_file ? 0 : 4;
+      return is_not_a_file(*refused) ? 0 : 4;
     });
     EXPECT_EQ(code, 0) << c.name << (code == testing::kChildHung ? ": the start hung" : "");
     EXPECT_TRUE(c.still_there(path)) << c.name;
@@ -1052,7 +1052,7 @@ TEST(LoadStartupSettings, BrokenCopyOnAFullDiskKeepsTheEarlierCopyAndHoldsTheSav
       auto copy_now = [&] { return read_file_bytes(copy); };
       if (has_earlier ? copy_now().value() != earlier : fs::exists(copy)) return 2;
       auto refused = save_settings(path, start.config, start.broken_copy_owed);
-      if (!refused || refused->kind != StoreFailure::io || !start.broken_copy_owed) return 3;
+      if (!refused || refused->kind != ErrorKind::io || is_not_a_file(*refused) || !start.broken_copy_owed) return 3;
       if (read_file_bytes(path).value() != unreadable) return 4;
       if (has_earlier ? copy_now().value() != earlier : fs::exists(copy)) return 5;
 

@@ -394,9 +394,9 @@ TEST(PriceHistoryLoad, AnUnreadableFileIsNeverWritten) {
   int reads = 0;
   StoreLoading failing;
   failing.pause = std::chrono::milliseconds(0);
-  failing.read = [&](const fs::path&) -> ReadResult {
+  failing.read = [&](const fs::path&) -> Result<std::string> {
     ++reads;
-    return ReadError{false, std::make_error_code(std::errc::device_or_resource_busy), "busy"};
+    return fail(ErrorKind::io, "busy", std::make_error_code(std::errc::device_or_resource_busy));
   };
   PriceHistory store = load_search_store<CheckFields>(path, failing);
   EXPECT_EQ(reads, 5);
@@ -411,8 +411,8 @@ TEST(PriceHistoryLoad, AnUnreadableFileIsNeverWritten) {
   // Busy for a moment: the third read gets the file.
   reads = 0;
   StoreLoading busy = failing;
-  busy.read = [&](const fs::path& p) -> ReadResult {
-    if (++reads < 3) return ReadError{false, std::make_error_code(std::errc::device_or_resource_busy), "busy"};
+  busy.read = [&](const fs::path& p) -> Result<std::string> {
+    if (++reads < 3) return fail(ErrorKind::io, "busy", std::make_error_code(std::errc::device_or_resource_busy));
     return read_file_bytes(p);
   };
   PriceHistory later = load_search_store<CheckFields>(path, busy);

@@ -20,7 +20,7 @@ fs::path icon_file(const fs::path& theme, const std::string& folder, std::string
 std::string size_folder(int size) { return std::to_string(size) + "x" + std::to_string(size); }
 
 bool holds(const fs::path& path, std::string_view bytes) {
-  ReadResult now = read_file_bytes(path);
+  Result<std::string> now = read_file_bytes(path);
   return now && now.value() == bytes;
 }
 

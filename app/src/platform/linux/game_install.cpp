@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kGameFolderName = "Path of Exile 2";
 
 std::optional<std::string> read_proc_text(std::uint32_t pid, const char* name) {
-  ReadResult read = read_file_bytes(fs::path("/proc") / std::to_string(pid) / name);
+  Result<std::string> read = read_file_bytes(fs::path("/proc") / std::to_string(pid) / name);
   if (!read.ok()) return std::nullopt;
   return std::move(read).value();
 }

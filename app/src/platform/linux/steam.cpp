@@ -86,7 +86,7 @@ std::vector<fs::path> steam_libraries(const fs::path& home) {
   }
   const size_t root_count = candidates.size();
   for (size_t i = 0; i < root_count; ++i) {
-    ReadResult vdf = read_file_bytes(candidates[i] / "steamapps/libraryfolders.vdf");
+    Result<std::string> vdf = read_file_bytes(candidates[i] / "steamapps/libraryfolders.vdf");
     if (!vdf.ok()) continue;
     for (fs::path& library : vdf_library_paths(vdf.value())) {
       if (is_folder(library)) candidates.push_back(std::move(library));
