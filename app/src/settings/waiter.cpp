@@ -16,7 +16,7 @@ bool is_waiter_command_line(const std::vector<std::string>& args) {
 
 
 std::vector<std::string> load_target_processes(const std::filesystem::path& settings_path) {
-  ConfigLoad loaded = load_config(settings_path);
+  Result<AppConfig> loaded = load_config(settings_path);
   if (!loaded) return default_target_processes();
   return std::move(loaded).value().target_processes;
 }

@@ -105,23 +105,25 @@ void repair(AppConfig& config) {
 bool is_utf8(std::string_view bytes) { return lossy_utf8(bytes) == bytes; }
 
 // The record in bytes read from the settings file.
-ConfigLoad config_from_bytes(std::string_view bytes) {
-  if (!is_utf8(bytes)) return ConfigLoadError{ConfigLoadErrorKind::io, "the settings file is not UTF-8 text"};
+Result<AppConfig> config_from_bytes(std::string_view bytes) {
+  if (!is_utf8(bytes)) return fail(ErrorKind::unreadable, "the settings file is not UTF-8 text");
   auto read = config_from_text(bytes);
-  if (!read) return ConfigLoadError{ConfigLoadErrorKind::json, read.error()};
+  if (!read) return fail(ErrorKind::unreadable, read.error());
   AppConfig config = std::move(read).value();
   upgrade(config);
   repair(config);
   return config;
 }
 
-ConfigLoadError read_failure(const Error& error) {
-  return ConfigLoadError{ConfigLoadErrorKind::io, error.text + ": " + error.code.message()};
+// The reader's error, its text completed with the system's description.
+Error read_failure(Error error) {
+  error.text += ": " + error.code.message();
+  return error;
 }
 
 // A load, and whether a file that failed to load is to be copied.
 struct FileLoad {
-  ConfigLoad load;
+  Result<AppConfig> load;
   bool copy_wanted = false;  // a regular file, refused for what it holds or its size
   bool missing = false;      // nothing at the path
 };
@@ -130,7 +132,7 @@ FileLoad load_file(const fs::path& path) {
   Result<std::string> read = read_file_bytes_at_most(path, kMaxSettingsBytes);
   if (!read && is_missing(read.failure())) return {default_config(), false, true};
   if (!read) return {read_failure(read.failure()), read.failure().code == std::errc::file_too_large, false};
-  ConfigLoad load = config_from_bytes(read.value());
+  Result<AppConfig> load = config_from_bytes(read.value());
   const bool refused = !load;
   return {std::move(load), refused, false};
 }
@@ -165,7 +167,7 @@ void upgrade_meter_tuning(Condition& condition) {
   }
 }
 
-ConfigLoad load_config(const fs::path& path) { return load_file(path).load; }
+Result<AppConfig> load_config(const fs::path& path) { return load_file(path).load; }
 
 StartupSettings load_startup_settings(const fs::path& settings_path) {
   FileLoad file = load_file(settings_path);

@@ -20,50 +20,25 @@
 
 namespace brindlet {
 
-enum class ConfigLoadErrorKind {
-  io,    // the file exists but could not be read as UTF-8 text
-  json,  // the text is not a valid settings record
-};
-
 // The largest settings file that is read: real ones are a few KB, and ten
 // thousand rules stay well below this. A larger file is refused unread.
 inline constexpr std::uint64_t kMaxSettingsBytes = 16u << 20;
 
-struct ConfigLoadError {
-  ConfigLoadErrorKind kind = ConfigLoadErrorKind::io;
-  std::string text;  // the system's or the JSON reader's description, for logs
-};
-
-// A loaded record, or why there is none.
-class [[nodiscard]] ConfigLoad {
- public:
-  ConfigLoad(AppConfig config) : config_(std::move(config)) {}
-  ConfigLoad(ConfigLoadError error) : error_(std::move(error)) {}
-
-  bool ok() const { return config_.has_value(); }
-  explicit operator bool() const { return ok(); }
-
-  const AppConfig& value() const& { return *config_; }
-  AppConfig&& value() && { return std::move(*config_); }
-  const ConfigLoadError& error() const { return error_; }
-
- private:
-  std::optional<AppConfig> config_;
-  ConfigLoadError error_;
-};
-
 // Reads the settings file at `path` (a link followed to its end):
 //  - no file there (not found): default_config() as it is;
 //  - anything but a regular file (a folder, a pipe, a device), a file over
-//    kMaxSettingsBytes, any other read failure, or bytes that are not
-//    UTF-8: an io error; opening never waits, and no more than
-//    kMaxSettingsBytes + 1 bytes are read;
-//  - text config_from_text refuses: a json error;
+//    kMaxSettingsBytes (EFBIG), or any other read failure: the reader's io
+//    error (its code and step kept, see read_file_bytes); opening never
+//    waits, and no more than kMaxSettingsBytes + 1 bytes are read;
+//  - bytes that are not UTF-8, or text config_from_text refuses: an
+//    unreadable error;
 //  - otherwise the record, upgraded to generation kMeterVersion and repaired:
 //    the old millisecond rate turned into captures per second, the rate
 //    clamped to 5..120, the volume to at most 100, the overlay placement
 //    brought into range, and panels whose shortcut clashes switched off.
-ConfigLoad load_config(const std::filesystem::path& path);
+// An error's text is the system's or the JSON reader's description, for
+// logs.
+Result<AppConfig> load_config(const std::filesystem::path& path);
 
 // The measurement tuning of generation 1 and earlier in every globe test of
 // the tree, at any depth, replaced by its successor; other tunings and skill

@@ -52,7 +52,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 }
 
 // Writes `text` as config.json in a fresh folder and loads it.
-ConfigLoad load_text(std::string_view text) {
+Result<AppConfig> load_text(std::string_view text) {
   TempFolder dir;
   const fs::path path = dir.path() / "config.json";
   write_bytes(path, text);
@@ -61,8 +61,8 @@ ConfigLoad load_text(std::string_view text) {
 
 // The loaded record; a failed load fails the test.
 AppConfig loaded(std::string_view text) {
-  ConfigLoad load = load_text(text);
-  EXPECT_TRUE(load.ok()) << text << "\n-> " << load.error().text;
+  Result<AppConfig> load = load_text(text);
+  EXPECT_TRUE(load.ok()) << text << "\n-> " << load.error();
   return load ? load.value() : AppConfig{};
 }
 
@@ -235,8 +235,8 @@ TEST(DefaultConfigText, LoadsBackAsTheDefaults) {
 TEST(LoadConfig, MissingFileGivesTheDefaultsAndCreatesNothing) {
   TempFolder dir;
   for (const fs::path& path : {dir.path() / "config.json", dir.path() / "absent" / "config.json"}) {
-    ConfigLoad load = load_config(path);
-    ASSERT_TRUE(load.ok()) << path << ": " << load.error().text;
+    Result<AppConfig> load = load_config(path);
+    ASSERT_TRUE(load.ok()) << path << ": " << load.error();
     EXPECT_EQ(load.value(), default_config());
     EXPECT_EQ(load.value().meter_version, kMeterVersion);
   }
@@ -262,34 +262,34 @@ TEST(LoadConfig, TextsThatGiveTheDefaults) {
 struct ErrorCase {
   const char* name;
   std::string bytes;
-  ConfigLoadErrorKind kind;
+  bool utf8;  // refused by the JSON reader, not by the UTF-8 check before it
 };
 
 TEST(LoadConfig, TextsThatFail) {
-  using K = ConfigLoadErrorKind;
   const ErrorCase cases[] = {
-      {"empty file", "", K::json},
-      {"only white space", " \n", K::json},
-      {"UTF-8 byte-order mark", "\xEF\xBB\xBF{}", K::json},
-      {"UTF-16 LE with byte-order mark", std::string("\xFF\xFE{\0}\0", 6), K::io},
-      {"UTF-16 BE with byte-order mark", std::string("\xFE\xFF\0{\0}", 6), K::io},
-      {"invalid UTF-8 inside a string", "{\"toggle_shortcut\":\"F\xC3\"}", K::io},
-      {"encoded surrogate", "{\"toggle_shortcut\":\"\xED\xA0\x80\"}", K::io},
-      {"text after the record", "{} x", K::json},
-      {"a second record", "{}{}", K::json},
-      {"unfinished", "{\"volume\":", K::json},
-      {"volume 256", R"({"volume":256})", K::json},
-      {"captures negative", R"({"captures_per_second":-1})", K::json},
-      {"rules null", R"({"rules":null})", K::json},
-      {"key given twice", R"({"volume":1,"volume":2})", K::json},
-      {"bad nested record", R"({"price":{"status":"sold"}})", K::json},
-      {"not an object", "42", K::json},
+      {"empty file", "", true},
+      {"only white space", " \n", true},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF{}", true},
+      {"UTF-16 LE with byte-order mark", std::string("\xFF\xFE{\0}\0", 6), false},
+      {"UTF-16 BE with byte-order mark", std::string("\xFE\xFF\0{\0}", 6), false},
+      {"invalid UTF-8 inside a string", "{\"toggle_shortcut\":\"F\xC3\"}", false},
+      {"encoded surrogate", "{\"toggle_shortcut\":\"\xED\xA0\x80\"}", false},
+      {"text after the record", "{} x", true},
+      {"a second record", "{}{}", true},
+      {"unfinished", "{\"volume\":", true},
+      {"volume 256", R"({"volume":256})", true},
+      {"captures negative", R"({"captures_per_second":-1})", true},
+      {"rules null", R"({"rules":null})", true},
+      {"key given twice", R"({"volume":1,"volume":2})", true},
+      {"bad nested record", R"({"price":{"status":"sold"}})", true},
+      {"not an object", "42", true},
   };
   for (const auto& c : cases) {
-    ConfigLoad load = load_text(c.bytes);
+    Result<AppConfig> load = load_text(c.bytes);
     ASSERT_FALSE(load.ok()) << c.name;
-    EXPECT_EQ(load.error().kind, c.kind) << c.name << ": " << load.error().text;
-    EXPECT_FALSE(load.error().text.empty()) << c.name;
+    EXPECT_EQ(load.kind(), ErrorKind::unreadable) << c.name << ": " << load.error();
+    EXPECT_EQ(load.error() == "the settings file is not UTF-8 text", !c.utf8) << c.name << ": " << load.error();
+    EXPECT_FALSE(load.error().empty()) << c.name;
   }
 }
 
@@ -297,9 +297,11 @@ TEST(LoadConfig, FolderAtThePathIsAnIoError) {
   TempFolder dir;
   const fs::path path = dir.path() / "config.json";
   fs::create_directory(path);
-  ConfigLoad load = load_config(path);
+  Result<AppConfig> load = load_config(path);
   ASSERT_FALSE(load.ok());
-  EXPECT_EQ(load.error().kind, ConfigLoadErrorKind::io);
+  EXPECT_EQ(load.kind(), ErrorKind::io);
+  EXPECT_TRUE(is_not_a_file(load.failure())) << load.error();
+  EXPECT_EQ(load.failure().code, std::errc::is_a_directory);
 }
 
 TEST(LoadConfig, FileWithoutReadPermissionIsAnIoError) {
@@ -310,12 +312,13 @@ TEST(LoadConfig, FileWithoutReadPermissionIsAnIoError) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged child must reach the file
 
   int code = run_unprivileged([&] {
-    ConfigLoad load = load_config(path);
+    Result<AppConfig> load = load_config(path);
     if (load.ok()) return 0;
-    return load.error().kind == ConfigLoadErrorKind::io ? 1 : 2;
+    if (load.kind() != ErrorKind::io) return 2;
+    return load.failure().code == std::errc::permission_denied ? 1 : 3;
   });
   ASSERT_NE(code, 101) << "could not drop privileges";
-  EXPECT_EQ(code, 1) << "expected an io error";
+  EXPECT_EQ(code, 1) << "expected an io error with EACCES";
 }
 
 // ---------------------------------------------------------------------------
@@ -658,8 +661,8 @@ TEST(LoadConfig, LoadingTwiceGivesTheSameRecord) {
   const std::string text = R"({"meter_version":1,"toggle_shortcut":"F9","tick_interval_ms":7,"volume":200,)"
                            R"("overlay":{"x":7,"shortcut":"1"}})";
   write_bytes(path, text);
-  ConfigLoad first = load_config(path);
-  ConfigLoad second = load_config(path);
+  Result<AppConfig> first = load_config(path);
+  Result<AppConfig> second = load_config(path);
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_EQ(first.value(), second.value());
   EXPECT_EQ(read_all(path), text);  // loading never writes
