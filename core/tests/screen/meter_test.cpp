@@ -34,7 +34,6 @@ struct FillCase {
 };
 
 TEST(MeasureFill, FollowsTheLiquidUpwardFromTheBottom) {
-  MeterTuning gap_tuning;
   MeterTuning insets;
   insets.top_inset = 0.5;
   insets.bottom_inset = 0.5;
