@@ -94,6 +94,12 @@ while IFS= read -r hit; do
   esac
 done < <(grep -rnE "$system_headers" core/src app/src)
 
+# Xlib's headers stay in source files: they define macros (Status, None,
+# Bool) that would take names in every file including the header.
+while IFS= read -r hit; do
+  report "$hit: a header includes an X11 header"
+done < <(grep -rnE '^#include <X11/' --include='*.h' core/src app/src)
+
 # The neutral platform files (app/src/platform/*.h and *.cpp beside them)
 # and the core's file calls say what a service means for its callers; which
 # system gives it, and how, is told in the bodies. The words are matched

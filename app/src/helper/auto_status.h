@@ -1,6 +1,5 @@
 // The auto helper's status record, arming and disarming, and the one road by
-// which a new HUD layout is installed. Include it before any X header: Xlib
-// defines a macro named Status.
+// which a new HUD layout is installed.
 #pragma once
 
 #include <span>

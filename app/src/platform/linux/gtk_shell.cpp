@@ -1,5 +1,6 @@
 #include "platform/linux/gtk_shell.h"
-// Before the X headers, whose Status macro would take the record's name.
+// The program's headers before the X headers, whose macros (Status, None)
+// would take names in them.
 #include "helper/auto_status.h"
 
 #include <X11/extensions/shape.h>

@@ -1,5 +1,7 @@
 #include "platform/linux/x11_error_trap.h"
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 
 namespace brindlet {

@@ -9,7 +9,9 @@
 // installed before ours.
 #pragma once
 
-#include <X11/Xlib.h>
+// Xlib's types as Xlib declares them, so that no Xlib header, and none of
+// its macros (Status, None, Bool), reaches the files that include this one.
+typedef struct _XDisplay Display;
 
 namespace brindlet {
 

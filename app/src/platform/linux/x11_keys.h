@@ -3,8 +3,6 @@
 // Holding a key gives one press (detectable auto-repeat).
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +11,11 @@
 #include "base/mutex.h"
 #include "base/result.h"
 #include "game/shortcut.h"
+
+// Xlib's types as Xlib declares them, so that no Xlib header, and none of
+// its macros (Status, None, Bool), reaches the files that include this one.
+typedef struct _XDisplay Display;
+typedef union _XEvent XEvent;
 
 namespace brindlet {
 
