@@ -87,9 +87,19 @@ struct ProcStat {
   long session = 0;
 };
 
+// A file of a process's folder; empty when the process ended meanwhile (the
+// read then fails with ESRCH, which the stream throws).
+std::string process_file(const fs::path& file) {
+  try {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
+}
+
 std::optional<ProcStat> read_stat(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = process_file("/proc/" + pid + "/stat");
   std::size_t close = text.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream rest(text.substr(close + 1));
@@ -477,9 +487,7 @@ std::optional<std::string> launch_marked_sleep(const std::string& marker) {
   const std::string wanted = std::string("/bin/sleep\0", 11) + marker + std::string(1, '\0');
   for (int i = 0; i < 500; ++i) {
     for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
-      std::ifstream in(e.path() / "cmdline");
-      std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (cmdline == wanted) return e.path().filename().string();
+      if (process_file(e.path() / "cmdline") == wanted) return e.path().filename().string();
     }
     std::this_thread::sleep_for(10ms);
   }
