@@ -218,6 +218,11 @@ WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, co
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // No accelerated compositing: with it, WebKit composites each page on the
+  // GPU (which the game wants whole) or, without a GPU, in software, which
+  // kept the main page's web process at a whole core while nothing changed.
+  // The pages are plain documents and draw the same without it.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return view;
 }
 
