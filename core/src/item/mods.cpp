@@ -281,35 +281,10 @@ std::string write_mod_pool(const ModPool& pool) { return to_json_text(pool); }
 Result<ModPool> read_mod_pool(std::string_view text) { return from_json_text<ModPool>(text); }
 
 const std::vector<std::string>* base_of_item(const TextMap<Base>& bases, std::string_view base_line) {
-  std::vector<std::size_t> starts, ends;
-  std::size_t at = 0;
-  while (true) {
-    auto blank = base_line.find(' ', at);
-    starts.push_back(at);
-    ends.push_back(blank == std::string_view::npos ? base_line.size() : blank);
-    if (blank == std::string_view::npos) break;
-    at = blank + 1;
-  }
-  // No run of more words than the longest base name can be a base.
   std::size_t most_words = 0;
-  for (const auto& entry : bases) {
-    const std::string& name = entry.first;
-    most_words = std::max(most_words, 1 + static_cast<std::size_t>(std::count(name.begin(), name.end(), ' ')));
-  }
-  const Base* best = nullptr;
-  std::size_t best_length = 0;
-  for (std::size_t first = 0; first < starts.size(); ++first) {
-    const std::size_t stop = std::min(starts.size(), first + most_words);
-    for (std::size_t last = first; last < stop; ++last) {
-      std::string_view run = base_line.substr(starts[first], ends[last] - starts[first]);
-      auto it = bases.find(run);
-      if (it != bases.end() && (!best || run.size() >= best_length)) {
-        best = &it->second;
-        best_length = run.size();
-      }
-    }
-  }
-  return best ? &best->tags : nullptr;
+  for (const auto& entry : bases) most_words = std::max(most_words, word_count(entry.first));
+  auto run = longest_known_run(base_line, most_words, [&](std::string_view words) { return bases.contains(words); });
+  return run ? &bases.find(*run)->second.tags : nullptr;
 }
 
 bool row_can_roll(const Row& row, const std::vector<std::string>& tags) {

@@ -106,11 +106,6 @@ std::size_t kind_slot(ModKind kind) { return static_cast<std::size_t>(kind); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The words of a text split at single blanks, as the base name search cuts them.
-std::size_t word_count(std::string_view text) {
-  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
-}
-
 void replace_in_place(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;
   std::size_t at = 0;
@@ -492,9 +487,12 @@ Result<BaseNames> read_base_names(std::string_view json_text) {
   return names;
 }
 
-std::optional<std::string> base_type_in_name(const BaseNames& names, std::string_view text) {
-  if (!names.all.empty() && names.all.contains(text)) return std::string(text);
-  if (names.words.empty()) return std::nullopt;
+std::size_t word_count(std::string_view text) {
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
+}
+
+std::optional<std::string_view> longest_known_run(std::string_view text, std::size_t most_words,
+                                                  const std::function<bool(std::string_view)>& known) {
   // Word boundaries: word k spans [starts[k], ends[k]).
   std::vector<std::size_t> starts, ends;
   std::size_t at = 0;
@@ -507,12 +505,19 @@ std::optional<std::string> base_type_in_name(const BaseNames& names, std::string
   }
   std::optional<std::string_view> best;
   for (std::size_t first = 0; first < starts.size(); ++first) {
-    const std::size_t stop = std::min(starts.size(), first + names.most_words);
+    const std::size_t stop = std::min(starts.size(), first + most_words);
     for (std::size_t last = first; last < stop; ++last) {
       std::string_view run = text.substr(starts[first], ends[last] - starts[first]);
-      if (names.words.contains(run) && (!best || run.size() >= best->size())) best = run;
+      if ((!best || run.size() >= best->size()) && known(run)) best = run;
     }
   }
+  return best;
+}
+
+std::optional<std::string> base_type_in_name(const BaseNames& names, std::string_view text) {
+  if (!names.all.empty() && names.all.contains(text)) return std::string(text);
+  if (names.words.empty()) return std::nullopt;
+  auto best = longest_known_run(text, names.most_words, [&](std::string_view run) { return names.words.contains(run); });
   if (!best) return std::nullopt;
   return std::string(*best);
 }

@@ -115,6 +115,17 @@ struct BaseNames {
 // Reads the "items" data ({"result": [{"id", "entries": [{"type"}]}]}).
 Result<BaseNames> read_base_names(std::string_view json_text);
 
+// The words of a text split at single blanks, as the base name searches cut
+// them.
+std::size_t word_count(std::string_view text);
+
+// The longest run of at most `most_words` whole words of `text` (split at
+// single blanks) for which `known` holds, the later of equally long ones;
+// none when no run is known. Capping the run at the longest name the caller
+// knows keeps the search linear in the words of the text.
+std::optional<std::string_view> longest_known_run(std::string_view text, std::size_t most_words,
+                                                  const std::function<bool(std::string_view)>& known);
+
 // The base type an item's name or base line names: the text itself when it
 // is a base type, else the longest run of its words that is one (the later
 // of equally long ones), else none.
