@@ -24,29 +24,15 @@ constexpr std::uint64_t kLongestLimitSeconds = 10ull * 365 * 24 * 3600;
 
 constexpr long kIdleConnectionSeconds = 90;
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
 bool has_header(const HeaderList& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
-                     [&](const auto& h) { return iequals(h.first, name); });
+                     [&](const auto& h) { return equals_ascii_nocase(h.first, name); });
 }
 
 void erase_headers(HeaderList& headers, std::initializer_list<std::string_view> names) {
   std::erase_if(headers, [&](const auto& h) {
     return std::any_of(names.begin(), names.end(),
-                       [&](std::string_view n) { return iequals(h.first, n); });
+                       [&](std::string_view n) { return equals_ascii_nocase(h.first, n); });
   });
 }
 
@@ -70,8 +56,8 @@ std::optional<UrlParts> parse_url(std::string_view text) {
   if (!url) return std::nullopt;
   const std::string copy(text);
   if (curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  UrlParts parts{lower(url_part(url.get(), CURLUPART_SCHEME, 0)),
-                 lower(url_part(url.get(), CURLUPART_HOST, 0)),
+  UrlParts parts{ascii_lowered(url_part(url.get(), CURLUPART_SCHEME, 0)),
+                 ascii_lowered(url_part(url.get(), CURLUPART_HOST, 0)),
                  url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
   if (parts.scheme != "http" && parts.scheme != "https") return std::nullopt;
   if (parts.host.empty()) return std::nullopt;
@@ -266,7 +252,7 @@ struct HopAnswer {
       std::string_view rest = value;
       while (!rest.empty()) {
         const size_t comma = rest.find(',');
-        const std::string coding = lower(trim_ascii(rest.substr(0, comma), " \t"));
+        const std::string coding = ascii_lowered(trim_ascii(rest.substr(0, comma), " \t"));
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         if (coding.empty() || coding == "identity") continue;
         codings += (count++ > 0 ? ", " : "") + coding;
@@ -355,7 +341,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         value += trim_ascii(line, " \t");
       }
     } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
-      answer->headers.emplace_back(lower(trim_ascii(line.substr(0, colon), " \t")),
+      answer->headers.emplace_back(ascii_lowered(trim_ascii(line.substr(0, colon), " \t")),
                                    std::string(trim_ascii(line.substr(colon + 1), " \t")));
     }
     return length;
@@ -417,7 +403,7 @@ std::string_view http_error_kind_name(HttpErrorKind kind) {
 
 std::string HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (iequals(key, name)) return value;
+    if (equals_ascii_nocase(key, name)) return value;
   }
   return {};
 }
@@ -596,7 +582,7 @@ HttpResult HttpClient::send(const HttpRequest& request) {
     if (!is_valid_http_token(name) || !is_valid_header_value(value)) {
       return HttpError{HttpErrorKind::invalid_request, "invalid request header"};
     }
-    if (iequals(name, "user-agent")) {
+    if (equals_ascii_nocase(name, "user-agent")) {
       return HttpError{HttpErrorKind::invalid_request, "the user agent is the client's own"};
     }
   }

@@ -1,5 +1,7 @@
 #include "shell/assets.h"
 
+#include "base/ascii_text.h"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
@@ -60,9 +62,7 @@ std::string lower_extension(std::string_view path) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return "";
-  std::string ext(name.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
+  return ascii_lowered(name.substr(dot + 1));
 }
 
 // The request path as serve_asset looks it up: decoded, without the slashes

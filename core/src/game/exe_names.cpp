@@ -1,14 +1,8 @@
 #include "game/exe_names.h"
 
+#include "base/ascii_text.h"
+
 namespace brindlet {
-
-namespace {
-
-char fold_ascii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 std::string_view cut_exe_suffix(std::string_view name) {
   if (name.size() >= 4) {
@@ -21,11 +15,7 @@ std::string_view cut_exe_suffix(std::string_view name) {
 bool same_exe_name(std::string_view process, std::string_view target) {
   process = cut_exe_suffix(process);
   target = cut_exe_suffix(target);
-  if (process.size() != target.size()) return false;
-  for (std::size_t i = 0; i < process.size(); ++i) {
-    if (fold_ascii(process[i]) != fold_ascii(target[i])) return false;
-  }
-  return true;
+  return equals_ascii_nocase(process, target);
 }
 
 std::optional<ExeMatch> first_exe_match(const std::vector<std::string>& process_names,

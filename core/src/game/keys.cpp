@@ -44,8 +44,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kKeyAlia
     {"IntlBackslash", "<"},     {"ContextMenu", "Menu"},
 }};
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool starts_with_folded(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && same_key_text(text.substr(0, prefix.size()), prefix);
 }
@@ -105,13 +103,7 @@ std::optional<std::uint16_t> read_key(std::string_view text, int depth) {
 
 }  // namespace
 
-bool same_key_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
+bool same_key_text(std::string_view a, std::string_view b) { return equals_ascii_nocase(a, b); }
 
 std::string key_display_name(std::uint16_t code) {
   std::string out;

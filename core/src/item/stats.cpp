@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/ascii_text.h"
 #include "base/json.h"
 #include "base/json_record.h"
 #include "base/unicode_text.h"
@@ -330,7 +331,7 @@ std::string text_key_shape(std::string_view text, bool loose) {
       std::string_view w = text.substr(word, end - word);
       if (std::all_of(w.begin(), w.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         std::size_t start = out.size();
-        for (char c : w) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        for (char c : w) out += ascii_lower(c);
         std::string_view lowered = std::string_view(out).substr(start);
         if (lowered.size() > 3 && lowered.ends_with('s') && !lowered.ends_with("ss")) out.pop_back();
       } else {

@@ -35,11 +35,8 @@ bool visible_ascii(std::string_view value) {
   });
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == y; });
-}
+// `name` is in lower case already.
+bool same_name(std::string_view a, std::string_view name) { return equals_ascii_nocase(a, name); }
 
 // The first header of that lower-case name whose value is visible ASCII.
 std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name) {
@@ -99,8 +96,7 @@ void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, s
   }
   auto names = find_header(headers, "x-rate-limit-rules");
   if (!names) return;
-  std::string lowered(*names);
-  for (char& c : lowered) c = lower(c);
+  std::string lowered = ascii_lowered(*names);
 
   std::vector<LimitRule> learned;
   split(lowered, ',', [&](std::string_view raw) {

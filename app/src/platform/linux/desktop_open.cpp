@@ -1,6 +1,8 @@
 // The desktop's opener is xdg-open, looked for in $PATH and started through
 // launch_detached.
 #include "platform/desktop_open.h"
+
+#include "base/ascii_text.h"
 #include "platform/linux/texts.h"
 
 #include <unistd.h>
@@ -35,16 +37,6 @@ bool is_scheme_char(char c) {
          c == '.';
 }
 
-bool equals_ascii_lower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool is_web_address(std::string_view url) {
@@ -58,7 +50,7 @@ bool is_web_address(std::string_view url) {
   for (char c : scheme) {
     if (!is_scheme_char(c)) return false;
   }
-  if (!equals_ascii_lower(scheme, "http") && !equals_ascii_lower(scheme, "https")) return false;
+  if (!equals_ascii_nocase(scheme, "http") && !equals_ascii_nocase(scheme, "https")) return false;
   std::string_view rest = url.substr(colon + 1);
   if (!rest.starts_with("//")) return false;
   rest.remove_prefix(2);
