@@ -3,9 +3,9 @@
 namespace brindlet {
 
 std::optional<TrayAction> tray_action(std::string_view id) {
-  if (id == "show") return TrayAction::show_main_window;
-  if (id == "toggle") return TrayAction::toggle_helper;
-  if (id == "quit") return TrayAction::quit;
+  for (const TrayItem& item : kTrayItems) {
+    if (item.id == id) return item.action;
+  }
   return std::nullopt;
 }
 

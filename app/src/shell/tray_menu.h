@@ -12,23 +12,24 @@
 
 namespace brindlet {
 
-// The English texts of the tray items, by id, in menu order. The English
-// text is the key of the translation tables.
-struct TrayItem {
-  std::string_view id;
-  std::string_view english;
-};
-inline constexpr std::array<TrayItem, 3> kTrayItems{{
-    {"show", "Open Brindlet"},
-    {"toggle", "Start / Stop"},
-    {"quit", "Quit"},
-}};
-
 enum class TrayAction {
   show_main_window,  // shows, unminimises and focuses the main window
   toggle_helper,     // what the start/stop key does
   quit,              // keep_for_quit, then the loop ends
 };
+
+// The tray items in menu order: their ids, their English texts (the keys of
+// the translation tables) and what they do.
+struct TrayItem {
+  std::string_view id;
+  std::string_view english;
+  TrayAction action;
+};
+inline constexpr std::array<TrayItem, 3> kTrayItems{{
+    {"show", "Open Brindlet", TrayAction::show_main_window},
+    {"toggle", "Start / Stop", TrayAction::toggle_helper},
+    {"quit", "Quit", TrayAction::quit},
+}};
 
 // What the item does; none for an id that is no item.
 std::optional<TrayAction> tray_action(std::string_view id);
