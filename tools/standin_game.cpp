@@ -365,6 +365,7 @@ int main(int argc, char** argv) {
     }
   }
   XDestroyWindow(d, game.window);
+  XFreeGC(d, game.gc);
   XCloseDisplay(d);
   return 0;
 }

@@ -58,27 +58,35 @@ void BM_RingFill_1440p(benchmark::State& state) {
 }
 BENCHMARK(BM_RingFill_1440p);
 
-// One tick: the base band captured once (a copy of the band from the client
-// picture stands in for the screen capture), the three globe rules read
-// with rim comparison, and both presence checks.
-void BM_MeasureGlobe_Tick1440p(benchmark::State& state) {
+// One tick as the engine runs it: the base band captured once, the three
+// globe rules read with rim comparison from views of it, and both presence
+// checks. `lent`: the capture lends the band where the window system wrote
+// it (the screen capture into shared memory); otherwise it is copied into
+// the storage the tick before left (a game window partly off the screen).
+void measure_tick(benchmark::State& state, bool lent) {
   std::optional<HudLayout> layout(layout_1440());
   PictureSource source(tick_client());
+  source.lend = lent;
   const PixelRect band = pixel_rect(RelativeRegion{0.0, 0.7, 1.0, 0.3}, kW, kH);
   const Condition rules[] = {globe_test(Globe::life, 0.5), globe_test(Globe::mana, 0.3),
                              globe_test(Globe::energy_shield, 0.25)};
   const std::vector<RelativeRegion> hidden;
   Amounts amounts;
+  std::vector<std::uint8_t> room;
   for (auto _ : state) {
-    CaptureCache cache(band);
+    CaptureCache cache(band, std::move(room));
     MeterContext ctx{hidden, cache, source, kW, kH};
     for (const auto& rule : rules) benchmark::DoNotOptimize(measure_globe(rule, layout, amounts, ctx));
     benchmark::DoNotOptimize(globe_present(Globe::life, layout, ctx));
     benchmark::DoNotOptimize(globe_present(Globe::mana, layout, ctx));
+    room = cache.release_room();
     source.calls.clear();
   }
 }
+void BM_MeasureGlobe_Tick1440p(benchmark::State& state) { measure_tick(state, true); }
 BENCHMARK(BM_MeasureGlobe_Tick1440p)->Unit(benchmark::kMicrosecond);
+void BM_MeasureGlobe_TickBandCopied1440p(benchmark::State& state) { measure_tick(state, false); }
+BENCHMARK(BM_MeasureGlobe_TickBandCopied1440p)->Unit(benchmark::kMicrosecond);
 
 // The same tick without the band capture: only the readings.
 void BM_MeasureGlobe_ReadingsOnly1440p(benchmark::State& state) {

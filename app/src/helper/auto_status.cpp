@@ -26,13 +26,15 @@ std::array<bool, 2> globes_hidden(Shared& shared, Platform* platform) {
     if (config.hud) centres = {{{config.hud->life.cx, config.hud->life.cy}, {config.hud->mana.cx, config.hud->mana.cy}}};
   });
   const WindowHandle overlay = shared.overlay.overlay_window.load();
-  // Nothing over the game: no centre needs asking.
-  if (platform->client_area_clear(window->window, overlay)) return {false, false};
+  // A centre that no other window lies over needs no asking.
+  const std::optional<ClientCover> cover = platform->client_cover(window->window, overlay);
+  if (cover && cover->clear()) return {false, false};
   std::array<bool, 2> hidden{};
   for (std::size_t i = 0; i < 2; ++i) {
     const std::int32_t x = pixel_coordinate(centres[i].first * window->width);
     const std::int32_t y = pixel_coordinate(centres[i].second * window->height);
-    hidden[i] = !client_point_shows_game(*platform, *window, x, y, overlay);
+    const std::optional<bool> shown = cover ? cover->shows(x, y) : std::nullopt;
+    hidden[i] = shown ? !*shown : !client_point_shows_game(*platform, *window, x, y, overlay);
   }
   return hidden;
 }

@@ -23,14 +23,14 @@ class DesktopTick : public TickPlatform, public CaptureSource {
   bool shows_game(const GameWindow& window, std::int32_t x, std::int32_t y) override;
   void press_key_in_game(std::uint64_t handle, std::uint16_t key) override;
   // A rectangle of the window the latest lookup found.
-  std::optional<Frame> capture_area(const PixelRect& rect) override;
+  std::optional<Frame> capture_area(const PixelRect& rect, std::vector<std::uint8_t> room = {}) override;
 
  private:
   Platform& platform_;
   GameWindowTracker& tracker_;
   const std::atomic<WindowHandle>& overlay_;
   WindowHandle window_ = 0;
-  bool clear_ = false;  // nothing lay over the game at this tick's lookup
+  std::optional<ClientCover> cover_;  // what lay over the game at this tick's lookup
 };
 
 // A captured picture as a frame.

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,50 @@ struct ScreenPoint {
   bool operator==(const ScreenPoint&) const = default;
 };
 
+// A rectangle of the screen.
+struct ScreenRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool operator==(const ScreenRect&) const = default;
+
+  bool contains(std::int64_t px, std::int64_t py) const {
+    const std::int64_t dx = px - x, dy = py - y;
+    return dx >= 0 && dy >= 0 && dx < width && dy < height;
+  }
+};
+
+// Where a window's client area lies on the screen and which windows lie over
+// it, as the window system told at one moment: a tick's point tests are
+// answered from it instead of asking the window system for each point.
+struct ClientCover {
+  ScreenRect client;              // the client area
+  ScreenRect screen;              // the whole screen
+  std::vector<ScreenRect> above;  // windows above the client that overlap it, the allowed one apart
+
+  // Every point of the area lies on the screen, and no window but the
+  // allowed one lies over it.
+  bool clear() const {
+    const std::int64_t right = std::int64_t{client.x} + client.width, bottom = std::int64_t{client.y} + client.height;
+    return above.empty() && client.x >= screen.x && client.y >= screen.y &&
+           right <= std::int64_t{screen.x} + screen.width && bottom <= std::int64_t{screen.y} + screen.height;
+  }
+  // Whether the client point (x, y), in pixels, takes input in the window:
+  // true for a point of the area that no window above overlaps (as for
+  // window_at, the screen's edges do not matter); nullopt when the cover
+  // cannot tell (a point outside the area, or under a window above, where
+  // only the window system knows which window takes input there).
+  std::optional<bool> shows(std::int32_t x, std::int32_t y) const {
+    if (x < 0 || y < 0 || x >= client.width || y >= client.height) return std::nullopt;
+    const std::int64_t px = std::int64_t{client.x} + x, py = std::int64_t{client.y} + y;
+    for (const ScreenRect& over : above) {
+      if (over.contains(px, py)) return std::nullopt;
+    }
+    return true;
+  }
+};
+
 // A rectangle in client-area pixels, relative to the client's top-left corner.
 struct CaptureRect {
   std::int32_t x = 0;
@@ -54,6 +99,20 @@ struct CapturedFrame {
   std::uint64_t stride = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // Pixels lent without a copy (the memory the window system wrote them
+  // to, kept for as long as this is held); `pixels` is then empty.
+  std::shared_ptr<const std::uint8_t> lent;
+
+  const std::uint8_t* data() const { return lent ? lent.get() : pixels.data(); }
+};
+
+// Where a capture may put its pixels: into the storage of an earlier
+// capture (`room`), when large enough, instead of new memory; and, when
+// `lend` is set, nowhere at all, the capture lending the memory the window
+// system wrote them to (see CapturedFrame::lent).
+struct CaptureStorage {
+  std::vector<std::uint8_t> room;
+  bool lend = false;
 };
 
 // One element of an input batch. `code` is a virtual-key code for keys and
@@ -99,14 +158,21 @@ class Platform {
   // over.
   virtual WindowHandle window_at(ScreenPoint point) = 0;
   virtual std::optional<ScreenPoint> cursor_position() = 0;
+  // The client area of `window` and the windows above it that overlap it,
+  // `allowed` apart; nullopt when that cannot be told (callers then test
+  // points one by one through window_at).
+  virtual std::optional<ClientCover> client_cover(WindowHandle, WindowHandle /*allowed*/) { return std::nullopt; }
   // True when the client area of `window` lies on the screen and no window
   // above it, `allowed` apart, overlaps it: every point of the area then
-  // takes input in that window. False when another window overlaps it or
-  // that cannot be told; callers then test points one by one.
-  virtual bool client_area_clear(WindowHandle, WindowHandle /*allowed*/) { return false; }
+  // takes input in that window.
+  bool client_area_clear(WindowHandle window, WindowHandle allowed) {
+    const std::optional<ClientCover> cover = client_cover(window, allowed);
+    return cover && cover->clear();
+  }
 
   // Copies the rectangle of the client area as the screen shows it.
-  virtual std::optional<CapturedFrame> capture_client_area(WindowHandle window, CaptureRect rect) = 0;
+  virtual std::optional<CapturedFrame> capture_client_area(WindowHandle window, CaptureRect rect,
+                                                           CaptureStorage storage = {}) = 0;
 
   // Injects the events in order; answers how many were injected (a shorter
   // count means the rest was refused).

@@ -26,7 +26,7 @@ class Upkeep : public ::testing::Test {
       ++captures_;
       if (r.x < 0 || r.y < 0 || r.x + r.width > picture_.width || r.y + r.height > picture_.height) return std::nullopt;
       Frame cut = crop_frame(picture_, PixelRect{std::uint32_t(r.x), std::uint32_t(r.y), r.width, r.height});
-      return CapturedFrame{std::move(cut.pixels), cut.stride, cut.width, cut.height};
+      return CapturedFrame{std::move(cut.pixels), cut.stride, cut.width, cut.height, nullptr};
     };
   }
   GameWindow window(bool in_front = true) const {

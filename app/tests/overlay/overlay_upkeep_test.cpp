@@ -47,7 +47,7 @@ class FakeGamepads : public Gamepads {
 };
 
 CapturedFrame captured(const Frame& frame) {
-  return CapturedFrame{frame.pixels, frame.stride, frame.width, frame.height};
+  return CapturedFrame{frame.pixels, frame.stride, frame.width, frame.height, nullptr};
 }
 
 GameSession playing_session(std::uint32_t level) {

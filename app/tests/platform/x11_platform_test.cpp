@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -247,6 +248,58 @@ TEST_F(X11PlatformTest, CaptureCopiesTheAskedRectangleByteForByte) {
   std::filesystem::remove(picture);
 }
 
+// A capture may lend the memory the server wrote the pixels to: the same
+// bytes as a copy, left alone by later captures while held, and mapped until
+// let go, even past the platform's end. A rectangle partly outside the
+// screen is copied, its outside zero.
+TEST_F(X11PlatformTest, LentPixelsMatchACopyAndStayWhileHeld) {
+  std::filesystem::path picture = write_pattern(300, 200);
+  StandinGame game({"PathOfExile.exe", {"--size", "300x200", "--picture", picture.string()}});
+  ASSERT_NE(game.window(), 0u);
+  std::this_thread::sleep_for(100ms);
+  std::unique_ptr<X11Platform> own = X11Platform::open();
+  ASSERT_NE(own, nullptr);
+  const CaptureRect rect{10, 20, 37, 23};
+  std::optional<CapturedFrame> copied = own->capture_client_area(game.window(), rect);
+  std::optional<CapturedFrame> lent = own->capture_client_area(game.window(), rect, CaptureStorage{{}, true});
+  ASSERT_TRUE(copied && lent);
+  ASSERT_TRUE(lent->lent != nullptr);
+  EXPECT_TRUE(lent->pixels.empty());
+  EXPECT_EQ(lent->stride, 37u * 4);
+  const std::vector<std::uint8_t> first(lent->data(), lent->data() + lent->stride * lent->height);
+  EXPECT_EQ(first, copied->pixels);
+
+  // Another capture of other pixels while the first is held.
+  std::optional<CapturedFrame> other = own->capture_client_area(game.window(), {100, 100, 37, 23}, {{}, true});
+  ASSERT_TRUE(other && other->lent);
+  EXPECT_NE(other->data(), lent->data());
+  EXPECT_EQ(std::vector<std::uint8_t>(lent->data(), lent->data() + first.size()), first);
+  const std::uint8_t* reused = other->data();
+  other.reset();
+  std::optional<CapturedFrame> again = own->capture_client_area(game.window(), rect, {{}, true});
+  ASSERT_TRUE(again && again->lent);
+  EXPECT_EQ(again->data(), reused) << "a segment let go serves the next capture";
+
+  std::optional<ScreenPoint> origin = own->client_origin(game.window());
+  ASSERT_TRUE(origin.has_value());
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const std::int32_t screen_bottom = DisplayHeight(d, DefaultScreen(d)) - origin->y;
+  XCloseDisplay(d);
+  std::optional<CapturedFrame> partly =
+      own->capture_client_area(game.window(), {0, screen_bottom - 5, 10, 10}, {{}, true});
+  ASSERT_TRUE(partly.has_value());
+  EXPECT_EQ(partly->lent, nullptr);
+  ASSERT_EQ(partly->pixels.size(), 10u * 10 * 4);
+  EXPECT_EQ(std::vector<std::uint8_t>(partly->pixels.begin() + 200, partly->pixels.end()),
+            std::vector<std::uint8_t>(200, 0))
+      << "the rows below the screen";
+  own.reset();
+  EXPECT_EQ(std::vector<std::uint8_t>(lent->data(), lent->data() + first.size()), first)
+      << "lent pixels outlive the platform";
+  std::filesystem::remove(picture);
+}
+
 TEST_F(X11PlatformTest, TheStandInsGlobesFollowTheFillLevelsItIsGiven) {
   StandinGame game({"PathOfExile.exe", {"--size", "800x600", "--hud", "1", "1"}});
   // Life globe: centre (51.6, 541.2), radius 45; a pixel high up and one low down.
@@ -380,6 +433,138 @@ TEST_F(X11PlatformTest, PointOnGameWindowPassesOverClickThroughWindowsAndCountsT
   GameWindow gone = *window;
   gone.window = 0x7fffff;
   EXPECT_FALSE(point_on_game_window(*platform_, gone, region, 0));
+}
+
+// Polls `done` every 20 ms for up to two seconds.
+bool within_two_seconds(const std::function<bool()>& done) {
+  for (int i = 0; i < 100; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+// The answers kept between questions follow what another program does to
+// the window: its place, its size, its title, and windows coming and going.
+TEST_F(X11PlatformTest, KeptAnswersFollowWhatChangesTheWindow) {
+  StandinGame game({"PathOfExile.exe", {"--size", "400x300"}});
+  ASSERT_NE(game.window(), 0u);
+  const auto size = platform_->client_size(game.window());
+  const auto origin = platform_->client_origin(game.window());
+  ASSERT_TRUE(size && origin);
+  EXPECT_EQ(*size, std::make_pair(400, 300));
+  auto listed = [&](const std::string& title) {
+    for (const TopWindow& w : platform_->top_level_windows()) {
+      if (w.window == game.window()) return w.title == title;
+    }
+    return false;
+  };
+  ASSERT_TRUE(listed("Path of Exile 2"));
+
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  // The stand-in keeps a fixed size: new bounds first, then the new size.
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = PMinSize | PMaxSize;
+  hints->min_width = hints->max_width = 320;
+  hints->min_height = hints->max_height = 200;
+  XSetWMNormalHints(d, game.window(), hints);
+  XFree(hints);
+  XMoveResizeWindow(d, game.window(), origin->x + 30, origin->y + 20, 320, 200);
+  XSync(d, False);
+  ASSERT_TRUE(game.command("title Renamed"));
+  EXPECT_TRUE(within_two_seconds([&] { return platform_->client_size(game.window()) == std::make_pair(320, 200); }));
+  EXPECT_TRUE(within_two_seconds([&] {
+    auto now = platform_->client_origin(game.window());
+    return now && *now != *origin;
+  }));
+  EXPECT_TRUE(within_two_seconds([&] { return listed("Renamed"); })) << "the kept list follows a new title";
+
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(d, game.window(), &attributes));
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, game.window(), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  EXPECT_EQ(*platform_->client_origin(game.window()), (ScreenPoint{x, y})) << "the origin the server gives";
+  XCloseDisplay(d);
+
+  {
+    StandinGame next({"PathOfExile.exe", {"--size", "200x100"}});
+    EXPECT_TRUE(within_two_seconds([&] {
+      for (const TopWindow& w : platform_->top_level_windows()) {
+        if (w.window == next.window()) return true;
+      }
+      return false;
+    })) << "a window that comes is listed";
+    platform_->bring_to_front(next.window());
+    EXPECT_TRUE(wait_foreground(next.window()));
+    platform_->bring_to_front(game.window());
+    EXPECT_TRUE(wait_foreground(game.window())) << "the kept foreground follows each change";
+  }
+  const WindowHandle window = game.window();
+  game.command("quit");
+  EXPECT_TRUE(within_two_seconds([&] { return !platform_->window_exists(window); }));
+  EXPECT_FALSE(platform_->client_size(window).has_value());
+}
+
+// Where the cover answers a point test it answers as the window system does;
+// where it cannot tell, it says so. Checked over a grid of the game's client
+// area, with a solid window, a click-through one and the overlay over it.
+TEST_F(X11PlatformTest, TheCoverAnswersPointsAsTheWindowUnderThemDoes) {
+  StandinGame game({"PathOfExile.exe", {"--size", "400x300"}});
+  ASSERT_NE(game.window(), 0u);
+  platform_->bring_to_front(game.window());
+  ASSERT_TRUE(wait_foreground(game.window()));
+  auto origin = platform_->client_origin(game.window());
+  ASSERT_TRUE(origin.has_value());
+  auto cover = platform_->client_cover(game.window(), 0);
+  ASSERT_TRUE(cover.has_value());
+  EXPECT_TRUE(cover->clear());
+  EXPECT_EQ(cover->client, (ScreenRect{origin->x, origin->y, 400, 300}));
+
+  Cover solid(origin->x + 40, origin->y + 30, 50, 40, 0x0000FF, false);
+  Cover through(origin->x + 200, origin->y + 100, 60, 60, 0x00FF00, true);
+  Cover overlay(origin->x + 300, origin->y + 200, 80, 80, 0xFF0000, false);
+  struct Case {
+    const char* name;
+    WindowHandle allowed;
+    std::size_t above;
+  };
+  const Case cases[] = {{"no overlay", 0, 3}, {"with the overlay", overlay.window(), 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The windows just mapped drop the cover kept before them.
+    std::optional<ClientCover> now;
+    EXPECT_TRUE(within_two_seconds([&] {
+      now = platform_->client_cover(game.window(), c.allowed);
+      return now && now->above.size() == c.above;
+    }));
+    ASSERT_TRUE(now.has_value());
+    EXPECT_FALSE(now->clear());
+    int told = 0;
+    for (int y = 5; y < 300; y += 15) {
+      for (int x = 5; x < 400; x += 15) {
+        const std::optional<bool> shown = now->shows(x, y);
+        const WindowHandle under = platform_->window_at({origin->x + x, origin->y + y});
+        const bool game_there = under == game.window() || (c.allowed != 0 && under == c.allowed);
+        if (shown) {
+          ++told;
+          EXPECT_EQ(*shown, game_there) << x << "," << y;
+        } else {
+          const std::int64_t px = origin->x + x, py = origin->y + y;
+          const ScreenRect solid_area{origin->x + 40, origin->y + 30, 50, 40};
+          const ScreenRect through_area{origin->x + 200, origin->y + 100, 60, 60};
+          const ScreenRect overlay_area{origin->x + 300, origin->y + 200, 80, 80};
+          EXPECT_TRUE(solid_area.contains(px, py) || through_area.contains(px, py) ||
+                      (c.allowed == 0 && overlay_area.contains(px, py)))
+              << "the cover tells every point no window lies over: " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(told, 400);
+    EXPECT_EQ(now->shows(-1, 5), std::nullopt);
+    EXPECT_EQ(now->shows(400, 5), std::nullopt);
+  }
 }
 
 TEST_F(X11PlatformTest, WindowListNamesTheProcessAndTitle) {

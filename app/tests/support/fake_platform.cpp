@@ -94,7 +94,8 @@ std::optional<ScreenPoint> FakePlatform::cursor_position() {
   return cursor;
 }
 
-std::optional<CapturedFrame> FakePlatform::capture_client_area(WindowHandle window, CaptureRect rect) {
+std::optional<CapturedFrame> FakePlatform::capture_client_area(WindowHandle window, CaptureRect rect,
+                                                               CaptureStorage /*storage*/) {
   std::lock_guard guard(lock);
   auto it = pictures.find(window);
   if (it == pictures.end()) return std::nullopt;

@@ -84,7 +84,8 @@ class FakePlatform : public Platform {
   void bring_to_front(WindowHandle window) override;
   WindowHandle window_at(ScreenPoint point) override;
   std::optional<ScreenPoint> cursor_position() override;
-  std::optional<CapturedFrame> capture_client_area(WindowHandle window, CaptureRect rect) override;
+  std::optional<CapturedFrame> capture_client_area(WindowHandle window, CaptureRect rect,
+                                                   CaptureStorage storage = {}) override;
   std::size_t send_input(const std::vector<InputEvent>& batch) override;
   bool key_held(std::uint8_t vk) override;
   std::uint64_t idle_milliseconds() override;

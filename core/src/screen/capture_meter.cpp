@@ -3,7 +3,8 @@
 namespace brindlet {
 
 void CaptureMeter::begin_tick(const GameWindow& window, std::optional<PixelArea> base_band) {
-  cache_.emplace(base_band);
+  if (cache_) room_ = cache_->release_room();
+  cache_.emplace(base_band, std::move(room_));
   width_ = window.width;
   height_ = window.height;
   lent_.clear();
@@ -19,7 +20,7 @@ std::optional<BgraView> CaptureMeter::capture(const PixelArea& rect) {
   SharedFrame frame = cache_->get(source_, rect);
   if (!frame) return std::nullopt;
   lent_.push_back(frame);
-  return BgraView{frame->width, frame->height, frame->stride, frame->pixels.data()};
+  return BgraView{frame->width, frame->height, frame->stride, frame->at(0, 0)};
 }
 
 Verdict CaptureMeter::globe_present(Globe globe, const std::optional<HudLayout>& layout) {
@@ -36,6 +37,7 @@ Reading CaptureMeter::measure_globe(const Condition& condition, const std::optio
 
 void CaptureMeter::end_tick() {
   lent_.clear();
+  if (cache_) room_ = cache_->release_room();
   cache_.reset();
 }
 

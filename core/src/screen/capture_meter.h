@@ -32,6 +32,8 @@ class CaptureMeter : public TickMeter {
   std::uint32_t height_ = 0;
   // Pictures handed out as views, kept until the tick ends.
   std::vector<SharedFrame> lent_;
+  // The band's storage between ticks: each tick's band is copied into it.
+  std::vector<std::uint8_t> room_;
 };
 
 }  // namespace brindlet

@@ -15,17 +15,29 @@ Frame Frame::blank(std::uint32_t width, std::uint32_t height) {
   return f;
 }
 
-Frame crop_frame(const Frame& frame, const PixelRect& rect) {
+Frame crop_frame(const Frame& frame, const PixelRect& rect, std::vector<std::uint8_t> room) {
   Frame out;
   out.width = rect.width;
   out.height = rect.height;
   out.stride = 4u * static_cast<std::size_t>(rect.width);
   // Rows appended one after the other: the pixels are written once.
+  out.pixels = std::move(room);
+  out.pixels.clear();
   out.pixels.reserve(out.stride * rect.height);
   for (std::uint32_t row = 0; row < rect.height; ++row) {
     const std::uint8_t* from = frame.at(rect.x, rect.y + row);
     out.pixels.insert(out.pixels.end(), from, from + out.stride);
   }
+  return out;
+}
+
+Frame frame_view(const Frame& frame, const PixelRect& rect) {
+  Frame out;
+  out.width = rect.width;
+  out.height = rect.height;
+  out.stride = frame.stride;
+  out.view = frame.at(rect.x, rect.y);
+  out.keep = frame.keep;
   return out;
 }
 
@@ -57,8 +69,8 @@ SharedFrame CaptureCache::get(CaptureSource& source, const PixelRect& rect) {
   };
   if (base_band_ && inside(*base_band_)) {
     if (base_state_ == BaseState::pending) {
-      if (auto band = source.capture_area(*base_band_)) {
-        base_frame_ = std::move(*band);
+      if (auto band = source.capture_area(*base_band_, std::move(room_))) {
+        base_frame_ = std::make_shared<Frame>(std::move(*band));
         base_state_ = BaseState::captured;
       } else {
         base_state_ = BaseState::failed;
@@ -67,9 +79,15 @@ SharedFrame CaptureCache::get(CaptureSource& source, const PixelRect& rect) {
     if (base_state_ == BaseState::captured) {
       PixelRect local{rect.x - base_band_->x, rect.y - base_band_->y, rect.width, rect.height};
       // A capture smaller than asked for cannot hold the rectangle.
-      if (static_cast<std::uint64_t>(local.x) + local.width <= base_frame_.width &&
-          static_cast<std::uint64_t>(local.y) + local.height <= base_frame_.height) {
-        answer = std::make_shared<const Frame>(crop_frame(base_frame_, local));
+      if (static_cast<std::uint64_t>(local.x) + local.width <= base_frame_->width &&
+          static_cast<std::uint64_t>(local.y) + local.height <= base_frame_->height) {
+        // The view keeps the band alive for as long as it is held.
+        struct Cut {
+          std::shared_ptr<Frame> band;
+          Frame view;
+        };
+        auto cut = std::make_shared<Cut>(Cut{base_frame_, frame_view(*base_frame_, local)});
+        answer = SharedFrame(cut, &cut->view);
       }
     }
   } else if (auto frame = source.capture_area(rect)) {
@@ -77,6 +95,18 @@ SharedFrame CaptureCache::get(CaptureSource& source, const PixelRect& rect) {
   }
   map_.emplace(rect, answer);
   return answer;
+}
+
+std::vector<std::uint8_t> CaptureCache::release_room() {
+  // The cut pictures handed out by `get` are dropped with the map.
+  map_.clear();
+  if (base_frame_ && base_frame_.use_count() == 1) {
+    std::vector<std::uint8_t> room = std::move(base_frame_->pixels);
+    base_frame_.reset();
+    base_state_ = BaseState::pending;
+    return room;
+  }
+  return std::move(room_);
 }
 
 }  // namespace brindlet

@@ -22,16 +22,27 @@ namespace brindlet {
 // A picture of a rectangle of the client area: 4 bytes per pixel (blue,
 // green, red, unused), rows top to bottom. Pixel (x, y) starts at byte
 // y * stride + 4x.
+//
+// A frame either holds its pixels, or is a view of pixels held elsewhere
+// (`view` set, `pixels` empty): of a part of another frame, so that
+// cutting a rectangle out of a capture copies nothing, or of memory a
+// capture lent. A view is only read; `keep` keeps what it shows alive, or,
+// when empty, whoever made the view does.
 struct Frame {
   std::vector<std::uint8_t> pixels;
   std::size_t stride = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  const std::uint8_t* view = nullptr;  // a view's first pixel
+  std::shared_ptr<const void> keep;
 
   // A frame of width x height with stride 4 x width, every byte 0.
   static Frame blank(std::uint32_t width, std::uint32_t height);
 
-  const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const { return pixels.data() + y * stride + 4u * x; }
+  const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const {
+    return (view ? view : pixels.data()) + y * stride + 4u * x;
+  }
+  // Of a frame that holds its pixels.
   std::uint8_t* at(std::uint32_t x, std::uint32_t y) { return pixels.data() + y * stride + 4u * x; }
 };
 
@@ -77,8 +88,11 @@ inline std::uint32_t floor_u32(double x) {
   return static_cast<std::uint32_t>(x);
 }
 
-// A new frame with the pixels of `rect`, which must lie inside `frame`.
-Frame crop_frame(const Frame& frame, const PixelRect& rect);
+// A new frame with the pixels of `rect`, which must lie inside `frame`;
+// `room`, storage of an earlier frame, holds them when it is large enough.
+Frame crop_frame(const Frame& frame, const PixelRect& rect, std::vector<std::uint8_t> room = {});
+// A view of the pixels of `rect`, which must lie inside `frame`.
+Frame frame_view(const Frame& frame, const PixelRect& rect);
 
 // The pixel rectangle of a region on a W x H client. Always inside the
 // client and at least one pixel: a region past an edge is cut there, one
@@ -133,11 +147,13 @@ inline bool pixel_in_band(const Frame& frame, std::uint32_t x, std::uint32_t y, 
 }
 
 // Captures a rectangle of the game window's client area, in client pixels.
-// Nothing when the capture fails.
+// Nothing when the capture fails. `room` is the storage of an earlier
+// capture, which the pixels take when it is large enough, instead of new
+// memory.
 class CaptureSource {
  public:
   virtual ~CaptureSource() = default;
-  virtual std::optional<Frame> capture_area(const PixelRect& rect) = 0;
+  virtual std::optional<Frame> capture_area(const PixelRect& rect, std::vector<std::uint8_t> room = {}) = 0;
 };
 
 // Frames handed out by the cache; only read, alive while someone holds them.
@@ -145,23 +161,30 @@ using SharedFrame = std::shared_ptr<const Frame>;
 
 // The captures of one engine tick. A rectangle is captured at most once per
 // tick (a failure is remembered too). With a base band, every rectangle
-// inside it is cut from one capture of the whole band.
+// inside it is a view of one capture of the whole band, which each tick
+// copies once into the room the tick before left (`room`, `release_room`).
 class CaptureCache {
  public:
   CaptureCache() = default;
-  explicit CaptureCache(std::optional<PixelRect> base_band) : base_band_(base_band) {}
+  explicit CaptureCache(std::optional<PixelRect> base_band, std::vector<std::uint8_t> room = {})
+      : base_band_(base_band), room_(std::move(room)) {}
 
   const std::optional<PixelRect>& base_band() const { return base_band_; }
 
   // The picture of `rect`, or nothing when its capture failed.
   SharedFrame get(CaptureSource& source, const PixelRect& rect);
 
+  // The band's storage, for the next tick's cache; empty while a picture
+  // cut from it is still held.
+  std::vector<std::uint8_t> release_room();
+
  private:
   enum class BaseState { pending, captured, failed };
 
   std::optional<PixelRect> base_band_;
+  std::vector<std::uint8_t> room_;
   BaseState base_state_ = BaseState::pending;
-  Frame base_frame_;
+  std::shared_ptr<Frame> base_frame_;
   std::map<PixelRect, SharedFrame> map_;
 };
 

@@ -132,13 +132,20 @@ Frame numbered_client(std::uint32_t w, std::uint32_t h) {
   return f;
 }
 
+// The rows of a frame, owned or a view, as one run of bytes.
+std::vector<std::uint8_t> rows_of(const Frame& frame) {
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t y = 0; y < frame.height; ++y) out.insert(out.end(), frame.at(0, y), frame.at(frame.width, y));
+  return out;
+}
+
 void expect_shows(const SharedFrame& got, const Frame& client, const PixelRect& rect) {
   ASSERT_TRUE(got);
   Frame want = crop_frame(client, rect);
   EXPECT_EQ(got->width, want.width);
   EXPECT_EQ(got->height, want.height);
-  EXPECT_EQ(got->stride, 4u * want.width);
-  EXPECT_EQ(got->pixels, want.pixels);
+  EXPECT_GE(got->stride, 4u * want.width);
+  EXPECT_EQ(rows_of(*got), want.pixels);
 }
 
 TEST(CaptureCache, BoxesInsideTheBaseBandCostOneCapture) {
@@ -149,6 +156,39 @@ TEST(CaptureCache, BoxesInsideTheBaseBandCostOneCapture) {
   for (const auto& box : boxes) expect_shows(cached_capture(cache, source, box), source.client(), box);
   ASSERT_EQ(source.calls.size(), 1u);
   EXPECT_EQ(source.calls[0], band);
+}
+
+// Boxes inside the band show the band's own pixels, copying none; the band's
+// storage goes to the next tick once nothing cut from it is held.
+TEST(CaptureCache, BoxesAreViewsOfTheBandWhoseStorageTheNextTickReuses) {
+  PictureSource source(numbered_client(200, 100));
+  const PixelRect band{0, 60, 200, 40};
+  std::vector<std::uint8_t> room;
+  const std::uint8_t* storage = nullptr;
+  for (int tick = 0; tick < 3; ++tick) {
+    SCOPED_TRACE(tick);
+    CaptureCache cache(band, std::move(room));
+    SharedFrame whole = cached_capture(cache, source, band);
+    SharedFrame box = cached_capture(cache, source, {150, 61, 50, 39});
+    ASSERT_TRUE(whole && box);
+    EXPECT_TRUE(box->pixels.empty()) << "a view, not a copy";
+    EXPECT_EQ(box->at(0, 0), whole->at(150, 1));
+    expect_shows(box, source.client(), {150, 61, 50, 39});
+    if (tick > 0) {
+      EXPECT_EQ(whole->at(0, 0), storage) << "the band went into the storage of the tick before";
+    }
+    storage = whole->at(0, 0);
+    {
+      CaptureCache held(band);
+      SharedFrame kept = cached_capture(held, source, {0, 60, 10, 10});
+      EXPECT_TRUE(held.release_room().empty()) << "storage a held picture shows is not handed on";
+      expect_shows(kept, source.client(), {0, 60, 10, 10});
+    }
+    whole.reset();
+    box.reset();
+    room = cache.release_room();
+    EXPECT_EQ(room.data(), storage);
+  }
 }
 
 TEST(CaptureCache, TheSameRectangleIsHandedOutAgain) {

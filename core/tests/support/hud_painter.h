@@ -154,13 +154,14 @@ class PictureSource : public CaptureSource {
  public:
   explicit PictureSource(Frame client) : client_(std::move(client)) {}
 
-  std::optional<Frame> capture_area(const PixelRect& rect) override {
+  std::optional<Frame> capture_area(const PixelRect& rect, std::vector<std::uint8_t> room = {}) override {
     calls.push_back(rect);
     if (fail_all || failing.count(rect)) return std::nullopt;
     if (rect.width == 0 || rect.height == 0 || std::uint64_t{rect.x} + rect.width > client_.width ||
         std::uint64_t{rect.y} + rect.height > client_.height)
       return std::nullopt;
-    return crop_frame(client_, rect);
+    if (lend) return frame_view(client_, rect);
+    return crop_frame(client_, rect, std::move(room));
   }
 
   Frame& client() { return client_; }
@@ -168,6 +169,10 @@ class PictureSource : public CaptureSource {
   std::vector<PixelRect> calls;
   std::set<PixelRect> failing;
   bool fail_all = false;
+  // Hands out views of the picture instead of copies, as a capture lending
+  // the memory the window system wrote to does; the picture must not change
+  // while they are held.
+  bool lend = false;
 
  private:
   Frame client_;

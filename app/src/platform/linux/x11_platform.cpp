@@ -2,6 +2,7 @@
 #include "platform/linux/process_scanner.h"
 #include "platform/game_input.h"
 #include "platform/linux/x11_error_trap.h"
+#include "platform/linux/x11_window_watch.h"
 #include "base/mutex.h"
 
 #include <X11/Xatom.h>
@@ -156,6 +157,20 @@ unsigned long keysym_for_virtual_key(std::uint8_t vk) {
 
 // ---- state ----------------------------------------------------------------
 
+// A shared memory segment the server writes captures into. Its memory stays
+// mapped for as long as anything holds it, lent pixels included; the
+// server's side is detached by the state.
+struct ShmSegment {
+  XShmSegmentInfo info{};
+  std::size_t size = 0;
+  ShmSegment() = default;
+  ShmSegment(const ShmSegment&) = delete;
+  ShmSegment& operator=(const ShmSegment&) = delete;
+  ~ShmSegment() {
+    if (info.shmaddr) shmdt(info.shmaddr);
+  }
+};
+
 struct X11Platform::State {
   // What open() sets before any other thread can reach the state and never
   // changes after (the screen, the extensions found, the atoms, the
@@ -181,12 +196,17 @@ struct X11Platform::State {
   CaptureMethod method GUARDED_BY(lock) = CaptureMethod::automatic;
   // Remembers the names of the processes of the last scan; has its own lock.
   ProcessScanner processes;
-  // The shared memory segment of the last capture, kept for the next one.
-  XShmSegmentInfo shm GUARDED_BY(lock){};
-  std::size_t shm_size GUARDED_BY(lock) = 0;
+  // The shared memory segments captures are written into, kept for the next
+  // ones. A segment whose pixels were lent stays busy (held elsewhere) until
+  // they are let go.
+  std::vector<std::shared_ptr<ShmSegment>> segments GUARDED_BY(lock);
 
   Atom net_client_list = 0, net_client_list_stacking = 0, net_wm_pid = 0, net_wm_name = 0,
        utf8_string = 0, wm_state = 0, net_wm_state = 0, net_wm_state_hidden = 0, net_active_window = 0;
+
+  // The answers about windows kept between questions, and the notices that
+  // drop them; read from the connection before each answer.
+  WindowWatch watch GUARDED_BY(lock);
 
   // A second connection on which the area test sends its questions about
   // many windows at once and then reads the answers; made on first use.
@@ -213,8 +233,15 @@ struct X11Platform::State {
   int wake[2] = {-1, -1};
 
   ~State();
-  void release_shm() REQUIRES(lock);
-  bool ensure_shm(std::size_t bytes) REQUIRES(lock);
+  // Reads the notices that have come on the connection.
+  void absorb() REQUIRES(lock) { watch.absorb(display); }
+  std::optional<ClientCover> cover_of(Window window, Window allowed) REQUIRES(lock);
+  // The client area's top-left corner on the screen, kept while nothing moves.
+  std::optional<ScreenPoint> origin_of(Window window) REQUIRES(lock);
+  // Detaches the server from the free segments (all of them when `all`).
+  void release_segments(bool all) REQUIRES(lock);
+  // A free segment of at least `bytes`, made when none is.
+  std::shared_ptr<ShmSegment> free_segment(std::size_t bytes) REQUIRES(lock);
 
   // Clipboard connection helpers; called with clip_lock held.
   void dispatch(XEvent& event) REQUIRES(clip_lock);
@@ -253,47 +280,46 @@ X11Platform::State::~State() {
   if (clip) XCloseDisplay(clip);
   if (xcb) xcb_disconnect(xcb);
   if (display) {
-    release_shm();
+    // Pixels still lent stay mapped until let go; the server lets go now.
+    release_segments(true);
     XCloseDisplay(display);
   }
 }
 
-void X11Platform::State::release_shm() {
-  if (shm_size == 0) return;
-  XShmDetach(display, &shm);
-  XSync(display, False);
-  shmdt(shm.shmaddr);
-  shm = {};
-  shm_size = 0;
+void X11Platform::State::release_segments(bool all) {
+  bool detached = false;
+  std::erase_if(segments, [&](const std::shared_ptr<ShmSegment>& segment) {
+    if (!all && segment.use_count() > 1) return false;
+    XShmDetach(display, &segment->info);
+    detached = true;
+    return true;
+  });
+  if (detached) XSync(display, False);
 }
 
-bool X11Platform::State::ensure_shm(std::size_t bytes) {
-  if (shm_size >= bytes) return true;
-  release_shm();
+std::shared_ptr<ShmSegment> X11Platform::State::free_segment(std::size_t bytes) {
+  // use_count() of 1: only this list holds it. Another thread letting go of
+  // lent pixels can only make a busy segment free, never the other way.
+  for (const std::shared_ptr<ShmSegment>& segment : segments) {
+    if (segment.use_count() == 1 && segment->size >= bytes) return segment;
+  }
+  // The free ones are all too small: one of the size asked takes their place.
+  release_segments(false);
   int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0) return false;
+  if (id < 0) return nullptr;
   void* address = shmat(id, nullptr, 0);
-  if (address == reinterpret_cast<void*>(-1)) {
-    shmctl(id, IPC_RMID, nullptr);
-    return false;
-  }
-  shm.shmid = id;
-  shm.shmaddr = static_cast<char*>(address);
-  shm.readOnly = False;
-  bool attached;
-  {
-    ErrorTrap trap(display);
-    attached = XShmAttach(display, &shm) && !trap.failed();
-  }
   // The segment goes away once both sides have detached.
   shmctl(id, IPC_RMID, nullptr);
-  if (!attached) {
-    shmdt(address);
-    shm = {};
-    return false;
-  }
-  shm_size = bytes;
-  return true;
+  if (address == reinterpret_cast<void*>(-1)) return nullptr;
+  auto segment = std::make_shared<ShmSegment>();
+  segment->info.shmid = id;
+  segment->info.shmaddr = static_cast<char*>(address);
+  segment->info.readOnly = False;
+  segment->size = bytes;
+  ErrorTrap trap(display);
+  if (!XShmAttach(display, &segment->info) || trap.failed()) return nullptr;
+  segments.push_back(segment);
+  return segment;
 }
 
 X11Platform::X11Platform(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -337,6 +363,9 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) NO_THRE
   s->net_wm_state = XInternAtom(d, "_NET_WM_STATE", False);
   s->net_wm_state_hidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
   s->net_active_window = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  s->watch.start(d, s->root,
+                 WindowWatch::Atoms{s->net_active_window, s->net_client_list, s->net_client_list_stacking,
+                                    s->wm_state, s->net_wm_state, s->net_wm_name, s->net_wm_pid});
 
   // The clipboard's own connection and window.
   s->clip = XOpenDisplay(display_name);
@@ -381,6 +410,8 @@ std::vector<TopWindow> X11Platform::top_level_windows() {
   State& s = *state_;
   LockGuard guard(s.lock);
   Display* d = s.display;
+  s.absorb();
+  if (s.watch.windows) return *s.watch.windows;
   std::vector<unsigned long> clients;
   bool stacking = false;
   if (auto p = get_property(d, s.root, s.net_client_list_stacking, XA_WINDOW)) {
@@ -396,6 +427,9 @@ std::vector<TopWindow> X11Platform::top_level_windows() {
 
   std::vector<TopWindow> windows;
   ErrorTrap trap(d);
+  // Subscribed before reading, so that a change after the reading comes as
+  // a notice that drops the kept list.
+  s.watch.follow_listed(d, clients);
   for (unsigned long id : clients) {
     Window w = id;
     XWindowAttributes attributes;
@@ -422,72 +456,101 @@ std::vector<TopWindow> X11Platform::top_level_windows() {
     top.area = static_cast<std::int64_t>(attributes.width) * attributes.height;
     windows.push_back(std::move(top));
   }
+  // A window that went away in between makes the list worth reading again.
+  if (!trap.failed()) s.watch.windows = windows;
   return windows;
 }
+
+// Each answer below is kept by the watch once read, until a notice drops it.
 
 bool X11Platform::window_exists(WindowHandle window) {
   State& s = *state_;
   if (window == 0) return false;
   LockGuard guard(s.lock);
-  ErrorTrap trap(s.display);
-  XWindowAttributes attributes;
-  Status ok = XGetWindowAttributes(s.display, window, &attributes);
-  return ok && !trap.failed();
+  s.absorb();
+  return s.watch.follow(s.display, window) != nullptr;
 }
 
 bool X11Platform::window_minimised(WindowHandle window) {
   State& s = *state_;
   if (window == 0) return false;
   LockGuard guard(s.lock);
+  s.absorb();
+  WindowWatch::Kept* kept = s.watch.follow(s.display, window);
+  if (!kept) return false;
+  if (kept->minimised) return *kept->minimised;
   ErrorTrap trap(s.display);
+  bool minimised = false;
   if (auto p = get_property(s.display, window, s.wm_state, s.wm_state)) {
     auto v = longs_of(*p);
-    if (!v.empty() && v[0] == IconicState) return true;
+    if (!v.empty() && v[0] == IconicState) minimised = true;
   }
-  if (auto p = get_property(s.display, window, s.net_wm_state, XA_ATOM)) {
+  if (auto p = get_property(s.display, window, s.net_wm_state, XA_ATOM); p && !minimised) {
     for (unsigned long atom : longs_of(*p)) {
-      if (atom == s.net_wm_state_hidden) return true;
+      if (atom == s.net_wm_state_hidden) minimised = true;
     }
   }
-  return false;
+  if (!trap.failed_with_reply()) kept->minimised = minimised;
+  return minimised;
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> X11Platform::client_size(WindowHandle window) {
   State& s = *state_;
   if (window == 0) return std::nullopt;
   LockGuard guard(s.lock);
+  s.absorb();
+  WindowWatch::Kept* kept = s.watch.follow(s.display, window);
+  if (!kept) return std::nullopt;
+  if (kept->size && kept->size_at == s.watch.moves()) return kept->size;
   ErrorTrap trap(s.display);
   Window root;
   int x, y;
   unsigned width, height, border, depth;
-  if (!XGetGeometry(s.display, window, &root, &x, &y, &width, &height, &border, &depth) || trap.failed()) {
+  if (!XGetGeometry(s.display, window, &root, &x, &y, &width, &height, &border, &depth) ||
+      trap.failed_with_reply()) {
     return std::nullopt;
   }
-  return std::make_pair(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+  kept->size = std::make_pair(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+  kept->size_at = s.watch.moves();
+  return kept->size;
 }
 
 std::optional<ScreenPoint> X11Platform::client_origin(WindowHandle window) {
   State& s = *state_;
   if (window == 0) return std::nullopt;
   LockGuard guard(s.lock);
-  ErrorTrap trap(s.display);
+  return s.origin_of(window);
+}
+
+std::optional<ScreenPoint> X11Platform::State::origin_of(Window window) {
+  absorb();
+  WindowWatch::Kept* kept = watch.follow(display, window);
+  if (!kept) return std::nullopt;
+  if (kept->origin && kept->origin_at == watch.moves()) return kept->origin;
+  ErrorTrap trap(display);
   int x = 0, y = 0;
   Window child;
-  if (!XTranslateCoordinates(s.display, window, s.root, 0, 0, &x, &y, &child) || trap.failed()) {
+  if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) || trap.failed_with_reply()) {
     return std::nullopt;
   }
-  return ScreenPoint{x, y};
+  kept->origin = ScreenPoint{x, y};
+  kept->origin_at = watch.moves();
+  return kept->origin;
 }
 
 WindowHandle X11Platform::foreground_window() {
   State& s = *state_;
   LockGuard guard(s.lock);
+  s.absorb();
+  if (s.watch.active) return *s.watch.active;
   ErrorTrap trap(s.display);
+  WindowHandle active = 0;
   if (auto p = get_property(s.display, s.root, s.net_active_window, XA_WINDOW)) {
     auto v = longs_of(*p);
-    if (!v.empty()) return v[0];
+    if (!v.empty()) active = v[0];
   }
-  return 0;
+  if (!trap.failed_with_reply()) s.watch.active = active;
+  return active;
 }
 
 void X11Platform::bring_to_front(WindowHandle window) {
@@ -579,10 +642,29 @@ WindowHandle X11Platform::window_at(ScreenPoint point) {
   return found;
 }
 
-bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
+std::optional<ClientCover> X11Platform::client_cover(WindowHandle window, WindowHandle allowed) {
   State& s = *state_;
-  if (window == 0) return false;
+  if (window == 0) return std::nullopt;
   LockGuard guard(s.lock);
+  s.absorb();
+  if (const auto& kept = s.watch.cover;
+      kept && kept->window == window && kept->allowed == allowed && kept->at == s.watch.moves()) {
+    return kept->cover;
+  }
+  // Only what is read once the window is followed is kept: its own changes
+  // then come as notices too.
+  const bool followed = s.watch.follow(s.display, window) != nullptr;
+  const std::uint64_t at = s.watch.moves();
+  std::optional<ClientCover> cover = s.cover_of(window, allowed);
+  s.absorb();
+  if (cover && followed && s.watch.moves() == at) {
+    s.watch.cover = WindowWatch::KeptCover{window, allowed, at, *cover};
+  }
+  return cover;
+}
+
+std::optional<ClientCover> X11Platform::State::cover_of(Window window, Window allowed) {
+  State& s = *this;
   if (!s.xcb_tried) {
     s.xcb_tried = true;
     s.xcb = xcb_connect(s.display_name.c_str(), nullptr);
@@ -592,7 +674,7 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
     }
   }
   xcb_connection_t* c = s.xcb;
-  if (!c) return false;
+  if (!c) return std::nullopt;
   // Errors come with their replies and are dropped there, never queued.
   // The error is taken by address: it is set by the reply call, which may be
   // evaluated after the other argument.
@@ -611,16 +693,16 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
   auto origin = reply(xcb_translate_coordinates_reply(c, where, &error), &error);
   auto geometry = reply(xcb_get_geometry_reply(c, size, &error), &error);
   auto tree = reply(xcb_query_tree_reply(c, root_tree, &error), &error);
-  if (!origin || !geometry || !tree) return false;
+  if (!origin || !geometry || !tree) return std::nullopt;
+  ClientCover cover;
+  cover.client = ScreenRect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+  cover.screen = ScreenRect{0, 0, DisplayWidth(s.display, s.screen), DisplayHeight(s.display, s.screen)};
   const long left = origin->dst_x, top = origin->dst_y;
   const long right = left + geometry->width, bottom = top + geometry->height;
-  if (left < 0 || top < 0 || right > DisplayWidth(s.display, s.screen) || bottom > DisplayHeight(s.display, s.screen)) {
-    return false;
-  }
   xcb_window_t frame = window;
   for (int depth = 0; depth < 8; ++depth) {
-      auto up = reply(xcb_query_tree_reply(c, xcb_query_tree(c, frame), &error), &error);
-    if (!up) return false;
+    auto up = reply(xcb_query_tree_reply(c, xcb_query_tree(c, frame), &error), &error);
+    if (!up) return std::nullopt;
     if (up->parent == s.root || up->parent == XCB_NONE) break;
     frame = up->parent;
   }
@@ -632,32 +714,33 @@ bool X11Platform::client_area_clear(WindowHandle window, WindowHandle allowed) {
   for (int i = 0; i < count; ++i) {
     if (children[i] == frame) at = i;
   }
-  if (at < 0) return false;
+  if (at < 0) return std::nullopt;
   std::vector<xcb_get_window_attributes_cookie_t> asked_attributes;
   std::vector<xcb_get_geometry_cookie_t> asked_geometry;
   for (int i = at + 1; i < count; ++i) {
     asked_attributes.push_back(xcb_get_window_attributes(c, children[i]));
     asked_geometry.push_back(xcb_get_geometry(c, children[i]));
   }
-  std::vector<Window> over;
+  std::vector<std::pair<Window, ScreenRect>> over;
   for (std::size_t k = 0; k < asked_attributes.size(); ++k) {
-      auto a = reply(xcb_get_window_attributes_reply(c, asked_attributes[k], &error), &error);
-      auto g = reply(xcb_get_geometry_reply(c, asked_geometry[k], &error), &error);
+    auto a = reply(xcb_get_window_attributes_reply(c, asked_attributes[k], &error), &error);
+    auto g = reply(xcb_get_geometry_reply(c, asked_geometry[k], &error), &error);
     if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
-    const long wl = g->x, wt = g->y, wr = wl + g->width + 2L * g->border_width, wb = wt + g->height + 2L * g->border_width;
-    if (wr <= left || wb <= top || wl >= right || wt >= bottom) continue;
-    over.push_back(children[at + 1 + static_cast<int>(k)]);
+    const long wl = g->x, wt = g->y, ww = g->width + 2L * g->border_width, wh = g->height + 2L * g->border_width;
+    if (wl + ww <= left || wt + wh <= top || wl >= right || wt >= bottom) continue;
+    over.emplace_back(children[at + 1 + static_cast<int>(k)],
+                      ScreenRect{g->x, g->y, static_cast<std::int32_t>(ww), static_cast<std::int32_t>(wh)});
   }
-  // What lies over the game may only be the window let through.
-  if (over.empty()) return true;
-  if (allowed == 0) return false;
+  if (over.empty()) return cover;
+  // The allowed window does not count as covering.
   Display* d = s.display;
   ErrorTrap trap(d);
-  for (Window w : over) {
-    Window client = find_client(d, w, s.wm_state);
-    if (client != allowed && w != allowed) return false;
+  for (const auto& [w, rect] : over) {
+    if (allowed != 0 && (w == allowed || find_client(d, w, s.wm_state) == allowed)) continue;
+    cover.above.push_back(rect);
   }
-  return !trap.failed_with_reply();
+  if (trap.failed_with_reply()) return std::nullopt;
+  return cover;
 }
 
 std::optional<ScreenPoint> X11Platform::cursor_position() {
@@ -681,21 +764,29 @@ bool X11Platform::shared_memory_available() const { return state_->has_shm; }
 
 namespace {
 
+// Whether the image's pixels are the frames' own bytes: 32 bits each,
+// blue, green, red, unused, in memory order. Images of pixmaps come
+// without colour masks: those of the screen's visual are taken for them.
+bool in_frame_order(XImage* image, const Visual* screen_visual) {
+  if (image->red_mask == 0 && image->green_mask == 0 && image->blue_mask == 0) {
+    image->red_mask = screen_visual->red_mask;
+    image->green_mask = screen_visual->green_mask;
+    image->blue_mask = screen_visual->blue_mask;
+  }
+  return image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+         image->blue_mask == 0xFF && image->byte_order == LSBFirst;
+}
+
 // Copies an image's pixels into BGRA rows of `pixels` from byte `offset`
 // on, rows `out_stride` apart. An empty `pixels` is filled with the image
 // alone, each byte written once. Images of pixmaps come without colour
 // masks: those of the screen's visual are taken for them.
 void copy_pixels(XImage* image, std::vector<std::uint8_t>& pixels, std::size_t offset, std::size_t out_stride,
                  const Visual* screen_visual) {
-  if (image->red_mask == 0 && image->green_mask == 0 && image->blue_mask == 0) {
-    image->red_mask = screen_visual->red_mask;
-    image->green_mask = screen_visual->green_mask;
-    image->blue_mask = screen_visual->blue_mask;
-  }
+  const bool direct = in_frame_order(image, screen_visual);
   int w = image->width, h = image->height;
-  bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
-                image->blue_mask == 0xFF && image->byte_order == LSBFirst;
   if (direct && pixels.empty()) {
+    pixels.reserve(static_cast<std::size_t>(h) * static_cast<std::size_t>(w) * 4);
     for (int y = 0; y < h; ++y) {
       const auto* row =
           reinterpret_cast<const std::uint8_t*>(image->data + static_cast<std::size_t>(y) * image->bytes_per_line);
@@ -755,24 +846,32 @@ struct CaptureSource {
 };
 
 // Copies the w x h area at (x, y) of the drawable into BGRA rows of
-// `pixels` (see copy_pixels), through the shared memory segment when
-// `use_shm`.
+// `pixels` (see copy_pixels), through a shared memory segment when
+// `use_shm`. With `lent` given, pixels the server wrote in the order
+// asked for are lent there without a copy, `pixels` left empty.
 bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, int x, int y, int w, int h,
-          std::vector<std::uint8_t>& pixels, std::size_t offset, std::size_t stride, bool use_shm)
-    REQUIRES(s.lock) {
+          std::vector<std::uint8_t>& pixels, std::size_t offset, std::size_t stride, bool use_shm,
+          std::shared_ptr<const std::uint8_t>* lent = nullptr) REQUIRES(s.lock) {
   Display* d = s.display;
   if (use_shm) {
-    XImage* image = XShmCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &s.shm,
+    XShmSegmentInfo unset{};
+    XImage* image = XShmCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &unset,
                                     static_cast<unsigned>(w), static_cast<unsigned>(h));
     if (image != nullptr) {
       std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * image->height;
-      bool ok = s.ensure_shm(bytes);
+      std::shared_ptr<ShmSegment> segment = s.free_segment(bytes);
+      bool ok = segment != nullptr;
       if (ok) {
-        image->data = s.shm.shmaddr;
-        image->obdata = reinterpret_cast<char*>(&s.shm);
+        image->data = segment->info.shmaddr;
+        image->obdata = reinterpret_cast<char*>(&segment->info);
         ErrorTrap trap(d);
         ok = XShmGetImage(d, drawable, image, x, y, AllPlanes) && !trap.failed_with_reply();
-        if (ok) copy_pixels(image, pixels, offset, stride, s.visual);
+        if (ok && lent && pixels.empty() && offset == 0 && stride == std::size_t(image->bytes_per_line) &&
+            in_frame_order(image, s.visual)) {
+          *lent = std::shared_ptr<const std::uint8_t>(segment, reinterpret_cast<const std::uint8_t*>(image->data));
+        } else if (ok) {
+          copy_pixels(image, pixels, offset, stride, s.visual);
+        }
       }
       image->data = nullptr;
       XDestroyImage(image);
@@ -829,7 +928,8 @@ std::optional<CaptureSource> composited_source(X11Platform::State& s, Window cli
 
 }  // namespace
 
-std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle window, CaptureRect rect) {
+std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle window, CaptureRect rect,
+                                                              CaptureStorage storage) {
   if (rect.width == 0 || rect.height == 0 || window == 0) return std::nullopt;
   State& s = *state_;
   LockGuard guard(s.lock);
@@ -838,13 +938,10 @@ std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle windo
 
   std::optional<CaptureSource> source = composited_source(s, window);
   if (!source) {
-    ErrorTrap trap(d);
-    int x = 0, y = 0;
-    Window child;
-    if (!XTranslateCoordinates(d, window, s.root, 0, 0, &x, &y, &child) || trap.failed_with_reply()) {
-      return std::nullopt;
-    }
-    source = CaptureSource{s.root, s.visual, s.depth, DisplayWidth(d, s.screen), DisplayHeight(d, s.screen), x, y, 0};
+    const std::optional<ScreenPoint> origin = s.origin_of(window);
+    if (!origin) return std::nullopt;
+    source = CaptureSource{s.root,    s.visual, s.depth, DisplayWidth(d, s.screen), DisplayHeight(d, s.screen),
+                           origin->x, origin->y, 0};
   }
 
   CapturedFrame frame;
@@ -864,19 +961,20 @@ std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle windo
   // A rectangle wholly inside the source is written once, without clearing.
   const bool whole = left == sx && top == sy && right == std::int64_t{sx} + rect.width &&
                      bottom == std::int64_t{sy} + rect.height;
-  if (whole) {
-    frame.pixels.reserve(bytes);
-  } else {
-    frame.pixels.assign(bytes, 0);
-  }
+  frame.pixels = std::move(storage.room);
+  frame.pixels.clear();
+  // Otherwise copy_pixels writes each byte once, unless the pixels are lent.
+  if (!whole) frame.pixels.assign(bytes, 0);
   bool ok = true;
   if (right > left && bottom > top) {
     const std::size_t offset =
         static_cast<std::size_t>(top - sy) * frame.stride + static_cast<std::size_t>(left - sx) * 4;
     bool use_shm = s.has_shm && s.method != CaptureMethod::get_image;
+    // Lent pixels fill the whole frame: the room goes unused then.
     ok = grab(s, source->drawable, source->visual, source->depth, static_cast<int>(left), static_cast<int>(top),
               static_cast<int>(right - left), static_cast<int>(bottom - top), frame.pixels, offset, frame.stride,
-              use_shm);
+              use_shm, whole && storage.lend ? &frame.lent : nullptr);
+    if (frame.lent) frame.pixels = {};
   }
   if (source->pixmap != 0) XFreePixmap(d, source->pixmap);
   if (!ok) return std::nullopt;
@@ -890,12 +988,8 @@ std::size_t X11Platform::send_input(const std::vector<InputEvent>& batch) {
   LockGuard guard(s.lock);
   Display* d = s.display;
   if (!s.has_test) return 0;
-  // Keep the keyboard map current: the server tells every client of a change.
-  while (XPending(d) > 0) {
-    XEvent event;
-    XNextEvent(d, &event);
-    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
-  }
+  // Keeps the keyboard map current: the server tells every client of a change.
+  s.absorb();
   std::size_t sent = 0;
   for (const InputEvent& e : batch) {
     Bool ok = False;

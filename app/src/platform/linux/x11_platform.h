@@ -62,8 +62,9 @@ class X11Platform : public Platform {
   void bring_to_front(WindowHandle window) override;
   WindowHandle window_at(ScreenPoint point) override;
   std::optional<ScreenPoint> cursor_position() override;
-  bool client_area_clear(WindowHandle window, WindowHandle allowed) override;
-  std::optional<CapturedFrame> capture_client_area(WindowHandle window, CaptureRect rect) override;
+  std::optional<ClientCover> client_cover(WindowHandle window, WindowHandle allowed) override;
+  std::optional<CapturedFrame> capture_client_area(WindowHandle window, CaptureRect rect,
+                                                   CaptureStorage storage = {}) override;
   std::size_t send_input(const std::vector<InputEvent>& batch) override;
   bool key_held(std::uint8_t vk) override;
   std::uint64_t idle_milliseconds() override;
