@@ -287,13 +287,16 @@ X11Platform::State::~State() {
 }
 
 void X11Platform::State::release_segments(bool all) {
-  bool detached = false;
-  std::erase_if(segments, [&](const std::shared_ptr<ShmSegment>& segment) {
-    if (!all && segment.use_count() > 1) return false;
-    XShmDetach(display, &segment->info);
-    detached = true;
-    return true;
-  });
+  std::vector<std::shared_ptr<ShmSegment>> kept;
+  for (std::shared_ptr<ShmSegment>& segment : segments) {
+    if (!all && segment.use_count() > 1) {
+      kept.push_back(std::move(segment));
+    } else {
+      XShmDetach(display, &segment->info);
+    }
+  }
+  const bool detached = kept.size() < segments.size();
+  segments = std::move(kept);
   if (detached) XSync(display, False);
 }
 
@@ -664,16 +667,15 @@ std::optional<ClientCover> X11Platform::client_cover(WindowHandle window, Window
 }
 
 std::optional<ClientCover> X11Platform::State::cover_of(Window window, Window allowed) {
-  State& s = *this;
-  if (!s.xcb_tried) {
-    s.xcb_tried = true;
-    s.xcb = xcb_connect(s.display_name.c_str(), nullptr);
-    if (xcb_connection_has_error(s.xcb)) {
-      xcb_disconnect(s.xcb);
-      s.xcb = nullptr;
+  if (!xcb_tried) {
+    xcb_tried = true;
+    xcb = xcb_connect(display_name.c_str(), nullptr);
+    if (xcb_connection_has_error(xcb)) {
+      xcb_disconnect(xcb);
+      xcb = nullptr;
     }
   }
-  xcb_connection_t* c = s.xcb;
+  xcb_connection_t* c = xcb;
   if (!c) return std::nullopt;
   // Errors come with their replies and are dropped there, never queued.
   // The error is taken by address: it is set by the reply call, which may be
@@ -686,9 +688,9 @@ std::optional<ClientCover> X11Platform::State::cover_of(Window window, Window al
 
   // The game's position and size, and its top-level window (its own, or the
   // window manager's frame): the chain of parents up to the root.
-  auto where = xcb_translate_coordinates(c, window, s.root, 0, 0);
+  auto where = xcb_translate_coordinates(c, window, root, 0, 0);
   auto size = xcb_get_geometry(c, window);
-  auto root_tree = xcb_query_tree(c, s.root);
+  auto root_tree = xcb_query_tree(c, root);
   xcb_generic_error_t* error = nullptr;
   auto origin = reply(xcb_translate_coordinates_reply(c, where, &error), &error);
   auto geometry = reply(xcb_get_geometry_reply(c, size, &error), &error);
@@ -696,14 +698,14 @@ std::optional<ClientCover> X11Platform::State::cover_of(Window window, Window al
   if (!origin || !geometry || !tree) return std::nullopt;
   ClientCover cover;
   cover.client = ScreenRect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
-  cover.screen = ScreenRect{0, 0, DisplayWidth(s.display, s.screen), DisplayHeight(s.display, s.screen)};
+  cover.screen = ScreenRect{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
   const long left = origin->dst_x, top = origin->dst_y;
   const long right = left + geometry->width, bottom = top + geometry->height;
   xcb_window_t frame = window;
   for (int depth = 0; depth < 8; ++depth) {
     auto up = reply(xcb_query_tree_reply(c, xcb_query_tree(c, frame), &error), &error);
     if (!up) return std::nullopt;
-    if (up->parent == s.root || up->parent == XCB_NONE) break;
+    if (up->parent == root || up->parent == XCB_NONE) break;
     frame = up->parent;
   }
 
@@ -733,10 +735,10 @@ std::optional<ClientCover> X11Platform::State::cover_of(Window window, Window al
   }
   if (over.empty()) return cover;
   // The allowed window does not count as covering.
-  Display* d = s.display;
+  Display* d = display;
   ErrorTrap trap(d);
   for (const auto& [w, rect] : over) {
-    if (allowed != 0 && (w == allowed || find_client(d, w, s.wm_state) == allowed)) continue;
+    if (allowed != 0 && (w == allowed || find_client(d, w, wm_state) == allowed)) continue;
     cover.above.push_back(rect);
   }
   if (trap.failed_with_reply()) return std::nullopt;
