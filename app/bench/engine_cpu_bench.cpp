@@ -16,6 +16,7 @@
 #include "screen/hud_detect.h"
 #include "support/fake_shell.h"
 #include "support/hud_painter.h"
+#include "platform/linux/process_scanner.h"
 #include "platform/linux/x11_platform.h"
 #include "support/standin_game.h"
 #include "support/temp_folder.h"
@@ -68,6 +69,9 @@ void engine_cpu(benchmark::State& state, bool with_game) {
     platform->bring_to_front(game->window());
   }
   const auto span = std::chrono::duration<double>(run_seconds());
+  // The processes of the machine known from earlier passes, as once the
+  // program has run for a while.
+  for (std::uint64_t i = 0; i < ProcessScanner::kYoungScans; ++i) (void)platform->list_processes();
   // The layout as found in town (full globes), rim prints included: the
   // routine check then only crops the two globes.
   auto town = detect_hud_layout(testing::draw_hud(2560, 1440, testing::HudPicture{}));

@@ -264,6 +264,32 @@ TEST(ProcessScanner, FollowsProcessesAcrossScans) {
   EXPECT_EQ(last[15], "true");
 }
 
+// Past its first scans a process is looked at again only in its turn, one
+// scan in kOldEvery, the processes spread over the scans; a rename is seen
+// by then, and a new process at once.
+TEST(ProcessScanner, OldProcessesAreLookedAtInTurn) {
+  FakeProc proc;
+  ProcessScanner scanner(proc.root());
+  proc.put("20", "launcher", "/usr/bin/launcher");
+  proc.put("21", "helper", "/usr/bin/helper");
+  for (std::uint64_t i = 0; i < ProcessScanner::kYoungScans; ++i) scanned(scanner);
+  proc.put("20", "PathOfExile_x6", "Z:\\g\\PathOfExile_x64.exe");
+  proc.put("21", "PathOfExile_x6", "Z:\\g\\PathOfExile_x64.exe");
+  proc.put("22", "new", "/usr/bin/new");
+  std::map<std::uint32_t, std::uint64_t> seen_after;
+  for (std::uint64_t scan = 1; scan <= ProcessScanner::kOldEvery; ++scan) {
+    std::map<std::uint32_t, std::string> names = scanned(scanner);
+    if (scan == 1) {
+      EXPECT_EQ(names[22], "new");
+    }
+    for (std::uint32_t pid : {20u, 21u}) {
+      if (names[pid] == "PathOfExile_x64.exe" && !seen_after.count(pid)) seen_after[pid] = scan;
+    }
+  }
+  ASSERT_EQ(seen_after.size(), 2u) << "each rename is seen within its turn";
+  EXPECT_NE(seen_after[20], seen_after[21]) << "the processes take turns";
+}
+
 TEST(ProcessScanner, SeesARealProcessRunAnotherProgram) {
   int go[2];
   ASSERT_EQ(::pipe(go), 0);

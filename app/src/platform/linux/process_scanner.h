@@ -19,10 +19,14 @@
 namespace brindlet {
 
 // Lists processes as list_processes does, remembering each one's name with
-// the inode number of its folder and its short name: a process seen before
-// costs one read of its comm file, and the command line is read again only
-// when the pid now belongs to another process, the short name changed (after
-// an exec or a rename), or the process had none (all but kernel threads).
+// the inode number of its folder and its short name: the command line is
+// read again only when the pid now belongs to another process, the short
+// name changed (after an exec or a rename), or the process had none (all but
+// kernel threads). A process seen before costs one read of its comm file for
+// its first kYoungScans scans, when programs rename themselves (Wine names
+// its processes after the Windows program once it has started); after that
+// only every kOldEvery-th scan, the processes taking turns, so that a scan
+// finding nothing new reads little more than the folder list.
 // Safe to use from several threads.
 class ProcessScanner {
  public:
@@ -31,6 +35,9 @@ class ProcessScanner {
 
   std::vector<ProcessEntry> scan();
 
+  static constexpr std::uint64_t kYoungScans = 20;
+  static constexpr std::uint64_t kOldEvery = 10;
+
  private:
   struct Known {
     std::uint64_t inode = 0;  // of the process's folder
@@ -38,6 +45,7 @@ class ProcessScanner {
     std::string name;
     bool settled = false;    // the name cannot change without a new short name
     std::uint64_t seen = 0;  // number of the scan that last met it
+    std::uint64_t first = 0;  // number of the scan that read its name
   };
 
   std::filesystem::path proc_root_;

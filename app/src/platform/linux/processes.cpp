@@ -163,6 +163,12 @@ std::vector<ProcessEntry> ProcessScanner::scan() {
     // life; a process taking up a freed pid gets a folder of its own.
     auto known = known_.find(*pid);
     if (known != known_.end() && known->second.settled && known->second.inode == entry->d_ino) {
+      const bool young = scan_number - known->second.first < kYoungScans;
+      if (!young && (scan_number + *pid) % kOldEvery != 0) {
+        known->second.seen = scan_number;
+        if (!known->second.name.empty()) processes.push_back(ProcessEntry{*pid, known->second.name});
+        continue;
+      }
       // A pid has at most 10 digits.
       char path[16];
       const std::size_t digits = std::strlen(entry->d_name);
@@ -197,7 +203,8 @@ std::vector<ProcessEntry> ProcessScanner::scan() {
     // caught inside exec has none for a moment, with its new short name.
     const bool settled = !name.empty() || stat->kernel_thread;
     if (name.empty()) name = stat->short_name;
-    known_[*pid] = Known{static_cast<std::uint64_t>(folder.st_ino), stat->short_name, name, settled, scan_number};
+    known_[*pid] =
+        Known{static_cast<std::uint64_t>(folder.st_ino), stat->short_name, name, settled, scan_number, scan_number};
     if (!name.empty()) processes.push_back(ProcessEntry{*pid, std::move(name)});
   }
   std::erase_if(known_, [&](const auto& item) { return item.second.seen != scan_number; });
