@@ -294,6 +294,11 @@ TEST_F(X11PlatformTest, LentPixelsMatchACopyAndStayWhileHeld) {
   EXPECT_EQ(std::vector<std::uint8_t>(partly->pixels.begin() + 200, partly->pixels.end()),
             std::vector<std::uint8_t>(200, 0))
       << "the rows below the screen";
+  // Into the storage of an earlier capture of that size: its old bytes go.
+  std::optional<CapturedFrame> into = own->capture_client_area(
+      game.window(), {0, screen_bottom - 5, 10, 10}, {std::vector<std::uint8_t>(400, 0xAB), true});
+  ASSERT_TRUE(into.has_value());
+  EXPECT_EQ(into->pixels, partly->pixels);
   own.reset();
   EXPECT_EQ(std::vector<std::uint8_t>(lent->data(), lent->data() + first.size()), first)
       << "lent pixels outlive the platform";

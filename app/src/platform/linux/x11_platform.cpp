@@ -892,6 +892,19 @@ bool grab(X11Platform::State& s, Drawable drawable, Visual* visual, int depth, i
   return true;
 }
 
+// Zeroes the rows of `pixels` (rows `stride` bytes apart) outside the
+// rectangle of w x h pixels at (x, y), and the parts of its rows beside it.
+void clear_outside(std::vector<std::uint8_t>& pixels, std::size_t stride, std::size_t rows, std::size_t x,
+                   std::size_t y, std::size_t w, std::size_t h) {
+  std::uint8_t* p = pixels.data();
+  std::memset(p, 0, y * stride);
+  for (std::size_t row = y; row < y + h; ++row) {
+    std::memset(p + row * stride, 0, x * 4);
+    std::memset(p + row * stride + (x + w) * 4, 0, stride - (x + w) * 4);
+  }
+  std::memset(p + (y + h) * stride, 0, (rows - y - h) * stride);
+}
+
 // The game window's own picture, kept by the server while a compositing
 // manager redirects the top-level windows; nullopt otherwise.
 std::optional<CaptureSource> composited_source(X11Platform::State& s, Window client) REQUIRES(s.lock) {
@@ -963,12 +976,22 @@ std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle windo
   // A rectangle wholly inside the source is written once, without clearing.
   const bool whole = left == sx && top == sy && right == std::int64_t{sx} + rect.width &&
                      bottom == std::int64_t{sy} + rect.height;
+  const bool overlaps = right > left && bottom > top;
   frame.pixels = std::move(storage.room);
-  frame.pixels.clear();
-  // Otherwise copy_pixels writes each byte once, unless the pixels are lent.
-  if (!whole) frame.pixels.assign(bytes, 0);
+  if (whole) {
+    // copy_pixels writes each byte once, unless the pixels are lent.
+    frame.pixels.clear();
+  } else if (frame.pixels.size() == bytes && overlaps) {
+    // Storage of a capture of the same size: only what the source does not
+    // hold is cleared, the rest is written over.
+    clear_outside(frame.pixels, frame.stride, rect.height, static_cast<std::size_t>(left - sx),
+                  static_cast<std::size_t>(top - sy), static_cast<std::size_t>(right - left),
+                  static_cast<std::size_t>(bottom - top));
+  } else {
+    frame.pixels.assign(bytes, 0);
+  }
   bool ok = true;
-  if (right > left && bottom > top) {
+  if (overlaps) {
     const std::size_t offset =
         static_cast<std::size_t>(top - sy) * frame.stride + static_cast<std::size_t>(left - sx) * 4;
     bool use_shm = s.has_shm && s.method != CaptureMethod::get_image;
