@@ -24,7 +24,8 @@ const TUNING = {
 const UNREAD = { value: null, hit: false };
 
 // Amounts read from the screen, kept a while so that one odd read does not
-// make the shown number jump.
+// make the shown number jump. Kept for every status, equal ones too: they
+// tell that the amount is still read.
 const AMOUNT_KEPT_MS = 1000;
 const AMOUNT_OFF_BY = 0.1;
 const amounts = { life: null, mana: null, shield: null };
@@ -144,17 +145,25 @@ function isPlaying() {
 
 // Screen amounts.
 
+// Whether a kept amount changed or was let go.
 function keepAmounts(status) {
   const read = (status && status.amounts) || {};
   const now = Date.now();
   const playing = Boolean(status) && status.game_state === 'playing';
+  let changed = false;
   for (const part of ['life', 'mana', 'shield']) {
     const got = read[part];
     const kept = amounts[part];
     const taken = Boolean(got) && (!kept || got.max === kept.max);
-    if (taken) amounts[part] = { now: got.now, max: got.max, at: now };
-    else if (kept && (!playing || now - kept.at > AMOUNT_KEPT_MS)) amounts[part] = null;
+    if (taken) {
+      changed = changed || !kept || kept.now !== got.now;
+      amounts[part] = { now: got.now, max: got.max, at: now };
+    } else if (kept && (!playing || now - kept.at > AMOUNT_KEPT_MS)) {
+      amounts[part] = null;
+      changed = true;
+    }
   }
+  return changed;
 }
 
 function shareOf(amount) {
@@ -241,6 +250,35 @@ function refreshAll() {
   for (const refresh of refreshers) refresh();
 }
 
+// Loops that ask the backend for pictures. Each runs only while what it
+// draws can be seen and stops otherwise, with no timer left; wakeLoops
+// starts again those that may run, after anything that can change that.
+const loops = [];
+
+const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+function loopWhile(wanted, step, ms) {
+  let running = false;
+  const wake = async () => {
+    if (running || !wanted()) return;
+    running = true;
+    try {
+      while (wanted()) {
+        await step();
+        await pause(ms);
+      }
+    } finally {
+      running = false;
+    }
+  };
+  loops.push(wake);
+  return wake;
+}
+
+function wakeLoops() {
+  for (const wake of loops) wake();
+}
+
 // Messages.
 
 let toastTimer = 0;
@@ -285,7 +323,7 @@ function ask(title, text, options) {
 
 function openSlot(slot, open) {
   slot.classList.toggle('open', Boolean(open));
-  slot.inert = !open;
+  setInert(slot, !open);
 }
 
 function askToPress(slot, name) {
@@ -368,11 +406,12 @@ function choice(labelText, options, pick) {
   group.set = (value) => {
     const at = options.findIndex(([v]) => v === value);
     buttons.forEach((b, i) => {
-      b.setAttribute('aria-checked', String(i === at));
-      b.tabIndex = i === at || (at < 0 && i === 0) ? 0 : -1;
+      setAttr(b, 'aria-checked', i === at);
+      const reach = i === at || (at < 0 && i === 0) ? 0 : -1;
+      if (b.tabIndex !== reach) b.tabIndex = reach;
     });
     group.classList.toggle('none', at < 0);
-    if (at >= 0) group.style.setProperty('--i', String(at));
+    if (at >= 0 && group.style.getPropertyValue('--i') !== String(at)) group.style.setProperty('--i', String(at));
   };
   group.name = (i, text) => swapText(buttons[i], text);
   return group;
@@ -431,7 +470,8 @@ function soundChoice(getRule, changed) {
   openSlot(slot, false);
   slot.show = () => {
     const rule = getRule();
-    select.value = rule.sound || 'chime';
+    const sound = rule.sound || 'chime';
+    if (select.value !== sound) select.value = sound;
     openSlot(slot, acts(rule) && sounds(rule.mode));
   };
   return slot;
@@ -508,7 +548,7 @@ function innerTabs(host, labelText, panes, moved) {
 function toggle(labelText, changed) {
   const button = el('button', { class: 'toggle', type: 'button', role: 'switch', 'aria-checked': 'false', 'aria-label': labelText });
   button.addEventListener('click', () => changed(button.getAttribute('aria-checked') !== 'true'));
-  button.set = (on) => button.setAttribute('aria-checked', String(Boolean(on)));
+  button.set = (on) => setAttr(button, 'aria-checked', Boolean(on));
   return button;
 }
 
@@ -525,14 +565,21 @@ function levelBar(labelText, changed, ended, bounds) {
   });
   const bar = el('div', { class: 'level' }, fillNode, marker);
   let value = 0.5;
+  let marked = null;
+  let filled = null;
   bar.mark = (v) => {
     value = v;
+    if (v === marked) return;
+    marked = v;
     marker.style.left = v * 100 + '%';
-    marker.setAttribute('aria-valuenow', String(Math.round(v * 100)));
-    marker.setAttribute('aria-valuetext', say(v));
+    setAttr(marker, 'aria-valuenow', Math.round(v * 100));
+    setAttr(marker, 'aria-valuetext', say(v));
   };
   bar.fill = (share, colour) => {
-    fillNode.style.transform = 'scaleX(' + clamp(share || 0, 0, 1) + ')';
+    const scale = 'scaleX(' + clamp(share || 0, 0, 1) + ')';
+    if (scale + colour === filled) return;
+    filled = scale + colour;
+    fillNode.style.transform = scale;
     if (colour) fillNode.style.background = colour;
   };
   bar.set = (v) => {
@@ -634,7 +681,7 @@ function keyButton(labelText, options) {
   button.show = () => {
     if (stopListening) return;
     swapText(button, text());
-    button.setAttribute('aria-label', labelText + ': ' + text());
+    setAttr(button, 'aria-label', labelText + ': ' + text());
   };
   function listenForKey() {
     let held = null;

@@ -77,6 +77,27 @@ function swapText(node, text) {
   }
 }
 
+// Writes that leave an equal value alone: WebKit restyles, lays out and
+// repaints after a write of the same value too, and an SVG element lays out
+// its whole picture again.
+function setText(node, text) {
+  text = String(text);
+  if (node.textContent !== text) node.textContent = text;
+}
+
+function setAttr(node, name, value) {
+  value = String(value);
+  if (node.getAttribute(name) !== value) node.setAttribute(name, value);
+}
+
+function setShown(node, shown) {
+  if (node.hidden === shown) node.hidden = !shown;
+}
+
+function setInert(node, inert) {
+  if (node.inert !== inert) node.inert = inert;
+}
+
 // Pointer input of a level bar: at turns a pointer event into a value, or
 // null when the press is not on the bar.
 function dragLevel(node, at, move, done) {

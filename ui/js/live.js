@@ -32,7 +32,10 @@ const globeViews = [];
 const levelViews = [];
 let shieldView = null;
 let played = false;
-let lostSince = 0;
+// Playing without found globes opens the notice after LOST_MS, on its own
+// timer: the statuses meanwhile are all the same.
+let lostTimer = 0;
+let lostLong = false;
 
 function watchesGlobe(rule, globe) {
   const c = main(rule.condition);
@@ -142,27 +145,27 @@ function buildGlobe(trigger, index) {
     const y = heightOf(v);
     const h = Math.sqrt(Math.max(0, r * r - (y - gy) * (y - gy)));
     for (const n of [shadow, line]) {
-      n.setAttribute('x1', String(gx - h));
-      n.setAttribute('x2', String(gx + h));
-      n.setAttribute('y1', String(y));
-      n.setAttribute('y2', String(y));
+      setAttr(n, 'x1', gx - h);
+      setAttr(n, 'x2', gx + h);
+      setAttr(n, 'y1', y);
+      setAttr(n, 'y2', y);
     }
     const unit = w / 448;
     const side = 19 * unit;
     const end = gx < w / 2 ? gx + h : gx - h;
-    gem.setAttribute('x', String(end - side / 2));
-    gem.setAttribute('y', String(y - side / 2));
-    gem.setAttribute('width', String(side));
-    gem.setAttribute('height', String(side));
-    gem.setAttribute('transform', `rotate(45 ${end} ${y})`);
-    layer.style.setProperty('--unit', String(unit));
-    amount.setAttribute('x', String(gx));
-    amount.setAttribute('y', String(y < gy + 0.1 * r ? gy + 0.48 * r : gy - 0.26 * r));
-    handle.setAttribute('aria-valuenow', String(Math.round(v * 100)));
+    setAttr(gem, 'x', end - side / 2);
+    setAttr(gem, 'y', y - side / 2);
+    setAttr(gem, 'width', side);
+    setAttr(gem, 'height', side);
+    setAttr(gem, 'transform', `rotate(45 ${end} ${y})`);
+    if (layer.style.getPropertyValue('--unit') !== String(unit)) layer.style.setProperty('--unit', String(unit));
+    setAttr(amount, 'x', gx);
+    setAttr(amount, 'y', y < gy + 0.1 * r ? gy + 0.48 * r : gy - 0.26 * r);
+    setAttr(handle, 'aria-valuenow', Math.round(v * 100));
   }
 
   function aim(geometry) {
-    figure.classList.add('seen');
+    figure.classList.toggle('seen', true);
     const drawing = Boolean(geometry.drawing);
     const switched = drawn !== drawing;
     figure.classList.toggle('drawn', drawing);
@@ -238,7 +241,7 @@ function buildGlobe(trigger, index) {
       const read = liveReading(r);
       figure.classList.toggle('low', hitNow(r));
       const got = amountFor(trigger.globe, read.value);
-      amount.textContent = got ? amountText(got) : '';
+      setText(amount, got ? amountText(got) : '');
     },
     useDrawing() {
       aim(drawing());
@@ -274,15 +277,15 @@ function buildLevel(trigger, index) {
       const low = hitNow(r);
       const shown = levelFor(trigger.globe, liveReading(r).value);
       if (low && r.mode === 'alert_only') {
-        value.textContent = tr('Press {0}', keyName(r));
-        value.classList.add('warn');
+        setText(value, tr('Press {0}', keyName(r)));
+        value.classList.toggle('warn', true);
       } else {
-        value.textContent = pct(shown);
+        setText(value, pct(shown));
         value.classList.toggle('warn', low);
       }
       const hud = App.cfg && App.cfg.hud;
       const waitingShield = trigger.globe === 'energy_shield' && isPlaying() && hud && hud.es === false;
-      lineText.textContent = waitingShield ? tr("Your shield hasn't shown up yet") : tr('Triggers at {0}', pct(level(r)));
+      setText(lineText, waitingShield ? tr("Your shield hasn't shown up yet") : tr('Triggers at {0}', pct(level(r))));
       key.show();
       mode.show();
       sound.show();
@@ -320,7 +323,7 @@ function buildShield() {
     const read = liveReading(r);
     bar.fill(levelFor('energy_shield', read.value), 'var(--energy_shield)');
     const got = amountFor('energy_shield', read.value);
-    amount.textContent = got ? amountText(got) : '';
+    setText(amount, got ? amountText(got) : '');
   };
   return view;
 }
@@ -337,6 +340,7 @@ const gamePicture = toggle(tr('Show the real game instead of a drawing'), (on) =
   saveSoon();
   for (const view of globeViews) if (!on) view.useDrawing();
   refreshAll();
+  watchGame();
 });
 
 function drawPlates() {
@@ -352,7 +356,7 @@ function showLive() {
   shieldOnly.set(shieldLimit(liveRule(LIVE[0]).condition) !== null);
   gamePicture.set(App.cfg.game_picture);
   drawPlates();
-  $('price-key').textContent = App.cfg.price.shortcut;
+  setText($('price-key'), App.cfg.price.shortcut);
 }
 
 function showWaiting(row) {
@@ -361,20 +365,38 @@ function showWaiting(row) {
   const heading = box.querySelector('h2');
   const text = box.querySelector('p');
   if (box.hidden) {
-    heading.textContent = tr(titleKey);
-    text.textContent = tr(textKey);
+    setText(heading, tr(titleKey));
+    setText(text, tr(textKey));
   } else {
     swapText(heading, tr(titleKey));
     swapText(text, tr(textKey));
   }
-  box.hidden = false;
+  setShown(box, true);
 }
 
-function liveStatus(status) {
-  keepAmounts(status);
+// What the tab keeps of every status, shown or not.
+function noteLive(status) {
   const playing = status.game_state === 'playing';
   if (playing) played = true;
   else if (!(status.game || status.minimized)) played = false;
+  if (!playing || status.hud_detected) {
+    clearTimeout(lostTimer);
+    lostTimer = 0;
+    lostLong = false;
+  } else if (!lostTimer && !lostLong) {
+    lostTimer = setTimeout(() => {
+      lostTimer = 0;
+      lostLong = true;
+      if (App.view === 'live' && !document.hidden) openSlot($('lost'), true);
+    }, LOST_MS);
+  }
+}
+
+// Draws the tab from the last status; only what changed is written.
+function drawLive() {
+  const status = App.status;
+  if (!status || !App.cfg) return;
+  const playing = status.game_state === 'playing';
   const stage = $('pictures');
   if (!playing) {
     let row = 'fresh';
@@ -383,33 +405,24 @@ function liveStatus(status) {
     else if (played) row = 'played';
     else if (status.hud_detected) row = 'found';
     showWaiting(row);
-    stage.classList.add('faded');
-    stage.inert = true;
   } else {
-    $('waiting').hidden = true;
-    stage.classList.remove('faded');
-    stage.inert = false;
+    setShown($('waiting'), false);
   }
-  if (playing && !status.hud_detected) {
-    if (!lostSince) lostSince = Date.now();
+  stage.classList.toggle('faded', !playing);
+  setInert(stage, !playing);
+  openSlot($('lost'), lostLong);
+  for (const view of globeViews) view.show();
+  drawPlates();
+  if (shieldView) shieldView.show();
+  for (const view of levelViews) view.show();
+  if (App.showSkills) App.showSkills();
+  const hint = $('price-hint');
+  if (status.price_key_busy) {
+    setText(hint, tr('Another app uses {0}. Close it or change the key.', App.cfg.price.shortcut));
+    if (hint.className !== 'warn') hint.className = 'warn';
   } else {
-    lostSince = 0;
-  }
-  openSlot($('lost'), lostSince !== 0 && Date.now() - lostSince > LOST_MS);
-  if (App.cfg) {
-    for (const view of globeViews) view.show();
-    drawPlates();
-    if (shieldView) shieldView.show();
-    for (const view of levelViews) view.show();
-    if (App.showSkills) App.showSkills();
-    const hint = $('price-hint');
-    if (status.price_key_busy) {
-      hint.textContent = tr('Another app uses {0}. Close it or change the key.', App.cfg.price.shortcut);
-      hint.className = 'warn';
-    } else {
-      hint.textContent = tr('while you point at an item');
-      hint.className = 'muted';
-    }
+    setText(hint, tr('while you point at an item'));
+    if (hint.className !== 'muted') hint.className = 'muted';
   }
 }
 
@@ -434,22 +447,20 @@ function readPictures(buffer) {
   return crops;
 }
 
-const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
-
-async function watchGame() {
-  for (;;) {
-    if (App.cfg && App.cfg.game_picture && App.view === 'live' && !document.hidden && isPlaying()) {
-      try {
-        const answer = await invoke('live_view');
-        const crops = App.cfg.game_picture ? readPictures(answer) : null;
-        if (crops) crops.forEach((crop, i) => globeViews[i].frame(crop));
-      } catch (e) {
-        console.warn('live view', e);
-      }
+// The live picture, while it is on the shown tab.
+const watchGame = loopWhile(
+  () => Boolean(App.cfg && App.cfg.game_picture) && App.view === 'live' && !document.hidden && isPlaying(),
+  async () => {
+    try {
+      const answer = await invoke('live_view');
+      const crops = App.cfg.game_picture ? readPictures(answer) : null;
+      if (crops) crops.forEach((crop, i) => globeViews[i].frame(crop));
+    } catch (e) {
+      console.warn('live view', e);
     }
-    await pause(FRAME_MS);
-  }
-}
+  },
+  FRAME_MS,
+);
 
 // Built once, when the page loads.
 (() => {

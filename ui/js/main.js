@@ -18,6 +18,11 @@ const OUTSIDE = [
 let changing = false;
 let wanted = App.view;
 let lastFired = '';
+// A "fired" line shows with the next status, even one equal to the last.
+let firedOwed = false;
+// The last status drawn, as statusText gives it; a status of the same text
+// changes nothing shown and is not drawn.
+let drawnStatus = null;
 
 const accountPart = () => (typeof Account === 'undefined' ? null : Account);
 
@@ -50,6 +55,7 @@ async function go(view) {
   const leaving = $(from);
   coming.hidden = false;
   refreshAll();
+  drawStatus();
   leaving.inert = true;
   await Promise.all([
     animate(coming, { transform: 'translateX(' + 40 * dir + 'px)', opacity: 0 }, { transform: 'none', opacity: 1 }, 220),
@@ -75,15 +81,44 @@ function showLast() {
   swapText($('last'), text);
 }
 
-function showStatus(status) {
+// The status without what changes in every status but is shown nowhere:
+// the time since a rule fired counts up.
+function statusText(status) {
+  return JSON.stringify(status, (key, value) => (key === 'last_fired_ms_ago' ? undefined : value));
+}
+
+// Keeps what the page needs of a status; answers whether a kept value
+// changed, which an equal status can do.
+function noteStatus(status) {
   App.status = status;
-  if (!App.cfg) return;
+  noteLive(status);
+  return keepAmounts(status);
+}
+
+// Draws the last status into the top bar and the shown tab. A hidden window
+// draws nothing; it draws the last status when it shows again.
+function drawStatus() {
+  const status = App.status;
+  if (!status || !App.cfg || document.hidden) return;
+  drawnStatus = statusText(status);
+  firedOwed = false;
   const arm = $('arm');
   swapText(arm, (status.armed ? tr('Stop') : tr('Start')) + '  ' + App.cfg.toggle_shortcut);
   arm.classList.toggle('gold', !status.armed);
   showLast();
-  liveStatus(status);
-  if (App.showOverlay) App.showOverlay();
+  if (App.view === 'live') drawLive();
+  else if (App.view === 'settings' && App.showOverlay) App.showOverlay();
+  wakeLoops();
+}
+
+function showStatus(status) {
+  noteStatus(status);
+  drawStatus();
+}
+
+function takeStatus(status) {
+  const moved = noteStatus(status);
+  if (moved || firedOwed || statusText(status) !== drawnStatus) drawStatus();
 }
 
 function firedLine(p) {
@@ -153,9 +188,13 @@ $('arm').addEventListener('click', () => {
 });
 document.addEventListener('contextmenu', (e) => e.preventDefault());
 addEventListener('blur', () => flushSave());
+document.addEventListener('visibilitychange', () => {
+  drawStatus();
+  wakeLoops();
+});
 new ResizeObserver(moveTabLine).observe($('tabs'));
 
-listen('status', (e) => showStatus(e.payload));
+listen('status', (e) => takeStatus(e.payload));
 listen('hud', (e) => {
   if (!App.cfg) return;
   App.cfg.hud = e.payload;
@@ -173,6 +212,7 @@ listen('config', async () => {
     console.warn('reload', err);
   }
   refreshAll();
+  wakeLoops();
 });
 listen('level', (e) => {
   if (!App.cfg) return;
@@ -181,6 +221,7 @@ listen('level', (e) => {
 });
 listen('fired', (e) => {
   lastFired = firedLine(e.payload);
+  firedOwed = true;
 });
 listen('avoid', (e) => {
   if (!App.cfg) return;

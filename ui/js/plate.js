@@ -187,7 +187,7 @@ function buildPlate(kind) {
   svg.shield = (v) => {
     const lit = Math.ceil((v || 0) * 8 - 0.25);
     ornaments.stones.forEach((stone, i) => {
-      stone.setAttribute('fill', 7 - i < lit ? stone.getAttribute('data-lit') : '#1c1a16');
+      setAttr(stone, 'fill', 7 - i < lit ? stone.getAttribute('data-lit') : '#1c1a16');
     });
   };
   svg.key = (name) => {

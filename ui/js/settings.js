@@ -345,12 +345,16 @@ const settingsTab = (() => {
     if (!App.cfg) return;
     const o = App.cfg.overlay;
     const busy = o.shown && App.status && App.status.overlay_key_busy;
-    overlayLine.className = (busy ? 'warn' : 'muted') + ' two-lines';
-    overlayLine.textContent = busy
-      ? tr('Another app uses {0}. Close it or change the key.', o.shortcut)
-      : o.shown
-        ? tr('Press {0} in the game to move it, resize it and choose its percentages. Clicks go through it otherwise.', o.shortcut)
-        : tr('It shows if the app is running, and how much life and mana you have.');
+    const look = (busy ? 'warn' : 'muted') + ' two-lines';
+    if (overlayLine.className !== look) overlayLine.className = look;
+    setText(
+      overlayLine,
+      busy
+        ? tr('Another app uses {0}. Close it or change the key.', o.shortcut)
+        : o.shown
+          ? tr('Press {0} in the game to move it, resize it and choose its percentages. Clicks go through it otherwise.', o.shortcut)
+          : tr('It shows if the app is running, and how much life and mana you have.'),
+    );
   }
   App.showOverlay = showOverlay;
   const overlay = el(

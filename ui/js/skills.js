@@ -166,23 +166,23 @@ const skillBar = (() => {
     button.classList.add('seen');
   }
 
-  async function showPictures() {
-    for (;;) {
-      if (App.view === 'live' && !document.hidden && isPlaying()) {
-        let list = [];
-        try {
-          list = (await invoke('skills_view')) || [];
-        } catch (_) {
-          list = [];
-        }
-        list.slice(0, SLOT_COUNT).forEach((entry, i) => {
-          slots[i].button.classList.toggle('empty', Boolean(entry.empty));
-          if (entry.picture) drawPicture(i, entry.picture);
-        });
+  let watching = false;
+  const showPictures = loopWhile(
+    () => watching && App.view === 'live' && !document.hidden && isPlaying(),
+    async () => {
+      let list = [];
+      try {
+        list = (await invoke('skills_view')) || [];
+      } catch (_) {
+        list = [];
       }
-      await pause(SKILL_PICTURES_MS);
-    }
-  }
+      list.slice(0, SLOT_COUNT).forEach((entry, i) => {
+        slots[i].button.classList.toggle('empty', Boolean(entry.empty));
+        if (entry.picture) drawPicture(i, entry.picture);
+      });
+    },
+    SKILL_PICTURES_MS,
+  );
 
   App.showSkills = showStates;
   App.watchSkills = async () => {
@@ -199,6 +199,7 @@ const skillBar = (() => {
       console.warn('key names', e);
     }
     redraw();
+    watching = true;
     showPictures();
   };
 
