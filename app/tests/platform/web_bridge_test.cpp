@@ -162,6 +162,43 @@ TEST_F(WebBridge, EventsReachExactlyTheirWindows) {
   events.attach("price", nullptr);
 }
 
+// A hidden window's page is not woken for each status: it gets the last one
+// when its window shows again. Other events reach it while hidden.
+TEST_F(WebBridge, AHiddenWindowGetsOnlyTheLastStatusWhenShown) {
+  PageEvents events;
+  WebKitWebView* main = open("main", true, page_uri("index.html"));
+  events.attach("main", main);
+  ASSERT_TRUE(run_js(main, "window.seen = []; for (const name of ['status', 'account_asked_for']) await __BRINDLET__.event.listen("
+                           "name, (e) => window.seen.push([e.event, e.payload])); return true;")
+                  .ok);
+  auto seen = [&] { return run_js(main, "return window.seen;").value; };
+  GtkWidget* window = windows_.back();
+  gtk_widget_hide(window);
+  ASSERT_TRUE(pump_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(main)); }));
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(emit(events, "status", Json{{"n", i}}).ok());
+  ASSERT_TRUE(emit(events, "account_asked_for").ok());
+  ASSERT_TRUE(pump_until([&] { return seen() != "[]"; }));
+  pump_for(200);
+  EXPECT_EQ(seen(), "[[\"account_asked_for\",null]]");
+
+  gtk_widget_show_all(window);
+  ASSERT_TRUE(pump_until([&] { return seen().find("status") != std::string::npos; }));
+  pump_for(200);
+  EXPECT_EQ(seen(), "[[\"account_asked_for\",null],[\"status\",{\"n\":3}]]");
+  // Shown, every status arrives again.
+  ASSERT_TRUE(emit(events, "status", Json{{"n", 4}}).ok());
+  ASSERT_TRUE(pump_until([&] { return seen().find("\"n\":4") != std::string::npos; }));
+  // A view forgotten gets nothing held for it.
+  gtk_widget_hide(window);
+  ASSERT_TRUE(pump_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(main)); }));
+  ASSERT_TRUE(emit(events, "status", Json{{"n", 5}}).ok());
+  pump_for(200);
+  events.attach("main", nullptr);
+  gtk_widget_show_all(window);
+  pump_for(300);
+  EXPECT_EQ(seen().find("\"n\":5"), std::string::npos);
+}
+
 class LocalServer {
  public:
   LocalServer() {

@@ -231,16 +231,28 @@ void guard_navigation(WebKitWebView* view) {
 }
 
 PageEvents::~PageEvents() {
+  for (auto& [label, attached] : views_) g_signal_handler_disconnect(attached.view, attached.on_map);
   LockGuard guard(lock_);
   if (source_) g_source_remove(source_);
   source_ = 0;
 }
 
 void PageEvents::attach(std::string_view label, WebKitWebView* view) {
-  if (view) {
-    views_[std::string(label)] = view;
-  } else if (auto it = views_.find(label); it != views_.end()) {
+  if (auto it = views_.find(label); it != views_.end()) {
+    g_signal_handler_disconnect(it->second.view, it->second.on_map);
     views_.erase(it);
+  }
+  if (!view) return;
+  const gulong on_map = g_signal_connect(view, "map", G_CALLBACK(&PageEvents::on_view_mapped), this);
+  views_[std::string(label)] = Attached{view, on_map, {}};
+}
+
+void PageEvents::on_view_mapped(GtkWidget* view, gpointer self) {
+  for (auto& [label, attached] : static_cast<PageEvents*>(self)->views_) {
+    if (GTK_WIDGET(attached.view) != view || attached.held.empty()) continue;
+    const std::string script = std::exchange(attached.held, {});
+    webkit_web_view_evaluate_javascript(attached.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
   }
 }
 
@@ -269,10 +281,14 @@ void PageEvents::deliver() {
   }
   for (const auto& event : ready) {
     std::string script = page_event_script(event.name, event.payload);
-    for (const auto& [label, view] : views_) {
+    for (auto& [label, attached] : views_) {
       if (!event.window.empty() && event.window != label) continue;
-      webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
+      if (event.name == "status" && !gtk_widget_get_mapped(GTK_WIDGET(attached.view))) {
+        attached.held = script;
+        continue;
+      }
+      webkit_web_view_evaluate_javascript(attached.view, script.c_str(), static_cast<gssize>(script.size()),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
     }
   }
 }

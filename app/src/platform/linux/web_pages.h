@@ -40,7 +40,11 @@ void guard_navigation(WebKitWebView* view);
 
 // Events for the pages: posting queues the event for its windows and asks
 // the main loop to deliver it; it never waits for the main thread. Each
-// window's events arrive in the order they were posted.
+// window's events arrive in the order they were posted, but for "status":
+// a status tells the whole state of the helper, so a window not shown gets
+// only the last one that came while it was hidden, when it shows again.
+// Waking a hidden page five times a second for a state it does not draw
+// would cost the game a share of a core.
 class PageEvents : public EventSender {
  public:
   PageEvents() = default;
@@ -48,7 +52,9 @@ class PageEvents : public EventSender {
   PageEvents(const PageEvents&) = delete;
   PageEvents& operator=(const PageEvents&) = delete;
 
-  // Main thread: the view that shows the window `label`'s page; nullptr forgets it.
+  // Main thread: the view that shows the window `label`'s page; nullptr
+  // forgets it. A view stays attached until it is forgotten or another
+  // takes its place, and is forgotten before it is destroyed.
   void attach(std::string_view label, WebKitWebView* view);
 
   // `window` empty: every window.
@@ -60,13 +66,19 @@ class PageEvents : public EventSender {
     std::string name;
     std::string payload;
   };
+  struct Attached {
+    WebKitWebView* view = nullptr;
+    gulong on_map = 0;  // the handler that hands over a held status
+    std::string held;   // the script of the last status that came while hidden
+  };
   static gboolean deliver_queued(gpointer self);
+  static void on_view_mapped(GtkWidget* view, gpointer self);
   void deliver();
 
   Mutex lock_;
   std::deque<Pending> queue_ GUARDED_BY(lock_);
   guint source_ GUARDED_BY(lock_) = 0;
-  std::map<std::string, WebKitWebView*, std::less<>> views_;  // main thread only
+  std::map<std::string, Attached, std::less<>> views_;  // main thread only
 };
 
 }  // namespace brindlet
