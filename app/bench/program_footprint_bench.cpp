@@ -26,8 +26,11 @@
 // children in the order they started: the program loads its pages main,
 // price check, overlay, so web1 serves the main window), network (the
 // WebKitNetworkProcess) and any other process below the program by its
-// name; total is all of them. x_server_cpu is the X server's share, which
-// serves the program's captures and drawing; it is not in the total.
+// name; total is all of them. A page shared with other programs counts in
+// part in the PSS, so that falls while others on the machine map the same
+// libraries (another WebKit program): total_private_mb, the pages each of
+// the program's processes holds alone, does not. x_server_cpu is the X server's share,
+// which serves the program's captures and drawing; it is not in the total.
 //
 // Each row settles for 1 s, then measures for BRINDLET_FOOTPRINT_SECONDS
 // seconds (default 2; 10 gives steadier figures).
@@ -525,18 +528,20 @@ void measure(benchmark::State& state, Desk& desk, const std::function<std::strin
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double server_after = cpu_seconds_of(server);
     const std::map<pid_t, std::string> named = roles(after);
-    double cpu_total = 0, pss_total = 0;
+    double cpu_total = 0, pss_total = 0, private_total = 0;
     for (const auto& one : after) {
       const std::string& who = named.at(one.pid);
       const double cpu = (one.cpu_seconds - (before.count(one.pid) ? before[one.pid] : 0.0)) / wall;
-      const double pss = testing::pss_megabytes(one.pid).value_or(0.0);
+      const testing::ProcessMemory memory = testing::process_memory(one.pid).value_or(testing::ProcessMemory{});
       state.counters[who + "_cpu"] = cpu;
-      state.counters[who + "_pss_mb"] = pss;
+      state.counters[who + "_pss_mb"] = memory.pss;
       cpu_total += cpu;
-      pss_total += pss;
+      pss_total += memory.pss;
+      private_total += memory.private_only;
     }
     state.counters["total_cpu"] = cpu_total;
     state.counters["total_pss_mb"] = pss_total;
+    state.counters["total_private_mb"] = private_total;
     if (server > 0) state.counters["x_server_cpu"] = (server_after - server_before) / wall;
   }
   if (std::string left = holds(); !left.empty()) state.SkipWithError(("left the state while measured: " + left).c_str());

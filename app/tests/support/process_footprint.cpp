@@ -76,14 +76,24 @@ std::vector<ProcessSample> process_tree(pid_t root) {
   return tree;
 }
 
-std::optional<double> pss_megabytes(pid_t pid) {
+std::optional<ProcessMemory> process_memory(pid_t pid) {
   std::istringstream lines(text_of(fs::path("/proc") / std::to_string(pid) / "smaps_rollup"));
+  ProcessMemory out;
+  bool read = false;
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("Pss:", 0) != 0) continue;
-    const double kilobytes = std::atof(line.c_str() + 4);
-    return kilobytes / 1024.0;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, colon);
+    const double megabytes = std::atof(line.c_str() + colon + 1) / 1024.0;  // the file says kB
+    if (key == "Pss") {
+      out.pss = megabytes;
+      read = true;
+    } else if (key == "Private_Clean" || key == "Private_Dirty") {
+      out.private_only += megabytes;
+    }
   }
-  return std::nullopt;
+  if (!read) return std::nullopt;
+  return out;
 }
 
 }  // namespace brindlet::testing

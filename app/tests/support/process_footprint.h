@@ -24,8 +24,17 @@ struct ProcessSample {
 // is read are left out.
 std::vector<ProcessSample> process_tree(pid_t root);
 
-// The process's proportional set size in MB (2^20 bytes): pages shared with
-// others count in part. None when it is gone or cannot be read.
-std::optional<double> pss_megabytes(pid_t pid);
+// A process's memory in MB (2^20 bytes), as /proc/PID/smaps_rollup adds it
+// up.
+struct ProcessMemory {
+  // The proportional set size: a page shared with other processes counts in
+  // part, so this falls while other programs map the same libraries.
+  double pss = 0;
+  // The pages it shares with no other process.
+  double private_only = 0;
+};
+
+// None when the process is gone or its memory cannot be read.
+std::optional<ProcessMemory> process_memory(pid_t pid);
 
 }  // namespace brindlet::testing
