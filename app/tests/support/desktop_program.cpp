@@ -104,13 +104,15 @@ int Program::wait(int ms) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
-Window find_window(Display* d, Window under, pid_t pid, const std::string& title) {
+namespace {
+
+void collect_windows(Display* d, Window under, pid_t pid, const std::string& title, std::size_t enough,
+                     std::vector<Window>& found) {
   Window root_return, parent;
   Window* children = nullptr;
   unsigned count = 0;
-  if (!XQueryTree(d, under, &root_return, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
+  if (!XQueryTree(d, under, &root_return, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count && found.size() < enough; ++i) {
     char* name = nullptr;
     if (XFetchName(d, children[i], &name) && name) {
       Atom type;
@@ -121,12 +123,25 @@ Window find_window(Display* d, Window under, pid_t pid, const std::string& title
                                      &type, &format, &n, &after, &data) == Success &&
                   data && n == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
       if (data) XFree(data);
-      if (ours && title == name) found = children[i];
+      if (ours && title == name) found.push_back(children[i]);
       XFree(name);
     }
-    if (!found) found = find_window(d, children[i], pid, title);
+    if (found.size() < enough) collect_windows(d, children[i], pid, title, enough, found);
   }
   if (children) XFree(children);
+}
+
+}  // namespace
+
+Window find_window(Display* d, Window under, pid_t pid, const std::string& title) {
+  std::vector<Window> found;
+  collect_windows(d, under, pid, title, 1, found);
+  return found.empty() ? 0 : found.front();
+}
+
+std::vector<Window> find_windows(Display* d, Window under, pid_t pid, const std::string& title) {
+  std::vector<Window> found;
+  collect_windows(d, under, pid, title, static_cast<std::size_t>(-1), found);
   return found;
 }
 

@@ -67,6 +67,10 @@ class Program {
 
 // The program's top-level window with the given title, searched below `under`.
 Window find_window(Display* d, Window under, pid_t pid, const std::string& title);
+// Every such window, in the order find_window meets them: besides its own
+// windows the program has the tray's stand-in icon, titled like the main
+// window while no tray host answers.
+std::vector<Window> find_windows(Display* d, Window under, pid_t pid, const std::string& title);
 bool viewable(Display* d, Window w);
 std::pair<int, int> root_origin(Display* d, Window w);
 
