@@ -61,6 +61,8 @@ struct ClientCover {
   ScreenRect client;              // the client area
   ScreenRect screen;              // the whole screen
   std::vector<ScreenRect> above;  // windows above the client that overlap it, the allowed one apart
+  std::vector<ScreenRect> solid;  // those of them that take input at every point (no part lets it through)
+  std::vector<ScreenRect> allowed;  // where the allowed window overlaps it
 
   // Every point of the area lies on the screen, and no window but the
   // allowed one lies over it.
@@ -69,18 +71,24 @@ struct ClientCover {
     return above.empty() && client.x >= screen.x && client.y >= screen.y &&
            right <= std::int64_t{screen.x} + screen.width && bottom <= std::int64_t{screen.y} + screen.height;
   }
-  // Whether the client point (x, y), in pixels, takes input in the window:
-  // true for a point of the area that no window above overlaps (as for
-  // window_at, the screen's edges do not matter); nullopt when the cover
-  // cannot tell (a point outside the area, or under a window above, where
-  // only the window system knows which window takes input there).
+  // Whether the client point (x, y), in pixels, takes input in the window
+  // or the allowed one: true for a point of the area that no window above
+  // overlaps (as for window_at, the screen's edges do not matter); false
+  // for one under a solid window above, and not under the allowed window;
+  // nullopt when the cover cannot tell (a point outside the area, or where
+  // only the window system knows which window takes input).
   std::optional<bool> shows(std::int32_t x, std::int32_t y) const {
     if (x < 0 || y < 0 || x >= client.width || y >= client.height) return std::nullopt;
     const std::int64_t px = std::int64_t{client.x} + x, py = std::int64_t{client.y} + y;
-    for (const ScreenRect& over : above) {
-      if (over.contains(px, py)) return std::nullopt;
-    }
-    return true;
+    auto under = [&](const std::vector<ScreenRect>& rects) {
+      for (const ScreenRect& rect : rects) {
+        if (rect.contains(px, py)) return true;
+      }
+      return false;
+    };
+    if (!under(above)) return true;
+    if (under(solid) && !under(allowed)) return false;
+    return std::nullopt;
   }
 };
 

@@ -560,16 +560,31 @@ TEST_F(X11PlatformTest, TheCoverAnswersPointsAsTheWindowUnderThemDoes) {
           const ScreenRect solid_area{origin->x + 40, origin->y + 30, 50, 40};
           const ScreenRect through_area{origin->x + 200, origin->y + 100, 60, 60};
           const ScreenRect overlay_area{origin->x + 300, origin->y + 200, 80, 80};
-          EXPECT_TRUE(solid_area.contains(px, py) || through_area.contains(px, py) ||
-                      (c.allowed == 0 && overlay_area.contains(px, py)))
-              << "the cover tells every point no window lies over: " << x << "," << y;
+          EXPECT_TRUE(through_area.contains(px, py))
+              << "the cover tells every point but those a window lets input through: " << x << "," << y;
+          (void)solid_area;
+          (void)overlay_area;
         }
       }
     }
     EXPECT_GT(told, 400);
+    EXPECT_EQ(now->shows(50, 40), false) << "under the solid window";
     EXPECT_EQ(now->shows(-1, 5), std::nullopt);
     EXPECT_EQ(now->shows(400, 5), std::nullopt);
   }
+
+  // The solid window lets input through from now on: the kept cover goes.
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  XShapeCombineRectangles(d, solid.window(), ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  XSync(d, False);
+  XCloseDisplay(d);
+  EXPECT_TRUE(within_two_seconds([&] {
+    auto now = platform_->client_cover(game.window(), 0);
+    return now && now->shows(50, 40) != false;
+  }));
+  EXPECT_TRUE(point_on_game_window(*platform_, *GameWindowTracker(*platform_, {"PathOfExile"}).find_game_window(),
+                                   {0.1, 0.1, 0.05, 0.05}, 0));
 }
 
 TEST_F(X11PlatformTest, WindowListNamesTheProcessAndTitle) {

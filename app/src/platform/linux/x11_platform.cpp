@@ -185,6 +185,7 @@ struct X11Platform::State {
   Visual* visual = nullptr;
   int depth = 0;
   bool has_shape = false;
+  int shape_event_base = 0;
   bool has_test = false;
   bool has_screensaver = false;
   bool has_shm = false;
@@ -344,7 +345,7 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) NO_THRE
   s->visual = DefaultVisual(d, s->screen);
   s->depth = DefaultDepth(d, s->screen);
   int event_base, error_base, major, minor;
-  s->has_shape = XShapeQueryExtension(d, &event_base, &error_base);
+  s->has_shape = XShapeQueryExtension(d, &s->shape_event_base, &error_base);
   s->has_test = XTestQueryExtension(d, &event_base, &error_base, &major, &minor);
   s->has_screensaver = XScreenSaverQueryExtension(d, &event_base, &error_base);
   Bool pixmaps;
@@ -368,7 +369,8 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) NO_THRE
   s->net_active_window = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
   s->watch.start(d, s->root,
                  WindowWatch::Atoms{s->net_active_window, s->net_client_list, s->net_client_list_stacking,
-                                    s->wm_state, s->net_wm_state, s->net_wm_name, s->net_wm_pid});
+                                    s->wm_state, s->net_wm_state, s->net_wm_name, s->net_wm_pid},
+                 s->has_shape ? s->shape_event_base : -1);
 
   // The clipboard's own connection and window.
   s->clip = XOpenDisplay(display_name);
@@ -591,6 +593,22 @@ bool input_shape_contains(Display* d, bool has_shape, Window w, int x, int y) {
   return inside;
 }
 
+// Whether the window's input shape is its whole area: one rectangle from its
+// corner, of its size.
+bool input_shape_whole(Display* d, Window w) {
+  Window root;
+  int x, y;
+  unsigned width, height, border, depth;
+  if (!XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth)) return false;
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(d, w, ShapeInput, &count, &ordering);
+  const bool whole = count == 1 && rects[0].x <= 0 && rects[0].y <= 0 &&
+                     rects[0].x + static_cast<int>(rects[0].width) >= static_cast<int>(width) &&
+                     rects[0].y + static_cast<int>(rects[0].height) >= static_cast<int>(height);
+  if (rects) XFree(rects);
+  return whole;
+}
+
 // The client window at or under `frame` (the window that carries WM_STATE).
 Window find_client(Display* d, Window frame, Atom wm_state, int depth = 0) {
   if (auto p = get_property(d, frame, wm_state, wm_state)) return frame;
@@ -734,12 +752,30 @@ std::optional<ClientCover> X11Platform::State::cover_of(Window window, Window al
                       ScreenRect{g->x, g->y, static_cast<std::int32_t>(ww), static_cast<std::int32_t>(wh)});
   }
   if (over.empty()) return cover;
-  // The allowed window does not count as covering.
+  // The allowed window does not count as covering. A window whose input
+  // shape (or its client's) leaves holes lets input through them: a point
+  // under it is for the window system to tell. A change of a shape comes
+  // as a notice that drops the cover.
   Display* d = display;
   ErrorTrap trap(d);
   for (const auto& [w, rect] : over) {
-    if (allowed != 0 && (w == allowed || find_client(d, w, wm_state) == allowed)) continue;
+    const Window client = find_client(d, w, wm_state);
+    if (allowed != 0 && (w == allowed || client == allowed)) {
+      cover.allowed.push_back(rect);
+      continue;
+    }
     cover.above.push_back(rect);
+    if (!has_shape) {
+      cover.solid.push_back(rect);
+      continue;
+    }
+    bool solid = true;
+    for (Window part : {w, client != w ? client : Window{0}}) {
+      if (part == 0) continue;
+      XShapeSelectInput(d, part, ShapeNotifyMask);
+      solid = solid && input_shape_whole(d, part);
+    }
+    if (solid) cover.solid.push_back(rect);
   }
   if (trap.failed_with_reply()) return std::nullopt;
   return cover;

@@ -16,9 +16,10 @@ constexpr long kFollowedMask = StructureNotifyMask | PropertyChangeMask;
 
 }  // namespace
 
-void WindowWatch::start(Display* display, XWindow root, const Atoms& atoms) {
+void WindowWatch::start(Display* display, XWindow root, const Atoms& atoms, int shape_notice) {
   root_ = root;
   atoms_ = atoms;
+  shape_notice_ = shape_notice;
   // The root's children are the top-level windows (or the window manager's
   // frames around them): their structure notices tell of every move,
   // restacking, mapping and end; the root's properties hold the active
@@ -38,6 +39,11 @@ void WindowWatch::absorb(Display* display) {
 
 void WindowWatch::take(void* raw) {
   XEvent& event = *static_cast<XEvent*>(raw);
+  if (event.type == shape_notice_) {
+    // A window's input shape changed: where it lets input through.
+    ++moves_;
+    return;
+  }
   switch (event.type) {
     case MappingNotify:
       // Keeps the keyboard map current for the keys sent.

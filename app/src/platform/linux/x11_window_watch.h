@@ -66,8 +66,9 @@ class WindowWatch {
   // and the windows followed again as they are asked about.
   static constexpr std::size_t kMostFollowed = 256;
 
-  // Subscribes to the root window's notices.
-  void start(Display* display, XWindow root, const Atoms& atoms);
+  // Subscribes to the root window's notices. `shape_notice`: the event
+  // number of the shape extension's notices, or -1 without it.
+  void start(Display* display, XWindow root, const Atoms& atoms, int shape_notice);
 
   // Reads every notice that has come, without waiting for more.
   void absorb(Display* display);
@@ -97,6 +98,7 @@ class WindowWatch {
 
   XWindow root_ = 0;
   Atoms atoms_;
+  int shape_notice_ = -1;
   std::uint64_t moves_ = 1;
   std::unordered_map<XWindow, Kept> kept_;
 };
