@@ -10,6 +10,7 @@
 #include "platform/linux/desktop_parts.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
+#include "shell/events.h"
 #include "shell/version.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
@@ -649,6 +650,62 @@ TEST_F(Shell, PagesCallCommandsAndTheTrayFollowsTheWords) {
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(state);
   EXPECT_TRUE(state->quitting.load());
+}
+
+// The three pages run in one web process. When it dies they all come back
+// in one new process, with their bridges, their events and the overlay's
+// place; when it dies again right after, they stay down rather than start
+// it again without end.
+TEST_F(Shell, ThePagesShareOneWebProcessAndComeBackTogetherWhenItDies) {
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    const std::pair<const char*, const char*> pages[] = {
+        {"main", "/index.html"}, {"price", "/price.html"}, {"overlay", "/overlay.html"}};
+    for (const auto& [label, path] : pages) ASSERT_TRUE(wait_loaded(shell.view(label))) << label;
+    ASSERT_TRUE(pump_until([] { return testing::web_processes().size() == 1; }));
+    const int first = testing::web_processes().front();
+    shell.place_overlay(OverlayFrame{1.5, 100, 80, 640, 360});
+    ASSERT_EQ(webkit_web_view_get_zoom_level(shell.view("overlay")), 1.5);
+
+    kill(first, SIGKILL);
+    ASSERT_TRUE(pump_until([&] {
+      auto now = testing::web_processes();
+      return now.size() == 1 && now.front() != first;
+    }));
+    for (const auto& [label, path] : pages) {
+      WebKitWebView* view = shell.view(label);
+      ASSERT_TRUE(wait_loaded(view)) << label;
+      EXPECT_EQ(run_js(view, "return location.pathname;").value, "\"" + std::string(path) + "\"") << label;
+      EXPECT_EQ(run_js(view, "return await __BRINDLET__.core.invoke('app_version');").value,
+                "\"" + std::string(kAppVersion) + "\"")
+          << label;
+    }
+    EXPECT_EQ(testing::web_processes().size(), 1u);
+    WebKitWebView* overlay = shell.view("overlay");
+    EXPECT_EQ(webkit_web_view_get_zoom_level(overlay), 1.5);
+    int width = 0, height = 0;
+    gtk_widget_get_size_request(GTK_WIDGET(overlay), &width, &height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(640, 360));
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(overlay)));
+    // Events reach the pages made anew: one for the price window alone, one for all.
+    const std::string listen =
+        "window.seen = []; for (const name of ['past', 'notes']) await __BRINDLET__.event.listen(name, (e) => "
+        "{ if (e.payload === 'after') window.seen.push(e.event); }); return true;";
+    for (const char* label : {"price", "overlay"}) ASSERT_TRUE(run_js(shell.view(label), listen).ok) << label;
+    ASSERT_TRUE(emit_text(shell.events(), "past", "\"after\"").ok());
+    ASSERT_TRUE(emit_text(shell.events(), "notes", "\"after\"").ok());
+    auto seen = [&](const char* label) { return run_js(shell.view(label), "return window.seen;").value; };
+    EXPECT_TRUE(pump_until([&] { return seen("price") == "[\"past\",\"notes\"]"; })) << seen("price");
+    EXPECT_TRUE(pump_until([&] { return seen("overlay") == "[\"notes\"]"; })) << seen("overlay");
+
+    // Down again at once: it stays down.
+    WebKitWebView* price = shell.view("price");
+    kill(testing::web_processes().front(), SIGKILL);
+    pump_for(3000);
+    EXPECT_TRUE(testing::web_processes().empty());
+    EXPECT_EQ(shell.view("price"), price);
+    EXPECT_FALSE(run_js(shell.view("main"), "return 1;").ok);
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(Shell, SecondStartsHandOverTheirArguments) {

@@ -61,14 +61,22 @@ class WebBridge : public ::testing::Test {
     };
   }
 
-  void TearDown() override {
+  void TearDown() override { close_all(); }
+
+  void close_all() {
     for (GtkWidget* w : windows_) gtk_widget_destroy(w);
+    windows_.clear();
     g_object_unref(context_);
+    context_ = nullptr;
     pump_for(50);
   }
 
-  WebKitWebView* open(const std::string& label, bool guarded, const std::string& uri) {
-    WebKitWebView* view = new_bridged_view(context_, label, &handler_);
+  // A shown window whose view loads `uri`, waited for unless `wait` is
+  // false; with `beside`, the view runs in that view's web process.
+  WebKitWebView* open(const std::string& label, bool guarded, const std::string& uri,
+                      WebKitWebView* beside = nullptr, bool wait = true) {
+    WebKitWebView* view =
+        beside ? new_bridged_view(beside, label, &handler_) : new_bridged_view(context_, label, &handler_);
     if (guarded) guard_navigation(view);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
@@ -76,7 +84,9 @@ class WebBridge : public ::testing::Test {
     gtk_widget_show_all(window);
     windows_.push_back(window);
     webkit_web_view_load_uri(view, uri.c_str());
-    EXPECT_TRUE(wait_loaded(view));
+    if (wait) {
+      EXPECT_TRUE(wait_loaded(view));
+    }
     return view;
   }
 
@@ -125,17 +135,43 @@ TEST_F(WebBridge, InvokeAnswersJsonBytesAndErrorTexts) {
   EXPECT_EQ(last_window_, "main");
 }
 
+// Views made beside another, as the shell makes its windows, while the
+// first page loads or after: one web process, each view with its own
+// bridge, the first page still answering.
+TEST_F(WebBridge, ViewsBesideAnotherShareItsProcessEachWithItsOwnBridge) {
+  for (bool after_load : {false, true}) {
+    SCOPED_TRACE(after_load ? "made after the main page loaded" : "made while it loads");
+    WebKitWebView* main = open("main", true, page_uri("index.html"), nullptr, after_load);
+    std::pair<std::string, WebKitWebView*> views[] = {
+        {"main", main},
+        {"price", open("price", true, page_uri("price.html"), main)},
+        {"overlay", open("overlay", true, page_uri("overlay.html"), main)},
+    };
+    ASSERT_TRUE(wait_loaded(main));
+    EXPECT_TRUE(pump_until([] { return testing::web_processes().size() == 1; }));
+    for (const auto& [label, view] : views) {
+      JsResult answer = run_js(view, "return await __BRINDLET__.core.invoke('test_echo', {from: '" + label + "'});");
+      EXPECT_EQ(answer.value, "{\"from\":\"" + label + "\"}") << label;
+      EXPECT_EQ(last_window_, label);
+    }
+    // The next case in a context of its own, with processes of its own.
+    close_all();
+    context_ = new_page_context();
+  }
+}
+
 TEST_F(WebBridge, EventsReachExactlyTheirWindows) {
   PageEvents events;
   WebKitWebView* main = open("main", true, page_uri("index.html"));
-  WebKitWebView* price = open("price", true, page_uri("price.html"));
+  WebKitWebView* price = open("price", true, page_uri("price.html"), main);
+  WebKitWebView* overlay = open("overlay", true, page_uri("overlay.html"), main);
   events.attach("main", main);
   events.attach("price", price);
+  events.attach("overlay", overlay);
   const std::string listen =
       "window.seen = []; for (const name of ['account_asked_for', 'status', 'past']) "
       "await __BRINDLET__.event.listen(name, (e) => window.seen.push([e.event, e.payload])); return true;";
-  ASSERT_TRUE(run_js(main, listen).ok);
-  ASSERT_TRUE(run_js(price, listen).ok);
+  for (WebKitWebView* view : {main, price, overlay}) ASSERT_TRUE(run_js(view, listen).ok);
   // Posted from another thread, in this order.
   std::thread([&] {
     EXPECT_TRUE(emit(events, "account_asked_for").ok());
@@ -149,6 +185,8 @@ TEST_F(WebBridge, EventsReachExactlyTheirWindows) {
             "[[\"account_asked_for\",null],[\"status\",{\"armed\":true}],[\"status\",\"</script>\xE2\x80\xA8\"]]");
   ASSERT_TRUE(pump_until([&] { return seen(price).find("script") != std::string::npos; }));
   EXPECT_EQ(seen(price), "[[\"status\",{\"armed\":true}],[\"past\",null],[\"status\",\"</script>\xE2\x80\xA8\"]]");
+  ASSERT_TRUE(pump_until([&] { return seen(overlay).find("script") != std::string::npos; }));
+  EXPECT_EQ(seen(overlay), "[[\"status\",{\"armed\":true}],[\"status\",\"</script>\xE2\x80\xA8\"]]");
   // An unlistened handler gets nothing more.
   ASSERT_TRUE(run_js(main, "window.seen = []; const off = await __BRINDLET__.event.listen('log', (e) => "
                            "window.seen.push(e.event)); off(); return true;")
@@ -158,8 +196,7 @@ TEST_F(WebBridge, EventsReachExactlyTheirWindows) {
   ASSERT_TRUE(pump_until([&] { return seen(main) != "[]"; }));
   EXPECT_EQ(seen(main), "[[\"account_asked_for\",null]]");
   EXPECT_FALSE(events.post("nowhere", "status", "null").ok());
-  events.attach("main", nullptr);
-  events.attach("price", nullptr);
+  for (const char* label : {"main", "price", "overlay"}) events.attach(label, nullptr);
 }
 
 // A hidden window's page is not woken for each status: it gets the last one

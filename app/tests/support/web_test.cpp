@@ -1,6 +1,8 @@
 #include "support/web_test.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -22,6 +24,26 @@ void pump_for(int ms) {
 
 bool wait_loaded(WebKitWebView* view, int ms) {
   return pump_until([&] { return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view); }, ms);
+}
+
+std::vector<int> web_processes() {
+  std::vector<int> out;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream children(task.path() / "children");
+    int pid = 0;
+    while (children >> pid) {
+      // "pid (name) state ...": the name is cut to 15 characters.
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      auto open = line.find('('), close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
+      bool running = line[close + 2] != 'Z';
+      if (running && line.compare(open + 1, close - open - 1, "WebKitWebProces") == 0) out.push_back(pid);
+    }
+  }
+  return out;
 }
 
 JsResult run_js(WebKitWebView* view, const std::string& body, int ms) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace brindlet::testing {
 
@@ -23,6 +24,9 @@ struct JsResult {
   bool ok = false;
   std::string value;  // the result as JSON text, or the error's message
 };
+
+// This process's web processes that are running, by pid.
+std::vector<int> web_processes();
 
 // Runs `body` as the body of an async function in the page and waits for
 // what it returns (awaited).

@@ -31,6 +31,12 @@ namespace {
 // How long a call from another thread waits for the main loop.
 constexpr auto kMainLoopWait = std::chrono::seconds(5);
 
+// The pages come back after their web process ends, unless it ended again
+// this soon after they last came back: a page that takes its process down
+// as it loads would otherwise restart it without end. A crash at load comes
+// within a few seconds; crashes further apart each get their reload.
+constexpr auto kReloadGap = std::chrono::seconds(30);
+
 }  // namespace
 
 // The single-instance guard while the loop runs.
@@ -205,6 +211,10 @@ void GtkShell::cleanup() {
     gtk_widget_destroy(window.window);
   }
   windows_.clear();
+  if (reload_source_) {
+    g_source_remove(reload_source_);
+    reload_source_ = 0;
+  }
   if (context_) {
     g_object_unref(context_);
     context_ = nullptr;
@@ -247,10 +257,6 @@ void GtkShell::create_window(const WindowRecord& record) {
     g_object_unref(icon);
   }
 
-  made.view = new_bridged_view(context_, std::string(record.label), &command_handler_);
-  guard_navigation(made.view);
-  if (!record.resizable) gtk_widget_set_size_request(GTK_WIDGET(made.view), width, height);
-  GdkRGBA background{0, 0, 0, 0};
   if (record.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(widget);
     GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
@@ -258,14 +264,8 @@ void GtkShell::create_window(const WindowRecord& record) {
       gtk_widget_set_visual(widget, rgba);
       gtk_widget_set_app_paintable(widget, TRUE);
     }
-    webkit_web_view_set_background_color(made.view, &background);
-  } else if (record.background) {
-    background = {record.background->red / 255.0, record.background->green / 255.0, record.background->blue / 255.0,
-                  record.background->alpha / 255.0};
-    webkit_web_view_set_background_color(made.view, &background);
   }
-  gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(made.view));
-  events_.attach(record.label, made.view);
+  add_view(made);
 
   // Closing only hides; the windows live as long as the program.
   g_signal_connect(widget, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
@@ -291,11 +291,87 @@ void GtkShell::create_window(const WindowRecord& record) {
                      }),
                      this);
   }
-  webkit_web_view_load_uri(made.view, page_uri(record.page).c_str());
   gtk_widget_realize(widget);
   if (GdkWindow* native = gtk_widget_get_window(widget); native && GDK_IS_X11_WINDOW(native)) {
     LockGuard guard(handles_lock_);
     handles_[std::string(record.label)] = gdk_x11_window_get_xid(native);
+  }
+}
+
+void GtkShell::add_view(Window& made) {
+  const WindowRecord& record = *made.record;
+  std::string label(record.label);
+  // The other windows' pages run in the main page's web process: one
+  // process instead of three, each page still with its own bridge.
+  WebKitWebView* main_view = record.label == kMainWindow ? nullptr : view(kMainWindow);
+  made.view = main_view ? new_bridged_view(main_view, label, &command_handler_)
+                        : new_bridged_view(context_, label, &command_handler_);
+  guard_navigation(made.view);
+  if (!record.resizable) {
+    gtk_widget_set_size_request(GTK_WIDGET(made.view), static_cast<int>(record.width),
+                                static_cast<int>(record.height));
+  }
+  if (record.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(made.view, &clear);
+  } else if (record.background) {
+    GdkRGBA background{record.background->red / 255.0, record.background->green / 255.0,
+                       record.background->blue / 255.0, record.background->alpha / 255.0};
+    webkit_web_view_set_background_color(made.view, &background);
+  }
+  gtk_container_add(GTK_CONTAINER(made.window), GTK_WIDGET(made.view));
+  events_.attach(record.label, made.view);
+  g_signal_connect(made.view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
+                     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) static_cast<GtkShell*>(self)->note_ended(view);
+                   }),
+                   this);
+  webkit_web_view_load_uri(made.view, page_uri(record.page).c_str());
+}
+
+void GtkShell::note_ended(WebKitWebView* ended) {
+  for (auto& [label, window] : windows_) {
+    if (window.view == ended) window.ended = true;
+  }
+  // The views of one process hear of its end one after another: they come
+  // back together once all have heard.
+  if (reload_source_) return;
+  reload_source_ = g_idle_add(
+      [](gpointer self) -> gboolean {
+        auto* shell = static_cast<GtkShell*>(self);
+        shell->reload_source_ = 0;
+        shell->reload_ended_views();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void GtkShell::reload_ended_views() {
+  const auto now = std::chrono::steady_clock::now();
+  if (last_reload_ && now - *last_reload_ < kReloadGap) {
+    std::fprintf(stderr, "The pages' web process ended again right after they came back; they stay as they are.\n");
+    return;
+  }
+  last_reload_ = now;
+  // The main page reloads in a new process of its own; the others are made
+  // anew beside it, since a view that reloads would not share it.
+  if (auto main = windows_.find(kMainWindow); main != windows_.end() && main->second.ended) {
+    main->second.ended = false;
+    webkit_web_view_load_uri(main->second.view, page_uri(main->second.record->page).c_str());
+  }
+  for (auto& [label, window] : windows_) {
+    if (!window.ended) continue;
+    window.ended = false;
+    WebKitWebView* old = window.view;
+    int width = -1, height = -1;
+    gtk_widget_get_size_request(GTK_WIDGET(old), &width, &height);
+    const double zoom = webkit_web_view_get_zoom_level(old);
+    const bool shown = gtk_widget_get_visible(GTK_WIDGET(old));
+    gtk_widget_destroy(GTK_WIDGET(old));
+    add_view(window);
+    gtk_widget_set_size_request(GTK_WIDGET(window.view), width, height);
+    webkit_web_view_set_zoom_level(window.view, zoom);
+    if (shown) gtk_widget_show(GTK_WIDGET(window.view));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -95,9 +96,16 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
     const WindowRecord* record = nullptr;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    bool ended = false;  // its web process ended and it has not come back yet
   };
 
   void create_window(const WindowRecord& record);
+  // Makes the window's view, puts it in the window and loads its page.
+  void add_view(Window& made);
+  // A view's web process ended without being asked to: the view comes back
+  // from the main loop, with every other view of that process.
+  void note_ended(WebKitWebView* view);
+  void reload_ended_views();
   void place_main_window();
   void build_tray();
   void toggle_armed();
@@ -136,6 +144,8 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   mutable Mutex handles_lock_;
   std::map<std::string, WindowHandle, std::less<>> handles_ GUARDED_BY(handles_lock_);
   std::vector<guint> sources_;
+  guint reload_source_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> last_reload_;
   bool main_maximized_ = false;
   std::vector<GdkRectangle> overlay_region_;  // logical pixels
   std::optional<GdkRectangle> overlay_area_;  // over the game; none while hidden

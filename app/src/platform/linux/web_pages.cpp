@@ -189,7 +189,11 @@ WebKitWebContext* new_page_context() {
   return context;
 }
 
-WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const CommandHandler* handler) {
+namespace {
+
+// With `beside`, the view runs in that view's web process, and so in its context.
+WebKitWebView* make_bridged_view(WebKitWebContext* context, WebKitWebView* beside, std::string label,
+                                 const CommandHandler* handler) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   // Only documents of our origin get the script, and it defines the bridge
   // in HTML documents alone; the message handler checks the page again.
@@ -202,18 +206,7 @@ WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, co
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, std::string(kHandlerName).c_str(),
                                                                          nullptr);
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
-  g_object_unref(manager);
-
-  auto* bridge = new ViewBridge{view, std::move(label), handler};
-  g_object_set_data_full(G_OBJECT(view), "brindlet-bridge", bridge,
-                         [](gpointer data) { delete static_cast<ViewBridge*>(data); });
-  // The manager belongs to this view alone, so its messages come from this view.
-  std::string signal = "script-message-with-reply-received::" + std::string(kHandlerName);
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_page_message), bridge);
-
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
@@ -223,7 +216,34 @@ WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, co
   // kept the main page's web process at a whole core while nothing changed.
   // The pages are plain documents and draw the same without it.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The settings are the view's from the start: changing this policy on a
+  // view made beside another crashes their shared web process once the view
+  // draws. A manager of its own too, which webkit_web_view_new_with_related_view
+  // would not give, so that each view's calls stay its own.
+  auto* view = WEBKIT_WEB_VIEW(beside ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", beside, "settings",
+                                                     settings, "user-content-manager", manager, nullptr)
+                                      : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+                                                     "user-content-manager", manager, nullptr));
+  g_object_unref(settings);
+  g_object_unref(manager);
+
+  auto* bridge = new ViewBridge{view, std::move(label), handler};
+  g_object_set_data_full(G_OBJECT(view), "brindlet-bridge", bridge,
+                         [](gpointer data) { delete static_cast<ViewBridge*>(data); });
+  // The manager belongs to this view alone, so its messages come from this view.
+  std::string signal = "script-message-with-reply-received::" + std::string(kHandlerName);
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_page_message), bridge);
   return view;
+}
+
+}  // namespace
+
+WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const CommandHandler* handler) {
+  return make_bridged_view(context, nullptr, std::move(label), handler);
+}
+
+WebKitWebView* new_bridged_view(WebKitWebView* beside, std::string label, const CommandHandler* handler) {
+  return make_bridged_view(nullptr, beside, std::move(label), handler);
 }
 
 void guard_navigation(WebKitWebView* view) {

@@ -31,8 +31,16 @@ WebKitWebContext* new_page_context();
 using CommandHandler = std::function<bool(CommandCall)>;
 
 // A web view in `context` whose pages get the bridge, serving calls from the
-// window `label` with `handler` (which must outlive the view).
+// window `label` with `handler` (which must outlive the view). It starts a
+// web process of its own.
 WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const CommandHandler* handler);
+
+// The same in the web process and context of `beside`, another view made
+// here: the views share one process, each with its own bridge. A crash of
+// that process ends every view in it, and a view that reloads afterwards
+// gets a process of its own; a new view beside the reloaded one shares
+// again.
+WebKitWebView* new_bridged_view(WebKitWebView* beside, std::string label, const CommandHandler* handler);
 
 // Refuses every navigation to another origin, every new window, and every
 // response the view cannot show (downloads, dropped files).
