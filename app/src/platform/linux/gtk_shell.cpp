@@ -367,6 +367,8 @@ void GtkShell::reload_ended_views() {
     gtk_widget_get_size_request(GTK_WIDGET(old), &width, &height);
     const double zoom = webkit_web_view_get_zoom_level(old);
     const bool shown = gtk_widget_get_visible(GTK_WIDGET(old));
+    // The events forget a view before it goes.
+    events_.attach(label, nullptr);
     gtk_widget_destroy(GTK_WIDGET(old));
     add_view(window);
     gtk_widget_set_size_request(GTK_WIDGET(window.view), width, height);
