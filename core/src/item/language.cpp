@@ -738,6 +738,9 @@ Result<Names> names_from_trade_data(std::string_view language, std::string_view 
     if (!foreign_list) return std::move(foreign_list).take_error();
     const auto english = texts_by_id(*english_list);
     for (const auto& [id, text] : texts_by_id(*foreign_list)) {
+      // The site's computed totals share wordings with real lines, and no
+      // copied line is one.
+      if (starts_with(id, "pseudo.")) continue;
       auto hit = english.find(id);
       if (hit == english.end()) continue;
       names.mods.emplace(lower_text(stat_lookup_text(normalize_foreign_text(text))),
