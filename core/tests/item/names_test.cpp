@@ -314,6 +314,45 @@ TEST(NamesFiles, KnownEntries) {
   }
 }
 
+// The trade site's total of maximum life shares its Traditional Chinese
+// wording with the life line, blank after the number aside: neither the
+// names data nor the trade data pairing may turn a copied line into it.
+TEST(NamesFiles, TotalsAreNeverTheTranslationOfALine) {
+  const std::string trade = std::string(BRINDLET_SHARED_DATA) + "/trade2/xiletrade/";
+  auto paired = names_from_trade_data("cmn-Hant", testing::read_data_file(trade + "en-US/FiltersTwo.json"),
+                                      testing::read_data_file(trade + "zh-TW/FiltersTwo.json"), "", "");
+  ASSERT_TRUE(paired) << paired.error();
+  // The English wordings of the totals, as `mods` would hold them.
+  TextSet totals;
+  const std::string english = testing::read_file(kNames + "en/stats.ndjson");
+  for (std::size_t at = 0; at < english.size();) {
+    std::size_t end = std::min(english.find('\n', at), english.size());
+    if (auto rows = read_mod_rows(std::string_view(english).substr(at, end - at))) {
+      for (const auto& row : *rows) {
+        if (row.pseudo) totals.insert(replace_all(row.ref, "+#", "#"));
+      }
+    }
+    at = end + 1;
+  }
+  ASSERT_TRUE(totals.contains("# total maximum Life"));
+  struct Case {
+    const char* what;
+    Names names;
+  };
+  const Case cases[] = {{"names data", real_names("cmn-Hant")}, {"trade data", std::move(*paired)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [key, english] : c.names.mods) ASSERT_FALSE(totals.contains(english)) << key;
+    for (const char* line : {"+85(80-91) 最大生命", "+85 最大生命"}) {
+      auto out = translate_mod_lines(c.names, "", {line});
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out[0].find("total maximum Life"), std::string::npos) << out[0];
+    }
+    EXPECT_EQ(translate_mod_lines(c.names, "", {"+85(80-91)最大生命"}),
+              std::vector<std::string>{"+85(80-91) to maximum Life"});
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Arbitrary and mangled texts: nothing may crash or hang.
 
