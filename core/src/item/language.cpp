@@ -415,6 +415,7 @@ std::vector<std::string> translate_mod_run(const Names& names, std::string_view 
 // The most blank-separated words of any wording of `names`; a span of more
 // words cannot be one of them (numbers turn into "#" within their word).
 std::size_t most_mod_words(const Names& names) {
+  if (names.mod_words != 0) return names.mod_words;
   std::size_t most = 0;
   for (const auto& entry : names.mods) {
     const std::string& key = entry.first;

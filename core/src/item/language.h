@@ -69,6 +69,10 @@ struct Names {
   TextMap<names::Base> bases;
   TextMap<std::string> uniques;
   ForeignWordings mods;  // read through `translate_stat_line`
+  // The most blank-separated words of any key of `mods`, counted once when
+  // the data is built; 0 when not counted, and the translator counts them
+  // on each call.
+  std::size_t mod_words = 0;
 };
 
 // The names data of a language from the trade site's data in that language

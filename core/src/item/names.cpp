@@ -194,6 +194,8 @@ Result<Names> read_names_rows(std::string_view language, std::string_view englis
         if (text == nullptr) continue;
         std::string key = lower_text(stat_lookup_text(normalize_foreign_text(row.matchers[i].string)));
         if (names.mods.contains(key)) continue;
+        const std::size_t words = key.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(key.begin(), key.end(), ' '));
+        names.mod_words = std::max(names.mod_words, words);
         names.mods.emplace(std::move(key), replace_all(*text, "+#", "#"));
       }
     }
