@@ -5,7 +5,7 @@
 //    "matches": [{"text": modifier line, "stat": trade stat id or null}, ...],
 //    "error": message or null}
 //
-// Usage: item-read --data DIR
+// Usage: item-read --data DIR [--names NAMES]
 //
 // DIR holds the trade site's data, one folder a language:
 //   DIR/en/stats.json       the English stats (required), matched against
@@ -15,6 +15,15 @@
 // where <code> is the detected language code ("de", "fr", "ko", "pt", ...).
 // A foreign copy whose folder has no stats.json is translated with the
 // language's fixed words only, so its modifier lines stay unmatched.
+//
+// NAMES holds the community names data, as the price check downloads it
+// (newline-delimited JSON):
+//   NAMES/en/stats.ndjson       the English modifier wordings
+//   NAMES/<code>/stats.ndjson   a foreign copy's modifier wordings
+//   NAMES/<code>/items.ndjson   its base and unique item names
+// A foreign copy is then translated with the names data of its language:
+// base and unique names, item class and modifier lines. A language without
+// a folder there falls back to the trade data of --data.
 //
 // Exit status 0 when the text was read as an item, 1 otherwise.
 #include <cstdio>
@@ -29,6 +38,7 @@
 #include "base/json.h"
 #include "item/item.h"
 #include "item/language.h"
+#include "item/names.h"
 #include "item/stats.h"
 #include "base/result.h"
 #include "base/store_file.h"
@@ -113,6 +123,28 @@ Result<Names> foreign_names(const fs::path& data, std::string_view code, const s
   return names;
 }
 
+// The names data for a foreign copy from the community files, none when
+// NAMES/<code>/ holds neither of them.
+Result<std::optional<Names>> community_names(const fs::path& names_dir, std::string_view code) {
+  const fs::path folder = names_dir / std::string(code);
+  auto stats = read_file_bytes(folder / "stats.ndjson");
+  auto items = read_file_bytes(folder / "items.ndjson");
+  if (!stats && is_missing(stats.failure()) && !items && is_missing(items.failure())) {
+    return std::optional<Names>{};
+  }
+  if (!stats) {
+    return fail("cannot read " + (folder / "stats.ndjson").string() + ": " + stats.failure().code.message());
+  }
+  if (!items) {
+    return fail("cannot read " + (folder / "items.ndjson").string() + ": " + items.failure().code.message());
+  }
+  auto english = read_data_file(names_dir / "en" / "stats.ndjson");
+  if (!english) return std::move(english).take_error();
+  auto names = read_names_rows(code, *english, stats.value(), items.value());
+  if (!names) return fail("cannot use the names data of " + folder.string() + ": " + names.error());
+  return std::optional<Names>(std::move(*names));
+}
+
 // One entry per modifier line: runs of lines are matched as the matcher
 // does, and every line of a matched run gets the run's stat.
 std::vector<LineMatch> line_matches(const StatIndex& index, const Item& item) {
@@ -134,7 +166,7 @@ std::vector<LineMatch> line_matches(const StatIndex& index, const Item& item) {
   return out;
 }
 
-Outcome read_item_copy(const fs::path& data, const std::string& text) {
+Outcome read_item_copy(const fs::path& data, const std::optional<fs::path>& names_dir, const std::string& text) {
   Outcome out;
   auto code = detect_language(text);
   if (code) out.language = std::string(*code);
@@ -160,7 +192,16 @@ Outcome read_item_copy(const fs::path& data, const std::string& text) {
   }
   std::string english = text;
   if (*code != "en") {
-    auto names = foreign_names(data, *code, *english_stats);
+    std::optional<Names> community;
+    if (names_dir) {
+      auto read = community_names(*names_dir, *code);
+      if (!read) {
+        out.error = read.error();
+        return out;
+      }
+      community = std::move(*read);
+    }
+    auto names = community ? Result<Names>(std::move(*community)) : foreign_names(data, *code, *english_stats);
     if (!names) {
       out.error = names.error();
       return out;
@@ -185,14 +226,19 @@ Outcome read_item_copy(const fs::path& data, const std::string& text) {
 
 int main(int argc, char** argv) {
   std::optional<fs::path> data;
+  std::optional<fs::path> names_dir;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--data" && i + 1 < argc && argv[i + 1][0] != '\0') {
+    const bool has_folder = i + 1 < argc && argv[i + 1][0] != '\0';
+    if (arg == "--data" && has_folder) {
       data = argv[++i];
+    } else if (arg == "--names" && has_folder) {
+      names_dir = argv[++i];
     } else {
       Outcome out;
-      out.error = arg == "--data" ? std::string("--data needs a folder")
-                                  : "unknown argument: " + std::string(arg) + " (usage: item-read --data DIR)";
+      out.error = arg == "--data" || arg == "--names"
+                      ? std::string(arg) + " needs a folder"
+                      : "unknown argument: " + std::string(arg) + " (usage: item-read --data DIR [--names NAMES])";
       print(out);
       return 1;
     }
@@ -211,7 +257,7 @@ int main(int argc, char** argv) {
     print(out);
     return 1;
   }
-  Outcome out = read_item_copy(*data, text);
+  Outcome out = read_item_copy(*data, names_dir, text);
   print(out);
   return out.item ? 0 : 1;
 }

@@ -415,6 +415,7 @@ std::vector<std::string> translate_mod_run(const Names& names, std::string_view 
 // The most blank-separated words of any wording of `names`; a span of more
 // words cannot be one of them (numbers turn into "#" within their word).
 std::size_t most_mod_words(const Names& names) {
+  if (names.mod_words != 0) return names.mod_words;
   std::size_t most = 0;
   for (const auto& entry : names.mods) {
     const std::string& key = entry.first;
@@ -738,6 +739,9 @@ Result<Names> names_from_trade_data(std::string_view language, std::string_view 
     if (!foreign_list) return std::move(foreign_list).take_error();
     const auto english = texts_by_id(*english_list);
     for (const auto& [id, text] : texts_by_id(*foreign_list)) {
+      // The site's computed totals share wordings with real lines, and no
+      // copied line is one.
+      if (starts_with(id, "pseudo.")) continue;
       auto hit = english.find(id);
       if (hit == english.end()) continue;
       names.mods.emplace(lower_text(stat_lookup_text(normalize_foreign_text(text))),

@@ -69,15 +69,21 @@ struct Names {
   TextMap<names::Base> bases;
   TextMap<std::string> uniques;
   ForeignWordings mods;  // read through `translate_stat_line`
+  // The most blank-separated words of any key of `mods`, counted once when
+  // the data is built; 0 when not counted, and the translator counts them
+  // on each call.
+  std::size_t mod_words = 0;
 };
 
 // The names data of a language from the trade site's data in that language
 // and in English ("stats" and "static" texts, {"result": [{"id", "entries":
 // [{"id", "text"}]}]}, a leading UTF-8 byte order mark allowed): stat
-// wordings paired by stat id into `mods`, and the names of the static
+// wordings paired by stat id into `mods` (the "pseudo." totals left out),
+// and the names of the static
 // "Currency" and "Waystones" groups paired by id into `bases` (categories
 // "Currency" and "Map"). When either static text is empty no bases are
-// paired. Fails when a text is no such data.
+// paired. Fails when a text is no such data. Where the community names
+// data is at hand, `read_names_rows` (item/names.h) builds a fuller one.
 Result<Names> names_from_trade_data(std::string_view language, std::string_view english_stats,
                                     std::string_view foreign_stats, std::string_view english_static,
                                     std::string_view foreign_static);

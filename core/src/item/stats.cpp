@@ -789,9 +789,11 @@ std::optional<std::string> match_foreign_stat(const StatValues& values, const Fo
 std::optional<std::string> translate_stat_line(const ForeignWordings& mods, std::string_view text) {
   StatValues copy = stat_values(text);
   StatValues variant = copy;
+  bool negative = false;
   for (std::size_t j = 0; j < variant.numbers.size(); ++j) {
     auto& number = variant.numbers[j];
     if (!number.literal.starts_with('-')) continue;
+    negative = true;
     number.literal.erase(0, 1);
     replace_in_place(number.literal, "(-", "(");
     replace_in_place(number.literal, "--", "-");
@@ -801,6 +803,8 @@ std::optional<std::string> translate_stat_line(const ForeignWordings& mods, std:
     variant.parts[j] += '-';
   }
   if (auto english = match_foreign_stat(variant, mods)) return english;
+  // Without a negative number the copy is the variant: no second search.
+  if (!negative) return std::nullopt;
   return match_foreign_stat(copy, mods);
 }
 

@@ -1,0 +1,260 @@
+// The item-read tool with the community names data (--names DIR): foreign
+// copies read as their English twins, with base, class and stats; data
+// folders that are missing or broken.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+
+extern char** environ;
+
+namespace brindlet::price {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kShared = BRINDLET_SHARED_DATA;
+const fs::path kNames = kShared / "names";
+const fs::path kCopies = kShared / "items" / "copies";
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A fresh folder for one test, removed with it.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "brindlet-item-names-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  void link(const fs::path& name, const fs::path& target) const {
+    fs::create_directories((path_ / name).parent_path());
+    fs::create_symlink(target, path_ / name);
+  }
+  void write(const fs::path& name, const std::string& text) const {
+    fs::create_directories((path_ / name).parent_path());
+    std::ofstream(path_ / name, std::ios::binary) << text;
+  }
+
+ private:
+  fs::path path_;
+};
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  Json json;
+};
+
+ToolRun item_read(const std::vector<std::string>& args, const std::string& input) {
+  Folder io;
+  io.write("in.txt", input);
+  const fs::path in = io.path() / "in.txt";
+  const fs::path out = io.path() / "out.json";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> all = {BRINDLET_ITEM_READ};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, BRINDLET_ITEM_READ, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ToolRun run;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << BRINDLET_ITEM_READ;
+    return run;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.out = read_whole(out);
+  auto parsed = read_json(run.out);
+  if (parsed) run.json = std::move(*parsed);
+  return run;
+}
+
+// The English trade stats alone: foreign wordings can come only from the
+// names data.
+class NamesData : public ::testing::Test {
+ protected:
+  void SetUp() override { trade_.link("en/stats.json", kShared / "trade2/en/stats.json"); }
+  ToolRun read(const std::string& copy, const fs::path& names = kNames) const {
+    return item_read({"--data", trade_.path().string(), "--names", names.string()}, copy);
+  }
+  ToolRun read_without_names(const std::string& copy) const {
+    return item_read({"--data", trade_.path().string()}, copy);
+  }
+  Folder trade_;
+};
+
+std::vector<Json> stats_of(const ToolRun& run) {
+  std::vector<Json> out;
+  for (const auto& m : run.json["matches"]) out.push_back(m["stat"]);
+  return out;
+}
+
+// The language's name of an English base, from its items file.
+std::string foreign_base(const std::string& code, const std::string& english) {
+  std::ifstream in(kNames / code / "items.ndjson", std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    auto row = read_json(line);
+    if (row && row->value("refName", "") == english && row->value("namespace", "") == "ITEM") {
+      return row->value("name", "");
+    }
+  }
+  ADD_FAILURE() << "no " << english << " in " << code;
+  return english;
+}
+
+// The copy with its fourth line (a rare's base line) replaced.
+std::string with_base_line(std::string copy, const std::string& base) {
+  std::size_t start = 0;
+  for (int line = 0; line < 3; ++line) start = copy.find('\n', start) + 1;
+  return copy.replace(start, copy.find('\n', start) - start, base);
+}
+
+// The players' bow copy in each client language holds its base line in
+// English; the game's own copies name the base in the client's language,
+// so each test copy takes the base name from that language's names data.
+TEST_F(NamesData, ForeignRaresReadAsTheirEnglishTwin) {
+  const ToolRun twin = read_without_names(read_whole(kCopies / "English/weapon-bow.txt"));
+  ASSERT_EQ(twin.status, 0) << twin.out;
+  const auto twin_stats = stats_of(twin);
+  ASSERT_EQ(twin_stats.size(), 5u) << twin.out;
+  for (const auto& s : twin_stats) ASSERT_TRUE(s.is_string()) << twin.out;
+
+  struct Case {
+    const char* folder;
+    const char* code;
+    bool every_line;  // false: the names data lacks the copy's wordings
+    bool item_level = true;  // false: the fixed words lack the language's label
+  };
+  const Case cases[] = {
+      {"German", "de", true},   {"Spanish", "es", true},    {"French", "fr", true},
+      {"Japanese", "ja", true}, {"Korean", "ko", true},     {"Russian", "ru", true},
+      // The Portuguese names data words these stats otherwise ("Velocidade
+      // das flechas" for the copy's "Velocidade da Flecha"), and the
+      // Traditional Chinese one writes them without the copy's blanks.
+      {"Portuguese", "pt", false, false}, {"Taiwanese", "cmn-Hant", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string copy =
+        with_base_line(read_whole(kCopies / c.folder / "weapon-bow.txt"), foreign_base(c.code, "Gemini Bow"));
+    ToolRun run = read(copy);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.json["language"], c.code);
+    EXPECT_TRUE(run.json["error"].is_null()) << run.out;
+    EXPECT_EQ(run.json["item"]["class"], "Bows") << run.out;
+    EXPECT_EQ(run.json["item"]["base_line"], "Gemini Bow") << run.out;
+    EXPECT_EQ(run.json["item"]["rarity"], "rare") << run.out;
+    if (c.item_level) EXPECT_EQ(run.json["item"]["item_level"], twin.json["item"]["item_level"]) << run.out;
+    if (c.every_line) EXPECT_EQ(stats_of(run), twin_stats) << run.out;
+
+    // Without the names data the base stays foreign and gets no class.
+    ToolRun before = read_without_names(copy);
+    ASSERT_EQ(before.status, 0) << before.out;
+    EXPECT_TRUE(before.json["item"]["class"].is_null()) << before.out;
+  }
+}
+
+// A unique's foreign name and base, from the names data.
+TEST_F(NamesData, GermanUniqueGetsItsEnglishNames) {
+  const std::string copy =
+      "Gegenstandsklasse: Gürtel\nSeltenheit: Einzigartig\nMagierblut\n" + foreign_base("de", "Utility Belt") +
+      "\n--------\nGegenstandsstufe: 81\n";
+  ToolRun run = read(copy);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.json["item"]["rarity"], "unique");
+  EXPECT_EQ(run.json["item"]["name"], "Mageblood") << run.out;
+  EXPECT_EQ(run.json["item"]["base_line"], "Utility Belt") << run.out;
+  EXPECT_EQ(run.json["item"]["class"], "Belts") << run.out;
+}
+
+// A language without names data (Thai has none) is read as without --names.
+TEST_F(NamesData, LanguageWithoutNamesDataFallsBack) {
+  const std::string copy = read_whole(kCopies / "Thai/weapon-bow.txt");
+  ToolRun with = read(copy);
+  ToolRun without = read_without_names(copy);
+  EXPECT_EQ(with.json["language"], "th");
+  EXPECT_EQ(with.status, without.status);
+  EXPECT_EQ(with.out, without.out);
+}
+
+TEST_F(NamesData, BrokenNamesFolders) {
+  Folder no_english;
+  no_english.link("de/stats.ndjson", kNames / "de/stats.ndjson");
+  no_english.link("de/items.ndjson", kNames / "de/items.ndjson");
+  Folder items_missing;
+  items_missing.link("en/stats.ndjson", kNames / "en/stats.ndjson");
+  items_missing.link("de/stats.ndjson", kNames / "de/stats.ndjson");
+  Folder pretty;
+  pretty.link("en/stats.ndjson", kNames / "en/stats.ndjson");
+  pretty.link("de/stats.ndjson", kNames / "de/stats.ndjson");
+  pretty.write("de/items.ndjson", "[\n  {\n    \"name\": \"Wegstein\",\n    \"refName\": \"Waystone\"\n  }\n]\n");
+  Folder folder_as_file;
+  folder_as_file.link("en/stats.ndjson", kNames / "en/stats.ndjson");
+  folder_as_file.link("de/items.ndjson", kNames / "de/items.ndjson");
+  folder_as_file.write("de/stats.ndjson/x", "");
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string error_start;
+  };
+  const std::string trade = trade_.path().string();
+  const Case cases[] = {
+      {"--names without a folder", {"--data", trade, "--names"}, "--names needs a folder"},
+      {"--names with an empty folder name", {"--data", trade, "--names", ""}, "--names needs a folder"},
+      {"no English stats", {"--data", trade, "--names", no_english.path().string()},
+       "cannot read " + (no_english.path() / "en/stats.ndjson").string() + ": "},
+      {"no items file", {"--data", trade, "--names", items_missing.path().string()},
+       "cannot read " + (items_missing.path() / "de/items.ndjson").string() + ": "},
+      {"items that are not newline-delimited JSON", {"--data", trade, "--names", pretty.path().string()},
+       "cannot use the names data of " + (pretty.path() / "de").string() + ": the de items text"},
+      {"a folder where the stats belong", {"--data", trade, "--names", folder_as_file.path().string()},
+       "cannot read " + (folder_as_file.path() / "de/stats.ndjson").string() + ": "},
+  };
+  const std::string copy = read_whole(kCopies / "German/weapon-bow.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolRun run = item_read(c.args, copy);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(run.json["item"].is_null()) << run.out;
+    ASSERT_TRUE(run.json["error"].is_string()) << run.out;
+    EXPECT_EQ(run.json["error"].get<std::string>().rfind(c.error_start, 0), 0u) << run.out;
+  }
+
+  // An English copy needs no names data, so a broken folder is not read.
+  ToolRun english = item_read({"--data", trade, "--names", pretty.path().string()},
+                              read_whole(kCopies / "English/weapon-bow.txt"));
+  EXPECT_EQ(english.status, 0) << english.out;
+}
+
+}  // namespace
+}  // namespace brindlet::price

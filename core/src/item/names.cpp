@@ -1,0 +1,216 @@
+#include "item/names.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "base/json_record.h"
+#include "base/unicode_text.h"
+#include "item/stats.h"
+
+namespace brindlet {
+
+template <>
+struct JsonFields<price::Craftable> {
+  static constexpr std::string_view name = "Craftable";
+  static constexpr bool exact_array = true;
+  static constexpr auto fields = std::make_tuple(json_field("category", &price::Craftable::category));
+};
+
+template <>
+struct JsonFields<price::NameRow> {
+  static constexpr std::string_view name = "NameRow";
+  static constexpr bool exact_array = true;
+  static constexpr auto fields = std::make_tuple(
+      json_field("name", &price::NameRow::name), json_field("refName", &price::NameRow::ref_name),
+      json_required("namespace", &price::NameRow::name_space), json_field("craftable", &price::NameRow::craftable));
+};
+
+// The array form may stop after "string" or after "negate".
+template <>
+struct JsonFields<price::Matcher> {
+  static constexpr std::string_view name = "Matcher";
+  static constexpr auto fields =
+      std::make_tuple(json_required("string", &price::Matcher::string), json_field("negate", &price::Matcher::negate),
+                      json_field("value", &price::Matcher::value));
+};
+
+template <>
+struct JsonFields<price::ModRow> {
+  static constexpr std::string_view name = "ModRow";
+  static constexpr bool exact_array = true;
+  static constexpr auto fields =
+      std::make_tuple(json_required("ref", &price::ModRow::ref), json_field("id", &price::ModRow::id),
+                      json_required("matchers", &price::ModRow::matchers));
+};
+
+namespace price {
+namespace {
+
+// The JSON value of one line: trimmed, trailing commas removed, then exactly
+// one value (a key given twice makes it unreadable).
+std::optional<Json> line_value(std::string_view line) {
+  line = trim_white(line);
+  while (!line.empty() && line.back() == ',') line.remove_suffix(1);
+  if (line.empty()) return std::nullopt;
+  auto parsed = read_json(line);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+// Calls `each` with every line of the text: cut at "\n", a "\r" before it
+// dropped, the rest after the last "\n" a line too.
+template <class F>
+void for_each_line(std::string_view text, F&& each) {
+  std::size_t at = 0;
+  while (true) {
+    std::size_t end = text.find('\n', at);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    each(line);
+    if (end == std::string_view::npos) return;
+    at = end + 1;
+  }
+}
+
+// Whether a row's trade ids are all of the pseudo kind: the trade site's
+// totals over several lines, which no single copied line is.
+bool pseudo_only(const Json& row) {
+  auto trade = row.find("trade");
+  if (trade == row.end() || !trade->is_object()) return false;
+  auto ids = trade->find("ids");
+  if (ids == trade->end() || !ids->is_object() || ids->empty()) return false;
+  return std::all_of(ids->items().begin(), ids->items().end(), [](const auto& kind) { return kind.key() == "pseudo"; });
+}
+
+std::optional<ModRow> mod_row(const Json& value) {
+  auto row = read_as<ModRow>(value);
+  if (!row) return std::nullopt;
+  if (value.is_object()) row->pseudo = pseudo_only(value);
+  return std::move(*row);
+}
+
+std::optional<std::vector<ModRow>> mod_rows(const Json& value) {
+  if (value.is_object()) {
+    if (auto several = value.find("stats"); several != value.end() && several->is_array()) {
+      std::vector<ModRow> rows;
+      rows.reserve(several->size());
+      bool whole = true;
+      for (const auto& item : *several) {
+        auto row = mod_row(item);
+        if (!row) {
+          whole = false;
+          break;
+        }
+        rows.push_back(std::move(*row));
+      }
+      if (whole) return rows;
+    }
+  }
+  auto row = mod_row(value);
+  if (!row) return std::nullopt;
+  return std::vector<ModRow>{std::move(*row)};
+}
+
+// The pair ("id", "ref") as one text; the length prefix keeps an id that
+// ends like a ref apart, and an absent id apart from an empty one.
+std::string pair_key(const ModRow& row) {
+  std::string key = row.id ? std::to_string(row.id->size()) + ":" + *row.id : std::string("-");
+  key += '|';
+  key += row.ref;
+  return key;
+}
+
+bool same_flags(const Matcher& a, const Matcher& b) { return a.negate == b.negate && a.value == b.value; }
+
+std::size_t hashes(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '#')); }
+
+struct English {
+  std::vector<Matcher> matchers;
+  bool pseudo = false;
+};
+
+// The English text of the language's wording `f`, at position `i` of the
+// row `r`, whose stat has the English wordings `e`; null when none fits.
+const std::string* english_text(const ModRow& r, std::size_t i, const std::vector<Matcher>& e) {
+  const Matcher& f = r.matchers[i];
+  if (!f.negate && !f.value && hashes(f.string) == hashes(r.ref)) return &r.ref;
+  if (e.size() == r.matchers.size() && same_flags(e[i], f)) return &e[i].string;
+  for (const auto& m : e) {
+    if (same_flags(m, f)) return &m.string;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<NameRow> read_name_row(std::string_view line) {
+  auto value = line_value(line);
+  if (!value) return std::nullopt;
+  auto row = read_as<NameRow>(*value);
+  if (!row) return std::nullopt;
+  return std::move(*row);
+}
+
+std::optional<std::vector<ModRow>> read_mod_rows(std::string_view line) {
+  auto value = line_value(line);
+  if (!value) return std::nullopt;
+  return mod_rows(*value);
+}
+
+Result<Names> read_names_rows(std::string_view language, std::string_view english_stats,
+                              std::string_view language_stats, std::string_view language_items) {
+  Names names;
+  names.language = std::string(language);
+
+  for_each_line(language_items, [&](std::string_view line) {
+    auto row = read_name_row(line);
+    if (!row || !row->name || !row->ref_name) return;
+    std::string key = normalize_foreign_text(*row->name);
+    if (row->name_space == "UNIQUE") {
+      names.uniques.emplace(std::move(key), std::move(*row->ref_name));
+    } else {
+      std::optional<std::string> category;
+      if (row->craftable) category = std::move(row->craftable->category);
+      names.bases.emplace(std::move(key), names::Base{std::move(*row->ref_name), std::move(category)});
+    }
+  });
+
+  TextMap<English> english;
+  for_each_line(english_stats, [&](std::string_view line) {
+    auto rows = read_mod_rows(line);
+    if (!rows) return;
+    for (auto& row : *rows) english.insert_or_assign(pair_key(row), English{std::move(row.matchers), row.pseudo});
+  });
+
+  for_each_line(language_stats, [&](std::string_view line) {
+    auto rows = read_mod_rows(line);
+    if (!rows) return;
+    for (const auto& row : *rows) {
+      auto hit = english.find(pair_key(row));
+      if (hit == english.end() || hit->second.pseudo || row.pseudo) continue;
+      for (std::size_t i = 0; i < row.matchers.size(); ++i) {
+        const std::string* text = english_text(row, i, hit->second.matchers);
+        if (text == nullptr) continue;
+        std::string key = lower_text(stat_lookup_text(normalize_foreign_text(row.matchers[i].string)));
+        if (names.mods.contains(key)) continue;
+        const std::size_t words = key.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(key.begin(), key.end(), ' '));
+        names.mod_words = std::max(names.mod_words, words);
+        names.mods.emplace(std::move(key), replace_all(*text, "+#", "#"));
+      }
+    }
+  });
+
+  if (names.bases.empty()) {
+    return fail("the " + names.language + " items text has no base item row (is it newline-delimited JSON?)");
+  }
+  if (names.mods.empty()) {
+    return fail("the " + names.language +
+                " stats text has no modifier wording paired with the English stats (are both newline-delimited "
+                "JSON?)");
+  }
+  return names;
+}
+
+}  // namespace price
+}  // namespace brindlet
