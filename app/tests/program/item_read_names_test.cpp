@@ -173,8 +173,12 @@ TEST_F(NamesData, ForeignRaresReadAsTheirEnglishTwin) {
     EXPECT_EQ(run.json["item"]["class"], "Bows") << run.out;
     EXPECT_EQ(run.json["item"]["base_line"], "Gemini Bow") << run.out;
     EXPECT_EQ(run.json["item"]["rarity"], "rare") << run.out;
-    if (c.item_level) EXPECT_EQ(run.json["item"]["item_level"], twin.json["item"]["item_level"]) << run.out;
-    if (c.every_line) EXPECT_EQ(stats_of(run), twin_stats) << run.out;
+    if (c.item_level) {
+      EXPECT_EQ(run.json["item"]["item_level"], twin.json["item"]["item_level"]) << run.out;
+    }
+    if (c.every_line) {
+      EXPECT_EQ(stats_of(run), twin_stats) << run.out;
+    }
 
     // Without the names data the base stays foreign and gets no class.
     ToolRun before = read_without_names(copy);
