@@ -96,7 +96,7 @@ std::vector<std::string> translate_mod_lines(const Names& names, std::string_vie
                                              const std::vector<std::string_view>& lines);
 
 // A property value with digit-group separators removed and en dashes (and
-// U+5230) turned into "-".
+// U+5230 "到", with the blanks around it) turned into "-".
 std::string clean_number_text(std::string_view value);
 
 // The first run of ASCII digits in the text.
