@@ -25,7 +25,8 @@ struct WordPair {
 
 // One language's fixed words. The English sides of the lists are the same
 // in every language and stand in the same order; an entry whose foreign
-// wording is not known for a language is left out of its list.
+// wording is not known for a language is left out of its list, and one the
+// game worded differently in older copies is given twice, newer first.
 struct Words {
   std::string class_label;  // "Item Class: " with its colon and blank
   std::string rarity;       // "Rarity: "

@@ -125,10 +125,13 @@ TEST(LanguageWords, HoldsTheNineLanguagesInCodeOrder) {
     EXPECT_EQ(r, rarities);
     EXPECT_EQ(k, kinds);
     // Every language's lines and keys follow one order (a language may
-    // leave out entries whose wording is not known).
+    // leave out entries whose wording is not known, and give an older
+    // wording of its copies right after the newer one).
     for (const auto& [list, order] : {std::pair{&words.lines, &line_order}, std::pair{&words.keys, &key_order}}) {
       std::size_t at = 0;
-      for (const auto& p : *list) {
+      for (std::size_t i = 0; i < list->size(); ++i) {
+        const auto& p = (*list)[i];
+        if (i > 0 && (*list)[i - 1].english == p.english) continue;
         while (at < order->size() && (*order)[at] != p.english) ++at;
         EXPECT_LT(at, order->size()) << p.english;
         ++at;
