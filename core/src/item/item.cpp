@@ -278,6 +278,28 @@ void add_mod_lines(const std::vector<std::string_view>& lines, ModKind default_k
   }
 }
 
+std::string remove_link_markup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '[') {
+      const std::size_t close = text.find_first_of("]\n[", i + 1);
+      if (close != std::string_view::npos && text[close] == ']') {
+        std::string_view link = text.substr(i + 1, close - i - 1);
+        const std::size_t bar = link.rfind('|');
+        out.append(bar == std::string_view::npos ? link : link.substr(bar + 1));
+        i = close + 1;
+        continue;
+      }
+    }
+    out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
 std::optional<std::uint32_t> leading_integer(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size() && !is_digit(text[start])) ++start;
@@ -343,7 +365,7 @@ std::optional<Item> parse_item_text(std::string_view text) {
   if (text.size() > kMostItemTextBytes) return std::nullopt;
   // Bytes that are no UTF-8 become U+FFFD, so every text of the item can be
   // stored and read back as it is.
-  const std::string clean = replace_all(lossy_utf8(text), "\xE2\x80\x8B", "");
+  const std::string clean = remove_link_markup(replace_all(lossy_utf8(text), "\xE2\x80\x8B", ""));
   std::vector<Lines> sections = split_sections(clean);
   if (sections.empty()) return std::nullopt;
 
@@ -370,7 +392,13 @@ std::optional<Item> parse_item_text(std::string_view text) {
   item.name = std::string(header[rarity_at + 1]);
   if (rarity_at + 2 < header.size()) item.base_line = std::string(header[rarity_at + 2]);
 
+  const bool has_explicits =
+      item.rarity == Rarity::magic || item.rarity == Rarity::rare || item.rarity == Rarity::unique;
   bool advanced = false;
+  // Once a block has given explicit lines, the unrecognised blocks after it
+  // are flavour text and descriptions (a unique's poem, a waystone's usage
+  // line), never the explicit block.
+  bool explicits_read = false;
   const Lines* candidate = nullptr;
   for (std::size_t s = 1; s < sections.size(); ++s) {
     const Lines& section = sections[s];
@@ -387,7 +415,18 @@ std::optional<Item> parse_item_text(std::string_view text) {
       }
     }
     if (tagged) {
-      add_mod_lines(section, ModKind::explicit_, item.mods);
+      Lines lines;
+      for (auto line : skip_reminder_lines(section)) {
+        auto kind = split_mod_tag(line).kind;
+        // An item without explicit modifiers keeps only its tagged lines:
+        // the others name things (a logbook's areas and factions).
+        if (!kind && !has_explicits) continue;
+        if (!kind || *kind == ModKind::fractured || *kind == ModKind::desecrated || *kind == ModKind::crafted) {
+          explicits_read = true;
+        }
+        lines.push_back(line);
+      }
+      add_mod_lines(lines, ModKind::explicit_, item.mods);
       continue;
     }
     if (section.front().size() >= 14 && starts_with(section.front(), "Grants Skill: ")) {
@@ -396,11 +435,9 @@ std::optional<Item> parse_item_text(std::string_view text) {
     }
     bool recognised = false;
     for (auto line : section) recognised = read_property_line(line, item) || recognised;
-    if (!recognised && item.item_level && candidate == nullptr) candidate = &section;
+    if (!recognised && item.item_level && candidate == nullptr && !explicits_read) candidate = &section;
   }
 
-  bool has_explicits =
-      item.rarity == Rarity::magic || item.rarity == Rarity::rare || item.rarity == Rarity::unique;
   if (has_explicits && !advanced && !item.unidentified && candidate != nullptr) {
     add_mod_lines(*candidate, ModKind::explicit_, item.mods);
   }

@@ -143,6 +143,10 @@ inline constexpr std::size_t kMostItemTextBytes = 64 * 1024;
 // where one belongs, no name line).
 std::optional<Item> parse_item_text(std::string_view text);
 
+// The text with the game's chat-link markup resolved: "[A|B]" reads as "B"
+// and "[A]" as "A". A "[" without its "]" on the same line stays as it is.
+std::string remove_link_markup(std::string_view text);
+
 // Appends a block's modifier lines to `mods`: consecutive lines of one kind
 // (the line's tag, else `default_kind`) form one mod; reminder lines are
 // left out; a call never continues a mod of an earlier call.

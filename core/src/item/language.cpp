@@ -348,18 +348,6 @@ std::string decimal_point(std::string_view value) {
   return replace_all(value, ",", ".");
 }
 
-bool is_damage_range(std::string_view value) {
-  std::string_view head = value.substr(0, value.find(" ("));
-  std::size_t i = 0;
-  std::size_t start = i;
-  while (i < head.size() && is_digit(head[i])) ++i;
-  if (i == start || i >= head.size() || head[i] != '-') return false;
-  ++i;
-  start = i;
-  while (i < head.size() && is_digit(head[i])) ++i;
-  return i > start && i == head.size();
-}
-
 // A translated property line, or none when the line is a modifier line.
 std::optional<std::string> translate_property_line(const Names& names, const Words& words, std::string_view line) {
   const WordPair* key = nullptr;
@@ -372,7 +360,8 @@ std::optional<std::string> translate_property_line(const Names& names, const Wor
     const std::string& english = key->english;
     static constexpr std::string_view kCleaned[] = {
         "Armour: ",         "Spirit: ",          "Runic Ward: ",      "Cold Damage: ",       "Fire Damage: ",
-        "Energy Shield: ",  "Evasion Rating: ",  "Physical Damage: ", "Elemental Damage: ", "Lightning Damage: "};
+        "Energy Shield: ",  "Evasion Rating: ",  "Physical Damage: ", "Elemental Damage: ", "Lightning Damage: ",
+        "Chaos Damage: "};
     for (auto k : kCleaned) {
       if (english == k) return english + clean_number_text(value);
     }
@@ -404,8 +393,6 @@ std::optional<std::string> translate_property_line(const Names& names, const Wor
       return "Quality: " + std::string(value);
     }
   }
-  std::string cleaned = clean_number_text(value);
-  if (is_damage_range(cleaned)) return "Chaos Damage: " + cleaned;
   return std::nullopt;
 }
 
@@ -517,7 +504,10 @@ std::string clean_number_text(std::string_view value) {
   for (std::size_t i = 0; i < chars.size(); ++i) {
     int c = chars[i].code;
     if (c == 0x2013 || c == 0x5230) {
+      // "39 到 73" is a range like "39-73": the blanks around the word go.
+      while (!out.empty() && out.back() == ' ') out.pop_back();
       out.push_back('-');
+      while (i + 1 < chars.size() && chars[i + 1].code == ' ') ++i;
       continue;
     }
     bool separator = c == ' ' || c == '\'' || c == ',' || c == '.' || c == 0x2019;
@@ -570,8 +560,9 @@ std::vector<std::string> translate_mod_run(const Names& names, std::string_view 
   // count is a difference (the lines are joined with "\n").
   std::vector<std::size_t> words_before(stripped.size() + 1, 0);
   for (std::size_t i = 0; i < stripped.size(); ++i) {
-    // Counted as the stat reader sees the line: without "(...)" and "()".
-    std::string seen = replace_all(replace_all(stripped[i].text, "(...)", ""), "()", "");
+    // Counted as the stat reader sees the line: without "(...)" and "()",
+    // and in lookup form, as the wordings' words are counted.
+    std::string seen = stat_lookup_text(replace_all(replace_all(stripped[i].text, "(...)", ""), "()", ""));
     words_before[i + 1] = words_before[i] + split_white(seen).size();
   }
 
@@ -617,6 +608,8 @@ Result<Json> trade_data_list(std::string_view json_text, std::string_view what) 
   if (starts_with(json_text, "\xEF\xBB\xBF")) json_text.remove_prefix(3);
   auto parsed = read_json(json_text);
   if (!parsed) return fail(std::string(what) + ": " + parsed.error());
+  // Some copies of the data keep only the "result" list itself.
+  if (parsed->is_array()) return std::move(*parsed);
   if (!parsed->is_object() || !parsed->contains("result") || !(*parsed)["result"].is_array()) {
     return fail(std::string(what) + ": no \"result\" list");
   }
@@ -660,7 +653,7 @@ std::optional<std::string> translate_item_text(const Names& names, std::string_v
   const Words& words = found->second;
   if (text.size() > kMostItemTextBytes) return std::nullopt;
 
-  const std::string clean = remove_markup(normalize_foreign_text(text));
+  const std::string clean = remove_link_markup(remove_markup(normalize_foreign_text(text)));
   std::vector<Section> sections = cut_sections(clean);
   if (sections.empty()) return std::nullopt;
 

@@ -25,7 +25,8 @@ struct WordPair {
 
 // One language's fixed words. The English sides of the lists are the same
 // in every language and stand in the same order; an entry whose foreign
-// wording is not known for a language is left out of its list.
+// wording is not known for a language is left out of its list, and one the
+// game worded differently in older copies is given twice, newer first.
 struct Words {
   std::string class_label;  // "Item Class: " with its colon and blank
   std::string rarity;       // "Rarity: "
@@ -102,7 +103,7 @@ std::vector<std::string> translate_mod_lines(const Names& names, std::string_vie
                                              const std::vector<std::string_view>& lines);
 
 // A property value with digit-group separators removed and en dashes (and
-// U+5230) turned into "-".
+// U+5230 "到", with the blanks around it) turned into "-".
 std::string clean_number_text(std::string_view value);
 
 // The first run of ASCII digits in the text.

@@ -368,16 +368,55 @@ const std::vector<StatCandidate>* StatIndex::lookup(ModKind kind, bool loose_map
   return it == table.keys.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// The groups of a trade data text: the full {"result": [...]} form, or the
+// bare "result" list that some copies of the data keep.
+template <class Groups, class Group>
+Result<Groups> read_groups(std::string_view json_text) {
+  auto parsed = read_json(json_text);
+  if (!parsed) return std::move(parsed).take_error();
+  if (!parsed->is_array()) return JsonCodec<Groups>::read(*parsed);
+  auto list = read_as<std::vector<Group>>(*parsed);
+  if (!list) return std::move(list).take_error();
+  return Groups{std::move(*list)};
+}
+
+}  // namespace
+
 std::optional<ModKind> stat_id_kind(std::string_view id) {
   auto dot = id.find('.');
   if (dot == std::string_view::npos) return std::nullopt;
   return enum_from_name<ModKind>(id.substr(0, dot));
 }
 
+namespace {
+
+// Han, kana and the full-width forms: scripts written without blanks between
+// words, whose copies still set numbers apart with blanks ("附加 2 至 5
+// 閃電傷害") where the trade site's wording has none ("附加#至#閃電傷害").
+bool is_unspaced_script(int c) {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether a blank between the two characters parts words: not when one is
+// of an unspaced script and the other is no Latin letter.
+bool blank_parts(int before, int after) {
+  if (is_unspaced_script(before)) return is_ascii_letter(after);
+  if (is_unspaced_script(after)) return is_ascii_letter(before);
+  return true;
+}
+
+}  // namespace
+
 std::string stat_lookup_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool pending_blank = false;
+  int last = -1;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t at = pos;
@@ -386,8 +425,12 @@ std::string stat_lookup_text(std::string_view text) {
       pending_blank = !out.empty();
       continue;
     }
-    if (pending_blank) out += ' ';
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::size_t next = at;
+    const int c = byte < 0x80 ? byte : next_code_point(text, next);
+    if (pending_blank && blank_parts(last, c)) out += ' ';
     pending_blank = false;
+    last = c;
     out.append(text.substr(at, pos - at));
   }
   replace_in_place(out, "+#", "#");
@@ -434,7 +477,7 @@ std::string loose_stat_key(std::string_view key) {
 }
 
 Result<StatIndex> build_stat_index(std::string_view json_text) {
-  auto groups = from_json_text<StatGroups>(json_text);
+  auto groups = read_groups<StatGroups, StatGroup>(json_text);
   if (!groups) return std::move(groups).take_error();
 
   StatIndex index;
@@ -473,7 +516,7 @@ Result<StatIndex> build_stat_index(std::string_view json_text) {
 }
 
 Result<BaseNames> read_base_names(std::string_view json_text) {
-  auto groups = from_json_text<BaseGroups>(json_text);
+  auto groups = read_groups<BaseGroups, BaseGroup>(json_text);
   if (!groups) return std::move(groups).take_error();
   BaseNames names;
   for (const auto& group : groups->result) {
@@ -657,8 +700,11 @@ std::optional<SpanMatch> match_stat_span(const StatIndex& index, std::string_vie
   std::uint32_t increase = mod.increase.value_or(0);
   std::string base = replaced(joined, kUnscalable, "");
 
-  std::array<ModKind, 2> kinds{};
+  std::array<ModKind, 3> kinds{};
   std::size_t kind_count = 0;
+  // A relic's lines are the trade site's sanctum stats, whatever block they
+  // were copied in.
+  if (item_class.ends_with("Relics")) kinds[kind_count++] = ModKind::sanctum;
   if (mod.kind == ModKind::fractured || mod.kind == ModKind::desecrated || mod.kind == ModKind::crafted) kinds[kind_count++] = ModKind::explicit_;
   kinds[kind_count++] = mod.kind;
 

@@ -84,8 +84,8 @@ struct StatIndex {
   const std::vector<StatCandidate>* lookup(ModKind kind, bool loose_map, std::string_view key) const;
 };
 
-// Reads the "stats" data ({"result": [{"id", "entries": [{"id", "text"}]}]};
-// a key given twice is an error) into an index. Rows whose id does not start
+// Reads the "stats" data ({"result": [{"id", "entries": [{"id", "text"}]}]},
+// or the bare "result" list; a key given twice is an error) into an index. Rows whose id does not start
 // with a modifier kind and "." are left out.
 Result<StatIndex> build_stat_index(std::string_view json_text);
 
@@ -93,7 +93,8 @@ Result<StatIndex> build_stat_index(std::string_view json_text);
 std::optional<ModKind> stat_id_kind(std::string_view id);
 
 // The lookup form of a stat text: white space runs become single blanks, the
-// ends are trimmed, and every "+#" becomes "#".
+// ends are trimmed, blanks between a Han or kana character and anything but
+// a Latin letter are dropped, and every "+#" becomes "#".
 std::string stat_lookup_text(std::string_view text);
 
 // A key with every word that holds a digit or "#" replaced by one mark. Keys
@@ -112,7 +113,8 @@ struct BaseNames {
   std::size_t most_words = 0;  // of any name in `words`: no longer run of words is one
 };
 
-// Reads the "items" data ({"result": [{"id", "entries": [{"type"}]}]}).
+// Reads the "items" data ({"result": [{"id", "entries": [{"type"}]}]}, or
+// the bare "result" list).
 Result<BaseNames> read_base_names(std::string_view json_text);
 
 // The words of a text split at single blanks, as the base name searches cut

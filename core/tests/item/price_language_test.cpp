@@ -101,12 +101,18 @@ TEST(LanguageWords, HoldsTheNineLanguagesInCodeOrder) {
   const std::vector<std::string> rarities = {"Normal", "Magic", "Rare", "Unique", "Gem", "Currency", "Quest"};
   const std::vector<std::string> kinds = {"Prefix Modifier", "Suffix Modifier", "Implicit Modifier", "Enhancement",
                                           "Corruption Enhancement", "Crafted", "Fractured", "Desecrated"};
-  const auto& de = table.at("de");
-  std::vector<std::string> line_order, key_order;
-  for (const auto& p : de.lines) line_order.push_back(p.english);
-  for (const auto& p : de.keys) key_order.push_back(p.english);
-  EXPECT_EQ(de.lines.size(), 6u);
-  EXPECT_EQ(de.keys.size(), 32u);
+  const std::vector<std::string> line_order = {"Corrupted", "Twice Corrupted", "Mirrored", "Sanctified",
+                                               "Fractured Item",
+                                               "You cannot use this item. Its stats will be ignored"};
+  const std::vector<std::string> key_order = {
+      "Item Level: ", "Level: ", "Stack Size: ", "Sockets: ", "Quality: ", "Physical Damage: ",
+      "Elemental Damage: ", "Lightning Damage: ", "Cold Damage: ", "Fire Damage: ", "Critical Hit Chance: ",
+      "Attacks per Second: ", "Armour: ", "Evasion Rating: ", "Energy Shield: ", "Runic Ward: ", "Block chance: ",
+      "Spirit: ", "Note: ", "Requires: ", "Grants Skill: ", "Waystone Tier: ", "Monster Level: ",
+      "Revives Available: ", "Pack Size: ", "Magic Monsters: ", "Rare Monsters: ", "Waystone Drop Chance: ",
+      "Item Rarity: ", "Monster Rarity: ", "Monster Effectiveness: ", "Reload Time: ", "Chaos Damage: "};
+  EXPECT_EQ(table.at("de").lines.size(), 6u);
+  EXPECT_EQ(table.at("de").keys.size(), 32u);
 
   for (const auto& [code, words] : table) {
     SCOPED_TRACE(code);
@@ -118,11 +124,14 @@ TEST(LanguageWords, HoldsTheNineLanguagesInCodeOrder) {
     }
     EXPECT_EQ(r, rarities);
     EXPECT_EQ(k, kinds);
-    // Every language's lines and keys follow the German order (a language
-    // may leave out entries whose wording is not known).
+    // Every language's lines and keys follow one order (a language may
+    // leave out entries whose wording is not known, and give an older
+    // wording of its copies right after the newer one).
     for (const auto& [list, order] : {std::pair{&words.lines, &line_order}, std::pair{&words.keys, &key_order}}) {
       std::size_t at = 0;
-      for (const auto& p : *list) {
+      for (std::size_t i = 0; i < list->size(); ++i) {
+        const auto& p = (*list)[i];
+        if (i > 0 && (*list)[i - 1].english == p.english) continue;
         while (at < order->size() && (*order)[at] != p.english) ++at;
         EXPECT_LT(at, order->size()) << p.english;
         ++at;
@@ -330,7 +339,7 @@ TEST(TranslateItemText, GermanWordsAndValueRules) {
       "--------\nBrüchiger Gegenstand\n--------\nDoppelt verderbt\n";
   EXPECT_EQ(translated(empty_names("de"), copy),
             "Rarity: Magic\nEtwas\n--------\nCritical Hit Chance: 5.00%\nAttacks per Second: 1.234,5\n"
-            "Armour: 1234\nEnergy Shield: 1,5\nQuality: +20% (augmented)\nChaos Damage: 5-7 (augmented)\n"
+            "Armour: 1234\nEnergy Shield: 1,5\nQuality: +20% (augmented)\nSchaden: 5-7 (augmented)\n"
             "Zeug: 5x-7 (x)\nRequires: Level 65\nRequires: 54 Str\nGrants Skill: Stufe 16 Etwas\n--------\n"
             "Unidentified\n--------\nUnidentified (Tier 3)\n--------\nMirrored\n--------\nSanctified\n--------\n"
             "Fractured Item\n--------\nTwice Corrupted\n");
@@ -453,7 +462,7 @@ TEST(NamesFromTradeData, RefusesTextsThatAreNoTradeData) {
   const Case cases[] = {
       {"English stats not JSON", "{", good, good, good, "English stats: "},
       {"foreign stats without a result", good, R"({"results":[]})", good, good, "foreign stats: no \"result\""},
-      {"foreign stats an array", good, "[]", good, good, "foreign stats: no \"result\""},
+      {"foreign stats a number", good, "5", good, good, "foreign stats: no \"result\""},
       {"a key given twice", good, R"({"result":[],"result":[]})", good, good, "foreign stats: "},
       {"English static result not a list", good, good, R"({"result":{}})", good, "English static data: no"},
       {"foreign static empty object", good, good, good, "{}", "foreign static data: no"},

@@ -135,7 +135,9 @@ TEST(StatIndex, ReadsEveryRealStatsFileOfTheSiteShape) {
   const auto* life = en.lookup(kind("explicit"), false, "# to maximum Life");
   ASSERT_NE(life, nullptr);
   EXPECT_EQ(life->front().id, "explicit.stat_3299347043");
-  for (const char* path : {"/trade2/pt/stats.json", "/trade2/ko/stats.json", "/trade2/history/en-stats-2024-12-13.json"}) {
+  // The bare "result" lists of some copies read like the full form.
+  for (const char* path : {"/trade2/pt/stats.json", "/trade2/ko/stats.json", "/trade2/history/en-stats-2024-12-13.json",
+                           "/trade2/zh-Hans/stats.result-array.json", "/trade2/ko/2026/stats.result-array.json"}) {
     auto built = build_stat_index(read_file(kData + path));
     ASSERT_TRUE(built.ok()) << path << ": " << built.error();
     EXPECT_GT(built->entries.size(), 500u) << path;
@@ -148,7 +150,7 @@ TEST(StatIndex, UnreadableTextsGiveTheReadersError) {
     std::string error_part;
   };
   std::vector<Case> cases{
-      {read_file(kData + "/trade2/zh-Hans/stats.result-array.json"), "expected a sequence"},
+      {"[5]", "expected"},
       {read_file(kData + "/trade2/xiletrade/de-DE/FiltersTwo.json"), "byte-order mark"},
       {read_file(kData + "/trade2/xiletrade/de-DE/FiltersTwo.json").substr(3), "missing field `id`"},
       {R"J({"result":[{"id":"g","entries":[{"id":"explicit.a"}]}]})J", "missing field `text`"},
