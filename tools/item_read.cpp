@@ -201,7 +201,12 @@ Outcome read_item_copy(const fs::path& data, const std::optional<fs::path>& name
       }
       community = std::move(*read);
     }
-    auto names = community ? Result<Names>(std::move(*community)) : foreign_names(data, *code, *english_stats);
+    auto names = foreign_names(data, *code, *english_stats);
+    if (community) {
+      // The community's wordings first, the trade site's for what they miss.
+      if (names) add_missing_names(*community, std::move(*names));
+      names = std::move(*community);
+    }
     if (!names) {
       out.error = names.error();
       return out;

@@ -152,7 +152,6 @@ TEST_F(NamesData, ForeignRaresReadAsTheirEnglishTwin) {
     const char* folder;
     const char* code;
     bool every_line;  // false: the names data lacks the copy's wordings
-    bool item_level = true;  // false: the fixed words lack the language's label
   };
   const Case cases[] = {
       {"German", "de", true},   {"Spanish", "es", true},    {"French", "fr", true},
@@ -160,7 +159,7 @@ TEST_F(NamesData, ForeignRaresReadAsTheirEnglishTwin) {
       // The Portuguese names data words these stats otherwise ("Velocidade
       // das flechas" for the copy's "Velocidade da Flecha"), and the
       // Traditional Chinese one writes them without the copy's blanks.
-      {"Portuguese", "pt", false, false}, {"Taiwanese", "cmn-Hant", false},
+      {"Portuguese", "pt", false}, {"Taiwanese", "cmn-Hant", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -173,9 +172,7 @@ TEST_F(NamesData, ForeignRaresReadAsTheirEnglishTwin) {
     EXPECT_EQ(run.json["item"]["class"], "Bows") << run.out;
     EXPECT_EQ(run.json["item"]["base_line"], "Gemini Bow") << run.out;
     EXPECT_EQ(run.json["item"]["rarity"], "rare") << run.out;
-    if (c.item_level) {
-      EXPECT_EQ(run.json["item"]["item_level"], twin.json["item"]["item_level"]) << run.out;
-    }
+    EXPECT_EQ(run.json["item"]["item_level"], twin.json["item"]["item_level"]) << run.out;
     if (c.every_line) {
       EXPECT_EQ(stats_of(run), twin_stats) << run.out;
     }
@@ -185,6 +182,32 @@ TEST_F(NamesData, ForeignRaresReadAsTheirEnglishTwin) {
     ASSERT_EQ(before.status, 0) << before.out;
     EXPECT_TRUE(before.json["item"]["class"].is_null()) << before.out;
   }
+}
+
+// Where the names data words a stat otherwise than the game's copies, the
+// trade site's own wording of the language, when at hand, fills the gap;
+// each line matched is the English twin's.
+TEST_F(NamesData, TheTradeSitesWordingsFillWhatTheNamesDataLacks) {
+  const ToolRun twin = read_without_names(read_whole(kCopies / "English/weapon-bow.txt"));
+  ASSERT_EQ(twin.status, 0) << twin.out;
+  const auto twin_stats = stats_of(twin);
+  const std::string copy = read_whole(kCopies / "Portuguese/weapon-bow.txt");
+  auto matched = [&](const ToolRun& run) {
+    int count = 0;
+    const auto stats = stats_of(run);
+    EXPECT_EQ(stats.size(), twin_stats.size()) << run.out;
+    for (std::size_t i = 0; i < stats.size() && i < twin_stats.size(); ++i) {
+      if (stats[i].is_null()) continue;
+      ++count;
+      EXPECT_EQ(stats[i], twin_stats[i]) << i << " " << run.out;
+    }
+    return count;
+  };
+  const int names_alone = matched(read(copy));
+  trade_.link("pt/stats.json", kShared / "trade2/pt/stats.json");
+  const int both = matched(read(copy));
+  EXPECT_GE(both, 3);
+  EXPECT_GT(both, names_alone);
 }
 
 // A unique's foreign name and base, from the names data.

@@ -720,6 +720,14 @@ std::optional<std::string> translate_item_text(const Names& names, std::string_v
 
 namespace brindlet::price {
 
+void add_missing_names(Names& names, Names more) {
+  names.mods.merge(more.mods);
+  names.bases.merge(more.bases);
+  names.uniques.merge(more.uniques);
+  names.mod_words = 0;
+  names.mod_words = most_mod_words(names);
+}
+
 Result<Names> names_from_trade_data(std::string_view language, std::string_view english_stats,
                                     std::string_view foreign_stats, std::string_view english_static,
                                     std::string_view foreign_static) {

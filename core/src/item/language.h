@@ -89,6 +89,12 @@ Result<Names> names_from_trade_data(std::string_view language, std::string_view 
                                     std::string_view foreign_stats, std::string_view english_static,
                                     std::string_view foreign_static);
 
+// Adds to `names` what `more` has and it lacks: the modifier wordings, base
+// and unique names of another source of the same language. The community
+// names data and the trade site's own wordings each miss lines the other
+// words as the game's copies do; the wordings of `names` win.
+void add_missing_names(Names& names, Names more);
+
 // The English item text for a foreign copy: header, rarity, class, names,
 // fixed lines, property keys and values, advanced headers and modifier
 // lines rewritten; what cannot be translated stays as copied. None when the
