@@ -3,20 +3,13 @@
 // folders that are missing or broken.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/json.h"
-
-extern char** environ;
+#include "support/item_read_run.h"
 
 namespace brindlet::price {
 namespace {
@@ -27,76 +20,10 @@ const fs::path kShared = BRINDLET_SHARED_DATA;
 const fs::path kNames = kShared / "names";
 const fs::path kCopies = kShared / "items" / "copies";
 
-std::string read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// A fresh folder for one test, removed with it.
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "brindlet-item-names-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void link(const fs::path& name, const fs::path& target) const {
-    fs::create_directories((path_ / name).parent_path());
-    fs::create_symlink(target, path_ / name);
-  }
-  void write(const fs::path& name, const std::string& text) const {
-    fs::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name, std::ios::binary) << text;
-  }
-
- private:
-  fs::path path_;
-};
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  Json json;
-};
-
-ToolRun item_read(const std::vector<std::string>& args, const std::string& input) {
-  Folder io;
-  io.write("in.txt", input);
-  const fs::path in = io.path() / "in.txt";
-  const fs::path out = io.path() / "out.json";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> all = {BRINDLET_ITEM_READ};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, BRINDLET_ITEM_READ, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ToolRun run;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << BRINDLET_ITEM_READ;
-    return run;
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.out = read_whole(out);
-  auto parsed = read_json(run.out);
-  if (parsed) run.json = std::move(*parsed);
-  return run;
-}
+using testing::Folder;
+using testing::item_read;
+using testing::read_whole;
+using testing::ToolRun;
 
 // The English trade stats alone: foreign wordings can come only from the
 // names data.
