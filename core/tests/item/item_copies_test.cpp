@@ -192,7 +192,9 @@ TEST(ClientWords, EveryLanguageReadsItsFixedWords) {
     SCOPED_TRACE(code);
     ASSERT_TRUE(table.contains(code));
     const Words& w = table.at(code);
-    auto word = [&](const char* english) { return words[english].at(code); };
+    // Lambdas capture no structured binding in this compiler's C++20.
+    const std::string language = code;
+    auto word = [&](const char* english) { return words[english].at(language); };
     // The game ends its lines at the word.
     const std::string copy = w.class_label + "X\n" + w.rarity + w.rarities[2].foreign + "\nA\nB\n--------\n" +
                              word("Quality: ") + "+20% (augmented)\n" + word("Physical Damage: ") + "10-20\n" +
