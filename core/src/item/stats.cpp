@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -712,32 +713,47 @@ std::optional<SpanMatch> match_stat_span(const StatIndex& index, std::string_vie
   // its text, which spares building keys for most runs of lines.
   bool plain_shape = base.find("(...)") == std::string::npos && base.find("()") == std::string::npos;
 
-  for (const auto& variant : variants_of(base)) {
-    std::optional<StatValues> values;
-    std::optional<std::string> text_shapes[2];
-    for (std::size_t k = 0; k < kind_count; ++k) {
-      std::size_t slot = kind_slot(kinds[k]);
-      if (slot >= kModKindCount) continue;
-      for (int map = 0; map < 2; ++map) {
-        bool loose = map == 1;
-        const StatKeyTable& table = loose ? index.loose[slot] : index.exact[slot];
-        if (table.keys.empty()) continue;
-        if (plain_shape) {
-          auto& shape = text_shapes[map];
-          if (!shape) shape = text_key_shape(variant.text, loose);
-          if (!table.shapes.contains(*shape)) continue;
-        }
-        if (!values) values = stat_values(variant.text);
-        for (std::uint32_t keep : masks_for(values->numbers.size())) {
-          std::string key = stat_lookup_text(candidate_text(*values, keep));
-          if (loose) key = loose_stat_key(key);
-          // Every mask gives a key of the same shape.
-          if (!table.shapes.contains(stat_key_shape(key))) break;
-          auto it = table.keys.find(key);
-          if (it == table.keys.end()) continue;
-          return SpanMatch{build_match(it->second, item_class, base, *values, keep, variant.opposite, scale,
-                                       increase),
-                           end};
+  // A waystone's lines speak of the area it opens; the trade site words the
+  // same stats for the map ("... in Map", "Map has ...").
+  std::string map_wording;
+  if (item_class == "Waystones") {
+    if (base.find(" in this Area") != std::string::npos) {
+      map_wording = replaced(base, " in this Area", " in Map");
+    } else if (!base.empty() && (std::isdigit(static_cast<unsigned char>(base[0])) || base[0] == '+')) {
+      map_wording = "Map has " + base;
+    }
+  }
+  const std::string* wordings[] = {&base, map_wording.empty() ? nullptr : &map_wording};
+
+  for (const std::string* wording : wordings) {
+    if (!wording) continue;
+    for (const auto& variant : variants_of(*wording)) {
+      std::optional<StatValues> values;
+      std::optional<std::string> text_shapes[2];
+      for (std::size_t k = 0; k < kind_count; ++k) {
+        std::size_t slot = kind_slot(kinds[k]);
+        if (slot >= kModKindCount) continue;
+        for (int map = 0; map < 2; ++map) {
+          bool loose = map == 1;
+          const StatKeyTable& table = loose ? index.loose[slot] : index.exact[slot];
+          if (table.keys.empty()) continue;
+          if (plain_shape) {
+            auto& shape = text_shapes[map];
+            if (!shape) shape = text_key_shape(variant.text, loose);
+            if (!table.shapes.contains(*shape)) continue;
+          }
+          if (!values) values = stat_values(variant.text);
+          for (std::uint32_t keep : masks_for(values->numbers.size())) {
+            std::string key = stat_lookup_text(candidate_text(*values, keep));
+            if (loose) key = loose_stat_key(key);
+            // Every mask gives a key of the same shape.
+            if (!table.shapes.contains(stat_key_shape(key))) break;
+            auto it = table.keys.find(key);
+            if (it == table.keys.end()) continue;
+            return SpanMatch{build_match(it->second, item_class, base, *values, keep, variant.opposite, scale,
+                                         increase),
+                             end};
+          }
         }
       }
     }

@@ -61,6 +61,44 @@ INSTANTIATE_TEST_SUITE_P(
         Copy{"rare sceptre with a skill", testing::kRareSceptre, 4},
         Copy{"advanced rare belt", testing::kAdvancedRareBelt, 4}));
 
+// A waystone's copy speaks of "this Area"; the trade site words those stats
+// for the map. Only a waystone's lines are read that way.
+TEST(ReadAndMatch, WaystoneLinesFindTheTradeSitesMapWordings) {
+  struct Case {
+    const char* item_class;
+    const char* line;
+    const char* stat;  // nullptr: no stat
+  };
+  const Case cases[] = {
+      {"Waystones", "10% increased Quantity of Items found in this Area", "explicit.stat_2390685262"},
+      {"Waystones", "85% increased Rarity of Items found in this Area", "explicit.stat_2306002879"},
+      {"Waystones", "51% increased number of Rare Monsters", "explicit.stat_3793155082"},
+      {"Waystones", "Monsters have 52% increased Ailment Threshold", "explicit.stat_1994551050"},
+      {"Precursor Tablets", "85% increased Rarity of Items found in this Area", nullptr},
+      {"Rings", "51% increased number of Rare Monsters", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item_class) + ": " + c.line);
+    ItemMod mod;
+    mod.kind = ModKind::explicit_;
+    mod.lines = {c.line};
+    StatMatches m = match_stat_lines(english_index(), c.item_class, mod);
+    if (!c.stat) {
+      EXPECT_TRUE(m.matched.empty());
+      continue;
+    }
+    ASSERT_EQ(m.matched.size(), 1u);
+    EXPECT_EQ(m.matched[0].ids, std::vector<std::string>{c.stat});
+    EXPECT_EQ(m.matched[0].text, c.line) << "the line as the game wrote it";
+  }
+  // The players' copy: every line matched.
+  auto copy = parse_item_text(testing::read_data_file(kData + "/items/copies/English/waystone-rare.txt"));
+  ASSERT_TRUE(copy);
+  for (const auto& mod : copy->mods) {
+    EXPECT_TRUE(match_stat_lines(english_index(), copy->item_class.value_or(""), mod).unmatched.empty());
+  }
+}
+
 TEST(ReadAndMatch, CurrencyAndGemCopiesHaveNoModifiers) {
   auto currency = parse_item_text("Item Class: Stackable Currency\nRarity: Currency\nExalted Orb\n--------\n"
                                   "Stack Size: 3/20\n--------\nAugments a Rare item with a new random modifier\n");
