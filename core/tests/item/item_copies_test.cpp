@@ -14,6 +14,7 @@
 #include "item/item.h"
 #include "item/language.h"
 #include "item/stats.h"
+#include "support/english_stats.h"
 #include "support/test_files.h"
 
 namespace brindlet::price {
@@ -21,14 +22,7 @@ namespace {
 
 const std::string kData = BRINDLET_SHARED_DATA;
 
-const StatIndex& english_index() {
-  static const StatIndex index = [] {
-    auto built = build_stat_index(testing::read_data_file(kData + "/trade2/en/stats.json"));
-    EXPECT_TRUE(built) << (built ? "" : built.error());
-    return built ? std::move(*built) : StatIndex{};
-  }();
-  return index;
-}
+const StatIndex& english_index() { return testing::english_stat_index(); }
 
 struct Language {
   std::string code;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fuzz_text.h"
 #include "support/test_files.h"
 #include "item/names.h"
 #include "base/unicode_text.h"
@@ -367,21 +368,7 @@ const std::vector<std::string>& pieces() {
   return p;
 }
 
-std::string random_text(std::mt19937& rng) {
-  std::uniform_int_distribution<int> kind(0, 4);
-  std::uniform_int_distribution<std::size_t> count(0, 80);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::uniform_int_distribution<std::size_t> pick(0, pieces().size() - 1);
-  std::string out;
-  for (std::size_t i = count(rng); i > 0; --i) {
-    if (kind(rng) == 0) {
-      out.push_back(static_cast<char>(byte(rng)));
-    } else {
-      out += pieces()[pick(rng)];
-    }
-  }
-  return out;
-}
+std::string random_text(std::mt19937& rng) { return testing::random_text(rng, pieces(), 80, 5); }
 
 TEST(NamesFuzz, RandomTextsNeverBreakTheReader) {
   std::mt19937 rng(20261231);
@@ -418,19 +405,7 @@ TEST(NamesFuzz, MangledRows) {
       "\n";
   std::mt19937 rng(7);
   auto mangle = [&](std::string text) {
-    std::uniform_int_distribution<int> edits(1, 6);
-    for (int e = edits(rng); e > 0; --e) {
-      std::uniform_int_distribution<std::size_t> at(0, text.size());
-      std::size_t a = at(rng);
-      std::size_t b = at(rng);
-      if (a > b) std::swap(a, b);
-      switch (rng() % 3) {
-        case 0: text.erase(a, b - a); break;
-        case 1: text.insert(a, text.substr(a, std::min<std::size_t>(b - a, 40))); break;
-        default: text.insert(a, random_text(rng)); break;
-      }
-    }
-    return text;
+    return testing::mangled(rng, std::move(text), [](std::mt19937& r) { return random_text(r); });
   };
   for (int round = 0; round < 2000; ++round) {
     auto names = read_names_rows("de", mangle(english), mangle(foreign), mangle(items));

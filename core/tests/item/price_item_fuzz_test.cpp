@@ -13,6 +13,7 @@
 #include "item/item.h"
 #include "item/language.h"
 #include "base/unicode_text.h"
+#include "support/fuzz_text.h"
 
 namespace brindlet::price {
 namespace {
@@ -32,22 +33,7 @@ const std::vector<std::string>& pieces() {
   return p;
 }
 
-std::string random_text(std::mt19937& rng) {
-  std::uniform_int_distribution<int> kind(0, 3);
-  std::uniform_int_distribution<std::size_t> count(0, 60);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::uniform_int_distribution<std::size_t> pick(0, pieces().size() - 1);
-  std::string out;
-  std::size_t n = count(rng);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (kind(rng) == 0) {
-      out.push_back(static_cast<char>(byte(rng)));
-    } else {
-      out += pieces()[pick(rng)];
-    }
-  }
-  return out;
-}
+std::string random_text(std::mt19937& rng) { return testing::random_text(rng, pieces(), 60, 4); }
 
 void check_item(const std::optional<Item>& item, const std::string& text) {
   if (!item) return;
@@ -93,19 +79,7 @@ TEST(ItemTextFuzz, MangledCopies) {
   de.language = "de";
   std::mt19937 rng(7);
   for (int round = 0; round < 2000; ++round) {
-    std::string text = copy;
-    std::uniform_int_distribution<int> edits(1, 6);
-    for (int e = edits(rng); e > 0; --e) {
-      std::uniform_int_distribution<std::size_t> at(0, text.size());
-      std::size_t a = at(rng);
-      std::size_t b = at(rng);
-      if (a > b) std::swap(a, b);
-      switch (rng() % 3) {
-        case 0: text.erase(a, b - a); break;
-        case 1: text.insert(a, text.substr(a, std::min<std::size_t>(b - a, 40))); break;
-        default: text.insert(a, random_text(rng)); break;
-      }
-    }
+    const std::string text = testing::mangled(rng, copy, [](std::mt19937& r) { return random_text(r); });
     check_item(parse_item_text(text), text);
     (void)detect_language(text);
     if (auto english = translate_item_text(de, text)) check_item(parse_item_text(*english), *english);

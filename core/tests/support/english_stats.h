@@ -1,0 +1,24 @@
+// The trade site's English stats of the shared data folder as a stat index,
+// built once for a test program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "item/stats.h"
+#include "support/test_files.h"
+
+namespace brindlet::testing {
+
+inline const price::StatIndex& english_stat_index() {
+  static const price::StatIndex index = [] {
+    auto built = price::build_stat_index(read_data_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/en/stats.json"));
+    EXPECT_TRUE(built) << (built ? "" : built.error());
+    return built ? std::move(*built) : price::StatIndex{};
+  }();
+  return index;
+}
+
+}  // namespace brindlet::testing
