@@ -170,13 +170,6 @@ class Platform {
   // `allowed` apart; nullopt when that cannot be told (callers then test
   // points one by one through window_at).
   virtual std::optional<ClientCover> client_cover(WindowHandle, WindowHandle /*allowed*/) { return std::nullopt; }
-  // True when the client area of `window` lies on the screen and no window
-  // above it, `allowed` apart, overlaps it: every point of the area then
-  // takes input in that window.
-  bool client_area_clear(WindowHandle window, WindowHandle allowed) {
-    const std::optional<ClientCover> cover = client_cover(window, allowed);
-    return cover && cover->clear();
-  }
 
   // Copies the rectangle of the client area as the screen shows it.
   virtual std::optional<CapturedFrame> capture_client_area(WindowHandle window, CaptureRect rect,

@@ -332,20 +332,24 @@ TEST_F(Engine, KeysGoOnlyToTheGameInFrontEvenWithoutTheForegroundRule) {
 TEST_F(Engine, AClearClientAreaNeedsNoPointTests) {
   StandinGame game({"PathOfExile_x64.exe", {"--size", "640x480"}});
   ASSERT_TRUE(wait_foreground(game.window()));
-  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), 0); }));
+  auto covered_clear = [](Platform& platform, WindowHandle window, WindowHandle allowed) {
+    const std::optional<ClientCover> cover = platform.client_cover(window, allowed);
+    return cover && cover->clear();
+  };
+  EXPECT_TRUE(wait_until([&] { return covered_clear(*platform_, game.window(), 0); }));
   OtherClient other;
   auto origin = platform_->client_origin(game.window());
   ASSERT_TRUE(origin);
   Window cover = other.window(100, 100);
   XMoveWindow(other.display(), cover, origin->x + 50, origin->y + 50);
   XSync(other.display(), False);
-  EXPECT_TRUE(wait_until([&] { return !platform_->client_area_clear(game.window(), 0); }));
+  EXPECT_TRUE(wait_until([&] { return !covered_clear(*platform_, game.window(), 0); }));
   // Our own overlay over the game counts as the game.
-  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), cover); }));
+  EXPECT_TRUE(wait_until([&] { return covered_clear(*platform_, game.window(), cover); }));
   // Beside the game it covers nothing.
   XMoveWindow(other.display(), cover, origin->x + 700, origin->y + 50);
   XSync(other.display(), False);
-  EXPECT_TRUE(wait_until([&] { return platform_->client_area_clear(game.window(), 0); }));
+  EXPECT_TRUE(wait_until([&] { return covered_clear(*platform_, game.window(), 0); }));
 }
 
 // A clock that only moves when the engine sleeps.

@@ -203,7 +203,7 @@ TEST_F(X11PlatformTest, AWindowThatIsGoneIsNeverClear) {
   XDestroyWindow(d, gone);
   XSync(d, False);
   XCloseDisplay(d);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(platform_->client_area_clear(gone, 0));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(platform_->client_cover(gone, 0).has_value());
 }
 
 TEST_F(X11PlatformTest, CaptureCopiesTheAskedRectangleByteForByte) {
