@@ -7,10 +7,17 @@
 // ("PathOfExile_x64.exe") so it is found like the game.
 //
 // Options: --title TEXT (default "Path of Exile 2"), --size WxH (default
-// 800x600), --picture FILE, --hud LIFE MANA.
+// 800x600), --picture FILE, --hud LIFE MANA, --item FILE.
 //
 // Commands on standard input, one per line: "hud LIFE MANA", "picture FILE",
-// "title TEXT", "minimize", "quit".
+// "title TEXT", "minimize", "item FILE", "item plain FILE", "item none",
+// "quit".
+//
+// The item is what the game would copy of the item under the cursor. With
+// "item FILE" Ctrl+Alt+C (the game's advanced copy) makes the stand-in the
+// CLIPBOARD's owner serving the file's text as UTF8_STRING; with "item plain
+// FILE" only Ctrl+C does, as a game without the advanced copy; with "item
+// none" (the start, without --item) no key copies anything.
 //
 // Everything it receives is written to standard output, one line each:
 //   ready WINDOW                      (mapped and drawn; WINDOW in decimal)
@@ -18,7 +25,9 @@
 //   button down|up N TIME
 //   chat open | chat select | chat closed | chat sent TEXT | chat TEXT
 //   paste TEXT                        (what Ctrl+V took from the CLIPBOARD)
+//   copy advanced | copy plain        (the item went to the CLIPBOARD)
 //   drawn                             (after a command redrew the picture)
+//   item ready | item unreadable      (after an item command)
 // The chat input works like the game's: Enter opens it (and sends and closes
 // it when open), Esc closes it, Ctrl+A selects its text so that the next
 // paste replaces it, Ctrl+V pastes the clipboard's text.
@@ -62,6 +71,22 @@ bool read_ppm(const std::string& path, Picture& out) {
   return static_cast<std::size_t>(in.gcount()) == out.rgb.size();
 }
 
+// An item's text is a few kilobytes; one property change carries it whole.
+constexpr std::size_t kMostItemBytes = 64 * 1024;
+
+bool read_item(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad() || text.str().size() > kMostItemBytes) return false;
+  out = text.str();
+  return true;
+}
+
+// Which copy key copies the item.
+enum class CopyKey { none, advanced, plain };
+
 struct Game {
   Display* display = nullptr;
   Window window = 0;
@@ -76,7 +101,11 @@ struct Game {
   bool chat_open = false;
   bool chat_selected = false;
   std::string chat;
-  Atom clipboard = 0, utf8 = 0, paste_property = 0, wm_delete = 0, net_wm_name = 0;
+  CopyKey copy_key = CopyKey::none;
+  std::string item;    // the text a copy puts on the clipboard
+  std::string copied;  // the text of the last copy, served while we own the clipboard
+  bool owning = false;
+  Atom clipboard = 0, utf8 = 0, targets = 0, paste_property = 0, wm_delete = 0, net_wm_name = 0;
 
   void say(const std::string& line) {
     std::fputs(line.c_str(), stdout);
@@ -136,6 +165,7 @@ struct Game {
     say(std::string("key ") + (down ? "down " : "up ") + (name ? name : "NoSymbol") + " " + std::to_string(e.time));
     if (!down) return;
     bool ctrl = (e.state & ControlMask) != 0;
+    bool alt = (e.state & Mod1Mask) != 0;
     if (sym == XK_Return || sym == XK_KP_Enter) {
       if (chat_open) {
         say("chat sent " + chat);
@@ -155,6 +185,8 @@ struct Game {
         chat_selected = true;
         say("chat select");
       }
+    } else if (ctrl && sym == XK_c) {
+      if (copy_key == (alt ? CopyKey::advanced : CopyKey::plain)) copy_item(e.time, alt);
     } else if (ctrl && sym == XK_v) {
       XConvertSelection(display, clipboard, utf8, paste_property, window, e.time);
     } else if (!ctrl && chat_open) {
@@ -167,6 +199,46 @@ struct Game {
         say("chat " + chat);
       }
     }
+  }
+
+  // Takes the CLIPBOARD as of the key press that asked for the copy.
+  void copy_item(Time time, bool advanced) {
+    XSetSelectionOwner(display, clipboard, window, time);
+    if (XGetSelectionOwner(display, clipboard) != window) {
+      say("copy refused");
+      return;
+    }
+    owning = true;
+    copied = item;
+    say(advanced ? "copy advanced" : "copy plain");
+  }
+
+  // Answers a reader of the CLIPBOARD: its TARGETS and the text as
+  // UTF8_STRING; anything else is refused.
+  void serve(const XSelectionRequestEvent& request) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    // Old clients name no property: the target's name stands for it.
+    Atom property = request.property != None ? request.property : request.target;
+    if (owning && request.selection == clipboard) {
+      if (request.target == targets) {
+        Atom list[] = {targets, utf8};
+        XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(list), 2);
+        reply.xselection.property = property;
+      } else if (request.target == utf8) {
+        XChangeProperty(display, request.requestor, property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(copied.data()), static_cast<int>(copied.size()));
+        reply.xselection.property = property;
+      }
+    }
+    XSendEvent(display, request.requestor, False, 0, &reply);
+    XFlush(display);
   }
 
   void on_paste(XSelectionEvent& e) {
@@ -217,6 +289,26 @@ struct Game {
       set_title(title);
       XSync(display, False);
       say("drawn");
+    } else if (word == "item") {
+      std::string rest;
+      std::getline(in >> std::ws, rest);
+      if (rest == "none") {
+        copy_key = CopyKey::none;
+        item.clear();
+        say("item ready");
+      } else {
+        CopyKey key = CopyKey::advanced;
+        if (rest.rfind("plain ", 0) == 0) {
+          key = CopyKey::plain;
+          rest.erase(0, 6);
+        }
+        if (read_item(rest, item)) {
+          copy_key = key;
+          say("item ready");
+        } else {
+          say("item unreadable");
+        }
+      }
     } else if (word == "minimize") {
       XIconifyWindow(display, window, DefaultScreen(display));
       XSync(display, False);
@@ -243,6 +335,12 @@ int main(int argc, char** argv) {
         return 2;
       }
       game.hud = false;
+    } else if (a == "--item" && i + 1 < argc) {
+      if (!read_item(argv[++i], game.item)) {
+        std::fprintf(stderr, "cannot read %s\n", argv[i]);
+        return 2;
+      }
+      game.copy_key = CopyKey::advanced;
     } else if (a == "--hud" && i + 2 < argc) {
       game.life = std::atof(argv[++i]);
       game.mana = std::atof(argv[++i]);
@@ -268,6 +366,7 @@ int main(int argc, char** argv) {
   game.gc = XCreateGC(d, game.window, 0, nullptr);
   game.clipboard = XInternAtom(d, "CLIPBOARD", False);
   game.utf8 = XInternAtom(d, "UTF8_STRING", False);
+  game.targets = XInternAtom(d, "TARGETS", False);
   game.paste_property = XInternAtom(d, "STANDIN_PASTE", False);
   game.wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
   game.net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
@@ -332,6 +431,12 @@ int main(int argc, char** argv) {
           break;
         case SelectionNotify:
           game.on_paste(e.xselection);
+          break;
+        case SelectionRequest:
+          game.serve(e.xselectionrequest);
+          break;
+        case SelectionClear:
+          if (e.xselectionclear.selection == game.clipboard) game.owning = false;
           break;
         case ClientMessage:
           if (static_cast<Atom>(e.xclient.data.l[0]) == game.wm_delete) running = false;

@@ -78,6 +78,12 @@ bool StandinGame::command(const std::string& text) {
   return wait_for("drawn", from).has_value();
 }
 
+bool StandinGame::item_command(const std::string& text) {
+  std::size_t from = line_count();
+  send(text);
+  return wait_for("item ", from) == "item ready";
+}
+
 std::vector<std::string> StandinGame::lines() const {
   std::lock_guard guard(lock_);
   return lines_;

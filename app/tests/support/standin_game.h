@@ -45,6 +45,14 @@ class StandinGame {
   // Sends a command and waits for its "drawn" answer.
   bool command(const std::string& command);
 
+  // What the game copies of the item under the cursor: the file's text on
+  // Ctrl+Alt+C (`item`), on Ctrl+C only (`plain_item`), or nothing
+  // (`no_item`). Each waits for the stand-in's answer; false when it could
+  // not read the file.
+  bool item(const std::string& path) { return item_command("item " + path); }
+  bool plain_item(const std::string& path) { return item_command("item plain " + path); }
+  bool no_item() { return item_command("item none"); }
+
   // Every line reported so far.
   std::vector<std::string> lines() const;
   // Waits until a line starting with `prefix` has come after the first
@@ -58,6 +66,7 @@ class StandinGame {
 
  private:
   void read_output(int fd);
+  bool item_command(const std::string& command);
 
   pid_t pid_ = -1;
   int input_ = -1;
