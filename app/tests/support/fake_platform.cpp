@@ -110,6 +110,7 @@ std::size_t FakePlatform::send_input(const std::vector<InputEvent>& batch) {
     accept.pop_front();
   }
   batches.push_back(Batch{Clock::now(), batch, taken});
+  if (on_input) on_input(std::vector<InputEvent>(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(taken)));
   return taken;
 }
 

@@ -52,6 +52,9 @@ class FakePlatform : public Platform {
   // queue take all.
   std::deque<std::size_t> accept;
   std::vector<Batch> batches;
+  // Called under `lock` after each send_input with the events it took, so
+  // that a test can answer keys as the game would.
+  std::function<void(const std::vector<InputEvent>&)> on_input;
   std::uint64_t idle_ms = 0;
   std::uint32_t pid = 4242;
 
