@@ -26,6 +26,7 @@
 //   chat open | chat select | chat closed | chat sent TEXT | chat TEXT
 //   paste TEXT                        (what Ctrl+V took from the CLIPBOARD)
 //   copy advanced | copy plain        (the item went to the CLIPBOARD)
+//   copy refused                      (the server kept another owner)
 //   drawn                             (after a command redrew the picture)
 //   item ready | item unreadable      (after an item command)
 // The chat input works like the game's: Enter opens it (and sends and closes
@@ -83,6 +84,9 @@ bool read_item(const std::string& path, std::string& out) {
   out = text.str();
   return true;
 }
+
+// A reader may close its window before the answer reaches it.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // Which copy key copies the item.
 enum class CopyKey { none, advanced, plain };
@@ -225,6 +229,9 @@ struct Game {
     reply.xselection.property = None;
     // Old clients name no property: the target's name stands for it.
     Atom property = request.property != None ? request.property : request.target;
+    // Only the answer's own errors are passed over: earlier requests' come first.
+    XSync(display, False);
+    auto earlier = XSetErrorHandler(ignore_x_error);
     if (owning && request.selection == clipboard) {
       if (request.target == targets) {
         Atom list[] = {targets, utf8};
@@ -238,7 +245,8 @@ struct Game {
       }
     }
     XSendEvent(display, request.requestor, False, 0, &reply);
-    XFlush(display);
+    XSync(display, False);
+    XSetErrorHandler(earlier);
   }
 
   void on_paste(XSelectionEvent& e) {
