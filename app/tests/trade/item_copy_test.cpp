@@ -252,10 +252,15 @@ bool free_elsewhere(RankedMutex& lock) {
 
 TEST_F(CopyItemText, OneCopyAtATimeAndTheTypingLockOnlyForTheChords) {
   answers_ = Answers::plain;
-  std::vector<std::pair<std::chrono::milliseconds, bool>> typing_free;  // per sleep: its span, the lock free
+  struct Sleep {
+    std::chrono::milliseconds span;
+    bool lock_free;  // the typing lock
+    bool typing;     // the flag that keeps the helper's own keys back
+  };
+  std::vector<Sleep> sleeps;
   std::vector<Outcome> second_press;
   clock_.on_sleep = [&](std::chrono::milliseconds span) {
-    typing_free.emplace_back(span, free_elsewhere(helper_.stash_typing_lock));
+    sleeps.push_back({span, free_elsewhere(helper_.stash_typing_lock), helper_.typing.typing_into_game.load()});
     if (second_press.empty()) {
       second_press.push_back(std::async(std::launch::async, [&] {
                                return copy_item_text(fake_, trade_, helper_, kGame, clock_).outcome;
@@ -264,9 +269,11 @@ TEST_F(CopyItemText, OneCopyAtATimeAndTheTypingLockOnlyForTheChords) {
   };
   EXPECT_EQ(copy().outcome, Outcome::copied);
   EXPECT_EQ(second_press, (std::vector<Outcome>{Outcome::dropped}));
-  ASSERT_FALSE(typing_free.empty());
-  for (const auto& sleep : typing_free) {
-    EXPECT_EQ(sleep.second, sleep.first != kKeyHold) << sleep.first.count() << " ms";
+  ASSERT_EQ(sleeps.size(), 32u) << "two holds and one chord's polls";
+  for (const Sleep& sleep : sleeps) {
+    const bool hold = sleep.span == kKeyHold;
+    EXPECT_EQ(sleep.lock_free, !hold) << sleep.span.count() << " ms";
+    EXPECT_EQ(sleep.typing, hold) << sleep.span.count() << " ms";
   }
   EXPECT_TRUE(free_elsewhere(trade_.price_check_lock));
   EXPECT_TRUE(free_elsewhere(helper_.stash_typing_lock));
