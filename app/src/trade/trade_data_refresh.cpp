@@ -10,6 +10,7 @@
 #include "base/json_record.h"
 #include "base/store_file.h"
 #include "item/stats.h"
+#include "platform/desktop_open.h"
 #include "trade/static_data.h"
 #include "trade/urls.h"
 
@@ -97,6 +98,19 @@ std::optional<T> obtain(TradeWorker& worker, PassFlags& flags, const TradeDataSe
 }
 
 }  // namespace
+
+Result<std::optional<std::string>> trade_site_from_env(const EnvLookup& env) {
+  std::optional<std::string> value = env(kTradeSiteVariable);
+  if (!value || value->empty()) return std::optional<std::string>{};
+  std::string site = std::move(*value);
+  while (site.ends_with('/')) site.pop_back();
+  if (!is_web_address(site) || site.find_first_of("?#") != std::string::npos) {
+    return fail(ErrorKind::unreadable, std::string(kTradeSiteVariable) +
+                                           " is not an http or https address with a host; the trade site's own "
+                                           "address is used");
+  }
+  return std::optional<std::string>(std::move(site));
+}
 
 void refresh_trade_data(TradeWorker& worker, const TradeDataSetup& setup) {
   if (setup.start_mod_pool_load) setup.start_mod_pool_load();

@@ -25,7 +25,10 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
+#include "base/result.h"
+#include "platform/environment.h"
 #include "shell/commands.h"
 #include "trade/trade_worker.h"
 
@@ -44,6 +47,15 @@ struct TradeDataSetup {
   // every call, whether a pass is due or not.
   std::function<void()> start_mod_pool_load;
 };
+
+// Another trade site (a local stand-in) for the whole trade client.
+inline constexpr const char* kTradeSiteVariable = "BRINDLET_TRADE_SITE";
+
+// The trade site's address from kTradeSiteVariable, without a slash at the
+// end: none when the variable is unset or empty; an error when its value is
+// no http or https address with a host, or has a query or fragment (the
+// client puts its paths after the address).
+Result<std::optional<std::string>> trade_site_from_env(const EnvLookup& env);
 
 // Runs a pass when one is due (see above); reports nothing to its caller.
 void refresh_trade_data(TradeWorker& worker, const TradeDataSetup& setup);

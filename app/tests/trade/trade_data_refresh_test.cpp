@@ -417,5 +417,41 @@ TEST(TradeDataRefresh, LeaguesAnswersTheListInItsOrder) {
   EXPECT_EQ(leagues(), R"(["Dawn","Standard","HC \"Dawn\""])");
 }
 
+TEST(TradeDataRefresh, TheTradeSiteFromTheEnvironmentMustBeAWebAddress) {
+  struct Case {
+    std::optional<std::string> value;
+    std::optional<std::string> site;  // none: no other site
+    bool refused;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, false},
+      {"", std::nullopt, false},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080", false},
+      {"https://trade.test/", "https://trade.test", false},
+      {"HTTPS://trade.test//", "HTTPS://trade.test", false},
+      {"https://trade.test/stand-in", "https://trade.test/stand-in", false},
+      {"ftp://trade.test", std::nullopt, true},
+      {"trade.test", std::nullopt, true},
+      {"http://", std::nullopt, true},
+      {"https:///api", std::nullopt, true},
+      {"http://trade.test/?q=1", std::nullopt, true},
+      {"http://trade.test#top", std::nullopt, true},
+      {"http://trade .test", std::nullopt, true},
+      {"javascript:alert(1)", std::nullopt, true},
+      {"file:///etc/passwd", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.value_or("(unset)"));
+    EnvLookup env = [&](const char* name) -> std::optional<std::string> {
+      return std::string_view(name) == "BRINDLET_TRADE_SITE" ? c.value : std::nullopt;
+    };
+    auto site = trade_site_from_env(env);
+    ASSERT_EQ(!site.ok(), c.refused);
+    if (site.ok()) {
+      EXPECT_EQ(*site, c.site);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brindlet
