@@ -13,6 +13,7 @@
 #include "platform/threads.h"
 #include "helper/player.h"
 #include "trade/search_history.h"
+#include "trade/trade_data_refresh.h"
 #include "shell/second_launch.h"
 #include "settings/settings_load.h"
 #include "trade/trade_views.h"
@@ -90,6 +91,12 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   start_sound_thread(std::move(sound_receiver), desktop_.sound_opener());
   accept_account_link(*shared, args);
   if (!services_.register_toggle_key(toggle)) shared->helper.set_shortcut_busy(ShortcutSlot::toggle, true);
+  auto trade_site = trade_site_from_env(system_env());
+  if (!trade_site) {
+    std::fprintf(stderr, "%s\n", trade_site.error().c_str());
+  } else if (*trade_site) {
+    shared->trade.trade_site = std::move(**trade_site);
+  }
   auto [price_sender, price_receiver] = make_channel<price::TradeJob>();
   shared->trade.price_requests = std::move(price_sender);
   host_.manage(shared);
@@ -109,8 +116,12 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
       engine_loop(deps);
     });
   }
+  // Its start_mod_pool_load stays empty while the program has no mod pool
+  // loader: a refresh then starts nothing beside itself.
+  TradeDataSetup trade_data;
+  trade_data.trade_folder = trade_dir();
   price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(shared->trade, shared->market, host_.events()),
-                                     std::move(price_receiver));
+                                     std::move(price_receiver), trade_data_steps(std::move(trade_data)));
   shared->trade.price_requests.send(price::TradeJob::refresh());
   // The running game's folder comes from the engine's window tracker, through
   // Shared::game_window; without a desktop there is none and the other

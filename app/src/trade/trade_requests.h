@@ -68,6 +68,8 @@ class TradeRequester {
   TradeOutcome send_limited(RequestKind kind, const HttpRequest& request, const LimitHooks& hooks);
 
   RateLimiter& limiter(RequestKind kind) { return limiters_[static_cast<int>(kind)]; }
+  // The client itself, for the requests that go outside the limits.
+  HttpClient& client() { return client_; }
 
  private:
   HttpClient client_;

@@ -87,6 +87,9 @@ class TradeWorker {
   const JobKey& current_job() const { return current_; }
   void set_current_job(JobKey key) { current_ = key; }
   RateLimiter* limiter(RequestKind kind);
+  // The worker's client, for the static data that goes outside the rate
+  // limits; null when the worker has none.
+  HttpClient* http_client() { return requester_ ? &requester_->client() : nullptr; }
 
   // Earliest worker-clock time of the next static-data refresh.
   std::uint64_t next_refresh = 0;
