@@ -8,16 +8,12 @@ namespace brindlet::price {
 
 namespace {
 
-void write_rolls_field(JsonWriter& w, std::string_view key, const std::vector<std::optional<double>>& rolls) {
-  write_field(w, key, rolls);
-}
-
 void write_rolled_listing(JsonWriter& w, const RolledListing& rolled) {
   w.begin_object();
   write_listing(w, rolled.listing);
-  write_rolls_field(w, "stat_rolls", rolled.stat_rolls);
-  write_rolls_field(w, "fact_rolls", rolled.fact_rolls);
-  write_rolls_field(w, "total_rolls", rolled.total_rolls);
+  write_field(w, "stat_rolls", rolled.stat_rolls);
+  write_field(w, "fact_rolls", rolled.fact_rolls);
+  write_field(w, "total_rolls", rolled.total_rolls);
   w.end_object();
 }
 
