@@ -18,7 +18,7 @@ std::optional<std::string> trade_site_url(TradeReach reach, std::uint64_t id, co
   std::string league;
   Json request;
   bool currency = false;
-  reach.trade.price_window.with([&](const price::PriceState& s) {
+  reach.trade.price_window.with([&](const price::PriceWindow& s) {
     for (const auto& check : s.checks) {
       if (check.id != id) continue;
       league = check.league;

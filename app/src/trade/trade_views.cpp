@@ -1,8 +1,10 @@
 #include "trade/trade_views.h"
 
+#include "trade/price_view.h"
+
 namespace brindlet {
 
-std::string write_check_states(const price::PriceState& state) {
+std::string write_check_states(const price::PriceWindow& state) {
   JsonWriter w;
   w.begin_object();
   w.key("active");
@@ -22,7 +24,7 @@ std::string write_check_states(const price::PriceState& state) {
 }
 
 void EventTradeViews::show_price() {
-  std::string payload = trade_.price_window.with([](const price::PriceState& s) { return write_check_states(s); });
+  std::string payload = trade_.price_window.with([](const price::PriceWindow& s) { return write_check_states(s); });
   (void)emit_text(events_, "price", std::move(payload));
 }
 
@@ -46,13 +48,7 @@ std::string write_market_view(const price::MarketState& m) {
   w.end_array();
   w.key("list");
   w.unsigned_integer(m.list);
-  w.key("currencies");
-  w.begin_object();
-  for (const auto& [id, currency] : m.currencies) {
-    w.key(id);
-    write_as(w, currency);
-  }
-  w.end_object();
+  price::write_currencies(w, m.currencies);
   w.end_object();
   return w.take();
 }

@@ -13,8 +13,9 @@
 
 namespace brindlet {
 
-// The checks' search states: {"active": id, "checks": [{"id": id, "state": ...}]}.
-std::string write_check_states(const price::PriceState& state);
+// The checks' search states: {"active": id, "checks": [{"id": id, "state": ...}]},
+// each state with its own data.
+std::string write_check_states(const price::PriceWindow& state);
 
 // The market view: the search's state, what it searched and the offers
 // fetched so far, with the currencies of their prices.

@@ -12,7 +12,7 @@
 namespace brindlet {
 
 using price::MarketState;
-using price::PriceState;
+using price::PriceWindow;
 using Kind = CheckState::Kind;
 
 namespace {
@@ -69,7 +69,7 @@ bool league_known(TradeReach reach) {
 void mark_limited(TradeViews& views, TradeReach reach, std::uint64_t wait) {
   std::uint64_t now = now_ms();
   std::uint64_t until = now > UINT64_MAX - wait ? UINT64_MAX : now + wait;
-  bool checks_changed = reach.trade.price_window.with([&](PriceState& s) {
+  bool checks_changed = reach.trade.price_window.with([&](PriceWindow& s) {
     bool changed = false;
     for (auto& check : s.checks) changed |= renew_limited(check.state, now, until, wait);
     return changed;
@@ -101,7 +101,7 @@ bool TradeWorker::job_current() {
       return true;
     case JobKey::Kind::price:
       return reach_.trade.price_window.with(
-          [&](PriceState& s) { return s.find(current_.id, current_.search_serial) != nullptr; });
+          [&](PriceWindow& s) { return s.find(current_.id, current_.search_serial) != nullptr; });
     case JobKey::Kind::market:
       return reach_.market.market_state.with([&](MarketState& m) { return m.generation == current_.generation; });
   }
@@ -124,7 +124,7 @@ void TradeWorker::update_market_status(CheckState state) {
     return;
   }
   if (current_.kind != JobKey::Kind::price) return;
-  bool found = reach_.trade.price_window.with([&](PriceState& s) {
+  bool found = reach_.trade.price_window.with([&](PriceWindow& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (check) check->state = std::move(state);
     return check != nullptr;
@@ -198,7 +198,7 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
   while (!reach_.quitting.load()) {
     if (!take_jobs(jobs, pending)) return;
 
-    std::uint64_t active = reach_.trade.price_window.with([&](PriceState& s) {
+    std::uint64_t active = reach_.trade.price_window.with([&](PriceWindow& s) {
       std::erase_if(pending.prices, [&](const CheckKey& key) { return !s.find(key.first, key.second); });
       return s.active;
     });
@@ -266,7 +266,7 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
 bool TradeWorker::prepare(CheckKey key) {
   current_ = JobKey::price(key.first, key.second);
   std::optional<price::Item> item;
-  bool there = reach_.trade.price_window.with([&](PriceState& s) {
+  bool there = reach_.trade.price_window.with([&](PriceWindow& s) {
     auto* check = s.find(key.first, key.second);
     if (check && check->item && !check->search) item = check->item;
     return check != nullptr;
@@ -290,7 +290,7 @@ bool TradeWorker::prepare(CheckKey key) {
       update_market_status(CheckState::of(Kind::unknown_item));
       return false;
     }
-    return reach_.trade.price_window.with([&](PriceState& s) {
+    return reach_.trade.price_window.with([&](PriceWindow& s) {
       auto* check = s.find(key.first, key.second);
       if (check) check->currency = currency;
       return check != nullptr;
@@ -301,7 +301,7 @@ bool TradeWorker::prepare(CheckKey key) {
     update_market_status(CheckState::of(Kind::unknown_item));
     return false;
   }
-  bool stays = reach_.trade.price_window.with([&](PriceState& s) {
+  bool stays = reach_.trade.price_window.with([&](PriceWindow& s) {
     auto* check = s.find(key.first, key.second);
     if (check) check->search = std::move(search);
     return check != nullptr;
@@ -319,7 +319,7 @@ void TradeWorker::run_price_search() {
   std::optional<price::Search> search;
   std::optional<std::string> currency;
   Json query;
-  bool exchange = reach_.trade.price_window.with([&](PriceState& s) {
+  bool exchange = reach_.trade.price_window.with([&](PriceWindow& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (check && check->currency && check->item && check->item->stack_size) {
       currency = check->currency;
@@ -331,7 +331,7 @@ void TradeWorker::run_price_search() {
     run_exchange_search(league, *currency, *item->stack_size, status);
     return;
   }
-  bool there = reach_.trade.price_window.with([&](PriceState& s) {
+  bool there = reach_.trade.price_window.with([&](PriceWindow& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (!check || !check->search) return false;
     check->search->status = status;
@@ -360,10 +360,10 @@ void TradeWorker::run_price_search() {
   auto data = reach_.trade.trade_data.copy();
   auto found = std::make_shared<price::FoundState>();
   found->total = result.total;
-  found->listings = std::move(*listings);
-  found->estimate = price::estimate_listings(found->listings);
-  found->totals = price::compute_totals(*item, *search, found->listings);
-  found->currencies = price::listing_currencies(data.get(), found->listings);
+  found->estimate = price::estimate_listings(*listings);
+  found->totals = price::compute_totals(*item, *search, *listings);
+  found->currencies = price::listing_currencies(data.get(), *listings);
+  found->listings = price::listing_rolls(std::move(*listings), 0, search->facts, search->stats, found->totals);
   price::Answer kept{now_ms(), league, result.total, {}, {}};
   if (found->estimate) {
     kept.price = found->estimate->price;
@@ -378,7 +378,7 @@ void TradeWorker::run_price_search() {
 void TradeWorker::run_exchange_search(const std::string& league, const std::string& currency, std::uint32_t count,
                                       ListingStatus status) {
   Json query = price::build_exchange_query(currency, status);
-  bool there = reach_.trade.price_window.with([&](PriceState& s) {
+  bool there = reach_.trade.price_window.with([&](PriceWindow& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (check) {
       check->league = league;

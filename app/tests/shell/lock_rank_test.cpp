@@ -106,7 +106,7 @@ TEST(LockRankDeathTest, NothingIsTakenUnderAnAloneLock) {
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.trade.price_window.with([&](price::PriceState&) { (void)shared.market.market_state.copy(); });
+        shared.trade.price_window.with([&](price::PriceWindow&) { (void)shared.market.market_state.copy(); });
       },
       "lock order: market_state taken while price_window is held");
 }

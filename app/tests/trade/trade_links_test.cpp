@@ -19,7 +19,7 @@ struct Fixture {
     shared.trade.league_list.replace({"Rise of the Abyssal", "Standard"});
   }
   void add_check(std::uint64_t id, std::string league, Json request, bool currency = false) {
-    shared.trade.price_window.with([&](price::PriceState& s) {
+    shared.trade.price_window.with([&](price::PriceWindow& s) {
       price::Check check;
       check.id = id;
       check.league = std::move(league);
@@ -105,7 +105,7 @@ TEST(TradeLinks, PriceSiteCommandAnswersTheTooLongText) {
   CommandHost host{events, shell, tasks};
   testing::TempFolder folder;
   auto shared = std::make_shared<Shared>(folder.path() / "config.json");
-  shared->trade.price_window.with([](price::PriceState& s) {
+  shared->trade.price_window.with([](price::PriceWindow& s) {
     price::Check check;
     check.id = 4;
     check.league = "Standard";

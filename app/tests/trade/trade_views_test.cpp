@@ -16,7 +16,7 @@ TEST(TradeViews, TheEventsCarryTheStatesFromTheSharedState) {
   EventTradeViews views(shared.trade, shared.market, events);
 
   views.emit_market();
-  shared.trade.price_window.with([](price::PriceState& s) {
+  shared.trade.price_window.with([](price::PriceWindow& s) {
     s.active = 2;
     s.checks.resize(2);
     s.checks[0].id = 1;

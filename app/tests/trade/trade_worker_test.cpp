@@ -98,7 +98,7 @@ struct Fixture {
   }
   void add_item_check(std::uint64_t id, price::Item item, std::optional<price::Search> search,
                       std::uint64_t serial = 1) {
-    shared.trade.price_window.with([&](price::PriceState& s) {
+    shared.trade.price_window.with([&](price::PriceWindow& s) {
       price::Check check;
       check.id = id;
       check.search_serial = serial;
@@ -119,12 +119,12 @@ struct Fixture {
     ASSERT_TRUE(clock.reached_hold());
   }
   void close_check(std::uint64_t id) {
-    shared.trade.price_window.with([&](price::PriceState& s) {
+    shared.trade.price_window.with([&](price::PriceWindow& s) {
       std::erase_if(s.checks, [&](const price::Check& c) { return c.id == id; });
     });
   }
   std::optional<CheckState> state_of(std::uint64_t id) {
-    return shared.trade.price_window.with([&](price::PriceState& s) -> std::optional<CheckState> {
+    return shared.trade.price_window.with([&](price::PriceWindow& s) -> std::optional<CheckState> {
       for (auto& c : s.checks) {
         if (c.id == id) return c.state;
       }
@@ -207,6 +207,29 @@ TEST(TradeWorker, FiftySearchesStayInsideTheSiteRules) {
   EXPECT_NE(searches.front().body.find("\"Expert Waxed Jacket\""), std::string::npos);
   EXPECT_EQ(searches.front().target, "/api/trade2/search/poe2/Standard");
   EXPECT_EQ(fetches.front().target.rfind("/api/trade2/fetch/7f42e4abaea0b892", 0), 0u);
+}
+
+TEST(TradeWorker, AFoundCheckCarriesEachListingsRolls) {
+  Fixture f;
+  price::Search search;
+  search.base = "Expert Waxed Jacket";
+  price::StatFilter life;
+  life.ids = {"explicit.stat_3299347043"};
+  price::StatFilter resistance;
+  resistance.ids = {"pseudo.pseudo_total_elemental_resistance"};
+  search.stats = {life, resistance};
+  f.add_item_check(1, price::Item{}, search);
+  CheckState state = f.final_state(1);
+  ASSERT_EQ(state.kind, Kind::found);
+  ASSERT_EQ(state.found->listings.size(), 7u);
+  // The first listing: +48 life, +24% lightning; the third: +92 life, +38% fire, +35% lightning.
+  using Rolls = std::vector<std::optional<double>>;
+  EXPECT_EQ(state.found->listings[0].listing.id.rfind("7f42e4abae", 0), 0u);
+  EXPECT_EQ(state.found->listings[0].stat_rolls, (Rolls{48.0, 24.0}));
+  EXPECT_EQ(state.found->listings[2].stat_rolls, (Rolls{92.0, 73.0}));
+  for (const auto& rolled : state.found->listings) {
+    EXPECT_EQ(rolled.total_rolls.size(), state.found->totals.size());
+  }
 }
 
 TEST(TradeWorker, ThreeTooManyRequestsEndTheSearchAndTheNextWaitsOutTheBlock) {
@@ -375,7 +398,7 @@ TEST(TradeWorker, AStackIsPricedOnTheExchangeAfterTheDataIsRefreshed) {
   EXPECT_EQ(exchanges[0].target, "/api/trade2/exchange/poe2/Standard");
   // Of two currencies of that name the smaller id is asked for.
   EXPECT_NE(exchanges[0].body.find(R"("want":["divine"])"), std::string::npos) << exchanges[0].body;
-  f.shared.trade.price_window.with([&](price::PriceState& s) {
+  f.shared.trade.price_window.with([&](price::PriceWindow& s) {
     EXPECT_EQ(s.checks[0].currency, "divine");
     EXPECT_EQ(s.checks[0].league, "Standard");
     EXPECT_EQ(write_json(s.checks[0].request), exchanges[0].body);
@@ -404,7 +427,7 @@ TEST(TradeWorker, ACheckRunAgainWhileItWaitsIsSearchedOnceForItsNewRun) {
   Fixture f;
   // The second check waits at the worker's gate.
   f.second_check_waits(Endpoint::search);
-  f.shared.trade.price_window.with([](price::PriceState& s) {
+  f.shared.trade.price_window.with([](price::PriceWindow& s) {
     s.checks[1].search_serial = 2;
     s.checks[1].state = CheckState::of(Kind::searching);
   });

@@ -6,9 +6,10 @@
 // | price_check_lock | 40    | the copy phase of a price check (taken with        |
 // |                  |       | try_lock: a second press while one copies is       |
 // |                  |       | dropped)                                           |
-// | price_window     | alone | the price-check list; held only for short looks    |
-// |                  |       | and writes, never across a request, a sleep or an  |
-// |                  |       | event                                              |
+// | price_window     | alone | the price-check list and the price window's state  |
+// |                  |       | (placement, game window, shown, generations); held |
+// |                  |       | only for short looks and writes, never across a    |
+// |                  |       | request, a sleep or an event                       |
 // | price_history    | alone | the saved and recent price checks (searches.json); |
 // |                  |       | held for a whole look, change and write of the file|
 // | league_list      | alone | the trade site's leagues                           |
@@ -46,7 +47,7 @@ struct TradePart {
   std::string trade_site{price::kTradeSiteBase};
   // The sending end of the "price" worker's job channel; set by setup.
   Sender<price::TradeJob> price_requests;
-  Guarded<price::PriceState> price_window{{}, LockRank::alone, "price_window"};
+  Guarded<price::PriceWindow> price_window{{}, LockRank::alone, "price_window"};
   // Loaded by setup.
   Guarded<price::PriceHistory> price_history{{}, LockRank::alone, "price_history"};
   Guarded<std::vector<std::string>> league_list{{}, LockRank::alone, "league_list"};

@@ -25,19 +25,7 @@ bool CheckState::operator==(const CheckState& other) const {
 
 std::string_view check_state_name(CheckState::Kind kind) { return kStateNames[static_cast<std::size_t>(kind)]; }
 
-void write_check_state(JsonWriter& w, const CheckState& state) {
-  w.key("state");
-  w.string(check_state_name(state.kind));
-  if (state.kind == CheckState::Kind::limited) {
-    w.key("until");
-    w.unsigned_integer(state.until);
-  } else if (state.kind == CheckState::Kind::refused) {
-    w.key("message");
-    w.string(state.message);
-  }
-}
-
-Check* PriceState::find(std::uint64_t id, std::uint64_t serial) {
+Check* PriceWindow::find(std::uint64_t id, std::uint64_t serial) {
   for (Check& check : checks) {
     if (check.id == id && check.search_serial == serial) return &check;
   }

@@ -1,8 +1,9 @@
-// The price checks as the trade worker sees them, the state of a check's or
+// The price checks and the price window's state, the state of a check's or
 // a market search's search, the static trade data the worker reads, and the
 // messages and job identity of the "price" worker.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,9 +12,12 @@
 #include <vector>
 
 #include "base/json.h"
+#include "game/window_record.h"
 #include "trade/history.h"
 #include "item/item.h"
 #include "trade/listings.h"
+#include "trade/placement.h"
+#include "trade/rolls.h"
 #include "trade/search.h"
 #include "trade/stacks.h"
 #include "item/stats.h"
@@ -35,7 +39,7 @@ struct TradeData {
 struct FoundState {
   std::uint32_t total = 0;
   std::optional<Estimate> estimate;
-  std::vector<Listing> listings;
+  std::vector<RolledListing> listings;
   std::vector<Total> totals;
   CurrencyMap currencies;
 
@@ -94,14 +98,35 @@ struct CheckState {
 // The lower-case name of the state, e.g. "unknown_item".
 std::string_view check_state_name(CheckState::Kind kind);
 
-// The state's keys into its owner's object: "state", then "until" for
-// limited, "message" for refused.
-void write_check_state(JsonWriter& w, const CheckState& state);
+// What the price window shows: nothing, the rail of tiles, or the rail and
+// the card of the active check.
+enum class PriceShown { hidden, rail, card };
 
-// One price check, the fields the trade worker reads and writes.
+// The item's header as a check's tile and card name it.
+struct CheckTitle {
+  std::string name;
+  std::optional<std::string> base;
+  Rarity rarity = Rarity::normal;
+
+  bool operator==(const CheckTitle&) const = default;
+};
+
+// A waystone's modifier line the player may mark as avoided; `key` is the
+// line with every number as "#", as the avoid list of the settings holds it.
+struct WaystoneMod {
+  std::string text;
+  std::string key;
+
+  bool operator==(const WaystoneMod&) const = default;
+};
+
+// One price check.
 struct Check {
   std::uint64_t id = 0;
-  std::uint64_t search_serial = 0;  // raised each time the check is searched again
+  bool pinned = false;                               // stays when the unpinned checks are dropped
+  std::optional<CheckTitle> title;                   // none without an item
+  std::optional<std::vector<WaystoneMod>> waystone;  // items of class "Waystones" only
+  std::uint64_t search_serial = 0;  // raised each time the check is searched again; 0 without an item
   std::optional<Item> item;
   std::optional<Search> search;
   std::optional<std::string> currency;  // trade-site currency id of a stack
@@ -110,11 +135,20 @@ struct Check {
   CheckState state;
 };
 
-// The price-check list.
-struct PriceState {
+// The checks that may be pinned at a time.
+inline constexpr std::size_t kMostPinnedChecks = 12;
+
+// The price window's state: the checks, newest first, and how and where the
+// window is shown.
+struct PriceWindow {
   std::vector<Check> checks;
-  std::uint64_t active = 0;         // the check the price window shows
-  std::uint64_t serial_counter = 0;
+  std::optional<WindowPlacement> placement;  // none before the first price check
+  WindowHandle game_handle = 0;               // the game window of the last price check
+  std::uint64_t active = 0;                   // the check on the card
+  std::uint64_t serial_counter = 0;           // check ids and search serials; raised before each use
+  std::uint64_t shown_generation = 0;         // raised when a price check finds the window hidden
+  PriceShown shown = PriceShown::hidden;
+  std::uint64_t typing_generation = 0;  // raised each time the page starts typing
 
   Check* find(std::uint64_t id, std::uint64_t serial);
 };
@@ -159,3 +193,12 @@ std::optional<Currency> currency_by_id(const TradeData* data, const std::string&
 CurrencyMap listing_currencies(const TradeData* data, const std::vector<Listing>& listings);
 
 }  // namespace brindlet::price
+
+namespace brindlet {
+
+template <>
+struct JsonEnum<price::PriceShown> {
+  static constexpr std::array names{std::string_view("hidden"), std::string_view("rail"), std::string_view("card")};
+};
+
+}  // namespace brindlet
