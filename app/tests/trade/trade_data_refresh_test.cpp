@@ -293,7 +293,7 @@ TEST(TradeDataRefresh, AnAnswerThatDoesNotReadKeepsTheOldFile) {
 TEST(TradeDataRefresh, AJobThatEndsDuringThePassAsksNoMore) {
   Fixture f;
   f.cache(kOldData);
-  f.shared.trade.price_window.with([](price::PriceState& s) {
+  f.shared.trade.price_window.with([](price::PriceWindow& s) {
     price::Check check;
     check.id = 1;
     check.search_serial = 1;
@@ -303,7 +303,7 @@ TEST(TradeDataRefresh, AJobThatEndsDuringThePassAsksNoMore) {
   f.worker->next_refresh = 999'000;
   // The check is closed once the leagues are in.
   f.events.on_leagues = [&] {
-    f.shared.trade.price_window.with([](price::PriceState& s) { s.checks.clear(); });
+    f.shared.trade.price_window.with([](price::PriceWindow& s) { s.checks.clear(); });
   };
   f.refresh();
   EXPECT_EQ(f.asked(), Names{"leagues"});
@@ -367,7 +367,7 @@ TEST(TradeDataRefresh, AStackCheckOnTheWorkerGetsTheSitesData) {
                   trade_data_steps(TradeDataSetup{folder.path() / "trade", {}}));
     w.run(receiver);
   });
-  shared.trade.price_window.with([](price::PriceState& s) {
+  shared.trade.price_window.with([](price::PriceWindow& s) {
     price::Check check;
     check.id = 1;
     check.search_serial = 1;
@@ -379,7 +379,7 @@ TEST(TradeDataRefresh, AStackCheckOnTheWorkerGetsTheSitesData) {
   shared.trade.price_requests.send(TradeJob::price(1, 1));
   CheckState state;
   for (int i = 0; i < 3000; ++i) {
-    state = shared.trade.price_window.with([](price::PriceState& s) { return s.checks[0].state; });
+    state = shared.trade.price_window.with([](price::PriceWindow& s) { return s.checks[0].state; });
     if (state.kind != CheckState::Kind::searching && state.kind != CheckState::Kind::limited) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
