@@ -120,7 +120,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   // loader: a refresh then starts nothing beside itself.
   TradeDataSetup trade_data;
   trade_data.trade_folder = trade_dir();
-  price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(shared->trade, shared->market, host_.events()),
+  price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(trade_reach(*shared), host_.events()),
                                      std::move(price_receiver), trade_data_steps(std::move(trade_data)));
   shared->trade.price_requests.send(price::TradeJob::refresh());
   // The running game's folder comes from the engine's window tracker, through

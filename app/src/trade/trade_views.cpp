@@ -4,29 +4,22 @@
 
 namespace brindlet {
 
-std::string write_check_states(const price::PriceWindow& state) {
-  JsonWriter w;
-  w.begin_object();
-  w.key("active");
-  w.unsigned_integer(state.active);
-  w.key("checks");
-  w.begin_array();
-  for (const auto& check : state.checks) {
-    w.begin_object();
-    w.key("id");
-    w.unsigned_integer(check.id);
-    price::write_check_state(w, check.state);
-    w.end_object();
-  }
-  w.end_array();
-  w.end_object();
-  return w.take();
+std::string price_view_text(TradeReach reach) {
+  PriceConfig settings = reach.settings.with([](const AppConfig& c) { return c.price; });
+  std::string league = current_league(reach);
+  // A copy of the window's record, so that the history's lock is never
+  // taken inside the window's.
+  price::PriceWindow window = reach.trade.price_window.copy();
+  std::vector<price::PriceEntry> saved = reach.trade.price_history.with([](const price::PriceHistory& h) { return h.saved; });
+  return price::write_price_view(price::build_price_view(window, saved, settings, std::move(league)));
 }
 
-void EventTradeViews::show_price() {
-  std::string payload = trade_.price_window.with([](const price::PriceWindow& s) { return write_check_states(s); });
-  (void)emit_text(events_, "price", std::move(payload));
+void show_price(TradeReach reach, EventSender& events) {
+  std::lock_guard order(reach.trade.price_view_order);
+  (void)emit_text(events, "price", price_view_text(reach));
 }
+
+void EventTradeViews::show_price() { brindlet::show_price(reach_, events_); }
 
 std::string write_market_view(const price::MarketState& m) {
   JsonWriter w;
@@ -54,7 +47,7 @@ std::string write_market_view(const price::MarketState& m) {
 }
 
 void EventTradeViews::emit_market() {
-  std::string payload = market_.market_state.with([](const price::MarketState& m) { return write_market_view(m); });
+  std::string payload = reach_.market.market_state.with([](const price::MarketState& m) { return write_market_view(m); });
   (void)emit_text(events_, "market", std::move(payload));
 }
 

@@ -13,24 +13,28 @@
 
 namespace brindlet {
 
-// The checks' search states: {"active": id, "checks": [{"id": id, "state": ...}]},
-// each state with its own data.
-std::string write_check_states(const price::PriceWindow& state);
-
 // The market view: the search's state, what it searched and the offers
 // fetched so far, with the currencies of their prices.
 std::string write_market_view(const price::MarketState& state);
 
+// The whole price view of the live state: the settings, league, checks and
+// saved price checks, each read under its own lock in turn.
+std::string price_view_text(TradeReach reach);
+
+// Sends the price view as "price" to the price window. Views are built and
+// posted one at a time, so an older view never reaches the page after a
+// newer one; the post does not wait for the page, and no data lock is held
+// while it is made.
+void show_price(TradeReach reach, EventSender& events);
+
 class EventTradeViews : public TradeViews {
  public:
-  EventTradeViews(TradePart& trade, MarketPart& market, EventSender& events)
-      : trade_(trade), market_(market), events_(events) {}
+  EventTradeViews(TradeReach reach, EventSender& events) : reach_(reach), events_(events) {}
   void show_price() override;
   void emit_market() override;
 
  private:
-  TradePart& trade_;
-  MarketPart& market_;
+  TradeReach reach_;
   EventSender& events_;
 };
 

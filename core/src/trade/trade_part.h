@@ -12,6 +12,9 @@
 // |                  |       | request, a sleep or an event                       |
 // | price_history    | alone | the saved and recent price checks (searches.json); |
 // |                  |       | held for a whole look, change and write of the file|
+// | price_view_order | none  | nothing: the order of the price views posted; held |
+// |                  |       | from building a view to posting it, before any     |
+// |                  |       | other lock                                         |
 // | league_list      | alone | the trade site's leagues                           |
 // | trade_data       | alone | the reference to the static trade data (the data   |
 // |                  |       | itself is read-only): held only to copy it         |
@@ -22,6 +25,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,10 @@ struct TradePart {
   // The sending end of the "price" worker's job channel; set by setup.
   Sender<price::TradeJob> price_requests;
   Guarded<price::PriceWindow> price_window{{}, LockRank::alone, "price_window"};
+  // Held by `show_price` from building a view to posting it, so views reach
+  // the page in the order they were built. It guards no data and is taken
+  // before any lock of the state; posting never waits for the page.
+  std::mutex price_view_order;
   // Loaded by setup.
   Guarded<price::PriceHistory> price_history{{}, LockRank::alone, "price_history"};
   Guarded<std::vector<std::string>> league_list{{}, LockRank::alone, "league_list"};
