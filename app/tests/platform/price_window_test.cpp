@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <thread>
@@ -216,6 +215,14 @@ TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkin
     EXPECT_TRUE(x.kept_above(window));
     pump_for(300);
     EXPECT_EQ(x.active(), main);
+
+    // Placed elsewhere while shown, smaller: it moves and shrinks.
+    from_another_thread([&] { price.place_price_window(320, 180, 450, 600, 1.5); });
+    ASSERT_TRUE(pump_until([&] {
+      return x.viewable(window) && x.origin(window) == std::make_pair(320, 180) &&
+             x.size(window) == std::make_pair(450, 600);
+    }, 5000)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
+              << x.size(window).second;
 
     // Parked, it leaves the screen; the next placement brings it back there.
     from_another_thread([&] { price.park_price_window(); });
