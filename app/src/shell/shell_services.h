@@ -15,6 +15,7 @@
 namespace brindlet {
 
 class OverlayWindowShell;
+class PriceWindowShell;
 
 class ShellServices {
  public:
@@ -46,6 +47,8 @@ class ShellServices {
 
   // The overlay window's operations; null without windows.
   virtual OverlayWindowShell* overlay_window() { return nullptr; }
+  // The price window's operations; null without windows.
+  virtual PriceWindowShell* price_window() { return nullptr; }
 };
 
 inline Result<void> ShellServices::register_shortcut(std::string_view text, std::function<void()>) {

@@ -37,6 +37,7 @@ class FakeShell : public ShellServices {
     std::lock_guard guard(lock);
     ++tray_retitled;
   }
+  PriceWindowShell* price_window() override { return price; }
 
   std::mutex lock;
   std::set<std::string> refused;
@@ -44,6 +45,7 @@ class FakeShell : public ShellServices {
   std::vector<std::string> unregistered;
   std::map<std::string, std::function<void()>> handlers;
   int tray_retitled = 0;
+  PriceWindowShell* price = nullptr;  // e.g. a FakePriceWindow; null: no price window
 };
 
 }  // namespace brindlet

@@ -10,14 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <limits>
 
 #include "platform/linux/app_icon.h"
 #include "platform/capture_exclusion.h"
 #include "platform/processes.h"
 #include "platform/single_instance.h"
+#include "platform/window_stack.h"
 #include "platform/linux/x11_keys.h"
 #include "shell/quit_steps.h"
 #include "shell/second_launch.h"
@@ -36,6 +39,29 @@ constexpr auto kMainLoopWait = std::chrono::seconds(5);
 // as it loads would otherwise restart it without end. A crash at load comes
 // within a few seconds; crashes further apart each get their reload.
 constexpr auto kReloadGap = std::chrono::seconds(30);
+
+// A pixel edge worked out in 64 bits, held within the 32 bits of PixelEdges.
+std::int32_t held_edge(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+// X keeps a rectangle's corner in 16 bits and its sides in 16 bits without a
+// sign: each edge is held within that range, so that a rectangle reaching
+// past it is cut there instead of wrapping round onto the window. One
+// without area (a right edge not past its left, as from a width that is no
+// number) gives nothing.
+std::optional<XRectangle> x_rectangle(const PixelEdges& edges) {
+  auto held = [](std::int32_t v) {
+    return std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(),
+                                    std::numeric_limits<std::int16_t>::max());
+  };
+  std::int32_t left = held(edges.left), top = held(edges.top);
+  std::int32_t right = held(edges.right), bottom = held(edges.bottom);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return XRectangle{static_cast<short>(left), static_cast<short>(top), static_cast<unsigned short>(right - left),
+                    static_cast<unsigned short>(bottom - top)};
+}
 
 }  // namespace
 
@@ -433,6 +459,24 @@ void GtkShell::shape_window(std::string_view label, const std::vector<GdkRectang
                             const std::vector<GdkRectangle>& clickable) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;
+  const std::int64_t scale = std::max(1, gtk_widget_get_scale_factor(it->second.window));
+  auto pixels_of = [scale](const std::vector<GdkRectangle>& areas) {
+    std::vector<PixelEdges> out;
+    for (const auto& a : areas) {
+      std::int64_t left = a.x * scale, top = a.y * scale;
+      std::int64_t right = (static_cast<std::int64_t>(a.x) + a.width) * scale;
+      std::int64_t bottom = (static_cast<std::int64_t>(a.y) + a.height) * scale;
+      out.push_back(PixelEdges{held_edge(left), held_edge(top), held_edge(right), held_edge(bottom)});
+    }
+    return out;
+  };
+  shape_window_pixels(label, pixels_of(drawn), pixels_of(clickable));
+}
+
+void GtkShell::shape_window_pixels(std::string_view label, const std::vector<PixelEdges>& drawn,
+                                   const std::vector<PixelEdges>& clickable) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
   GtkWidget* widget = it->second.window;
   gtk_widget_realize(widget);
   GdkWindow* native = gtk_widget_get_window(widget);
@@ -443,12 +487,10 @@ void GtkShell::shape_window(std::string_view label, const std::vector<GdkRectang
   // compositor may stop at any time. Only the shape keeps the game visible
   // around the drawn parts in every case. Straight to the X server: GDK
   // keeps an earlier bounding shape when handed an empty one.
-  auto rects_of = [scale = gdk_window_get_scale_factor(native)](const std::vector<GdkRectangle>& areas) {
+  auto rects_of = [](const std::vector<PixelEdges>& areas) {
     std::vector<XRectangle> out;
     for (const auto& a : areas) {
-      out.push_back(XRectangle{static_cast<short>(a.x * scale), static_cast<short>(a.y * scale),
-                               static_cast<unsigned short>(a.width * scale),
-                               static_cast<unsigned short>(a.height * scale)});
+      if (auto rect = x_rectangle(a)) out.push_back(*rect);
     }
     return out;
   };
@@ -714,7 +756,9 @@ void GtkShell::set_overlay_region(const std::vector<PixelEdges>& region) {
     for (const auto& edges : region) {
       if (edges.right <= edges.left || edges.bottom <= edges.top) continue;
       int left = edges.left / scale, top = edges.top / scale;
-      shell.overlay_region_.push_back(GdkRectangle{left, top, edges.right / scale - left, edges.bottom / scale - top});
+      // In 64 bits: from one end of the range to the other is more than an int.
+      shell.overlay_region_.push_back(GdkRectangle{left, top, held_edge(std::int64_t{edges.right / scale} - left),
+                                                   held_edge(std::int64_t{edges.bottom / scale} - top)});
     }
     shell.shape_overlay();
     shell.sync_overlay_mapped();
@@ -747,6 +791,86 @@ void GtkShell::sync_overlay_mapped() {
   } else {
     gtk_widget_hide(widget);
   }
+}
+
+WindowHandle GtkShell::price_window_handle() { return window_handle(kPriceWindow); }
+
+void GtkShell::place_price_window(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                  double scale) {
+  later([x, y, width, height, scale](GtkShell& shell) {
+    auto it = shell.windows_.find(kPriceWindow);
+    if (it == shell.windows_.end()) return;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_monitor_at_point(display, x, y) : nullptr;
+    int monitor_scale = monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+    // A zoom that is no positive number would leave the page unreadable:
+    // the page keeps the zoom it had.
+    if (std::isfinite(scale) && scale > 0) webkit_web_view_set_zoom_level(it->second.view, scale / monitor_scale);
+    // The window system takes no empty window.
+    const GdkRectangle area{x / monitor_scale, y / monitor_scale, std::max(1, width / monitor_scale),
+                            std::max(1, height / monitor_scale)};
+    GtkWidget* widget = it->second.window;
+    GtkWindow* window = GTK_WINDOW(widget);
+    const bool moved = !shell.price_area_ || !gdk_rectangle_equal(&*shell.price_area_, &area);
+    shell.price_area_ = area;
+    // Moved while unmapped, as the overlay is, so that it is first shown
+    // where it belongs. GTK forgets a hidden window's place, so the move is
+    // made at every showing.
+    if (moved) gtk_widget_hide(widget);
+    gtk_window_move(window, area.x, area.y);
+    // GTK gives a window that is not resizable the size its view would like,
+    // the size of the page as laid out at the last placement, so it could
+    // never shrink. Resizable for GTK instead, and held at the size asked for
+    // by its hints, which keep the window manager and the player from
+    // resizing it as well.
+    gtk_window_set_resizable(window, TRUE);
+    GdkGeometry exact{};
+    exact.min_width = exact.max_width = area.width;
+    exact.min_height = exact.max_height = area.height;
+    gtk_window_set_geometry_hints(window, nullptr, &exact,
+                                  static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    gtk_widget_set_size_request(GTK_WIDGET(it->second.view), area.width, area.height);
+    gtk_window_resize(window, area.width, area.height);
+    gtk_widget_show(GTK_WIDGET(it->second.view));
+    gtk_widget_show(widget);
+  });
+}
+
+void GtkShell::set_price_region(double scale, const std::vector<PriceArea>& areas) {
+  later([edges = region_edges(scale, areas)](GtkShell& shell) {
+    shell.shape_window_pixels(kPriceWindow, edges, edges);
+  });
+}
+
+void GtkShell::set_price_focusable(bool focusable) {
+  later([focusable](GtkShell& shell) {
+    // Only whether it may take the focus: a showing never gives it the focus.
+    if (GtkWindow* window = shell.window(kPriceWindow)) gtk_window_set_accept_focus(window, focusable);
+  });
+}
+
+void GtkShell::keep_price_on_top() {
+  later([](GtkShell& shell) {
+    if (GtkWindow* window = shell.window(kPriceWindow)) gtk_window_set_keep_above(window, TRUE);
+  });
+}
+
+void GtkShell::put_price_above_game(WindowHandle game) {
+  later([game](GtkShell& shell) {
+    GtkWindow* window = shell.window(kPriceWindow);
+    if (!window) return;
+    gtk_window_set_keep_above(window, FALSE);
+    stack_just_above(shell.window_handle(kPriceWindow), game);
+  });
+}
+
+void GtkShell::park_price_window() {
+  // Window managers here keep windows on screen, so the far-off corner that
+  // parks a window elsewhere would bring it back to the screen's edge:
+  // unmapped instead, until the next placement maps it.
+  later([](GtkShell& shell) {
+    if (GtkWindow* window = shell.window(kPriceWindow)) gtk_widget_hide(GTK_WIDGET(window));
+  });
 }
 
 void GtkShell::accept_second_start() {

@@ -23,6 +23,7 @@
 #include "platform/linux/web_pages.h"
 #include "shell/window_placement.h"
 #include "shell/window_records.h"
+#include "trade/price_window.h"
 
 typedef struct _AppIndicator AppIndicator;
 
@@ -30,7 +31,7 @@ namespace brindlet {
 
 class X11Keys;
 
-class GtkShell : public WindowShell, public ShellServices, public OverlayWindowShell {
+class GtkShell : public WindowShell, public ShellServices, public OverlayWindowShell, public PriceWindowShell {
  public:
   GtkShell();
   ~GtkShell() override;
@@ -55,12 +56,22 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   bool window_shown(std::string_view label) override;
   std::optional<Placement> main_window_placement() override;
   OverlayWindowShell* overlay_window() override { return this; }
+  PriceWindowShell* price_window() override { return this; }
 
   void place_overlay(const OverlayFrame& frame) override;
   void hide_overlay() override;
   void set_overlay_region(const std::vector<PixelEdges>& region) override;
   void set_overlay_passes_clicks(bool passes) override;
   void on_main_thread(std::function<void()> work) override;
+
+  WindowHandle price_window_handle() override;
+  void place_price_window(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                          double scale) override;
+  void set_price_region(double scale, const std::vector<PriceArea>& areas) override;
+  void set_price_focusable(bool focusable) override;
+  void keep_price_on_top() override;
+  void put_price_above_game(WindowHandle game) override;
+  void park_price_window() override;
 
   // The tray menu's items by id; unknown ids do nothing.
   void on_tray_menu(std::string_view id);
@@ -119,6 +130,9 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   // Runs `work` on the main thread (at once when called there), unless the
   // shell is gone by then.
   void later(std::function<void(GtkShell&)> work);
+  // shape_window's work, with the areas in the window's physical pixels.
+  void shape_window_pixels(std::string_view label, const std::vector<PixelEdges>& drawn,
+                           const std::vector<PixelEdges>& clickable);
   // The overlay's shapes: drawn where its region is; clickable there too
   // unless it passes clicks.
   void shape_overlay();
@@ -150,6 +164,7 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   std::vector<GdkRectangle> overlay_region_;  // logical pixels
   std::optional<GdkRectangle> overlay_area_;  // over the game; none while hidden
   bool overlay_passes_clicks_ = true;
+  std::optional<GdkRectangle> price_area_;  // logical pixels, as last placed
   std::optional<Placement> saved_placement_;
   Placement normal_;
   GMainLoop* loop_ = nullptr;

@@ -1,0 +1,372 @@
+// The price window's operations in the whole program, run in this process on
+// a private X session: where placing puts it, its drawn and clickable areas,
+// parking, its focus, and its place among the windows while the player is
+// elsewhere. The calls come from another thread, as the price check makes
+// them.
+#include <gtest/gtest.h>
+
+#include "platform/linux/desktop_parts.h"
+#include "platform/linux/gtk_shell.h"
+#include "platform/linux/x11_platform.h"
+#include "support/standin_game.h"
+#include "support/web_test.h"
+#include "support/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::pump_for;
+using testing::pump_until;
+using testing::wait_loaded;
+
+// A second Xlib connection: reads what the window manager and other
+// programs see.
+class Observer {
+ public:
+  Observer() : display_(XOpenDisplay(nullptr)) {}
+  ~Observer() { XCloseDisplay(display_); }
+  Display* display() const { return display_; }
+
+  std::vector<unsigned long> longs(Window w, const char* property, Atom type) const {
+    std::vector<unsigned long> out;
+    Atom got;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, property, False), 0, 1024, False, type, &got, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+      auto* values = reinterpret_cast<unsigned long*>(data);
+      out.assign(values, values + count);
+      XFree(data);
+    }
+    return out;
+  }
+
+  bool kept_above(Window w) const {
+    Atom above = XInternAtom(display_, "_NET_WM_STATE_ABOVE", False);
+    auto state = longs(w, "_NET_WM_STATE", XA_ATOM);
+    return std::find(state.begin(), state.end(), above) != state.end();
+  }
+
+  // The managed windows, bottom first.
+  std::vector<unsigned long> stacking() const {
+    return longs(DefaultRootWindow(display_), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+  }
+  // Where the window stands in the stacking, 0 at the bottom; -1 when absent.
+  long stack_place(Window w) const {
+    auto order = stacking();
+    auto it = std::find(order.begin(), order.end(), w);
+    return it == order.end() ? -1 : static_cast<long>(it - order.begin());
+  }
+
+  Window active() const {
+    auto v = longs(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return v.empty() ? 0 : v[0];
+  }
+
+  bool viewable(Window w) const {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+  }
+
+  std::pair<int, int> size(Window w) const {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, w, &a);
+    return {a.width, a.height};
+  }
+
+  std::pair<int, int> origin(Window w) const {
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  bool takes_focus(Window w) const {
+    XWMHints* hints = XGetWMHints(display_, w);
+    if (!hints) return true;
+    bool input = !(hints->flags & InputHint) || hints->input;
+    XFree(hints);
+    return input;
+  }
+
+  void click(int x, int y) const {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  struct Rect {
+    int x, y, width, height;
+    bool operator==(const Rect&) const = default;
+  };
+  std::vector<Rect> shape(Window w, int kind) const {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display_, w, kind, &count, &ordering);
+    std::vector<Rect> out;
+    for (int i = 0; i < count; ++i) out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+    if (rects) XFree(rects);
+    return out;
+  }
+
+ private:
+  Display* display_;
+};
+
+Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
+
+// Makes the call on a thread of its own, as the price check does; the call
+// must return without the main loop running.
+void from_another_thread(const std::function<void()>& call) { std::thread(call).join(); }
+
+// The stand-in game, 800 x 600, brought to the front.
+struct GameInFront {
+  testing::StandinGame game{testing::StandinGame::Options{"PathOfExile.exe", {"--size", "800x600"}}};
+  std::unique_ptr<X11Platform> platform = X11Platform::open();
+  std::optional<ScreenPoint> origin;  // of its client area
+
+  bool ready() {
+    if (game.window() == 0 || !platform) return false;
+    platform->bring_to_front(game.window());
+    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, 5000)) return false;
+    origin = platform->client_origin(game.window());
+    return origin.has_value();
+  }
+
+  // Whether the game reported a press of the left button after line `from`.
+  bool saw_click(std::size_t from) const {
+    auto lines = game.lines();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      if (lines[i].starts_with("button down 1")) return true;
+    }
+    return false;
+  }
+};
+
+class PriceWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::XSession::start(); }
+
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("brindlet-price-window-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "run");
+    chmod((root_ / "run").c_str(), 0700);
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Runs the program in this process; `script` runs once it is up, with the
+  // shell's price window and its X window, then the program quits.
+  void run_program(const std::function<void(GtkShell&, PriceWindowShell&, Window)>& script) {
+    DesktopParts desktop = linux_desktop_parts(true);
+    GtkShell shell;
+    shell.on_ready = [&] {
+      EXPECT_TRUE(wait_loaded(shell.view("main")));
+      PriceWindowShell* price = shell.services().price_window();
+      EXPECT_NE(price, nullptr);
+      if (price) {
+        Window window = xid(shell.window("price"));
+        EXPECT_EQ(price->price_window_handle(), window);
+        script(shell, *price, window);
+      }
+      shell.on_tray_menu("quit");
+    };
+    EXPECT_EQ(run({"brindlet"}, shell, desktop), 0);
+  }
+
+  fs::path root_;
+};
+
+TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkingTakesItAway) {
+  Observer x;
+  run_program([&](GtkShell& shell, PriceWindowShell& price, Window window) {
+    Window main = xid(shell.window("main"));
+    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    EXPECT_FALSE(x.viewable(window));
+
+    from_another_thread([&] { price.place_price_window(300, 200, 500, 700, 1.5); });
+    ASSERT_TRUE(pump_until([&] {
+      return x.viewable(window) && x.origin(window) == std::make_pair(300, 200) &&
+             x.size(window) == std::make_pair(500, 700);
+    }, 5000)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
+              << x.size(window).second;
+    // One page pixel is 1.5 physical pixels on this monitor of scale 1.
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(shell.view("price")), 1.5);
+    EXPECT_TRUE(x.kept_above(window));
+    pump_for(300);
+    EXPECT_EQ(x.active(), main);
+
+    // Placed elsewhere while shown, smaller: it moves and shrinks.
+    from_another_thread([&] { price.place_price_window(320, 180, 450, 600, 1.5); });
+    ASSERT_TRUE(pump_until([&] {
+      return x.viewable(window) && x.origin(window) == std::make_pair(320, 180) &&
+             x.size(window) == std::make_pair(450, 600);
+    }, 5000)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
+              << x.size(window).second;
+
+    // Parked, it leaves the screen; the next placement brings it back there.
+    from_another_thread([&] { price.park_price_window(); });
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(window); }, 5000));
+    from_another_thread([&] { price.place_price_window(40, 60, 647, 400, 1.0); });
+    ASSERT_TRUE(pump_until([&] {
+      return x.viewable(window) && x.origin(window) == std::make_pair(40, 60) &&
+             x.size(window) == std::make_pair(647, 400);
+    }, 5000)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
+              << x.size(window).second;
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(shell.view("price")), 1.0);
+
+    // Parked and placed again where it stood: back at that place.
+    from_another_thread([&] { price.park_price_window(); });
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(window); }, 5000));
+    from_another_thread([&] { price.place_price_window(40, 60, 647, 400, 1.0); });
+    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
+    pump_for(300);
+    EXPECT_EQ(x.origin(window), std::make_pair(40, 60));
+    EXPECT_EQ(x.size(window), std::make_pair(647, 400));
+    EXPECT_EQ(x.active(), main);
+  });
+}
+
+TEST_F(PriceWindow, TheRegionIsThePagesRectanglesAtTheScale) {
+  Observer x;
+  using Rect = Observer::Rect;
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    double scale;
+    std::vector<PriceArea> areas;
+    std::vector<Rect> region;
+  };
+  const Case cases[] = {
+      {"halves go away from zero", 1, {{10.5, 20.5, 100, 50}}, {{11, 21, 100, 50}}},
+      {"below zero too", 1, {{-2.5, -0.5, 10, 10}}, {{-3, -1, 11, 11}}},
+      {"page pixels times the scale", 1.5, {{0, 0, 10, 10}}, {{0, 0, 15, 15}}},
+      {"edges between pixels", 1.25, {{10.4, 20.5, 100, 50}}, {{13, 26, 125, 62}}},
+      {"several rectangles", 1, {{0, 0, 10, 10}, {30, 0, 10, 10}}, {{0, 0, 10, 10}, {30, 0, 10, 10}}},
+      // Held at the window system's largest coordinate, not wrapped round.
+      {"a huge width", 1, {{0, 0, 1e12, 10}}, {{0, 0, 32767, 10}}},
+      {"a width that is no number", 1, {{5, 5, kNaN, 10}}, {}},
+      {"a scale that is no number", kNaN, {{0, 0, 10, 10}}, {}},
+      {"no rectangles", 1, {}, {}},
+  };
+  run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
+    from_another_thread([&] { price.place_price_window(100, 100, 647, 400, 1.0); });
+    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      // A different region first, so that each case's own shows it was set.
+      from_another_thread([&] { price.set_price_region(1, {{1, 2, 3, 4}}); });
+      ASSERT_TRUE(pump_until([&] { return x.shape(window, ShapeInput) == std::vector<Rect>{{1, 2, 3, 4}}; }, 2000));
+      from_another_thread([&] { price.set_price_region(c.scale, c.areas); });
+      EXPECT_TRUE(pump_until([&] { return x.shape(window, ShapeInput) == c.region; }, 2000));
+      EXPECT_EQ(x.shape(window, ShapeBounding), c.region);
+    }
+  });
+}
+
+TEST_F(PriceWindow, OnlyTheRegionTakesClicksAndAnEmptyOneLetsAllThrough) {
+  Observer x;
+  run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
+    const int left = front.origin->x + 100, top = front.origin->y + 50;
+    // Over the game, 400 x 300, a card of 100 x 100 page pixels at its corner.
+    from_another_thread([&] {
+      price.set_price_region(2, {{0, 0, 50, 50}});
+      price.place_price_window(left, top, 400, 300, 2);
+    });
+    ASSERT_TRUE(pump_until([&] { return x.viewable(window) && x.origin(window) == std::make_pair(left, top); }, 5000));
+    pump_for(300);  // the window manager copies the shape to its frame in its own time
+
+    std::size_t from = front.game.line_count();
+    x.click(left + 50, top + 50);
+    pump_for(400);
+    EXPECT_FALSE(front.saw_click(from)) << "the card took the click";
+    from = front.game.line_count();
+    x.click(left + 200, top + 200);
+    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, 3000)) << "beside the card the game has it";
+
+    from_another_thread([&] { price.set_price_region(2, {}); });
+    ASSERT_TRUE(pump_until([&] { return x.shape(window, ShapeInput).empty(); }, 2000));
+    pump_for(300);
+    from = front.game.line_count();
+    x.click(left + 50, top + 50);
+    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, 3000)) << "nothing is left to take it";
+    EXPECT_TRUE(x.viewable(window));
+  });
+}
+
+TEST_F(PriceWindow, ItTakesTheFocusOnlyWhileFocusable) {
+  Observer x;
+  run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
+    from_another_thread([&] { price.place_price_window(50, 50, 647, 400, 1); });
+    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
+    EXPECT_FALSE(x.takes_focus(window));
+
+    from_another_thread([&] { price.set_price_focusable(true); });
+    ASSERT_TRUE(pump_until([&] { return x.takes_focus(window); }, 2000));
+    front.platform->bring_to_front(window);
+    EXPECT_TRUE(pump_until([&] { return x.active() == window; }, 3000));
+
+    from_another_thread([&] { price.set_price_focusable(false); });
+    EXPECT_TRUE(pump_until([&] { return !x.takes_focus(window); }, 2000));
+  });
+}
+
+TEST_F(PriceWindow, JustAboveTheGameItLeavesTheTopBandAndStandsOverTheGame) {
+  Observer x;
+  run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
+    const Window game = front.game.window();
+    from_another_thread([&] { price.place_price_window(front.origin->x + 100, front.origin->y + 50, 647, 400, 1); });
+    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
+    ASSERT_TRUE(x.kept_above(window));
+
+    from_another_thread([&] { price.put_price_above_game(game); });
+    EXPECT_TRUE(pump_until([&] {
+      return !x.kept_above(window) && x.stack_place(window) > x.stack_place(game);
+    }, 5000)) << "game " << x.stack_place(game) << ", price " << x.stack_place(window);
+
+    // Out of the top band, the game raised comes over it; asked again, it
+    // stands just above the game.
+    front.platform->bring_to_front(game);
+    ASSERT_TRUE(pump_until([&] { return x.stack_place(game) > x.stack_place(window); }, 5000));
+    from_another_thread([&] { price.put_price_above_game(game); });
+    EXPECT_TRUE(pump_until([&] { return x.stack_place(window) == x.stack_place(game) + 1; }, 5000))
+        << "game " << x.stack_place(game) << ", price " << x.stack_place(window);
+    EXPECT_FALSE(x.kept_above(window));
+
+    // Back above every window, the game raised or not.
+    from_another_thread([&] { price.keep_price_on_top(); });
+    EXPECT_TRUE(pump_until([&] { return x.kept_above(window); }, 5000));
+    front.platform->bring_to_front(game);
+    pump_for(300);
+    EXPECT_GT(x.stack_place(window), x.stack_place(game));
+  });
+}
+
+}  // namespace
+}  // namespace brindlet
