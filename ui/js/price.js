@@ -1,0 +1,915 @@
+// The price window: the rail of checks, the card of the active check with
+// its summary and sellers, the countdown while the trade site limits
+// searches, typing mode and the areas the window shows. The backend keeps
+// the checks and the window's state; this page draws each view it is sent.
+'use strict';
+
+const ROWS = 6;
+const COLUMNS = 3;
+// Currency pictures come from the game's image host and nowhere else.
+const IMAGE_ORIGIN = 'https://web.poecdn.com/';
+
+// Value columns for the totals of a search: head text and tooltip.
+const TOTALS = {
+  dps: ['DPS', 'Damage per second'],
+  pdps: ['pDPS', 'Physical damage per second'],
+  edps: ['eDPS', 'Elemental damage per second'],
+  resistance: ['Res', 'Total resistance, with chaos'],
+  life: ['Life', 'Total life, with 2 for each Strength'],
+  es: ['ES', 'Energy shield'],
+  mana: ['Mana', 'Total mana, with 2 for each Intelligence'],
+  attributes: ['Attr', 'Total Strength, Dexterity and Intelligence'],
+};
+// pDPS and eDPS read the same in every language.
+const FIXED_HEADS = new Set(['pDPS', 'eDPS']);
+
+// Title and text of the card for a check without a result; a text of null
+// stands for the animated bar.
+const MESSAGES = {
+  searching: ['Searching the trade site', null],
+  limited: ['Too many searches at once', ''],
+  empty: ['No one is selling this', 'Switch a filter off, or drag a diamond left.'],
+  no_item: ['No item under your cursor', 'Point at an item, then press {0}.'],
+  learning: ["Getting item names in your game's language", null],
+  unlearned: ["Can't get item names in your game's language", 'Check your internet, then press {0} again.'],
+  unknown_item: ["This item isn't on the trade site", "Its price can't be looked up."],
+  offline: ["Can't reach the trade site", 'Check your internet, then press {0} again.'],
+  refused: ['The trade site turned this down', ''],
+};
+const WARNED = new Set(['limited', 'offline', 'refused', 'unlearned']);
+
+const TILE_TEXT = {
+  searching: 'Searching',
+  empty: 'None listed',
+  unknown_item: 'No price',
+  offline: 'No connection',
+  refused: 'No answer',
+};
+
+const PIN = 'M7 2h6l-1 6 3 3H5l3-3zM10 11v7';
+const BUBBLE = 'M3 4h14v9H9l-4 3v-3H3z';
+const ARROW = 'M5 15L15 5M8 5h7v7';
+
+let view = null;
+// Per-check memory, by check id.
+const edits = new Map();
+const found = new Map();
+const sorts = new Map();
+const paid = new Map();
+
+let shownId = null;
+// Counts size changes: a later change makes the waiting steps of an
+// earlier one void.
+let paint = 0;
+let clock = 0;
+let typing = false;
+// The view last taken, as text: an equal one changes nothing.
+let takenText = null;
+// Set while the window is hidden and a view waits to be drawn.
+let owed = false;
+// The view drawn last.
+let lastDrawn = null;
+// What each part was last drawn from, so an unchanged part is not redrawn.
+const drawn = { title: '', summary: '', sellers: '', actions: '' };
+const tiles = new Map();
+// Set when a new view changed something drawn, so the card is measured.
+let touched = false;
+// The sellers table's cells by listing id, for the slide of a sort.
+let lines = new Map();
+
+const card = $('card');
+const rail = $('rail');
+
+$('pin').append(icon(PIN));
+$('close').append(icon(CROSS));
+
+const pending = (check) => check.state === 'searching' || check.state === 'limited';
+const itemless = (check) => check.state === 'no_item' || check.state === 'learning' || check.state === 'unlearned';
+
+function same(a, b) {
+  const text = (s) => JSON.stringify(s, (key, value) => (key === 'status' ? undefined : value));
+  return text(a) === text(b);
+}
+
+function active() {
+  if (!view) return null;
+  return view.checks.find((c) => c.id === view.active) || null;
+}
+
+function byId(id) {
+  return view ? view.checks.find((c) => c.id === id) || null : null;
+}
+
+function picture(image) {
+  return coin(typeof image === 'string' && image.startsWith(IMAGE_ORIGIN) ? image : undefined);
+}
+
+function seconds(until) {
+  return Math.max(1, Math.ceil((until - Date.now()) / 1000));
+}
+
+function home() {
+  return { transform: 'none', opacity: 1 };
+}
+
+function away() {
+  const dx = view && view.from_left ? -card.offsetWidth : card.offsetWidth;
+  return { transform: 'translateX(' + dx + 'px)', opacity: stillness.matches ? 0 : 1 };
+}
+
+// A new view, from the event "price" or the answer of price_view.
+function show(next) {
+  if (!next || typeof next !== 'object' || !Array.isArray(next.checks)) return;
+  const text = JSON.stringify(next);
+  if (text === takenText) return;
+  takenText = text;
+  const before = view;
+  view = next;
+  const ids = new Set(next.checks.map((c) => c.id));
+  for (const memory of [edits, found, sorts, paid]) {
+    for (const id of [...memory.keys()]) if (!ids.has(id)) memory.delete(id);
+  }
+  for (const check of next.checks) {
+    const old = before ? before.checks.find((c) => c.id === check.id) : null;
+    const copy = edits.get(check.id);
+    if (check.search) {
+      const rerun = old && !pending(old) && pending(check) && copy && !same(copy, check.search);
+      const changed = old && old.search && !same(check.search, old.search) && copy && !same(check.search, copy);
+      if (rerun || changed || !copy) edits.set(check.id, structuredClone(check.search));
+    } else {
+      edits.delete(check.id);
+    }
+    if (check.state === 'found' || check.state === 'stack') found.set(check.id, check);
+    else if (!pending(check)) found.delete(check.id);
+  }
+  if (document.hidden) {
+    owed = true;
+    stopClock();
+    return;
+  }
+  draw();
+}
+
+function draw() {
+  owed = false;
+  const before = lastDrawn;
+  lastDrawn = view;
+  if (view.shown === 'hidden') {
+    hide();
+    return;
+  }
+  const turned = Boolean(before && before.from_left !== view.from_left);
+  document.body.classList.toggle('from-left', Boolean(view.from_left));
+  // The height the card may take is a size change of its own.
+  touched = !before || before.max_height !== view.max_height;
+  buildRail();
+  const check = active();
+  if (view.shown !== 'card' || !check) {
+    countDown();
+    // A rail that stayed as it was needs no new report.
+    if (touched || card.classList.contains('open') || !before || before.shown === 'hidden') fold();
+    return;
+  }
+  const open = card.classList.contains('open');
+  const fresh = !open || shownId !== check.id;
+  const oldId = shownId;
+  const oldState = open && !fresh ? drawn.state : null;
+  if (fresh) stopTyping();
+  const height = open ? card.offsetHeight : 0;
+  buildCard(check);
+  countDown();
+  if (!open || turned) {
+    slideOpen();
+    return;
+  }
+  if (fresh) {
+    const order = view.checks.map((c) => c.id);
+    const dy = order.indexOf(check.id) > order.indexOf(oldId) ? 14 : -14;
+    for (const part of card.children) {
+      if (!part.hidden) animate(part, { transform: 'translateY(' + dy + 'px)', opacity: 0 }, home(), 200);
+    }
+  } else if (oldState !== check.state) {
+    for (const part of [$('summary'), $('sellers')]) animate(part, { opacity: 0.2 }, { opacity: 1 }, 200);
+  } else if (!touched) {
+    return;
+  }
+  resize(height);
+}
+
+// Opens the card from outside the window, once its size is reported.
+async function slideOpen() {
+  const mine = ++paint;
+  const height = measure();
+  fit(height);
+  await new Promise((ok) => requestAnimationFrame(ok));
+  if (mine !== paint) return;
+  card.classList.add('open');
+  animate(card, away(), home(), 240);
+}
+
+// The card leaves; the rail stays.
+async function fold() {
+  stopTyping();
+  const mine = ++paint;
+  if (card.classList.contains('open')) {
+    fit(card.offsetHeight);
+    await animate(card, home(), away(), 160);
+    if (mine !== paint) return;
+  }
+  closeCard();
+  fit(0);
+}
+
+async function hide() {
+  stopClock();
+  stopTyping();
+  const mine = ++paint;
+  const motion = [animate(rail, { opacity: 1 }, { opacity: 0 }, 160)];
+  if (card.classList.contains('open')) motion.push(animate(card, home(), away(), 160));
+  await Promise.all(motion);
+  if (mine !== paint) return;
+  closeCard();
+  rail.replaceChildren();
+  tiles.clear();
+}
+
+function closeCard() {
+  card.classList.remove('open');
+  card.style.height = '';
+  shownId = null;
+  for (const key of Object.keys(drawn)) drawn[key] = '';
+}
+
+// The card's natural height, capped at the window's, fixed on the card.
+function measure() {
+  for (const a of card.getAnimations()) if (a.effect && a.effect.getKeyframes().some((k) => 'height' in k)) a.finish();
+  card.style.height = '';
+  const cap = view && view.max_height > 0 ? view.max_height : Infinity;
+  const height = Math.min(card.offsetHeight, Math.floor(cap));
+  card.style.height = height + 'px';
+  return height;
+}
+
+async function resize(before) {
+  const mine = ++paint;
+  const height = measure();
+  if (before !== height) animate(card, { height: before + 'px' }, { height: height + 'px' }, 200);
+  fit(Math.max(before, height));
+  if (height >= before) return;
+  await Promise.all(card.getAnimations({ subtree: true }).map((a) => a.finished.catch(() => {})));
+  if (mine === paint) fit(height);
+}
+
+// Tells the backend which parts of the window are drawn, so that the rest
+// lets clicks through to the game.
+function fit(height) {
+  const areas = [];
+  for (const tile of rail.children) {
+    areas.push([rail.offsetLeft, tile.offsetTop, tile.offsetWidth, tile.offsetHeight]);
+  }
+  if (height > 0) areas.push([card.offsetLeft, 0, card.offsetWidth, height]);
+  invoke('price_fit', { areas }).catch(() => {});
+}
+
+// --- Rail ---
+
+function tileCost(check) {
+  if (check.state === 'limited') return el('span', { class: 'cost warn' }, tr('Waits {0} s', seconds(check.until)));
+  if (check.state === 'stack') {
+    const price = paidIn(check);
+    if (!price) return el('span', { class: 'cost quiet' });
+    const shown = money({ amount: price.whole, currency: price.currency }, check.currencies);
+    return el('span', { class: 'cost' }, picture(shown.image), shown.text);
+  }
+  if (check.state === 'found') {
+    if (!check.estimate) return el('span', { class: 'cost quiet' }, tr('No price'));
+    const shown = money(check.estimate.price, check.currencies);
+    return el('span', { class: 'cost' }, picture(shown.image), shown.text);
+  }
+  const text = TILE_TEXT[check.state];
+  return el('span', { class: 'cost quiet' }, text ? tr(text) : '');
+}
+
+function costKey(check) {
+  if (check.state === 'limited') return 'limited';
+  if (check.state === 'stack') return JSON.stringify([paidIn(check), check.currencies]);
+  if (check.state === 'found') return JSON.stringify([check.estimate, check.currencies]);
+  return check.state;
+}
+
+function makeTile(id) {
+  const open = el('button', { type: 'button', class: 'open', onclick: () => invoke('price_open', { id }).catch(() => {}) });
+  const pin = el('button', {
+    type: 'button',
+    class: 'icon pin',
+    onclick: () => invoke('price_pin', { id, pinned: pin.getAttribute('aria-pressed') !== 'true' }).catch(() => {}),
+  });
+  pin.append(icon(PIN));
+  const name = el('span', { class: 'name cut' });
+  open.append(name);
+  const node = el('div', { class: 'tile', role: 'listitem' }, open, pin);
+  return { node, open, pin, name, cost: null, costKey: null };
+}
+
+function buildRail() {
+  const titled = view.checks.filter((c) => c.title);
+  const wanted = titled.length >= 2 || view.shown === 'rail' || titled.some((c) => c.pinned) ? titled : [];
+  const tops = new Map([...tiles].map(([id, t]) => [id, t.node.offsetTop]));
+  const keep = new Set(wanted.map((c) => c.id));
+  for (const [id, tile] of [...tiles]) {
+    if (!keep.has(id)) {
+      tile.node.remove();
+      touched = true;
+      tiles.delete(id);
+    }
+  }
+  const added = [];
+  wanted.forEach((check, place) => {
+    let tile = tiles.get(check.id);
+    if (!tile) {
+      tile = makeTile(check.id);
+      tiles.set(check.id, tile);
+      added.push(tile.node);
+      touched = true;
+    }
+    if (rail.children[place] !== tile.node) {
+      rail.insertBefore(tile.node, rail.children[place] || null);
+      touched = true;
+    }
+    drawTile(tile, check);
+  });
+  const dx = view.from_left ? -24 : 24;
+  for (const [id, tile] of tiles) {
+    if (added.includes(tile.node)) {
+      animate(tile.node, { transform: 'translateX(' + dx + 'px)', opacity: 0 }, home(), 200);
+    } else if (tops.get(id) !== tile.node.offsetTop) {
+      animate(tile.node, { transform: 'translateY(' + (tops.get(id) - tile.node.offsetTop) + 'px)' }, { transform: 'none' }, 200);
+    }
+  }
+  rail.classList.toggle('tight', view.max_height > 0 && rail.offsetHeight > view.max_height);
+}
+
+function drawTile(tile, check) {
+  const title = check.title;
+  setText(tile.name, title.name || title.base || '');
+  setAttr(tile.name, 'class', 'name cut ' + title.rarity);
+  const now = view.shown === 'card' && check.id === view.active;
+  tile.node.classList.toggle('now', now);
+  if (now) setAttr(tile.open, 'aria-current', 'true');
+  else if (tile.open.hasAttribute('aria-current')) tile.open.removeAttribute('aria-current');
+  if (now && check.pinned) setAttr(tile.open, 'data-tip', tr('Fold this card'));
+  else if (tile.open.hasAttribute('data-tip')) tile.open.removeAttribute('data-tip');
+  setAttr(tile.pin, 'aria-pressed', check.pinned);
+  const pinText = check.pinned ? tr('Unpin') : tr('Pin');
+  setAttr(tile.pin, 'aria-label', pinText);
+  setAttr(tile.pin, 'data-tip', pinText);
+  setShown(tile.pin, check.pinned || view.can_pin);
+  const key = costKey(check);
+  if (key !== tile.costKey) {
+    const cost = tileCost(check);
+    const existing = tile.cost !== null;
+    if (tile.cost) tile.cost.replaceWith(cost);
+    else tile.open.append(cost);
+    tile.cost = cost;
+    tile.costKey = key;
+    touched = true;
+    if (existing) animate(cost, { opacity: 0 }, { opacity: 1 }, 180);
+  }
+}
+
+// --- Card ---
+
+function buildCard(check) {
+  shownId = check.id;
+  drawn.state = check.state;
+  buildTitle(check);
+  buildSummary(check);
+  buildSellers(check);
+  const key = JSON.stringify([edits.has(check.id), pending(check), itemless(check)]);
+  if (key !== drawn.actions) {
+    drawn.actions = key;
+    touched = true;
+    setShown($('again'), edits.has(check.id));
+    $('again').disabled = pending(check);
+    setShown($('actions'), !itemless(check));
+    card.classList.toggle('bare', itemless(check));
+  }
+}
+
+function buildTitle(check) {
+  const title = check.title;
+  const key = JSON.stringify([check.id, title, check.pinned, view.can_pin]);
+  if (key === drawn.title) return;
+  drawn.title = key;
+  touched = true;
+  const rarity = title ? title.rarity : '';
+  const lines = title ? [title.name, title.base].filter((t) => t) : [tr('Price check')];
+  $('names').replaceChildren(...lines.map((t) => el('div', { class: 'cut' }, t)));
+  setAttr($('title'), 'class', rarity);
+  setAttr($('names'), 'class', rarity);
+  const pin = $('pin');
+  setShown(pin, Boolean(title));
+  setAttr(pin, 'aria-pressed', check.pinned);
+  const locked = !check.pinned && !view.can_pin;
+  setAttr(pin, 'aria-disabled', locked);
+  const tip = check.pinned ? tr('Unpin') : locked ? tr('Unpin another one first') : tr('Keep this open');
+  setAttr(pin, 'aria-label', tip);
+  setAttr(pin, 'data-tip', tip);
+}
+
+// The currency a stack is shown in: the player's choice, else the first.
+function paidIn(check) {
+  const prices = check.prices || [];
+  return prices.find((p) => p.currency === paid.get(check.id)) || prices[0] || null;
+}
+
+function priceLine(price, currencies) {
+  const shown = money(price, currencies);
+  return el('div', { class: 'price' }, picture(shown.image), el('span', {}, shown.text));
+}
+
+function buildSummary(check) {
+  const result = found.get(check.id);
+  const stack = result && result.state === 'stack' ? paidIn(result) : null;
+  const key = JSON.stringify([check.id, check.state, result || null, stack, view.shortcut]);
+  if (key === drawn.summary) return;
+  drawn.summary = key;
+  touched = true;
+  const summary = $('summary');
+  summary.classList.toggle('old', Boolean(result) && pending(check));
+  const line = el('p', { class: 'line' });
+  if (result) {
+    let text;
+    let price;
+    if (result.state === 'stack') {
+      price = stack ? priceLine({ amount: stack.whole, currency: stack.currency }, result.currencies) : el('div', { class: 'price' });
+      const each = stack ? money({ amount: stack.each, currency: stack.currency }, result.currencies).text : '';
+      const size = result.count > 1 ? tr('Stack of {0}, {1} each', result.count, each) : tr('For one');
+      const sellers = stack ? stack.sellers : 0;
+      const sample = stack ? stack.sample : 0;
+      text = size + ', ' + (sellers > sample ? tr('middle of the {0} cheapest', sample) : tr('{0} listed', sellers));
+    } else {
+      const estimate = result.estimate;
+      price = estimate ? priceLine(estimate.price, result.currencies) : el('div', { class: 'price' }, tr('No prices shown'));
+      const total = result.total >= 10000 ? tr('Over 10,000') : Number(result.total).toLocaleString(LOCALE);
+      text = tr('{0} listed', total);
+      if (estimate && estimate.sample > 1) {
+        text += ', ' + (estimate.sample >= result.total ? tr('middle price') : tr('middle of the {0} cheapest', estimate.sample));
+      }
+    }
+    if (check.state === 'searching') text = tr('Searching again');
+    if (check.state === 'limited') line.classList.add('warn');
+    line.textContent = text;
+    summary.replaceChildren(price, line);
+    return;
+  }
+  const [title, said] = MESSAGES[check.state] || ['', ''];
+  const head = el('h2', { class: WARNED.has(check.state) ? 'warn' : '' }, tr(title));
+  if (said === null) {
+    summary.replaceChildren(head, el('div', { class: 'bar' }));
+    return;
+  }
+  if (check.state === 'refused') line.textContent = told(check.message);
+  else if (said) line.textContent = tr(said, view.shortcut);
+  if (check.state === 'limited') line.classList.add('warn');
+  line.classList.toggle('muted', !line.classList.contains('warn'));
+  summary.replaceChildren(head, line);
+}
+
+// A command of the card that failed: its text takes the summary's line.
+function refused(id, error) {
+  if (shownId !== id || !card.classList.contains('open')) return;
+  const line = $('summary').querySelector('.line');
+  if (!line) return;
+  line.className = 'line warn';
+  line.textContent = told(error);
+}
+
+// --- Countdown ---
+
+function stopClock() {
+  clearInterval(clock);
+  clock = 0;
+}
+
+function countDown() {
+  stopClock();
+  if (!view || view.shown === 'hidden' || document.hidden) return;
+  const limited = view.checks.filter((c) => c.state === 'limited');
+  if (limited.length === 0) return;
+  const tick = () => {
+    for (const check of limited) {
+      const tile = tiles.get(check.id);
+      if (tile && tile.cost) setText(tile.cost, tr('Waits {0} s', seconds(check.until)));
+      if (check.id === shownId && card.classList.contains('open')) {
+        const line = $('summary').querySelector('.line');
+        if (line) setText(line, tr('Searches again in {0} s.', seconds(check.until)));
+      }
+    }
+  };
+  tick();
+  clock = setInterval(tick, 500);
+}
+
+// --- Sellers ---
+
+const timeOf = (text) => {
+  const t = Date.parse(text);
+  return Number.isFinite(t) ? t : null;
+};
+
+// The value columns of a found result, at most COLUMNS of them.
+function valueColumns(result) {
+  const search = result.search || { facts: [], stats: [] };
+  const listings = result.listings || [];
+  const columns = [];
+  const covered = new Set();
+  (result.totals || []).forEach((total, i) => {
+    for (const c of total.covers || []) covered.add(c);
+    const [head, tip] = TOTALS[total.id] || [total.id, total.id];
+    columns.push({
+      key: total.id,
+      head: FIXED_HEADS.has(head) ? head : tr(head),
+      tip: tr(tip),
+      own: typeof total.value === 'number' ? Math.round(total.value) : null,
+      lower: false,
+      rises: false,
+      rolls: listings.map((l) => (typeof (l.total_rolls || [])[i] === 'number' ? Math.round(l.total_rolls[i]) : null)),
+    });
+  });
+  const totalIds = new Set((result.totals || []).map((t) => t.id));
+  (search.facts || []).forEach((fact, i) => {
+    if (!fact.enabled || !FACT_LABELS[fact.id] || totalIds.has(fact.id)) return;
+    columns.push({
+      key: fact.id,
+      head: tr(FACT_LABELS[fact.id]),
+      tip: fact.text,
+      own: fact.value,
+      lower: false,
+      rises: false,
+      rolls: listings.map((l) => (l.fact_rolls || [])[i]),
+    });
+  });
+  (search.stats || []).forEach((stat, i) => {
+    const numeric = stat.value !== null && stat.value !== undefined ? true : String(stat.text).includes('#');
+    if (!stat.enabled || covered.has(i) || !numeric) return;
+    const flip = stat.lower && !(stat.value > 0);
+    columns.push({
+      key: stat.ids.join(','),
+      head: label(stat.text),
+      tip: stat.text,
+      own: typeof stat.value === 'number' ? stat.value : null,
+      lower: Boolean(stat.lower),
+      rises: Boolean(stat.lower) && stat.value > 0,
+      rolls: listings.map((l) => {
+        const v = (l.stat_rolls || [])[i];
+        return flip && typeof v === 'number' ? -Math.abs(v) : v;
+      }),
+    });
+  });
+  return columns.slice(0, COLUMNS);
+}
+
+// Rows in the order of the check's sort; rows without a value go last.
+function sorted(rows, valueOf, back) {
+  const valued = [];
+  const rest = [];
+  rows.forEach((row, i) => {
+    const v = valueOf(row, i);
+    if (typeof v === 'number' && !Number.isNaN(v)) valued.push([v, i, row]);
+    else rest.push(row);
+  });
+  valued.sort((a, b) => (a[0] === b[0] ? a[1] - b[1] : back ? b[0] - a[0] : a[0] - b[0]));
+  return valued.map((v) => v[2]).concat(rest);
+}
+
+function sortBy(check, key) {
+  const now = sorts.get(check.id) || { key: 'price', back: false };
+  sorts.set(check.id, now.key === key ? { key, back: !now.back } : { key, back: false });
+  const before = card.offsetHeight;
+  const turned = now.key === key;
+  buildSellers(check, { sorted: key, turned });
+  resize(before);
+}
+
+function headOf(column, sort, count, rises) {
+  const head = column.head;
+  const tip = column.tip || head;
+  if (count < 2) return el('span', { class: 'head', 'data-tip': tip }, head);
+  const on = sort.key === column.key;
+  const lowest = rises !== sort.back;
+  const name = on ? (lowest ? tr('Sort by {0}, now lowest first', head) : tr('Sort by {0}, now highest first', head)) : tr('Sort by {0}', head);
+  return el(
+    'button',
+    {
+      type: 'button',
+      class: on ? 'head sorted' : 'head',
+      'data-key': column.key,
+      'data-tip': tip + '. ' + tr('Click to sort these {0} sellers', count),
+      'aria-label': name,
+    },
+    on ? el('span', { class: lowest ? 'turn up' : 'turn down', 'aria-hidden': 'true' }) : null,
+    el('span', {}, head),
+  );
+}
+
+function visitButton(check, listing) {
+  const tip = listing.whisper
+    ? tr('Write to this seller. The message is filled in, you press Enter')
+    : tr('Open this item on the trade site, then click Travel to Hideout there');
+  const button = el('button', {
+    type: 'button',
+    class: 'icon visit',
+    'data-tip': tip,
+    'aria-label': tip,
+    disabled: pending(check),
+  });
+  button.append(icon(listing.whisper ? BUBBLE : ARROW));
+  button.addEventListener('click', async () => {
+    button.disabled = true;
+    try {
+      await invoke('price_visit', { id: check.id, listing: listing.id });
+    } catch (e) {
+      refused(check.id, e);
+    }
+    const now = byId(check.id);
+    button.disabled = !now || pending(now);
+  });
+  return button;
+}
+
+function ageCell(indexed) {
+  return el('span', { class: 'age muted' }, age(indexed));
+}
+
+function sellerName(name) {
+  return view.sellers ? el('span', { class: 'seller cut' }, name) : null;
+}
+
+// The table of a found result, or of a stack's offers; `motion` says what a
+// click on a head changed.
+function buildSellers(check, motion) {
+  const result = found.get(check.id);
+  const sort = sorts.get(check.id) || { key: 'price', back: false };
+  const stack = result && result.state === 'stack' ? paidIn(result) : null;
+  const key = JSON.stringify([check.id, pending(check), result || null, sort, stack && stack.currency, view.sellers]);
+  const area = $('sellers');
+  area.classList.toggle('old', Boolean(result) && pending(check));
+  if (key === drawn.sellers) return;
+  drawn.sellers = key;
+  touched = true;
+  if (!result) {
+    area.replaceChildren();
+    lines = new Map();
+    return;
+  }
+  const focused = area.contains(document.activeElement) ? document.activeElement.dataset.key : undefined;
+  const before = new Map([...lines].map(([id, cells]) => [id, cells[0].getBoundingClientRect().top]));
+  const table = result.state === 'stack' ? buildStack(check, result, stack, sort) : buildListings(check, result, sort);
+  const count = result.state === 'stack' ? (result.prices || []).length : 0;
+  let group = area.querySelector('.paid');
+  if (group && (group.dataset.check !== String(check.id) || group.childElementCount !== count)) group = null;
+  if (group) markPaid(group, result, stack);
+  else if (count >= 2) group = paidWith(check, result, stack);
+  area.replaceChildren(...[group, table.grid].filter(Boolean));
+  if (focused !== undefined) {
+    const head = area.querySelector('[data-key="' + CSS.escape(focused) + '"]');
+    if (head) head.focus();
+  }
+  if (!motion) {
+    lines = table.lines;
+    return;
+  }
+  const turn = area.querySelector('.head.sorted .turn');
+  if (turn) {
+    if (motion.turned) animate(turn, { transform: 'rotate(180deg)' }, { transform: 'none' }, 200);
+    else animate(turn, { opacity: 0 }, { opacity: 1 }, 200);
+  }
+  for (const [id, cells] of table.lines) {
+    const was = before.get(id);
+    const top = cells[0].getBoundingClientRect().top;
+    for (const cell of cells) {
+      if (was === undefined) animate(cell, { opacity: 0 }, { opacity: 1 }, 200);
+      else if (was !== top) animate(cell, { transform: 'translateY(' + (was - top) + 'px)' }, { transform: 'none' }, 200);
+    }
+  }
+  lines = table.lines;
+}
+
+function buildListings(check, result, sort) {
+  const listings = result.listings || [];
+  const columns = valueColumns(result);
+  const fixed = [
+    { key: 'price', head: tr('Price'), rises: true },
+    { key: 'listed', head: tr('Listed'), rises: true },
+  ];
+  const keys = new Set([...columns.map((c) => c.key), 'price', 'listed']);
+  if (!keys.has(sort.key)) {
+    sorts.delete(check.id);
+    sort = { key: 'price', back: false };
+  }
+  const place = new Map(listings.map((l, i) => [l, i]));
+  const valueOf = (listing) => {
+    const i = place.get(listing);
+    if (sort.key === 'price') return listing.price ? i : null;
+    if (sort.key === 'listed') {
+      const t = timeOf(listing.indexed);
+      return t === null ? null : -t;
+    }
+    const column = columns.find((c) => c.key === sort.key);
+    const v = column.rolls[i];
+    if (typeof v !== 'number') return null;
+    return column.lower ? v : -v;
+  };
+  const count = listings.length;
+  const rows = sorted(listings, valueOf, sort.back).slice(0, view.sellers ? ROWS - 1 : ROWS);
+  const grid = el('div', { class: 'table', style: 'grid-template-columns: 22px 1fr' + ' 53px'.repeat(columns.length) + ' 56px 30px' });
+  grid.append(
+    el('span', {}),
+    headOf(fixed[0], sort, count, true),
+    ...columns.map((c) => headOf(c, sort, count, c.rises)),
+    headOf(fixed[1], sort, count, true),
+    el('span', {}),
+  );
+  const cells = new Map();
+  for (const listing of rows) {
+    const i = place.get(listing);
+    const shown = listing.price ? money(listing.price, result.currencies) : null;
+    const row = [
+      shown ? picture(shown.image) : el('span', { class: 'coin' }),
+      el('span', { class: 'ask' }, el('span', { class: 'cut' }, shown ? shown.text : tr('No price')), sellerName(listing.seller)),
+      ...columns.map((c) => {
+        const v = c.rolls[i];
+        if (typeof v !== 'number') return el('span', { class: 'value' }, '-');
+        const worse = typeof c.own === 'number' && (c.lower ? v > c.own : v < c.own);
+        return el('span', { class: worse ? 'value worse' : 'value' }, number(c.lower ? Math.abs(v) : v));
+      }),
+      ageCell(listing.indexed),
+      visitButton(check, listing),
+    ];
+    grid.append(...row);
+    cells.set(listing.id, row);
+  }
+  return { grid, lines: cells };
+}
+
+// The "Paid with" group: one button per currency sellers ask.
+function paidWith(check, result, chosen) {
+  const group = el('div', { class: 'paid', role: 'group', 'aria-label': tr('Paid with'), 'data-check': check.id });
+  for (const price of result.prices) {
+    const name = money({ amount: 1, currency: price.currency }, result.currencies).text.replace(/^1 /, '');
+    group.append(el('button', { type: 'button', 'data-key': 'paid:' + price.currency, onclick: () => payWith(check.id, price.currency) }, name));
+  }
+  markPaid(group, result, chosen);
+  return group;
+}
+
+function markPaid(group, result, chosen) {
+  const at = result.prices.indexOf(chosen);
+  group.style.setProperty('--count', result.prices.length);
+  group.style.setProperty('--at', at);
+  [...group.children].forEach((button, i) => setAttr(button, 'aria-pressed', i === at));
+}
+
+function payWith(id, currency) {
+  const check = byId(id);
+  const result = found.get(id);
+  if (!check || !result || shownId !== id || paid.get(id) === currency) return;
+  const from = result.prices.indexOf(paidIn(result));
+  paid.set(id, currency);
+  const later = result.prices.findIndex((p) => p.currency === currency) > from;
+  const before = card.offsetHeight;
+  buildSummary(check);
+  buildSellers(check);
+  buildRail();
+  const dx = later ? 14 : -14;
+  for (const part of [$('summary'), $('sellers').querySelector('.table')]) {
+    if (part) animate(part, { transform: 'translateX(' + dx + 'px)', opacity: 0 }, home(), 200);
+  }
+  resize(before);
+}
+
+function buildStack(check, result, chosen, sort) {
+  const offers = chosen ? chosen.offers || [] : [];
+  if (!['price', 'each', 'stock', 'listed'].includes(sort.key)) {
+    sorts.delete(check.id);
+    sort = { key: 'price', back: false };
+  }
+  const valueOf = (offer) => {
+    if (sort.key === 'price' || sort.key === 'each') return offer.each;
+    if (sort.key === 'stock') return typeof offer.stock === 'number' ? -offer.stock : null;
+    const t = timeOf(offer.indexed);
+    return t === null ? null : -t;
+  };
+  const count = offers.length;
+  const rows = sorted(offers, valueOf, sort.back).slice(0, view.sellers ? ROWS - 1 : ROWS);
+  const grid = el('div', { class: 'table stack', style: 'grid-template-columns: 22px 1fr 58px 58px 56px 30px' });
+  grid.append(
+    el('span', {}),
+    headOf({ key: 'price', head: tr('Price') }, sort, count, true),
+    headOf({ key: 'each', head: tr('Each') }, sort, count, true),
+    headOf({ key: 'stock', head: tr('Stock') }, sort, count, false),
+    headOf({ key: 'listed', head: tr('Listed') }, sort, count, true),
+    el('span', {}),
+  );
+  const cells = new Map();
+  for (const offer of rows) {
+    const cost = money({ amount: offer.costs, currency: chosen.currency }, result.currencies);
+    const text = offer.gives > 1 ? tr('{0} for {1}', cost.text, number(offer.gives)) : cost.text;
+    const row = [
+      picture(cost.image),
+      el('span', { class: 'ask' }, el('span', { class: 'cut' }, text), sellerName(offer.seller)),
+      el('span', { class: 'value' }, number(offer.each)),
+      el('span', { class: offer.stock < result.count ? 'value worse' : 'value' }, number(offer.stock)),
+      ageCell(offer.indexed),
+      visitButton(check, offer),
+    ];
+    grid.append(...row);
+    cells.set(offer.id, row);
+  }
+  return { grid, lines: cells };
+}
+
+// --- Actions ---
+
+function searchAgain() {
+  const check = byId(shownId);
+  if (!check || !edits.has(check.id) || pending(check)) return;
+  invoke('price_search', { id: check.id, search: edits.get(check.id) }).catch(() => {});
+}
+
+$('again').addEventListener('click', searchAgain);
+$('site').addEventListener('click', async () => {
+  const id = shownId;
+  if (id === null) return;
+  try {
+    await invoke('price_site', { id });
+  } catch (e) {
+    refused(id, e);
+  }
+});
+$('close').addEventListener('click', () => {
+  if (shownId !== null) invoke('price_close', { id: shownId }).catch(() => {});
+});
+$('pin').addEventListener('click', () => {
+  const check = byId(shownId);
+  if (!check || !check.title || $('pin').getAttribute('aria-disabled') === 'true') return;
+  invoke('price_pin', { id: check.id, pinned: !check.pinned }).catch(() => {});
+});
+card.addEventListener('click', (e) => {
+  const head = e.target instanceof Element ? e.target.closest('button.head') : null;
+  const check = byId(shownId);
+  if (head && check) sortBy(check, head.dataset.key);
+});
+
+// --- Typing mode ---
+
+const isTextBox = (node) => node instanceof Element && node.matches('input:not([type]), input[type="text"], input[type="search"], textarea');
+
+function setTyping(on) {
+  if (typing === on) return;
+  typing = on;
+  invoke('price_typing', { on }).catch(() => {});
+}
+
+// After a focus left an element: typing ends unless a text box has it again.
+function settleTyping() {
+  setTimeout(() => {
+    if (!isTextBox(document.activeElement)) setTyping(false);
+  }, 0);
+}
+
+function stopTyping() {
+  if (isTextBox(document.activeElement)) document.activeElement.blur();
+  if (typing) setTyping(false);
+}
+
+document.addEventListener('pointerdown', (e) => {
+  if (isTextBox(e.target)) setTyping(true);
+}, true);
+document.addEventListener('focusin', (e) => {
+  if (isTextBox(e.target)) setTyping(true);
+});
+document.addEventListener('focusout', settleTyping);
+addEventListener('blur', stopTyping);
+
+// --- Start ---
+
+document.addEventListener('contextmenu', (e) => e.preventDefault());
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden) {
+    stopClock();
+  } else if (owed && view) {
+    draw();
+  } else {
+    countDown();
+  }
+});
+
+listen('price', (e) => show(e.payload));
+invoke('price_view').then(
+  (answer) => {
+    if (view === null) show(answer);
+  },
+  () => {},
+);
