@@ -224,6 +224,7 @@ async function hide() {
   stopClock();
   stopTyping();
   const mine = ++paint;
+  if (!card.classList.contains('open') && rail.childElementCount === 0) return;
   const motion = [animate(rail, { opacity: 1 }, { opacity: 0 }, 160)];
   if (card.classList.contains('open')) motion.push(animate(card, home(), away(), 160));
   await Promise.all(motion);

@@ -1,5 +1,5 @@
 // invoke and listen over the program's bridge object, and without one.
-// On the price page, which makes no calls of its own at load.
+// On the price page; the calls it makes itself at load are left out.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -30,12 +30,15 @@ const ANSWERS = {
 test('invoke resolves with the answer and passes the arguments', () =>
   withContext(browser, async (context) => {
     const page = await openPage(context, server, '/price.html', { bridge: ANSWERS });
-    const r = await page.evaluate(async () => ({
-      version: await invoke('app_version'),
-      config: await invoke('load_config', {}),
-      saved: await invoke('save_config', { config: { volume: 41 }, revision: 3 }),
-      calls: fakeBridge.calls,
-    }));
+    const r = await page.evaluate(async () => {
+      const own = fakeBridge.calls.length;
+      return {
+        version: await invoke('app_version'),
+        config: await invoke('load_config', {}),
+        saved: await invoke('save_config', { config: { volume: 41 }, revision: 3 }),
+        calls: fakeBridge.calls.slice(own),
+      };
+    });
     assert.equal(r.version, ANSWERS.app_version.ok);
     assert.deepEqual(r.config, ANSWERS.load_config.ok);
     assert.equal(r.saved, null);

@@ -557,3 +557,22 @@ test('at start the page draws the answer of price_view unless a view came first,
     assert.equal(await page.evaluate(() => document.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))), false);
   }),
 );
+
+test('the page loads its style sheets and scripts in order, under the policy', () =>
+  withContext(run.browser, async (context) => {
+    const from = run.server.requests.length;
+    const page = await opened(context, FOUND);
+    const loaded = await page.evaluate(() => ({
+      sheets: [...document.styleSheets].map((s) => s.href.replace(location.origin, '')),
+      scripts: [...document.scripts].map((s) => s.getAttribute('src')),
+    }));
+    assert.deepEqual(loaded, {
+      sheets: ['/base.css', '/trade.css', '/price.css'],
+      scripts: ['js/lang.js', 'js/kit.js', 'js/trade.js', 'js/price.js'],
+    });
+    // Fetched in parallel, so in no fixed order.
+    const asked = run.server.requests.slice(from).filter((r) => /\.(css|js)$/.test(r));
+    assert.deepEqual(asked.sort(), ['/base.css', '/js/kit.js', '/js/lang.js', '/js/price.js', '/js/trade.js', '/price.css', '/trade.css']);
+    assert.deepEqual(page.problems, []);
+  }),
+);
