@@ -370,6 +370,35 @@ test('sorting the sellers by a column, flipping it, and back to the site order',
   }),
 );
 
+test('value columns: at most three, and a lower filter shown by its size, the larger first', () =>
+  withContext(run.browser, async (context) => {
+    const search = structuredClone(RARE.search);
+    search.stats[3].enabled = true;
+    const speeds = [-3, -6, null, -5, -4, -8, -2];
+    const listings = LISTINGS.map((l, i) => ({ ...l, stat_rolls: [...l.stat_rolls.slice(0, 3), speeds[i]] }));
+    const withSpeed = (fields) =>
+      viewWith(FOUND, { checks: [withState({ ...RARE, search: fields }, 'found', { ...stateData(RARE), listings })] });
+    const page = await opened(context, withSpeed(search));
+    assert.deepEqual((await table(page))[0], ['Price', 'Res', 'ES', 'Life', 'Listed'], 'the fourth column is left out');
+
+    search.facts[1].enabled = false;
+    await fire(page, withSpeed(search));
+    assert.deepEqual((await table(page))[0], ['Price', 'Res', 'Life', 'Speed', 'Listed']);
+    const speed = page.locator('#sellers button.head[data-key="explicit.stat_2250533757"]');
+    assert.equal(await speed.getAttribute('data-tip'), '#% increased Movement Speed. Click to sort these 7 sellers');
+    await speed.click();
+    await settled(page);
+    assert.equal(await speed.getAttribute('aria-label'), 'Sort by Speed, now highest first');
+    const rows = (await table(page)).slice(1);
+    assert.deepEqual(rows.map((r) => r[3]), ['8', '6', '5', '4', '3']);
+    // Smaller reductions than the item's own 5 are worse.
+    assert.deepEqual(
+      await page.$$eval('#sellers .table > :nth-child(7n+5)', (n) => n.slice(1).map((v) => v.classList.contains('worse'))),
+      [false, false, false, true, true],
+    );
+  }),
+);
+
 test('a stack: its whole price, the offers per currency paid with, and the choice on the card and its tile', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, STACK);
