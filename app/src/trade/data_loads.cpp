@@ -17,9 +17,20 @@ std::optional<std::string> address_variable(const Environment& env, const char* 
 
 }  // namespace
 
-DataLoads data_loads(EventSender& events, const Environment& env) {
+void LoadEvents::emit(std::string_view name) {
+  // Posting never waits for the windows, so holding the lock is short.
+  LockGuard guard(lock_);
+  if (events_ != nullptr) (void)brindlet::emit(*events_, name);
+}
+
+void LoadEvents::close() {
+  LockGuard guard(lock_);
+  events_ = nullptr;
+}
+
+DataLoads data_loads(std::shared_ptr<LoadEvents> events, const Environment& env) {
   DataLoads loads;
-  loads.events = &events;
+  loads.events = std::move(events);
   loads.folder = trade_dir(env);
   if (auto base = address_variable(env, "BRINDLET_MOD_EXPORT")) loads.mod_export = std::move(*base);
   if (auto base = address_variable(env, "BRINDLET_NAMES_DATA")) loads.names_data = std::move(*base) + "/";

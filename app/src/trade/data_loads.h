@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/mutex.h"
 #include "base/result.h"
 #include "platform/paths.h"
 #include "shell/events.h"
@@ -31,9 +33,23 @@ inline constexpr std::string_view kModExportBase = "https://repoe-fork.github.io
 // server that sends without end stops here.
 inline constexpr std::uint64_t kDataFileBytes = std::uint64_t{64} << 20;  // 64 MiB
 
+// Where the loads' events go while the windows are there. A load thread
+// may outlive the program's windows (a download takes up to 90 s): the
+// program closes this first when it ends, and a later event goes nowhere.
+class LoadEvents {
+ public:
+  explicit LoadEvents(EventSender& events) : events_(&events) {}
+  void emit(std::string_view name);
+  void close();
+
+ private:
+  Mutex lock_;
+  EventSender* events_ GUARDED_BY(lock_);
+};
+
 // What the loads need of the program.
 struct DataLoads {
-  EventSender* events = nullptr;  // where "mods" goes; outlives every load
+  std::shared_ptr<LoadEvents> events;  // where "mods" goes; none: nowhere
   // The trade data folder; none: no cache file is read or written.
   std::optional<std::filesystem::path> folder;
   // The export's base address, no slash at the end.
@@ -49,7 +65,7 @@ struct DataLoads {
 // BRINDLET_MOD_EXPORT and BRINDLET_NAMES_DATA, each taken only when it is an
 // http or https address with a host (else the export's default, and no
 // names repository).
-DataLoads data_loads(EventSender& events, const Environment& env = Environment::process());
+DataLoads data_loads(std::shared_ptr<LoadEvents> events, const Environment& env = Environment::process());
 
 // The body of one data file: one GET through a new client with the
 // download time limit. A client that can't be built, a transport error, the

@@ -6,6 +6,7 @@
 
 #include "base/store_file.h"
 #include "item/mods.h"
+#include "trade/static_data.h"
 
 namespace brindlet {
 
@@ -23,9 +24,8 @@ std::shared_ptr<const ModPool> file_pool(const std::filesystem::path& path) {
   return std::make_shared<const ModPool>(std::move(*pool));
 }
 
-// Nothing once the program quits: the windows are going.
-void send_mods(const DataLoads& app, const Shared& shared) {
-  if (app.events != nullptr && !shared.quitting) (void)emit(*app.events, "mods");
+void send_mods(const DataLoads& app) {
+  if (app.events) app.events->emit("mods");
 }
 
 // Ends a load: the next unforced one waits `wait`.
@@ -35,7 +35,7 @@ void finish(const DataLoads& app, Shared& shared, std::chrono::seconds wait) {
     state.loading = false;
     state.next_load = next;
   });
-  send_mods(app, shared);
+  send_mods(app);
 }
 
 // A new pool from the export, or none when a download or the build fails.
@@ -78,11 +78,11 @@ void load_mod_pool(const DataLoads& app, Shared& shared) {
   if (app.folder) path = *app.folder / "mods.json";
   if (path) {
     if (auto pool = file_pool(*path)) {
-      const bool fresh = written_within(*path, std::chrono::hours(24));
+      const bool fresh = price::file_is_fresh(*path);
       shared.trade.mod_pool.with([&](ModPoolState& state) {
         if (!state.pool) state.pool = std::move(pool);
       });
-      send_mods(app, shared);
+      send_mods(app);
       if (fresh) return finish(app, shared, kModPoolLoaded);
     }
   }

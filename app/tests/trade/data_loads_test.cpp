@@ -41,18 +41,28 @@ TEST(DataLoads, AddressesComeFromTheEnvironmentOnlyAsWebAddresses) {
            {"javascript:alert(1)", fallback},
        }) {
     SCOPED_TRACE(c.value);
-    RecordingEventSender events;
+    RecordingEventSender sender;
+    auto events = std::make_shared<LoadEvents>(sender);
     DataLoads loads = data_loads(events, env_of({{"BRINDLET_MOD_EXPORT", c.value}, {"BRINDLET_NAMES_DATA", c.value}}));
-    EXPECT_EQ(loads.events, &events);
+    EXPECT_EQ(loads.events, events);
     EXPECT_EQ(loads.mod_export, c.mod_export);
     EXPECT_EQ(loads.names_data, c.mod_export == fallback ? "" : c.mod_export + "/");
   }
 }
 
+TEST(LoadEvents, NothingGoesOutOnceClosed) {
+  RecordingEventSender sender;
+  LoadEvents events(sender);
+  events.emit("mods");
+  events.close();
+  events.emit("mods");
+  ASSERT_EQ(sender.events().size(), 1u);
+  EXPECT_EQ(sender.events()[0].name, "mods");
+}
+
 TEST(DataLoads, TheRealExportAndNoNamesRepositoryByDefault) {
   testing::TempFolder home;
-  RecordingEventSender events;
-  DataLoads loads = data_loads(events, env_of({{"XDG_CACHE_HOME", (home.path() / "cache").string()}}));
+  DataLoads loads = data_loads(nullptr, env_of({{"XDG_CACHE_HOME", (home.path() / "cache").string()}}));
   EXPECT_EQ(loads.mod_export, "https://repoe-fork.github.io");
   EXPECT_EQ(loads.names_data, "");
   EXPECT_EQ(loads.folder, home.path() / "cache" / "brindlet" / "trade");

@@ -52,7 +52,7 @@ class ModPoolLoad : public ::testing::Test {
   ModPoolLoad() : server(folder.path() / "export") {
     testing::write_file(folder.path() / "export" / "poe2" / "mods.min.json", kExportMods);
     testing::write_file(folder.path() / "export" / "poe2" / "base_items.min.json", kExportBases);
-    app.events = &events;
+    app.events = std::make_shared<LoadEvents>(events);
     app.folder = folder.path() / "trade";
     app.mod_export = server.base();
     app.now = [this] { return start + seconds(clock.load()); };
