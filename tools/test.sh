@@ -50,17 +50,20 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 
-# The trade worker's threads and the price check's copy under ThreadSanitizer.
+# The trade worker's threads, the price check's copy, and the mod pool's and
+# names data's load threads under ThreadSanitizer.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLET_TSAN=ON \
   -DBRINDLET_BENCHMARKS=OFF >/dev/null
-cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_requests_test app_item_copy_test
+cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_requests_test app_item_copy_test \
+  app_mod_pool_load_test app_names_load_test
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 \
-  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.'
+  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.'
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLET_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs"
-# The benchmarks that run the program keep it off the real trade site.
+# The benchmarks that run the program keep it off the real trade site and
+# data export.
 for bench in build/bench/core/core_*_bench build/bench/app/app_*_bench; do
   [[ -x "$bench" ]] || continue
-  BRINDLET_TRADE_SITE=http://127.0.0.1:9 "$bench" --benchmark_min_time=0.2
+  BRINDLET_TRADE_SITE=http://127.0.0.1:9 BRINDLET_MOD_EXPORT=http://127.0.0.1:9 "$bench" --benchmark_min_time=0.2
 done

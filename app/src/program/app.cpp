@@ -12,6 +12,7 @@
 #include "platform/autostart.h"
 #include "platform/threads.h"
 #include "helper/player.h"
+#include "trade/mod_pool_load.h"
 #include "trade/search_history.h"
 #include "trade/trade_data_refresh.h"
 #include "shell/second_launch.h"
@@ -63,6 +64,7 @@ Application::Application(EventSender& events, ShellServices& services, DesktopPa
       tasks_(TaskPool::default_size()) {}
 
 Application::~Application() {
+  if (load_events_) load_events_->close();
   if (auto shared = host_.shared()) shared->quitting = true;
   if (engine_thread_.joinable()) engine_thread_.join();
   if (price_thread_.joinable()) price_thread_.join();
@@ -116,10 +118,12 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
       engine_loop(deps);
     });
   }
-  // Its start_mod_pool_load stays empty while the program has no mod pool
-  // loader: a refresh then starts nothing beside itself.
   TradeDataSetup trade_data;
   trade_data.trade_folder = trade_dir();
+  load_events_ = std::make_shared<LoadEvents>(host_.events());
+  trade_data.start_mod_pool_load = [loads = data_loads(load_events_), shared] {
+    start_mod_pool_load(loads, shared, false);
+  };
   price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(trade_reach(*shared), host_.events()),
                                      std::move(price_receiver), trade_data_steps(std::move(trade_data)));
   shared->trade.price_requests.send(price::TradeJob::refresh());

@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
+#include "trade/data_loads.h"
 
 namespace brindlet {
 
@@ -120,6 +121,9 @@ class Application {
   std::thread engine_thread_;
   std::thread price_thread_;
   std::thread log_thread_;
+  // The events of the data loads' threads, closed first when the
+  // application ends: those threads are not waited for.
+  std::shared_ptr<LoadEvents> load_events_;
   std::unique_ptr<OverlayRecapUpkeep> overlay_upkeep_;
 };
 

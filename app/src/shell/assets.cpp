@@ -110,6 +110,8 @@ std::optional<std::string> asset_bytes(std::string_view key) {
   return decompress(*asset);
 }
 
+std::optional<std::string> unpacked_bytes(const EmbeddedAsset& asset) { return decompress(asset); }
+
 std::string page_policy(std::string_view key) {
   std::string policy(kSecurityPolicy);
   for (auto hash : embedded_script_hashes()) (policy += ' ') += hash;

@@ -59,6 +59,10 @@ inline constexpr std::string_view kAssetPolicy =
 // stream that does not decompress).
 std::optional<std::string> asset_bytes(std::string_view key);
 
+// The decompressed bytes of a record of any table, or nothing when its
+// stream does not decompress to its size.
+std::optional<std::string> unpacked_bytes(const EmbeddedAsset& asset);
+
 // The policy for a page: kSecurityPolicy with the script hashes of every
 // page and of `key` added to script-src.
 std::string page_policy(std::string_view key);

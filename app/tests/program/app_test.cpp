@@ -167,9 +167,15 @@ TEST(App, SetupStartsTheLogThreadThatReadsTheGameFolderFile) {
   {
     Application app(events, shell, desktop);
     ASSERT_TRUE(app.setup({"brindlet"}).ok());
-    for (int i = 0; i < 300 && events.events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(events.events().size(), 1u);
-    EXPECT_EQ(events.events()[0].name, "log");
+    // The other threads' events (the mod pool's load ends with "mods") are
+    // not this one's.
+    auto logs = [&] {
+      std::size_t n = 0;
+      for (const auto& event : events.events()) n += event.name == "log";
+      return n;
+    };
+    for (int i = 0; i < 300 && logs() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(logs(), 1u);
     GameLog log = app.shared()->recap.log_state.copy();
     EXPECT_TRUE(log.looked);
     EXPECT_EQ(log.path, game / "logs" / "Client.txt");

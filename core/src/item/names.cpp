@@ -44,8 +44,63 @@ struct JsonFields<price::ModRow> {
                       json_required("matchers", &price::ModRow::matchers));
 };
 
+template <>
+struct JsonFields<price::names::Base> {
+  static constexpr std::string_view name = "Base";
+  static constexpr auto fields = std::make_tuple(json_required("name", &price::names::Base::name),
+                                                 json_field("category", &price::names::Base::category));
+};
+
+// A text-keyed hash map as a JSON object, written in key order so that the
+// same data always gives the same file.
+template <class T>
+struct TextMapCodec {
+  static Result<price::TextMap<T>> read(const Json& v) {
+    if (!v.is_object()) return json_detail::invalid_type(v, "a map");
+    price::TextMap<T> out;
+    out.reserve(v.size());
+    for (const auto& [key, item] : v.items()) {
+      auto value = read_as<T>(item);
+      if (!value) return std::move(value).take_error();
+      out.emplace(key, std::move(*value));
+    }
+    return out;
+  }
+  static void write(JsonWriter& w, const price::TextMap<T>& map) {
+    std::vector<const std::pair<const std::string, T>*> sorted;
+    sorted.reserve(map.size());
+    for (const auto& entry : map) sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    w.begin_object();
+    for (const auto* entry : sorted) {
+      w.key(entry->first);
+      write_as(w, entry->second);
+    }
+    w.end_object();
+  }
+};
+
+template <>
+struct JsonCodec<price::TextMap<price::names::Base>> : TextMapCodec<price::names::Base> {};
+template <>
+struct JsonCodec<price::TextMap<std::string>> : TextMapCodec<std::string> {};
+
+template <>
+struct JsonFields<price::Names> {
+  static constexpr std::string_view name = "Names";
+  static constexpr bool exact_array = true;
+  static constexpr auto fields = std::make_tuple(
+      json_required("language", &price::Names::language), json_required("bases", &price::Names::bases),
+      json_required("uniques", &price::Names::uniques), json_required("mods", &price::Names::mods));
+};
+
 namespace price {
 namespace {
+
+// The blank-separated words of a wording key; none in an empty one.
+std::size_t key_words(std::string_view key) {
+  return key.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(key.begin(), key.end(), ' '));
+}
 
 // The JSON value of one line: trimmed, trailing commas removed, then exactly
 // one value (a key given twice makes it unreadable).
@@ -194,8 +249,7 @@ Result<Names> read_names_rows(std::string_view language, std::string_view englis
         if (text == nullptr) continue;
         std::string key = lower_text(stat_lookup_text(normalize_foreign_text(row.matchers[i].string)));
         if (names.mods.contains(key)) continue;
-        const std::size_t words = key.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(key.begin(), key.end(), ' '));
-        names.mod_words = std::max(names.mod_words, words);
+        names.mod_words = std::max(names.mod_words, key_words(key));
         names.mods.emplace(std::move(key), replace_all(*text, "+#", "#"));
       }
     }
@@ -209,6 +263,15 @@ Result<Names> read_names_rows(std::string_view language, std::string_view englis
                 " stats text has no modifier wording paired with the English stats (are both newline-delimited "
                 "JSON?)");
   }
+  return names;
+}
+
+std::string write_names_cache(const Names& names) { return to_json_text(names); }
+
+Result<Names> read_names_cache(std::string_view text) {
+  auto names = from_json_text<Names>(text);
+  if (!names) return names;
+  for (const auto& entry : names->mods) names->mod_words = std::max(names->mod_words, key_words(entry.first));
   return names;
 }
 

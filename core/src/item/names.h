@@ -76,4 +76,15 @@ std::optional<std::vector<ModRow>> read_mod_rows(std::string_view line);
 Result<Names> read_names_rows(std::string_view language, std::string_view english_stats,
                               std::string_view language_stats, std::string_view language_items);
 
+// The names data as its cache file ("names-<code>.json") holds it: compact
+// JSON {"language", "bases", "uniques", "mods"}, a base as {"name",
+// "category"} (null when it has none), the members of each map in key order.
+std::string write_names_cache(const Names& names);
+
+// Reads a cache file's text: the four top-level keys are required, a base's
+// "name" too; keys not known are skipped, and a record may be the array of
+// its values in declared order. A key given twice, anything but white space
+// after the value, or bytes that are not UTF-8 make the text unreadable.
+Result<Names> read_names_cache(std::string_view text);
+
 }  // namespace brindlet::price

@@ -18,27 +18,58 @@
 // | league_list      | alone | the trade site's leagues                           |
 // | trade_data       | alone | the reference to the static trade data (the data   |
 // |                  |       | itself is read-only): held only to copy it         |
+// | names_loading    | 80    | no data: held by a price check around its blocking |
+// |                  |       | names load, so two such loads never run together   |
+// | names_cache      | 90    | the names data in memory; held by a look-up for its|
+// |                  |       | whole run, the read of a cache file included, never|
+// |                  |       | across a download                                  |
+// | mod_pool         | 100   | the mod pool's load flags and reference; held only |
+// |                  |       | to read or change them, never across file or      |
+// |                  |       | network work or an event; nothing is taken under it|
 //
-// Order: price_check_lock -> the stash typing lock -> the overlay state lock.
+// Order: price_check_lock -> the stash typing lock -> the overlay state lock;
+// names_loading -> names_cache. mod_pool is last: a reader may take it under
+// a lock of its own.
 // The "price" worker takes price_window, the market state, league_list,
 // trade_data and the settings lock one at a time, never two together.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/channel.h"
 #include "base/guarded.h"
 #include "base/lock_rank.h"
+#include "item/language.h"
+#include "item/mods.h"
 #include "trade/history.h"
 #include "trade/trade_state.h"
 #include "trade/urls.h"
 
 namespace brindlet {
 
+namespace price {
+
+// The mod pool and its loads.
+struct ModPoolState {
+  bool loading = false;  // a load thread runs
+  // The published pool: once there, only ever replaced. A reader copies the
+  // reference and reads the pool with no lock held.
+  std::shared_ptr<const ModPool> pool;
+  // An unforced load asked for earlier than this does nothing.
+  std::optional<std::chrono::steady_clock::time_point> next_load;
+};
+
+}  // namespace price
+
 inline constexpr LockRank kPriceCheckRank{40};
+inline constexpr LockRank kNamesLoadingRank{80};
+inline constexpr LockRank kNamesCacheRank{90};
+inline constexpr LockRank kModPoolRank{100};
 
 struct TradePart {
   TradePart() = default;
@@ -60,6 +91,10 @@ struct TradePart {
   Guarded<price::PriceHistory> price_history{{}, LockRank::alone, "price_history"};
   Guarded<std::vector<std::string>> league_list{{}, LockRank::alone, "league_list"};
   Guarded<std::shared_ptr<const price::TradeData>> trade_data{nullptr, LockRank::alone, "trade_data"};
+  RankedMutex names_loading{kNamesLoadingRank, "names_loading"};
+  // The names data of one language at most: the last one read or built.
+  Guarded<std::shared_ptr<const price::Names>> names_cache{nullptr, kNamesCacheRank, "names_cache"};
+  Guarded<price::ModPoolState> mod_pool{{}, kModPoolRank, "mod_pool"};
 };
 
 }  // namespace brindlet
