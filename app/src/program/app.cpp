@@ -13,6 +13,7 @@
 #include "platform/threads.h"
 #include "helper/player.h"
 #include "trade/mod_pool_load.h"
+#include "trade/names_load.h"
 #include "trade/search_history.h"
 #include "trade/trade_data_refresh.h"
 #include "shell/second_launch.h"
@@ -105,23 +106,34 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   // The engine has a desktop connection of its own, closed once it has
   // ended; a run without a desktop has no game to watch.
   engine_platform_ = desktop_.open_platform();
+  load_events_ = std::make_shared<LoadEvents>(host_.events());
+  const DataLoads loads = data_loads(load_events_);
+  // The price shortcut copies through the commands' connection: the
+  // engine's serves the engine thread alone.
+  if (Platform* commands = desktop_.command_platform().get(); commands && engine_platform_) {
+    NamesSource names{
+        [loads, shared](std::string_view code) { return names_for_language(loads, shared, code); },
+        [loads, shared](std::string_view code) { return read_names_file(loads, *shared, code); }};
+    price_shortcuts_ = std::make_unique<PriceShortcuts>(
+        PriceFlow{shared, *commands, host_.events(), services_.price_window(), std::move(names), nullptr, {}, {}});
+  }
   if (Platform* platform = engine_platform_.get()) {
     // The status pass runs the overlay side on the engine thread, with the
     // engine's connection.
     overlay_upkeep_ = std::make_unique<OverlayRecapUpkeep>(*shared, *platform, host_.events(), desktop_.gamepads(),
                                                            services_.overlay_window());
     engine_thread_ = std::thread([shared, platform, overlay = overlay_upkeep_.get(), &events = host_.events(),
-                                  &shell = services_] {
+                                  &shell = services_, shortcuts = price_shortcuts_.get()] {
       name_this_thread("engine");
       EngineDeps deps{shared, events, shell, *platform};
       deps.overlay = overlay;
+      deps.shortcuts = shortcuts;
       engine_loop(deps);
     });
   }
   TradeDataSetup trade_data;
   trade_data.trade_folder = trade_dir();
-  load_events_ = std::make_shared<LoadEvents>(host_.events());
-  trade_data.start_mod_pool_load = [loads = data_loads(load_events_), shared] {
+  trade_data.start_mod_pool_load = [loads, shared] {
     start_mod_pool_load(loads, shared, false);
   };
   price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(trade_reach(*shared), host_.events()),

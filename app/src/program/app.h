@@ -17,6 +17,7 @@
 #include "shell/shared.h"
 #include "shell/shell_services.h"
 #include "trade/data_loads.h"
+#include "trade/price_shortcut.h"
 
 namespace brindlet {
 
@@ -125,6 +126,9 @@ class Application {
   // application ends: those threads are not waited for.
   std::shared_ptr<LoadEvents> load_events_;
   std::unique_ptr<OverlayRecapUpkeep> overlay_upkeep_;
+  // The price shortcut's handler; it waits for its checks when it goes,
+  // after the engine thread that calls it has ended.
+  std::unique_ptr<PriceShortcuts> price_shortcuts_;
 };
 
 }  // namespace brindlet

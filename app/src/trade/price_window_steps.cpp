@@ -82,7 +82,7 @@ void follow_price_window(const PriceWindowReach& reach, std::uint64_t generation
       l.placement = w.placement;
       return l;
     });
-    if (look.ended) return;
+    if (look.ended || reach.shared.quitting) return;
     const WindowHandle front = platform.foreground_window();
     const bool down = button_down();
     const bool escape = platform.key_held(kEscape);

@@ -1,0 +1,41 @@
+// The price shortcut's handler: each press starts a price check on a thread
+// of its own, with the game window as the engine last found it. The threads
+// are counted so that the program's end waits for the ones still running.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+#include "helper/engine.h"
+#include "trade/price_flow.h"
+
+namespace brindlet {
+
+class PriceShortcuts : public GameShortcuts {
+ public:
+  // The flow's follow threads are counted with the checks.
+  explicit PriceShortcuts(PriceFlow flow);
+  // Waits for the price checks still running.
+  ~PriceShortcuts() override;
+  PriceShortcuts(const PriceShortcuts&) = delete;
+  PriceShortcuts& operator=(const PriceShortcuts&) = delete;
+
+  // Runs on the main thread: a press without a known game window does
+  // nothing. A thread that cannot start ends the program.
+  void on_price_shortcut() override;
+
+  // Blocks until no price check runs.
+  void wait_idle();
+
+ private:
+  // Runs `body` on a counted thread.
+  void spawn(std::function<void()> body);
+
+  PriceFlow flow_;
+  std::mutex running_lock_;
+  std::condition_variable idle_;
+  std::size_t running_ = 0;
+};
+
+}  // namespace brindlet
