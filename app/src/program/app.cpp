@@ -108,14 +108,15 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   engine_platform_ = desktop_.open_platform();
   load_events_ = std::make_shared<LoadEvents>(host_.events());
   const DataLoads loads = data_loads(load_events_);
-  // The price shortcut copies through the commands' connection: the
-  // engine's serves the engine thread alone.
-  if (Platform* commands = desktop_.command_platform().get(); commands && engine_platform_) {
+  // The price shortcut copies through the commands' connection, opened at
+  // the first press: the engine's serves the engine thread alone.
+  if (engine_platform_) {
     NamesSource names{
         [loads, shared](std::string_view code) { return names_for_language(loads, shared, code); },
         [loads, shared](std::string_view code) { return read_names_file(loads, *shared, code); }};
     price_shortcuts_ = std::make_unique<PriceShortcuts>(
-        PriceFlow{shared, *commands, host_.events(), services_.price_window(), std::move(names), nullptr, {}, {}});
+        PriceFlow{shared, nullptr, host_.events(), services_.price_window(), std::move(names), nullptr, {}, {}},
+        desktop_.command_platform());
   }
   if (Platform* platform = engine_platform_.get()) {
     // The status pass runs the overlay side on the engine thread, with the

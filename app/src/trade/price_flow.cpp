@@ -28,7 +28,7 @@ std::optional<price::Item> read_with_names(const price::Names& names, const std:
 // The follow thread of a window just shown, for as long as it stays so.
 void start_follow(const PriceFlow& flow, std::uint64_t generation) {
   auto sleep = flow.sleep ? flow.sleep : [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
-  PriceWindowReach reach{*flow.shared, flow.events, flow.platform, *flow.window, std::move(sleep)};
+  PriceWindowReach reach{*flow.shared, flow.events, *flow.platform, *flow.window, std::move(sleep)};
   auto body = [reach, shared = flow.shared, generation] { follow_price_window(reach, generation); };
   if (flow.spawn) {
     flow.spawn(std::move(body));
@@ -53,11 +53,16 @@ ReadItem read_copied_item(const NamesSource& names, const std::string& text) {
   return {read_with_names(*known, text), std::nullopt};
 }
 
-void run_price_check(const PriceFlow& flow, const GameWindow& game) {
+void run_price_check(const PriceFlow& flow, const GameWindow& game, std::uint8_t shortcut_key) {
+  if (!flow.platform) return;
   Shared& shared = *flow.shared;
   CopyClock steady;
   CopyClock& clock = flow.clock ? *flow.clock : steady;
-  ItemCopy copy = copy_item_text(flow.platform, shared.trade, shared.helper, game.window, clock);
+  if (shortcut_key != 0) {
+    const auto until = clock.now() + kShortcutReleaseWait;
+    while (flow.platform->key_held(shortcut_key) && clock.now() < until) clock.sleep_for(kCopyPoll);
+  }
+  ItemCopy copy = copy_item_text(*flow.platform, shared.trade, shared.helper, game.window, clock);
   if (copy.outcome == ItemCopy::Outcome::dropped) return;
 
   ReadItem read;
@@ -66,15 +71,15 @@ void run_price_check(const PriceFlow& flow, const GameWindow& game) {
 
   // The window stands beside the game's side panel on the cursor's half of
   // the client area.
-  auto origin = flow.platform.client_origin(game.window);
+  auto origin = flow.platform->client_origin(game.window);
   if (!origin) return;
   std::optional<double> cursor_x;
-  if (auto cursor = flow.platform.cursor_position()) cursor_x = cursor->x;
+  if (auto cursor = flow.platform->cursor_position()) cursor_x = cursor->x;
   const price::WindowPlacement placement = price::price_window_placement(
       {static_cast<double>(origin->x), static_cast<double>(origin->y), static_cast<double>(game.width),
        static_cast<double>(game.height)},
       cursor_x);
-  if (flow.platform.foreground_window() != game.window) return;
+  if (flow.platform->foreground_window() != game.window) return;
 
   bool moved = false;
   bool was_hidden = false;

@@ -35,7 +35,7 @@ struct NamesSource {
 // Everything a price check reaches.
 struct PriceFlow {
   std::shared_ptr<Shared> shared;
-  Platform& platform;
+  Platform* platform = nullptr;  // the desktop; a check without one does nothing
   EventSender& events;
   PriceWindowShell* window = nullptr;  // null: no window to place
   NamesSource names;
@@ -58,7 +58,13 @@ struct ReadItem {
 // parsed as it is, another language translated with its names data first.
 ReadItem read_copied_item(const NamesSource& names, const std::string& text);
 
+// How long a check waits for the shortcut's key to come up before it copies.
+inline constexpr std::chrono::milliseconds kShortcutReleaseWait{500};
+
 // The price check of one press, for the game window as the press found it.
-void run_price_check(const PriceFlow& flow, const GameWindow& game);
+// `shortcut_key` is the virtual key of the shortcut pressed (0: none): an X
+// desktop hands the whole keyboard to the program that grabbed a shortcut
+// until its key is up, so the copy's keys would not reach the game before.
+void run_price_check(const PriceFlow& flow, const GameWindow& game, std::uint8_t shortcut_key = 0);
 
 }  // namespace brindlet

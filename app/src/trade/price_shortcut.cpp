@@ -5,9 +5,11 @@
 #include <system_error>
 #include <thread>
 
+#include "game/shortcut.h"
+
 namespace brindlet {
 
-PriceShortcuts::PriceShortcuts(PriceFlow flow) : flow_(std::move(flow)) {
+PriceShortcuts::PriceShortcuts(PriceFlow flow, SharedPlatform& desktop) : flow_(std::move(flow)), desktop_(desktop) {
   flow_.spawn = [this](std::function<void()> body) { spawn(std::move(body)); };
 }
 
@@ -38,7 +40,14 @@ void PriceShortcuts::wait_idle() {
 void PriceShortcuts::on_price_shortcut() {
   std::optional<GameWindow> game = flow_.shared->helper.game_window.copy();
   if (!game || game->window == 0) return;
-  spawn([this, game = *game] { run_price_check(flow_, game); });
+  const std::string text = flow_.shared->settings.app_settings.with([](const AppConfig& c) { return c.price.shortcut; });
+  auto shortcut = parse_shortcut(text);
+  const std::uint8_t key = shortcut ? shortcut->key : 0;
+  spawn([this, game = *game, key] {
+    PriceFlow flow = flow_;
+    flow.platform = desktop_.get();
+    run_price_check(flow, game, key);
+  });
 }
 
 }  // namespace brindlet

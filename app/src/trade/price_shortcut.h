@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "helper/engine.h"
+#include "platform/desktop.h"
 #include "trade/price_flow.h"
 
 namespace brindlet {
@@ -15,7 +16,8 @@ namespace brindlet {
 class PriceShortcuts : public GameShortcuts {
  public:
   // The flow's follow threads are counted with the checks.
-  explicit PriceShortcuts(PriceFlow flow);
+  // `desktop` is opened at the first press.
+  PriceShortcuts(PriceFlow flow, SharedPlatform& desktop);
   // Waits for the price checks still running.
   ~PriceShortcuts() override;
   PriceShortcuts(const PriceShortcuts&) = delete;
@@ -33,6 +35,7 @@ class PriceShortcuts : public GameShortcuts {
   void spawn(std::function<void()> body);
 
   PriceFlow flow_;
+  SharedPlatform& desktop_;
   std::mutex running_lock_;
   std::condition_variable idle_;
   std::size_t running_ = 0;

@@ -28,8 +28,12 @@ constexpr WindowHandle kGame = 0x3000001;
 class InstantClock : public CopyClock {
  public:
   std::chrono::steady_clock::time_point now() override { return at; }
-  void sleep_for(std::chrono::milliseconds span) override { at += span; }
+  void sleep_for(std::chrono::milliseconds span) override {
+    at += span;
+    if (on_sleep) on_sleep();
+  }
   std::chrono::steady_clock::time_point at{};
+  std::function<void()> on_sleep;
 };
 
 // The German names data, read once.
@@ -71,7 +75,7 @@ class PriceFlowTest : public ::testing::Test {
   }
 
   PriceFlow flow() {
-    PriceFlow f{shared_, fake_, events_, &window_, names_, nullptr, {}, {}};
+    PriceFlow f{shared_, &fake_, events_, &window_, names_, nullptr, {}, {}};
     f.clock = &clock_;
     f.spawn = [this](std::function<void()>) { ++follows_; };
     return f;
@@ -141,6 +145,39 @@ TEST_F(PriceFlowTest, AnItemBecomesASearchedCheckBesideTheSidePanel) {
   ASSERT_TRUE(jobs_.try_recv());
   EXPECT_EQ(window_.calls().size(), 2u);
   EXPECT_EQ(follows_, 1);
+}
+
+// The desktop holds the keyboard while the shortcut's key is down: the
+// copy's keys go out once it is up, or after half a second at most.
+TEST_F(PriceFlowTest, TheCopyWaitsForTheShortcutsKey) {
+  constexpr std::uint8_t kD = 68;
+  for (int release_after : {3, 1000}) {
+    SCOPED_TRACE(release_after);
+    shared_->trade.price_window.with([](price::PriceWindow& w) { w = {}; });
+    fake_.held.insert(kD);
+    int sleeps = 0;
+    clock_.on_sleep = [&] {
+      if (++sleeps == release_after) fake_.held.erase(kD);
+    };
+    std::optional<std::chrono::steady_clock::time_point> first_key;
+    const auto start = clock_.at;
+    auto game = fake_.on_input;
+    fake_.on_input = [&](const std::vector<InputEvent>& taken) {
+      if (!first_key) first_key = clock_.at;
+      game(taken);
+    };
+    run_price_check(flow(), game_, kD);
+    fake_.on_input = game;
+    fake_.held.erase(kD);
+    ASSERT_TRUE(first_key);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(*first_key - start);
+    if (release_after == 3) {
+      EXPECT_EQ(waited, 3 * kCopyPoll);
+    } else {
+      EXPECT_EQ(waited, kShortcutReleaseWait);
+    }
+    EXPECT_EQ(state().checks.size(), 1u);
+  }
 }
 
 TEST_F(PriceFlowTest, NoItemShowsItsCard) {
