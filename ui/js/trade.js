@@ -118,7 +118,9 @@ function money(price, currencies) {
 function coin(image) {
   if (!image) return el('span', { class: 'coin' });
   const img = el('img', { class: 'coin', src: image, alt: '' });
-  img.addEventListener('error', () => (img.hidden = true));
+  // A picture that cannot load keeps its place: the sellers' tables lay out
+  // cell by cell, and WebKit takes a hidden cell out of the grid.
+  img.addEventListener('error', () => (img.style.visibility = 'hidden'));
   return img;
 }
 
