@@ -12,6 +12,7 @@
 
 #include "base/json.h"
 #include "base/unicode_text.h"
+#include "item/text_map_json.h"
 
 namespace brindlet {
 
@@ -84,30 +85,7 @@ struct JsonFields<price::Family> {
 
 // Bases by name; written in name order.
 template <>
-struct JsonCodec<price::TextMap<price::Base>> {
-  static Result<price::TextMap<price::Base>> read(const Json& v) {
-    if (!v.is_object()) return json_detail::invalid_type(v, "a map");
-    price::TextMap<price::Base> out;
-    for (const auto& [name, item] : v.items()) {
-      auto base = read_as<price::Base>(item);
-      if (!base) return std::move(base).take_error();
-      out.emplace(name, std::move(*base));
-    }
-    return out;
-  }
-  static void write(JsonWriter& w, const price::TextMap<price::Base>& bases) {
-    std::vector<const std::pair<const std::string, price::Base>*> sorted;
-    sorted.reserve(bases.size());
-    for (const auto& entry : bases) sorted.push_back(&entry);
-    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
-    w.begin_object();
-    for (const auto* entry : sorted) {
-      w.key(entry->first);
-      write_as(w, entry->second);
-    }
-    w.end_object();
-  }
-};
+struct JsonCodec<price::TextMap<price::Base>> : TextMapCodec<price::Base> {};
 
 template <>
 struct JsonFields<price::ModPool> {

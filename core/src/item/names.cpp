@@ -7,6 +7,7 @@
 #include "base/json_record.h"
 #include "base/unicode_text.h"
 #include "item/stats.h"
+#include "item/text_map_json.h"
 
 namespace brindlet {
 
@@ -49,35 +50,6 @@ struct JsonFields<price::names::Base> {
   static constexpr std::string_view name = "Base";
   static constexpr auto fields = std::make_tuple(json_required("name", &price::names::Base::name),
                                                  json_field("category", &price::names::Base::category));
-};
-
-// A text-keyed hash map as a JSON object, written in key order so that the
-// same data always gives the same file.
-template <class T>
-struct TextMapCodec {
-  static Result<price::TextMap<T>> read(const Json& v) {
-    if (!v.is_object()) return json_detail::invalid_type(v, "a map");
-    price::TextMap<T> out;
-    out.reserve(v.size());
-    for (const auto& [key, item] : v.items()) {
-      auto value = read_as<T>(item);
-      if (!value) return std::move(value).take_error();
-      out.emplace(key, std::move(*value));
-    }
-    return out;
-  }
-  static void write(JsonWriter& w, const price::TextMap<T>& map) {
-    std::vector<const std::pair<const std::string, T>*> sorted;
-    sorted.reserve(map.size());
-    for (const auto& entry : map) sorted.push_back(&entry);
-    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
-    w.begin_object();
-    for (const auto* entry : sorted) {
-      w.key(entry->first);
-      write_as(w, entry->second);
-    }
-    w.end_object();
-  }
 };
 
 template <>
