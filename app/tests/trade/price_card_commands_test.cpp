@@ -1,6 +1,7 @@
 // The price card's commands against the shared state, a real data folder
 // and a builds store behind the builds seam: the avoided waystone mods go
-// through the whole settings change into config.json.
+// through the whole settings change into config.json, and a worn item
+// through the builds change into builds.json.
 #include "trade/price_card_commands.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
+using price::GearSlot;
+using testing::FakeBuild;
 using testing::FakeBuildsStore;
 
 std::string slurp(const fs::path& p) {
@@ -216,12 +219,198 @@ TEST_F(PriceCardCommands, ArgumentFaultsGetTheBridgesTextAndChangeNothing) {
       {"price_avoid", Json{{"key", "A"}}, "command price_avoid missing required key on"},
       {"price_avoid", Json{{"key", "A"}, {"on", "yes"}},
        "invalid args `on` for command `price_avoid`: invalid type: string \"yes\", expected a boolean"},
+      {"price_wear", Json{{"on", true}}, "command price_wear missing required key id"},
+      {"price_wear", Json{{"id", -1}, {"on", true}},
+       "invalid args `id` for command `price_wear`: invalid value: integer `-1`, expected u64"},
+      {"price_wear", Json{{"id", 1}, {"on", 1}},
+       "invalid args `on` for command `price_wear`: invalid type: integer `1`, expected a boolean"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(call(c.name, c.args).body, c.text);
   }
   EXPECT_FALSE(fs::exists(data_ / "config.json"));
+  EXPECT_TRUE(events_.events().empty());
+}
+
+// ---------------------------------------------------------------------------
+// price_wear
+
+const std::string kLife = "+52 to maximum Life";
+const std::string kCold = "+30% to Cold Resistance";
+const std::string kFire = "+30% to Fire Resistance";
+
+price::Item ring(std::string name, std::vector<std::string> lines) {
+  price::Item item;
+  item.item_class = "Rings";
+  item.rarity = price::Rarity::rare;
+  item.name = std::move(name);
+  item.base_line = "Ruby Ring";
+  item.mods = {price::ItemMod{price::ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                              std::move(lines)}};
+  return item;
+}
+
+price::Item amulet(std::string name) {
+  price::Item item = ring(std::move(name), {kLife});
+  item.item_class = "Amulets";
+  item.base_line = "Jade Amulet";
+  return item;
+}
+
+class PriceWear : public PriceCardCommands {
+ protected:
+  // The one build: a stage whose two ring entries want life and one
+  // resistance each; no amulet entry.
+  static FakeBuild stormcaller() {
+    FakeBuild build;
+    build.id = 3;
+    build.gear = {{GearSlot::ring1, "Rings", {kLife, kFire}}, {GearSlot::ring2, "Rings", {kLife, kCold}}};
+    return build;
+  }
+
+  void use_store(FakeBuildsStore::Document document) {
+    store_ = std::make_shared<FakeBuildsStore>(std::move(document));
+    shared_->trade.builds = store_;
+  }
+
+  void show_check(std::uint64_t id, std::optional<price::Item> item) {
+    shared_->trade.price_window.with([&](price::PriceWindow& w) {
+      price::Check check;
+      check.id = id;
+      check.item = std::move(item);
+      check.state = price::CheckState::of(check.item ? price::CheckState::Kind::empty : price::CheckState::Kind::no_item);
+      w.checks = {check};
+      w.active = id;
+      w.shown = price::PriceShown::card;
+    });
+  }
+
+  std::map<GearSlot, std::string> worn_names() {
+    std::map<GearSlot, std::string> out;
+    for (const auto& b : store_->document().builds) {
+      for (const auto& worn : b.worn_items) out[worn.first] = worn.second.name;
+    }
+    return out;
+  }
+
+  fs::path builds_file() const { return data_ / "builds.json"; }
+};
+
+TEST_F(PriceWear, WearsOrTakesOffTheChecksItem) {
+  const price::Item x = ring("Storm Loop", {kLife});
+  const price::Item x_cold = ring("Storm Loop", {kLife, kCold});
+  const price::Item y = ring("Doom Band", {kLife, kFire});
+  const price::Item z = ring("Pale Coil", {kCold});
+  struct Case {
+    const char* what;
+    price::Item checked;
+    std::map<GearSlot, price::Item> worn;
+    bool on;
+    std::map<GearSlot, std::string> after;
+    bool worn_shown;
+  };
+  const Case cases[] = {
+      {"worn in two slots, off takes it off both", x, {{GearSlot::ring1, x}, {GearSlot::ring2, x}}, false, {}, false},
+      {"worn in two slots, on leaves it in the chosen slot only", x, {{GearSlot::ring1, x}, {GearSlot::ring2, x}},
+       true, {{GearSlot::ring1, "Storm Loop"}}, true},
+      {"on replaces another item in the chosen slot", x_cold, {{GearSlot::ring1, y}, {GearSlot::ring2, z}}, true,
+       {{GearSlot::ring1, "Doom Band"}, {GearSlot::ring2, "Storm Loop"}}, true},
+      {"the choice sees the build with the item taken off", x_cold, {{GearSlot::ring1, x_cold}}, true,
+       {{GearSlot::ring2, "Storm Loop"}}, true},
+      {"a free slot is taken over one in use", x, {{GearSlot::ring1, y}}, true,
+       {{GearSlot::ring1, "Doom Band"}, {GearSlot::ring2, "Storm Loop"}}, true},
+      {"an item that fits no entry is taken off and not worn again", amulet("Jade Eye"),
+       {{GearSlot::amulet, amulet("Jade Eye")}, {GearSlot::ring1, y}}, true, {{GearSlot::ring1, "Doom Band"}},
+       false},
+      {"off for an item not worn changes nothing", x, {{GearSlot::ring1, y}}, false,
+       {{GearSlot::ring1, "Doom Band"}}, false},
+  };
+  price::ModPool pool;
+  auto published = std::make_shared<const price::ModPool>(pool);
+  shared_->trade.mod_pool.with([&](price::ModPoolState& s) { s.pool = published; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeBuild build = stormcaller();
+    build.worn_items = c.worn;
+    use_store({3, {build}, builds_file()});
+    show_check(8, c.checked);
+    events_.clear();
+
+    EXPECT_EQ(call("price_wear", Json{{"id", 8}, {"on", c.on}}).body, "null");
+    EXPECT_EQ(worn_names(), c.after);
+    EXPECT_EQ(slurp(builds_file()), FakeBuildsStore::file_text(store_->document()));
+    EXPECT_EQ(build.last_pool->load(), published.get());
+    auto posted = events_.events();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].window, "main");
+    EXPECT_EQ(posted[0].name, "builds");
+    EXPECT_EQ(posted[0].payload, "null");
+    EXPECT_EQ(posted[1].name, "price");
+    // The redrawn card shows the fit as worn or not.
+    const std::string& view = posted[1].payload;
+    if (c.worn_shown) {
+      EXPECT_NE(view.find(R"("worn":true)"), std::string::npos) << view;
+    } else {
+      EXPECT_EQ(view.find(R"("worn":true)"), std::string::npos) << view;
+    }
+  }
+}
+
+TEST_F(PriceWear, AFailedChangeAnswersItsTextAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::optional<std::uint64_t> active;
+    bool readable;
+    bool blocked;  // the store writer's temporary file cannot be made
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"no build is active", std::nullopt, true, false, price::kBuildGoneText},
+      {"the active build was removed", 9, true, false, price::kBuildGoneText},
+      {"builds.json was unreadable at start", 3, false, false, price::kBuildsUnreadableText},
+      {"builds.json cannot be written", 3, true, true, price::kBuildsNotSavedText},
+  };
+  const price::Item x = ring("Storm Loop", {kLife});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeBuild build = stormcaller();
+    build.worn_items = {{GearSlot::ring2, x}};
+    std::optional<fs::path> path;
+    if (c.readable) path = builds_file();
+    use_store({c.active, {build}, path});
+    ASSERT_FALSE(write_store_bytes(builds_file(), "as it was", "json.new", false));
+    if (c.blocked) fs::create_directories(data_ / "builds.json.new" / "in-the-way");
+    show_check(8, x);
+    events_.clear();
+
+    EXPECT_EQ(call("price_wear", Json{{"id", 8}, {"on", false}}).body, c.text);
+    EXPECT_EQ(worn_names(), (std::map<GearSlot, std::string>{{GearSlot::ring2, "Storm Loop"}}));
+    EXPECT_EQ(slurp(builds_file()), "as it was");
+    EXPECT_TRUE(events_.events().empty());
+    fs::remove_all(data_ / "builds.json.new");
+  }
+}
+
+TEST_F(PriceWear, WithoutBuildsThereIsNoBuild) {
+  shared_->trade.builds = std::make_shared<price::NoBuilds>();
+  show_check(8, ring("Storm Loop", {kLife}));
+  EXPECT_EQ(call("price_wear", Json{{"id", 8}, {"on", true}}).body, "This build isn't here anymore.");
+  EXPECT_TRUE(events_.events().empty());
+}
+
+TEST_F(PriceWear, ACheckThatIsGoneOrHoldsNoItemChangesNothing) {
+  const price::Item x = ring("Storm Loop", {kLife});
+  FakeBuild build = stormcaller();
+  build.worn_items = {{GearSlot::ring1, x}};
+  use_store({3, {build}, builds_file()});
+  for (bool with_item : {true, false}) {
+    show_check(8, with_item ? std::optional(x) : std::nullopt);
+    // Gone: another id; no item: the check's own.
+    EXPECT_EQ(call("price_wear", Json{{"id", with_item ? 5 : 8}, {"on", false}}).body, "null");
+  }
+  EXPECT_EQ(worn_names(), (std::map<GearSlot, std::string>{{GearSlot::ring1, "Storm Loop"}}));
+  EXPECT_FALSE(fs::exists(builds_file()));
   EXPECT_TRUE(events_.events().empty());
 }
 
