@@ -7,11 +7,16 @@ namespace brindlet {
 std::string price_view_text(TradeReach reach) {
   PriceConfig settings = reach.settings.with([](const AppConfig& c) { return c.price; });
   std::string league = current_league(reach);
+  std::shared_ptr<const price::FitBuild> build = reach.trade.builds->active_build();
   // A copy of the window's record, so that the history's lock is never
   // taken inside the window's.
   price::PriceWindow window = reach.trade.price_window.copy();
   std::vector<price::PriceEntry> saved = reach.trade.price_history.with([](const price::PriceHistory& h) { return h.saved; });
-  return price::write_price_view(price::build_price_view(window, saved, settings, std::move(league)));
+  std::shared_ptr<const price::ModPool> pool =
+      reach.trade.mod_pool.with([](const price::ModPoolState& s) { return s.pool; });
+  price::PriceView view = price::build_price_view(window, saved, settings, std::move(league));
+  price::mark_build_fits(view, build.get(), pool.get());
+  return price::write_price_view(view);
 }
 
 void show_price(TradeReach reach, EventSender& events) {

@@ -17,8 +17,9 @@ namespace brindlet {
 // fetched so far, with the currencies of their prices.
 std::string write_market_view(const price::MarketState& state);
 
-// The whole price view of the live state: the settings, league, checks and
-// saved price checks, each read under its own lock in turn.
+// The whole price view of the live state: the settings, league, active
+// build, checks, saved price checks and mod pool, each read under its own
+// lock in turn; the checks' fits to the build are worked out with no lock.
 std::string price_view_text(TradeReach reach);
 
 // Sends the price view as "price" to the price window. Views are built and

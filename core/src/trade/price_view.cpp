@@ -129,8 +129,7 @@ void write_view_check(JsonWriter& w, const ViewCheck& shown) {
     w.null();
   }
   write_waystone_field(w, check.waystone);
-  w.key("build");
-  w.null();
+  write_build_fit_field(w, shown.build);
   write_check_state(w, check.state);
   w.end_object();
 }
@@ -193,6 +192,13 @@ PriceView build_price_view(const PriceWindow& window, const std::vector<PriceEnt
   view.checks.reserve(window.checks.size());
   for (const Check& check : window.checks) view.checks.push_back(ViewCheck{check, saved_check(check, saved)});
   return view;
+}
+
+void mark_build_fits(PriceView& view, const FitBuild* build, const ModPool* pool) {
+  for (ViewCheck& shown : view.checks) {
+    shown.build.reset();
+    if (build && shown.check.item) shown.build = build_fit(*build, *shown.check.item, pool);
+  }
 }
 
 std::string write_price_view(const PriceView& view) {

@@ -12,6 +12,7 @@
 
 #include "base/json.h"
 #include "settings/settings.h"
+#include "trade/build_fit.h"
 #include "trade/history.h"
 #include "trade/trade_state.h"
 
@@ -21,6 +22,7 @@ namespace brindlet::price {
 struct ViewCheck {
   Check check;
   bool saved = false;  // a saved price check has the same item and search
+  std::optional<BuildFit> build{};  // how its item fits the active build
 };
 
 struct PriceView {
@@ -42,8 +44,11 @@ struct PriceView {
 PriceView build_price_view(const PriceWindow& window, const std::vector<PriceEntry>& saved,
                            const PriceConfig& settings, std::string league);
 
-// The view's JSON text. No build fit is worked out yet: every check's
-// "build" is null.
+// Sets every check's build fit, in order: none without an active build, for
+// a check without an item, and where `build_fit` gives none.
+void mark_build_fits(PriceView& view, const FitBuild* build, const ModPool* pool);
+
+// The view's JSON text.
 std::string write_price_view(const PriceView& view);
 
 // The state's keys into its owner's object: "state", then the state's own

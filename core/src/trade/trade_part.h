@@ -46,6 +46,7 @@
 #include "base/lock_rank.h"
 #include "item/language.h"
 #include "item/mods.h"
+#include "trade/builds_seam.h"
 #include "trade/history.h"
 #include "trade/trade_state.h"
 #include "trade/urls.h"
@@ -95,6 +96,10 @@ struct TradePart {
   // The names data of one language at most: the last one read or built.
   Guarded<std::shared_ptr<const price::Names>> names_cache{nullptr, kNamesCacheRank, "names_cache"};
   Guarded<price::ModPoolState> mod_pool{{}, kModPoolRank, "mod_pool"};
+  // The builds store as the price check reaches it; set before any thread
+  // starts, then only read. Until the builds store exists, no build is
+  // ever active.
+  std::shared_ptr<price::BuildsSeam> builds = std::make_shared<price::NoBuilds>();
 };
 
 }  // namespace brindlet
