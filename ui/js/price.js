@@ -1049,7 +1049,8 @@ async function loadPool(id, again) {
   }
   if (poolTurns.get(id) !== turn || !byId(id) || !answer || typeof answer !== 'object' || typeof answer.state !== 'string') return;
   pools.set(id, answer);
-  if (id !== shownId || rowsFor !== id) return;
+  // A hidden window draws the rows when it shows again.
+  if (id !== shownId || rowsFor !== id || document.hidden) return;
   const refresh = () => rows.forEach((r) => r.refresh());
   if (card.classList.contains('open')) reveal([], refresh);
   else refresh();
@@ -1123,8 +1124,12 @@ function openFinder(check, stats, holder, button) {
   const select = (i) => {
     chosen = i;
     list.querySelectorAll('.hit').forEach((h, k) => setAttr(h, 'aria-selected', k === i));
+    // Only the list scrolls: the card around it stays where it is.
     const node = list.querySelectorAll('.hit')[i];
-    if (node) node.scrollIntoView({ block: 'nearest' });
+    if (!node) return;
+    const top = node.offsetTop;
+    if (top < list.scrollTop) list.scrollTop = top;
+    else if (top + node.offsetHeight > list.scrollTop + list.clientHeight) list.scrollTop = top + node.offsetHeight - list.clientHeight;
   };
   const drawNote = () => {
     const pool = pools.get(check.id);
