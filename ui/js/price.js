@@ -572,10 +572,12 @@ function setStyle(node, name, value) {
   if (node.style.getPropertyValue(name) !== value) node.style.setProperty(name, value);
 }
 
+// The rows go, and with them the finder and its pending search.
 function dropRows() {
   rows = [];
   rowsFor = null;
   listAgain = null;
+  finderTurn++;
 }
 
 // Puts `node` in sight inside the filters area: its top at the area's top
@@ -594,9 +596,8 @@ function bringIntoView(node) {
 
 function buildFilters(check) {
   const area = $('filters');
-  rows = [];
+  dropRows();
   rowsFor = check.id;
-  listAgain = null;
   touched = true;
   const search = edits.get(check.id);
   if (!search) {
