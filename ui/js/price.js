@@ -559,8 +559,8 @@ let finderTurn = 0;
 // Counts price_mods calls per check: only the newest answer is kept.
 const poolTurns = new Map();
 
-const has = (v) => typeof v === 'number' && Number.isFinite(v);
-const neg = (v) => (has(v) ? -v : null);
+const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+const neg = (v) => (isNumber(v) ? -v : null);
 const sameIds = (a, b) => Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((id, i) => id === b[i]);
 
 function groupsOf(id) {
@@ -725,7 +725,7 @@ function filterRow(check, entry) {
       refresh();
     });
     node.append(el('div', { class: 'limits' }, control));
-  } else if (has(filter.value) || String(filter.text).includes('#')) {
+  } else if (isNumber(filter.value) || String(filter.text).includes('#')) {
     const boxes = [limitBox(filter, 'min', () => refresh()), limitBox(filter, 'max', () => refresh())];
     parts.push(...boxes);
     node.append(el('div', { class: 'limits' }, ...boxes.map((b) => b.node)));
@@ -751,7 +751,7 @@ function filterRow(check, entry) {
 }
 
 function statTag(filter) {
-  if (has(filter.tier)) return el('span', { class: filter.tier === 1 ? 'tag top' : 'tag' }, 'T' + filter.tier);
+  if (isNumber(filter.tier)) return el('span', { class: filter.tier === 1 ? 'tag top' : 'tag' }, 'T' + filter.tier);
   if (filter.kind === 'pseudo' || filter.kind === 'explicit' || !KINDS[filter.kind]) return null;
   return el('span', { class: 'tag' }, tr(KINDS[filter.kind]));
 }
@@ -771,7 +771,7 @@ function limitBox(filter, end, changed) {
   const draw = () => {
     if (document.activeElement === box) return;
     const v = shown();
-    const text = has(v) ? number(v) : '';
+    const text = isNumber(v) ? number(v) : '';
     if (box.value !== text) box.value = text;
   };
   box.addEventListener('input', () => {
@@ -804,10 +804,10 @@ function limitBox(filter, end, changed) {
 function tiersOf(check, filter) {
   const pool = pools.get(check.id);
   if (!pool || pool.state !== 'ready') return null;
-  if (has(filter.value)) {
+  if (isNumber(filter.value)) {
     const own = (pool.owned || []).find((o) => sameIds(o.ids, filter.ids));
     if (!own || !Array.isArray(own.tiers) || own.tiers.length === 0) return null;
-    return { tiers: own.tiers, own: has(own.tier) ? own.tier : null };
+    return { tiers: own.tiers, own: isNumber(own.tier) ? own.tier : null };
   }
   const mods = [...(pool.mods || [])].sort((a, b) => a.stats.length - b.stats.length);
   for (const mod of mods) {
@@ -878,12 +878,12 @@ function trackScale(check, filter, index) {
   const marks = [];
   for (const listing of (result && result.listings) || []) {
     const v = (listing.stat_rolls || [])[index];
-    if (has(v) && !marks.includes(sellerRoll(filter, v))) marks.push(sellerRoll(filter, v));
+    if (isNumber(v) && !marks.includes(sellerRoll(filter, v))) marks.push(sellerRoll(filter, v));
   }
   const tiers = tiersOf(check, filter);
   const values = [...(Array.isArray(filter.range) ? filter.range : []), filter.value, filter.min, filter.max, ...marks];
   if (tiers) for (const t of tiers.tiers) values.push(t.low, t.high);
-  const known = values.filter(has);
+  const known = values.filter(isNumber);
   if (known.length === 0) return null;
   let lo = Math.min(...known);
   let hi = Math.max(...known);
@@ -921,7 +921,7 @@ function rollLine(check, entry, changed) {
   };
   const place = (v) => (scale.steps ? scale.steps.place(v) : clamp((v - scale.lo) / (scale.hi - scale.lo), 0, 1));
   const worst = () => (filter.lower ? scale.hi : scale.lo);
-  const limit = () => (has(filter[key]) ? filter[key] : worst());
+  const limit = () => (isNumber(filter[key]) ? filter[key] : worst());
   const reversed = () => Boolean(filter.lower && scale.steps);
 
   const set = (v) => {
@@ -1000,7 +1000,7 @@ function rollLine(check, entry, changed) {
       drawTicks();
     }
     let mine = null;
-    if (has(filter.value)) {
+    if (isNumber(filter.value)) {
       mine = steps && scale.tiers.own !== null ? steps.ownPlace(filter.value, scale.tiers.own) : place(filter.value);
     }
     setShown(own, mine !== null);
@@ -1008,9 +1008,9 @@ function rollLine(check, entry, changed) {
     const x = place(limit());
     setStyle(diamond, 'left', at(x));
     let from = x;
-    let to = has(filter[other]) ? place(filter[other]) : 1;
+    let to = isNumber(filter[other]) ? place(filter[other]) : 1;
     if (filter.lower && !steps) {
-      from = has(filter.min) ? place(filter.min) : 0;
+      from = isNumber(filter.min) ? place(filter.min) : 0;
       to = x;
     }
     if (to < from) [from, to] = [to, from];
