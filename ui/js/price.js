@@ -126,7 +126,7 @@ function show(next) {
   const before = view;
   view = next;
   const ids = new Set(next.checks.map((c) => c.id));
-  for (const memory of [edits, found, sorts, paid]) {
+  for (const memory of [edits, found, sorts, paid, opened, pools, poolTurns]) {
     for (const id of [...memory.keys()]) if (!ids.has(id)) memory.delete(id);
   }
   for (const check of next.checks) {
@@ -135,9 +135,12 @@ function show(next) {
     if (check.search) {
       const rerun = old && !pending(old) && pending(check) && copy && !same(copy, check.search);
       const changed = old && old.search && !same(check.search, old.search) && copy && !same(check.search, copy);
-      if (rerun || changed || !copy) edits.set(check.id, structuredClone(check.search));
-    } else {
-      edits.delete(check.id);
+      if (rerun || changed || !copy) {
+        edits.set(check.id, structuredClone(check.search));
+        if (check.id === shownId) dropRows();
+      }
+    } else if (edits.delete(check.id) && check.id === shownId) {
+      dropRows();
     }
     if (check.state === 'found' || check.state === 'stack') found.set(check.id, check);
     else if (!pending(check)) found.delete(check.id);
@@ -176,7 +179,8 @@ function draw() {
   const oldState = open && !fresh ? drawn.state : null;
   if (fresh) stopTyping();
   const height = open ? card.offsetHeight : 0;
-  buildCard(check);
+  buildCard(check, fresh);
+  if (check.search) loadPool(check.id);
   countDown();
   if (!open || turned) {
     slideOpen();
@@ -238,16 +242,19 @@ function closeCard() {
   card.classList.remove('open');
   card.style.height = '';
   shownId = null;
+  dropRows();
   for (const key of Object.keys(drawn)) drawn[key] = '';
 }
 
 // The card's natural height, capped at the window's, fixed on the card.
 function measure() {
-  for (const a of card.getAnimations()) if (a.effect && a.effect.getKeyframes().some((k) => 'height' in k)) a.finish();
+  for (const a of card.getAnimations({ subtree: true })) if (a.effect && a.effect.getKeyframes().some((k) => 'height' in k)) a.finish();
+  const scrolled = $('filters').scrollTop;
   card.style.height = '';
   const cap = view && view.max_height > 0 ? view.max_height : Infinity;
   const height = Math.min(card.offsetHeight, Math.floor(cap));
   card.style.height = height + 'px';
+  $('filters').scrollTop = scrolled;
   return height;
 }
 
@@ -259,6 +266,21 @@ async function resize(before) {
   if (height >= before) return;
   await Promise.all(card.getAnimations({ subtree: true }).map((a) => a.finished.catch(() => {})));
   if (mine === paint) fit(height);
+}
+
+// Runs a change that adds `nodes` to the card: the card takes its new size
+// and each new node grows from nothing to its own height. Settles when the
+// nodes have grown.
+function reveal(nodes, change) {
+  const before = card.offsetHeight;
+  change();
+  resize(before);
+  const grown = nodes.filter((node) => node.isConnected).map((node) => {
+    const height = node.offsetHeight;
+    node.classList.add('growing');
+    return animate(node, { height: '0px', opacity: 0 }, { height: height + 'px', opacity: 1 }, 200).then(() => node.classList.remove('growing'));
+  });
+  return Promise.all(grown);
 }
 
 // Tells the backend which parts of the window are drawn, so that the rest
@@ -380,11 +402,14 @@ function drawTile(tile, check) {
 
 // --- Card ---
 
-function buildCard(check) {
+function buildCard(check, fresh) {
   shownId = check.id;
   drawn.state = check.state;
   buildTitle(check);
   buildSummary(check);
+  if (fresh) $('filters').scrollTop = 0;
+  if (fresh || rowsFor !== check.id) buildFilters(check);
+  else rows.forEach((r) => r.refresh());
   buildSellers(check);
   const key = JSON.stringify([edits.has(check.id), pending(check), itemless(check)]);
   if (key !== drawn.actions) {
@@ -510,6 +535,755 @@ function countDown() {
   };
   tick();
   clock = setInterval(tick, 500);
+}
+
+// --- Filters ---
+
+// Fact values shown with a percent sign.
+const PERCENT = new Set(['crit', 'quality', 'block']);
+const PLUS = 'M10 4v12M4 10h12';
+// Room between the tier segments of a track, in pixels.
+const GAP = 3;
+
+const opened = new Map();
+const pools = new Map();
+// The filter rows of the card, and the check they were built for.
+let rows = [];
+let rowsFor = null;
+// Redraws the hits of the open finder, or null.
+let listAgain = null;
+// Held while a finder gives way to the rows it added.
+let swapping = false;
+// Counts the finder's searches: an answer to an older one is dropped.
+let finderTurn = 0;
+// Counts price_mods calls per check: only the newest answer is kept.
+const poolTurns = new Map();
+
+const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+const neg = (v) => (isNumber(v) ? -v : null);
+const sameIds = (a, b) => Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((id, i) => id === b[i]);
+
+function groupsOf(id) {
+  if (!opened.has(id)) opened.set(id, new Set());
+  return opened.get(id);
+}
+
+function setStyle(node, name, value) {
+  if (node.style.getPropertyValue(name) !== value) node.style.setProperty(name, value);
+}
+
+// The rows go, and with them the finder and its pending search.
+function dropRows() {
+  rows = [];
+  rowsFor = null;
+  listAgain = null;
+  finderTurn++;
+}
+
+// Puts `node` in sight inside the filters area: its top at the area's top
+// when it is taller than the area.
+function bringIntoView(node) {
+  const area = $('filters');
+  const box = area.getBoundingClientRect();
+  const at = node.getBoundingClientRect();
+  const behavior = stillness.matches ? 'auto' : 'smooth';
+  if (at.height > box.height || at.top < box.top) {
+    area.scrollTo({ top: area.scrollTop + at.top - box.top, behavior });
+  } else if (at.bottom > box.bottom) {
+    area.scrollTo({ top: area.scrollTop + at.bottom - box.bottom, behavior });
+  }
+}
+
+function buildFilters(check) {
+  const area = $('filters');
+  dropRows();
+  rowsFor = check.id;
+  touched = true;
+  const search = edits.get(check.id);
+  if (!search) {
+    area.replaceChildren();
+    return;
+  }
+  const groups = groupsOf(check.id);
+  const parts = [];
+  if (search.category) parts.push(either(search));
+
+  const facts = el('div', { class: 'facts' });
+  const chips = el('div', { class: 'chips' });
+  const entries = (search.facts || []).map((fact) => ({ id: fact.id, filter: fact }));
+  if (search.corrupted) entries.push({ id: 'corrupted', filter: search.corrupted });
+  entries.forEach((entry, place) => {
+    if (entry.filter.enabled || groups.has(entry.id)) {
+      facts.append(addRow(check, entry, place));
+      return;
+    }
+    const chip = el(
+      'button',
+      { type: 'button', class: 'chip' },
+      el('span', { class: 'mark', 'aria-hidden': 'true' }),
+      el('span', {}, entry.id === 'corrupted' ? tr(entry.filter.value ? 'Corrupted' : 'Not corrupted') : factText(entry.filter)),
+    );
+    chip.addEventListener('click', () => {
+      groups.add(entry.id);
+      entry.filter.enabled = true;
+      const row = addRow(check, entry, place);
+      const after = [...facts.children].find((r) => Number(r.dataset.place) > place) || null;
+      reveal([row], () => {
+        facts.insertBefore(row, after);
+        chip.remove();
+      });
+    });
+    chips.append(chip);
+  });
+  parts.push(facts, chips);
+
+  const stats = el('div', { class: 'stats' });
+  const under = [];
+  const folded = [];
+  const waystone = Array.isArray(check.waystone);
+  (search.stats || []).forEach((stat, i) => {
+    const aside = stat.minor || waystone;
+    if (aside && !stat.enabled && !groups.has('minor')) folded.push(i);
+    else if (aside) under.push(i);
+    else stats.append(addRow(check, { filter: stat, index: i }, i));
+  });
+  for (const i of under) stats.append(addRow(check, { filter: search.stats[i], index: i }, i));
+  parts.push(stats);
+  if (folded.length) {
+    const text = waystone
+      ? tr('Search with its {0} mods', folded.length)
+      : folded.length === 1
+        ? tr('Show 1 mod already counted above')
+        : tr('Show {0} mods already counted above', folded.length);
+    const more = el('button', { type: 'button', class: 'more quiet' }, text);
+    more.addEventListener('click', () => {
+      groups.add('minor');
+      const grown = folded.map((i) => addRow(check, { filter: search.stats[i], index: i }, i));
+      reveal(grown, () => {
+        stats.append(...grown);
+        more.remove();
+      });
+    });
+    parts.push(more);
+  }
+  const unmatched = (search.unmatched || []).filter((line) => typeof line === 'string');
+  if (unmatched.length) parts.push(el('p', { class: 'unmatched' }, tr('Not on the trade site: {0}', unmatched.join(', '))));
+  parts.push(adder(check, stats));
+  area.replaceChildren(...parts);
+}
+
+// Builds the row of a fact, the corrupted flag or a stat filter and keeps
+// it in `rows`.
+function addRow(check, entry, place) {
+  const row = filterRow(check, entry);
+  row.node.dataset.place = place;
+  rows.push(row);
+  return row.node;
+}
+
+function factText(fact) {
+  return tr(String(fact.text)) + ' ' + number(fact.value) + (PERCENT.has(fact.id) ? '%' : '');
+}
+
+function either(search) {
+  const category = search.category;
+  const halves = [
+    el('button', { type: 'button' }, tr('Any {0}', tr(String(category.name)))),
+    el('button', { type: 'button' }, String(search.base || '')),
+  ];
+  const box = el('div', { class: 'either' }, ...halves);
+  const mark = () => {
+    box.classList.toggle('second', !category.any);
+    halves.forEach((b, i) => setAttr(b, 'aria-pressed', (i === 0) === Boolean(category.any)));
+  };
+  halves.forEach((b, i) =>
+    b.addEventListener('click', () => {
+      category.any = i === 0;
+      mark();
+    }),
+  );
+  mark();
+  return el('div', { class: 'choice', role: 'group', 'aria-label': tr('Search for') }, el('span', { class: 'muted' }, tr('Search for')), box);
+}
+
+function filterRow(check, entry) {
+  const filter = entry.filter;
+  const stat = entry.index !== undefined;
+  const corrupted = entry.id === 'corrupted';
+  const text = stat ? el('span', { class: 'text mod' }, String(filter.text)) : el('span', { class: 'text' }, corrupted ? tr('Corrupted') : factText(filter));
+  const tag = stat ? statTag(filter) : filter.scaled ? el('span', { class: 'tag' }, tr('at 20% quality')) : null;
+  const mark = el('span', { class: 'mark', 'aria-hidden': 'true' });
+  const toggle = el('button', { type: 'button', class: 'toggle' }, mark, text, tag);
+  const node = el('div', { class: 'filter' }, toggle);
+  const parts = [];
+  let control = null;
+  if (corrupted) {
+    control = el('button', { type: 'button', class: 'btn flag', 'aria-label': tr('Corrupted or not') });
+    control.addEventListener('click', () => {
+      filter.value = !filter.value;
+      filter.enabled = true;
+      refresh();
+    });
+    node.append(el('div', { class: 'limits' }, control));
+  } else if (isNumber(filter.value) || String(filter.text).includes('#')) {
+    const boxes = [limitBox(filter, 'min', () => refresh()), limitBox(filter, 'max', () => refresh())];
+    parts.push(...boxes);
+    node.append(el('div', { class: 'limits' }, ...boxes.map((b) => b.node)));
+  }
+  const track = stat && parts.length ? rollLine(check, entry, () => refresh()) : null;
+  if (track) node.append(track.node);
+  toggle.addEventListener('click', () => {
+    filter.enabled = !filter.enabled;
+    refresh();
+  });
+  function refresh() {
+    const on = Boolean(filter.enabled);
+    node.classList.toggle('off', !on);
+    setAttr(toggle, 'aria-pressed', on);
+    mark.classList.toggle('on', on);
+    if (control) setText(control, filter.value ? tr('Yes') : tr('No'));
+    for (const box of parts) box.draw();
+    if (track) track.draw();
+  }
+  refresh();
+  const focus = () => (parts.length ? parts[0].node : control || toggle).focus();
+  return { node, refresh, focus };
+}
+
+function statTag(filter) {
+  if (isNumber(filter.tier)) return el('span', { class: filter.tier === 1 ? 'tag top' : 'tag' }, 'T' + filter.tier);
+  if (filter.kind === 'pseudo' || filter.kind === 'explicit' || !KINDS[filter.kind]) return null;
+  return el('span', { class: 'tag' }, tr(KINDS[filter.kind]));
+}
+
+// The box of one limit; `end` is "min" or "max" as the player reads it. A
+// lower filter keeps its limits sign-turned, so its "min" box is its max.
+function limitBox(filter, end, changed) {
+  const key = filter.lower ? (end === 'min' ? 'max' : 'min') : end;
+  const shown = () => (filter.lower ? neg(filter[key]) : filter[key]);
+  const box = el('input', {
+    type: 'text',
+    inputmode: 'decimal',
+    maxlength: 7,
+    placeholder: tr(end),
+    'aria-label': end === 'min' ? tr('Lowest') : tr('Highest'),
+  });
+  const draw = () => {
+    if (document.activeElement === box) return;
+    const v = shown();
+    const text = isNumber(v) ? number(v) : '';
+    if (box.value !== text) box.value = text;
+  };
+  box.addEventListener('input', () => {
+    const typed = box.value.trim().replace(',', '.');
+    let v = null;
+    if (typed !== '') {
+      v = Number(typed);
+      if (!Number.isFinite(v)) return;
+    }
+    filter[key] = filter.lower ? neg(v) : v;
+    filter.enabled = true;
+    changed();
+  });
+  box.addEventListener('focus', () => box.select());
+  box.addEventListener('blur', () => setTimeout(draw, 0));
+  box.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') {
+      searchAgain();
+      box.blur();
+    } else if (e.key === 'Escape') {
+      box.blur();
+    }
+  });
+  return { node: box, draw };
+}
+
+// The tiers of a stat filter from the check's mod pool: the tiers, best
+// first, and the index of the item's own tier (or null). None without a
+// ready pool or a matching stat.
+function tiersOf(check, filter) {
+  const pool = pools.get(check.id);
+  if (!pool || pool.state !== 'ready') return null;
+  if (isNumber(filter.value)) {
+    const own = (pool.owned || []).find((o) => sameIds(o.ids, filter.ids));
+    if (!own || !Array.isArray(own.tiers) || own.tiers.length === 0) return null;
+    return { tiers: own.tiers, own: isNumber(own.tier) ? own.tier : null };
+  }
+  const mods = [...(pool.mods || [])].sort((a, b) => a.stats.length - b.stats.length);
+  for (const mod of mods) {
+    for (const stat of mod.stats) {
+      if (stat.tiers.length && Boolean(stat.lower) === Boolean(filter.lower) && sameIds(stat.ids, filter.ids)) {
+        return { tiers: stat.tiers, own: null };
+      }
+    }
+  }
+  return null;
+}
+
+// The track's scale split into one equal part per tier, the worst on the
+// left. Values are taken as d × value, so better is always higher.
+function ladder(tiers, lower) {
+  const d = lower ? -1 : 1;
+  const n = tiers.length;
+  const segments = [];
+  let top = -Infinity;
+  for (let k = n - 1; k >= 0; k--) {
+    const ends = [d * tiers[k].low, d * tiers[k].high].sort((x, y) => x - y);
+    const [a, b] = ends;
+    segments.push({ start: Math.max(a, Math.min(top, b)), end: b, low: a, tier: tiers[k] });
+    top = Math.max(top, b);
+  }
+  const place = (v, fill = 0) => {
+    const w = d * v;
+    for (let i = 0; i < n; i++) {
+      const s = segments[i];
+      if (s.end >= w) {
+        const share = s.end === s.start ? fill : clamp((w - s.start) / (s.end - s.start), 0, 1);
+        return (i + share) / n;
+      }
+    }
+    return 1;
+  };
+  const value = (x) => {
+    const i = Math.min(n - 1, Math.floor(x * n));
+    const s = segments[i];
+    return d * (s.start + (s.end - s.start) * (x * n - i));
+  };
+  const tierOf = (v) => {
+    const w = d * v;
+    const i = segments.findIndex((s) => s.end >= w);
+    return i < 0 ? 1 : n - i;
+  };
+  // The item's own value in its tier's segment, from that tier's own low end.
+  const ownPlace = (v, tier) => {
+    const i = n - 1 - tier;
+    const s = segments[i];
+    if (!s) return null;
+    const share = s.end === s.low ? 0.5 : clamp((d * v - s.low) / (s.end - s.low), 0, 1);
+    return (i + share) / n;
+  };
+  return { n, segments, place, value, tierOf, ownPlace };
+}
+
+// A seller's value as the track reads it: a lower filter whose own value
+// is not positive counts its sellers' values as minus their size.
+function sellerRoll(filter, v) {
+  return filter.lower && !(filter.value > 0) ? -Math.abs(v) : v;
+}
+
+// Where a stat filter's track lies: its span, drag step and tiers, or null
+// when the span stays a point.
+function trackScale(check, filter, index) {
+  const result = found.get(check.id);
+  const marks = [];
+  for (const listing of (result && result.listings) || []) {
+    const v = (listing.stat_rolls || [])[index];
+    if (isNumber(v) && !marks.includes(sellerRoll(filter, v))) marks.push(sellerRoll(filter, v));
+  }
+  const tiers = tiersOf(check, filter);
+  const values = [...(Array.isArray(filter.range) ? filter.range : []), filter.value, filter.min, filter.max, ...marks];
+  if (tiers) for (const t of tiers.tiers) values.push(t.low, t.high);
+  const known = values.filter(isNumber);
+  if (known.length === 0) return null;
+  let lo = Math.min(...known);
+  let hi = Math.max(...known);
+  const step = known.every(Number.isInteger) ? 1 : known.every((v) => Math.abs(v) < 2.3) ? 0.01 : 0.1;
+  if (lo === hi) {
+    lo -= Math.abs(lo) / 2;
+    hi += Math.abs(hi) / 2;
+  }
+  if (lo === hi) return null;
+  return { lo, hi, step, marks, tiers, steps: tiers ? ladder(tiers.tiers, filter.lower) : null };
+}
+
+// The track of a numeric stat filter, with the diamond that sets its lower
+// limit (the max of a lower filter).
+function rollLine(check, entry, changed) {
+  const filter = entry.filter;
+  const key = filter.lower ? 'max' : 'min';
+  const other = filter.lower ? 'min' : 'max';
+  const line = el('div', { class: 'line' });
+  const reach = el('div', { class: 'reach' });
+  const own = el('div', { class: 'own' });
+  const diamond = el('div', { class: 'diamond', role: 'slider', tabindex: 0, 'aria-label': String(filter.text) });
+  const node = el('div', { class: 'track' }, line, reach, own, diamond);
+  let scale = null;
+  let drawnKey = '';
+  let ticks = [];
+
+  // A place (0 … 1) on the track as a CSS length, with the gaps of tiers.
+  const at = (x) => {
+    const n = scale.steps ? scale.steps.n : 1;
+    if (n === 1) return (x * 100).toFixed(3) + '%';
+    const i = Math.min(n - 1, Math.floor(x * n));
+    const share = x * n - i;
+    return 'calc((100% - ' + GAP * (n - 1) + 'px) / ' + n + ' * ' + (i + share).toFixed(5) + ' + ' + GAP * i + 'px)';
+  };
+  const place = (v) => (scale.steps ? scale.steps.place(v) : clamp((v - scale.lo) / (scale.hi - scale.lo), 0, 1));
+  const worst = () => (filter.lower ? scale.hi : scale.lo);
+  const limit = () => (isNumber(filter[key]) ? filter[key] : worst());
+  const reversed = () => Boolean(filter.lower && scale.steps);
+
+  const set = (v) => {
+    const rounded = Math.round(v / scale.step) * scale.step;
+    filter[key] = Number(clamp(rounded, scale.lo, scale.hi).toFixed(2));
+    filter.enabled = true;
+    changed();
+  };
+  // A pointer's place on the track, from 0 to 1.
+  const fromPointer = (e) => {
+    const box = line.getBoundingClientRect();
+    if (box.width <= 0) return null;
+    const px = clamp(e.clientX - box.left, 0, box.width);
+    const n = scale.steps ? scale.steps.n : 1;
+    if (n === 1) return px / box.width;
+    const width = (box.width - GAP * (n - 1)) / n;
+    const i = Math.min(n - 1, Math.floor(px / (width + GAP)));
+    return (i + clamp((px - i * (width + GAP)) / width, 0, 1)) / n;
+  };
+  dragLevel(
+    node,
+    (e) => (scale ? fromPointer(e) : null),
+    (x) => {
+      node.classList.add('held');
+      set(scale.steps ? scale.steps.value(x) : scale.lo + x * (scale.hi - scale.lo));
+    },
+    () => node.classList.remove('held'),
+  );
+  diamond.addEventListener('keydown', (e) => {
+    if (!scale) return;
+    const turn = reversed() ? -1 : 1;
+    const moves = { ArrowUp: 1, ArrowRight: 1, ArrowDown: -1, ArrowLeft: -1, PageUp: 10, PageDown: -10 };
+    let v;
+    if (e.key in moves) v = limit() + moves[e.key] * turn;
+    else if (e.key === 'Home') v = reversed() ? scale.hi : scale.lo;
+    else if (e.key === 'End') v = reversed() ? scale.lo : scale.hi;
+    else return;
+    e.preventDefault();
+    set(v);
+  });
+
+  function drawSegments() {
+    const steps = scale.steps;
+    line.replaceChildren();
+    line.classList.toggle('tiers', Boolean(steps));
+    if (!steps) return;
+    steps.segments.forEach((s, i) => {
+      const tier = s.tier;
+      const tip = ['T' + (steps.n - i), String(tier.roll), lower(tr('Item level {0}', tier.level))].join(', ');
+      line.append(el('div', { class: 'segment', 'data-tip': tip }, el('div', { class: 'fill' })));
+    });
+  }
+
+  function drawTicks() {
+    for (const t of ticks) t.remove();
+    ticks = scale.marks.map((v) => {
+      const tick = el('div', { class: 'tick' });
+      tick.style.left = at(place(v));
+      node.insertBefore(tick, own);
+      animate(tick, { opacity: 0 }, { opacity: 1 }, 200);
+      return tick;
+    });
+  }
+
+  function draw() {
+    const before = scale !== null;
+    scale = trackScale(check, filter, entry.index);
+    setShown(node, scale !== null);
+    if (before !== (scale !== null)) touched = true;
+    if (!scale) return;
+    const steps = scale.steps;
+    const keyNow = JSON.stringify([scale.lo, scale.hi, scale.marks, scale.tiers]);
+    if (keyNow !== drawnKey) {
+      drawnKey = keyNow;
+      drawSegments();
+      drawTicks();
+    }
+    let mine = null;
+    if (isNumber(filter.value)) {
+      mine = steps && scale.tiers.own !== null ? steps.ownPlace(filter.value, scale.tiers.own) : place(filter.value);
+    }
+    setShown(own, mine !== null);
+    if (mine !== null) setStyle(own, 'left', at(mine));
+    const x = place(limit());
+    setStyle(diamond, 'left', at(x));
+    let from = x;
+    let to = isNumber(filter[other]) ? place(filter[other]) : 1;
+    if (filter.lower && !steps) {
+      from = isNumber(filter.min) ? place(filter.min) : 0;
+      to = x;
+    }
+    if (to < from) [from, to] = [to, from];
+    if (steps) {
+      // Each tier's segment fills its own share of the reached part.
+      [...line.children].forEach((segment, i) => {
+        const a = clamp(from * steps.n - i, 0, 1);
+        const b = clamp(to * steps.n - i, 0, 1);
+        setStyle(segment.firstChild, 'left', (a * 100).toFixed(3) + '%');
+        setStyle(segment.firstChild, 'width', ((b - a) * 100).toFixed(3) + '%');
+      });
+    } else {
+      setStyle(reach, 'left', at(from));
+      setStyle(reach, 'width', 'calc(' + at(to) + ' - ' + at(from) + ')');
+    }
+    setAttr(diamond, 'aria-valuemin', scale.lo);
+    setAttr(diamond, 'aria-valuemax', scale.hi);
+    setAttr(diamond, 'aria-valuenow', limit());
+    const size = number(Math.abs(limit()));
+    setAttr(diamond, 'aria-valuetext', steps ? tr('{0}, tier {1}', size, steps.tierOf(limit())) : number(limit()));
+  }
+  return { node, draw };
+}
+
+// Asks for the mod pool of a check, unless a settled one is kept; `again`
+// asks whatever is kept.
+async function loadPool(id, again) {
+  const kept = pools.get(id);
+  if (!again && kept && kept.state !== 'loading' && kept.state !== 'failed') return;
+  const turn = (poolTurns.get(id) || 0) + 1;
+  poolTurns.set(id, turn);
+  let answer = null;
+  try {
+    answer = await invoke('price_mods', { id });
+  } catch (_) {
+    answer = null;
+  }
+  if (poolTurns.get(id) !== turn || !byId(id) || !answer || typeof answer !== 'object' || typeof answer.state !== 'string') return;
+  pools.set(id, answer);
+  // A hidden window draws the rows when it shows again.
+  if (id !== shownId || rowsFor !== id || document.hidden) return;
+  const refresh = () => rows.forEach((r) => r.refresh());
+  if (card.classList.contains('open')) reveal([], refresh);
+  else refresh();
+  if (listAgain) listAgain();
+}
+
+listen('mods', () => {
+  const check = byId(shownId);
+  if (check && check.search) loadPool(check.id, true);
+});
+
+// The hits of the finder for the typed text: the pool's mods that fit,
+// then the trade site's stats that they do not cover.
+function finderHits(check, text, answered) {
+  const search = edits.get(check.id);
+  const words = text.toLowerCase().split(/\s+/).filter(Boolean);
+  const pool = pools.get(check.id);
+  const mods = pool && pool.state === 'ready' && Array.isArray(pool.mods) ? pool.mods : [];
+  const on = (stat) => search.stats.some((f) => f.enabled && f.ids.some((id) => stat.ids.includes(id)));
+  const fits = mods.filter((mod) => {
+    const within = (mod.name + ' ' + mod.stats.map((s) => s.text).join(' ')).toLowerCase();
+    return words.every((w) => within.includes(w)) && !mod.stats.every(on);
+  });
+  const taken = new Set(fits.flatMap((m) => m.stats.flatMap((s) => s.ids)));
+  const hit = (mod) => ({ name: mod.name, best: mod.best, kind: 'explicit', stats: mod.stats });
+  const others = (answered || [])
+    .filter((s) => s && typeof s.id === 'string' && !taken.has(s.id))
+    .map((s) => ({
+      name: s.text,
+      kind: s.kind,
+      stats: [{ ids: [s.id, ...(Array.isArray(s.also) ? s.also : [])], text: s.text, lower: false }],
+    }));
+  return {
+    words,
+    titled: Array.isArray(pool && pool.mods),
+    groups: [
+      ['Prefixes', fits.filter((m) => m.affix === 'prefix').map(hit)],
+      ['Suffixes', fits.filter((m) => m.affix === 'suffix').map(hit)],
+      ['Other filters', others],
+    ].filter(([, hits]) => hits.length),
+  };
+}
+
+// "Add a filter": the button, and the finder that takes its place.
+function adder(check, stats) {
+  const holder = el('div', { class: 'adder' });
+  const button = el('button', { type: 'button', class: 'more' }, icon(PLUS), tr('Add a filter'));
+  holder.append(button);
+  button.addEventListener('click', () => openFinder(check, stats, holder, button));
+  return holder;
+}
+
+function openFinder(check, stats, holder, button) {
+  const box = el('input', {
+    type: 'text',
+    class: 'find',
+    maxlength: 60,
+    placeholder: tr('Type a mod, like attack speed'),
+    'aria-label': tr('Add a filter'),
+    role: 'combobox',
+    'aria-expanded': 'true',
+  });
+  const note = el('p', { class: 'note' });
+  const list = el('div', { class: 'hits', role: 'listbox' });
+  const finder = el('div', { class: 'finder' }, box, note, list);
+  let answer = null;
+  let hits = [];
+  let chosen = 0;
+  let open = true;
+
+  const select = (i) => {
+    chosen = i;
+    list.querySelectorAll('.hit').forEach((h, k) => setAttr(h, 'aria-selected', k === i));
+    // Only the list scrolls: the card around it stays where it is.
+    const node = list.querySelectorAll('.hit')[i];
+    if (!node) return;
+    const top = node.offsetTop;
+    if (top < list.scrollTop) list.scrollTop = top;
+    else if (top + node.offsetHeight > list.scrollTop + list.clientHeight) list.scrollTop = top + node.offsetHeight - list.clientHeight;
+  };
+  const drawNote = () => {
+    const pool = pools.get(check.id);
+    const state = pool ? pool.state : null;
+    note.className = 'note';
+    if (state === 'failed') {
+      const again = el('button', { type: 'button', class: 'btn' }, tr('Try again'));
+      again.addEventListener('pointerdown', (e) => e.preventDefault());
+      again.addEventListener('click', () => {
+        pools.set(check.id, { state: 'loading' });
+        invoke('price_mods_again').catch(() => {});
+        drawNote();
+      });
+      note.classList.add('warn');
+      note.replaceChildren(el('span', {}, tr("Can't load this item's mods, so all mods are shown.")), again);
+    } else if (state === 'loading') {
+      note.classList.add('muted');
+      note.replaceChildren(tr("Loading this item's mods"));
+    } else {
+      note.replaceChildren();
+    }
+    setShown(note, state === 'failed' || state === 'loading');
+  };
+  const drawHits = () => {
+    drawNote();
+    const made = finderHits(check, box.value, answer);
+    hits = made.groups.flatMap(([, h]) => h);
+    const nodes = [];
+    let at = 0;
+    for (const [name, group] of made.groups) {
+      if (made.titled) {
+        nodes.push(el('h4', {}, el('span', {}, tr(name)), group[0].best ? el('span', {}, tr('Best roll')) : null));
+      }
+      for (const h of group) {
+        const i = at++;
+        let aside = null;
+        if (h.best !== undefined) aside = el('span', { class: 'best' }, String(h.best));
+        else if (KINDS[h.kind]) aside = el('span', { class: 'kind' }, tr(KINDS[h.kind]));
+        const node = el('div', { class: 'hit', role: 'option', 'aria-selected': 'false' }, el('span', { class: 'name' }, String(h.name)), aside);
+        node.addEventListener('pointerdown', (e) => e.preventDefault());
+        node.addEventListener('pointermove', () => chosen !== i && select(i));
+        node.addEventListener('click', () => choose(h));
+        nodes.push(node);
+      }
+    }
+    if (made.words.length && hits.length === 0) nodes.push(el('p', { class: 'none muted' }, tr('No filter like that')));
+    list.replaceChildren(...nodes);
+    setShown(list, nodes.length > 0);
+    select(0);
+  };
+  const again = () => {
+    const before = card.offsetHeight;
+    drawHits();
+    resize(before);
+  };
+
+  const close = () => {
+    if (!open) return;
+    open = false;
+    if (listAgain === again) listAgain = null;
+    reveal([button], () => finder.replaceWith(button));
+  };
+
+  const choose = (h) => {
+    const search = edits.get(check.id);
+    let switched = false;
+    const added = [];
+    for (const stat of h.stats) {
+      const existing = search.stats.find((f) => f.ids.some((id) => stat.ids.includes(id)));
+      if (existing) {
+        existing.enabled = true;
+        switched = true;
+        continue;
+      }
+      search.stats.push({
+        ids: [...stat.ids],
+        text: stat.text,
+        kind: h.kind,
+        tier: null,
+        value: null,
+        range: null,
+        min: null,
+        max: null,
+        enabled: true,
+        minor: false,
+        lower: Boolean(stat.lower),
+      });
+      added.push(search.stats.length - 1);
+    }
+    swapping = true;
+    open = false;
+    if (listAgain === again) listAgain = null;
+    if (switched) {
+      const before = card.offsetHeight;
+      buildFilters(check);
+      resize(before);
+    } else {
+      const first = rows.length;
+      const grown = added.map((i) => addRow(check, { filter: search.stats[i], index: i }, i));
+      reveal([...grown, button], () => {
+        stats.append(...grown);
+        finder.replaceWith(button);
+      }).then(() => {
+        if (rows[first] && rows[first].node.isConnected) bringIntoView(rows[first].node);
+      });
+      if (rows[first]) rows[first].focus();
+    }
+    setTimeout(() => {
+      swapping = false;
+      settleTyping();
+    }, 0);
+  };
+
+  box.addEventListener('input', async () => {
+    const turn = ++finderTurn;
+    let answered = null;
+    if (box.value.trim() !== '') {
+      try {
+        answered = await invoke('price_stats', { text: box.value });
+      } catch (_) {
+        answered = null;
+      }
+    }
+    if (turn !== finderTurn || !open) return;
+    answer = Array.isArray(answered) ? answered : null;
+    const before = card.offsetHeight;
+    drawHits();
+    resize(before);
+    bringIntoView(finder);
+  });
+  box.addEventListener('keydown', (e) => {
+    if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+      e.preventDefault();
+      if (hits.length) select((chosen + (e.key === 'ArrowDown' ? 1 : hits.length - 1)) % hits.length);
+    } else if (e.key === 'Enter') {
+      e.preventDefault();
+      if (hits[chosen]) choose(hits[chosen]);
+    } else if (e.key === 'Escape') {
+      box.blur();
+    }
+  });
+  box.addEventListener('blur', () =>
+    setTimeout(() => {
+      if (open && document.activeElement !== box && finder.isConnected) close();
+    }, 0),
+  );
+
+  listAgain = again;
+  drawHits();
+  reveal([finder], () => button.replaceWith(finder)).then(() => {
+    if (open) bringIntoView(finder);
+  });
+  box.focus();
 }
 
 // --- Sellers ---
@@ -876,7 +1650,7 @@ function setTyping(on) {
 // After a focus left an element: typing ends unless a text box has it again.
 function settleTyping() {
   setTimeout(() => {
-    if (!isTextBox(document.activeElement)) setTyping(false);
+    if (!swapping && !isTextBox(document.activeElement)) setTyping(false);
   }, 0);
 }
 
