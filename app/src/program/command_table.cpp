@@ -11,6 +11,7 @@
 #include "settings/autostart_commands.h"
 #include "settings/settings_commands.h"
 #include "shell/version.h"
+#include "trade/past_commands.h"
 #include "trade/price_card_commands.h"
 #include "trade/price_commands.h"
 #include "trade/trade_data_refresh.h"
@@ -42,9 +43,8 @@ const std::vector<CommandEntry>& table() {
   static const std::vector<CommandEntry> joined = [] {
     std::vector<CommandEntry> all;
     for (auto span : {program_commands(), settings_commands(), autostart_commands(), auto_commands(),
-                      trade_link_commands(), price_window_commands(), trade_data_commands(), auto_status_commands(), hud_commands(),
-                      overlay_commands(),
-                      price_card_commands()}) {
+                      trade_link_commands(), price_window_commands(), price_past_commands(), trade_data_commands(),
+                      auto_status_commands(), hud_commands(), overlay_commands(), price_card_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }
     return all;

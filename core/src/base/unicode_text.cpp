@@ -40,6 +40,12 @@ std::string_view trim_white(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+std::string take_chars(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t taken = 0; taken < count && end < text.size(); ++taken) next_code_point(text, end);
+  return std::string(text.substr(0, end));
+}
+
 std::vector<std::string_view> split_white(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t pos = 0;

@@ -21,6 +21,10 @@ bool is_alphabetic(int code_point);
 // The text without Unicode white space at both ends.
 std::string_view trim_white(std::string_view text);
 
+// The first `count` characters of the text (code points, a stray byte
+// counting as one), or the whole text when it is shorter.
+std::string take_chars(std::string_view text, std::size_t count);
+
 // The pieces between runs of Unicode white space; none empty.
 std::vector<std::string_view> split_white(std::string_view text);
 
