@@ -199,6 +199,15 @@ test('a row opens its search as a check, and the next view closes the list, even
     });
     assert.deepEqual(await lastFit(page), [await cardArea(page)]);
 
+    // A search the backend runs with other filters replaces the working
+    // copy, and the list gives way to the check.
+    await click(page, '#searches');
+    const search = structuredClone(RARE.search);
+    search.stats[0].min = 60;
+    await fire(page, 'price', viewWith(FOUND, { checks: [{ ...withState(RARE, 'searching'), search }] }));
+    assert.deepEqual((await card(page)).parts, ['summary', 'sellers', 'actions']);
+    await fire(page, 'price', FOUND);
+
     // A call that fails closes the list at once.
     await page.evaluate(() => (fakeBridge.answers.price_recall = { error: 'Command price_recall not found' }));
     await click(page, '#searches');
@@ -489,6 +498,12 @@ test("a waystone's mods: the heading counts the avoided ones, a click asks for t
     assert.deepEqual((await card(page)).parts, ['past']);
     await click(page, '#close');
     assert.deepEqual((await card(page)).parts, ['summary', 'mods', 'sellers', 'actions']);
+    // Another waystone gets buttons of its own; its texts go in as text.
+    const other = { ...structuredClone(WAY), id: 13, waystone: [{ text: '<img src=x onerror=alert(1)>', key: '<img src=x onerror=alert(#)>' }] };
+    await fire(page, 'price', viewWith(WAYSTONE, { active: 13, checks: [other], avoid: ['<img src=x onerror=alert(#)>'] }));
+    assert.deepEqual(await mods(page), ['1 mod you avoid', true, [true]]);
+    assert.equal(await text(page, '#mods button.mod'), '<img src=x onerror=alert(1)>');
+    assert.equal(await page.$$eval('#mods img', (n) => n.length), 0);
     await fire(page, 'price', FOUND);
     assert.equal(await page.isHidden('#mods'), true);
     assert.deepEqual(page.problems, []);
