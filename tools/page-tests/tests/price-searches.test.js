@@ -143,6 +143,11 @@ test('"Your searches" opens the list in place of the check, with its tabs and ro
     );
     assert.deepEqual(await rows(page), SAVED_ROWS);
     assert.equal(await page.isHidden('#past .unsaved'), true);
+    // A fallen price reads orange, an age without a change muted.
+    assert.deepEqual(
+      await page.$$eval('#past .kept .when', (n) => n.slice(0, 2).map((w) => getComputedStyle(w).color)),
+      ['rgb(224, 138, 98)', 'rgb(162, 157, 147)'],
+    );
     // The areas follow the card as it shrinks to the list.
     const listArea = await cardArea(page);
     assert.ok(listArea[3] < checkHeight);
@@ -150,6 +155,7 @@ test('"Your searches" opens the list in place of the check, with its tabs and ro
 
     await click(page, '#past .tabs button:nth-child(2)');
     assert.deepEqual(await rows(page), RECENT_ROWS);
+    assert.equal(await page.$eval('#past .kept:nth-child(3) .when', (w) => getComputedStyle(w).color), 'rgb(159, 196, 106)', 'a risen price reads green');
     assert.equal(await page.getAttribute('#past .tabs', 'class'), 'either tabs second');
     assert.deepEqual(await lastFit(page), [await cardArea(page)]);
 
