@@ -137,7 +137,10 @@ function show(next) {
       const changed = old && old.search && !same(check.search, old.search) && copy && !same(check.search, copy);
       if (rerun || changed || !copy) {
         edits.set(check.id, structuredClone(check.search));
-        if (check.id === shownId) dropRows();
+        if (check.id === shownId) {
+          dropRows();
+          listing = false;
+        }
       }
     } else if (edits.delete(check.id) && check.id === shownId) {
       dropRows();
@@ -177,7 +180,11 @@ function draw() {
   const fresh = !open || shownId !== check.id;
   const oldId = shownId;
   const oldState = open && !fresh ? drawn.state : null;
-  if (fresh) stopTyping();
+  const oldList = open && !fresh && drawn.list === true;
+  if (fresh) {
+    stopTyping();
+    resetList();
+  }
   const height = open ? card.offsetHeight : 0;
   buildCard(check, fresh);
   if (check.search) loadPool(check.id);
@@ -192,6 +199,8 @@ function draw() {
     for (const part of card.children) {
       if (!part.hidden) animate(part, { transform: 'translateY(' + dy + 'px)', opacity: 0 }, home(), 200);
     }
+  } else if (oldList && !listing) {
+    slideIn(-14);
   } else if (oldState !== check.state) {
     for (const part of [$('summary'), $('sellers')]) animate(part, { opacity: 0.2 }, { opacity: 1 }, 200);
   } else if (!touched) {
@@ -250,11 +259,14 @@ function closeCard() {
 function measure() {
   for (const a of card.getAnimations({ subtree: true })) if (a.effect && a.effect.getKeyframes().some((k) => 'height' in k)) a.finish();
   const scrolled = $('filters').scrollTop;
+  const list = $('past').querySelector('.list');
+  const listTop = list ? list.scrollTop : 0;
   card.style.height = '';
   const cap = view && view.max_height > 0 ? view.max_height : Infinity;
   const height = Math.min(card.offsetHeight, Math.floor(cap));
   card.style.height = height + 'px';
   $('filters').scrollTop = scrolled;
+  if (list) list.scrollTop = listTop;
   return height;
 }
 
@@ -321,7 +333,11 @@ function costKey(check) {
 }
 
 function makeTile(id) {
-  const open = el('button', { type: 'button', class: 'open', onclick: () => invoke('price_open', { id }).catch(() => {}) });
+  const open = el('button', {
+    type: 'button',
+    class: 'open',
+    onclick: () => (listing && shownId === id ? showList(false) : invoke('price_open', { id }).catch(() => {})),
+  });
   const pin = el('button', {
     type: 'button',
     class: 'icon pin',
@@ -407,40 +423,47 @@ function buildCard(check, fresh) {
   drawn.state = check.state;
   buildTitle(check);
   buildSummary(check);
+  buildMods(check);
+  buildFit(check);
   if (fresh) $('filters').scrollTop = 0;
   if (fresh || rowsFor !== check.id) buildFilters(check);
   else rows.forEach((r) => r.refresh());
   buildSellers(check);
-  const key = JSON.stringify([edits.has(check.id), pending(check), itemless(check)]);
+  showRibbon();
+  buildPast(check);
+  drawn.list = listing;
+  const key = JSON.stringify([edits.has(check.id), pending(check), itemless(check), listing]);
   if (key !== drawn.actions) {
     drawn.actions = key;
     touched = true;
     setShown($('again'), edits.has(check.id));
     $('again').disabled = pending(check);
-    setShown($('actions'), !itemless(check));
+    setShown($('actions'), !itemless(check) && !listing);
     card.classList.toggle('bare', itemless(check));
+    card.classList.toggle('listing', listing);
   }
 }
 
 function buildTitle(check) {
   const title = check.title;
-  const key = JSON.stringify([check.id, title, check.pinned, view.can_pin]);
+  const key = JSON.stringify([check.id, title, check.pinned, view.can_pin, listing, itemless(check)]);
   if (key === drawn.title) return;
   drawn.title = key;
   touched = true;
-  const rarity = title ? title.rarity : '';
-  const lines = title ? [title.name, title.base].filter((t) => t) : [tr('Price check')];
+  const rarity = title && !listing ? title.rarity : '';
+  const lines = listing ? [tr('Your searches')] : title ? [title.name, title.base].filter((t) => t) : [tr('Price check')];
   $('names').replaceChildren(...lines.map((t) => el('div', { class: 'cut' }, t)));
   setAttr($('title'), 'class', rarity);
   setAttr($('names'), 'class', rarity);
   const pin = $('pin');
-  setShown(pin, Boolean(title));
+  setShown(pin, Boolean(title) && !listing);
   setAttr(pin, 'aria-pressed', check.pinned);
   const locked = !check.pinned && !view.can_pin;
   setAttr(pin, 'aria-disabled', locked);
   const tip = check.pinned ? tr('Unpin') : locked ? tr('Unpin another one first') : tr('Keep this open');
   setAttr(pin, 'aria-label', tip);
   setAttr(pin, 'data-tip', tip);
+  titleTools(check);
 }
 
 // The currency a stack is shown in: the player's choice, else the first.
@@ -457,7 +480,7 @@ function priceLine(price, currencies) {
 function buildSummary(check) {
   const result = found.get(check.id);
   const stack = result && result.state === 'stack' ? paidIn(result) : null;
-  const key = JSON.stringify([check.id, check.state, result || null, stack, view.shortcut]);
+  const key = JSON.stringify([check.id, check.state, result || null, stack, view.shortcut, hasPast()]);
   if (key === drawn.summary) return;
   drawn.summary = key;
   touched = true;
@@ -496,6 +519,7 @@ function buildSummary(check) {
     return;
   }
   if (check.state === 'refused') line.textContent = told(check.message);
+  else if (check.state === 'no_item' && hasPast()) line.textContent = tr(PICK_PAST, view.shortcut);
   else if (said) line.textContent = tr(said, view.shortcut);
   if (check.state === 'limited') line.classList.add('warn');
   line.classList.toggle('muted', !line.classList.contains('warn'));
@@ -1605,6 +1629,458 @@ function buildStack(check, result, chosen, sort) {
   return { grid, lines: cells };
 }
 
+// --- Waystone mods ---
+
+// Set while a price_avoid call runs: clicks meanwhile are ignored.
+let avoiding = false;
+
+function modsHeading(count) {
+  if (count === 0) return tr('No mods you avoid');
+  if (count === 1) return tr('1 mod you avoid');
+  return tr('{0} mods you avoid', count);
+}
+
+// The buttons are made once per check; a new view only presses them and
+// counts them in the heading.
+function buildMods(check) {
+  const area = $('mods');
+  const lines = Array.isArray(check.waystone) ? check.waystone : [];
+  const on = lines.length > 0 && !listing;
+  if (area.hidden === on) touched = true;
+  setShown(area, on);
+  if (!on) return;
+  const key = JSON.stringify([check.id, lines]);
+  const fresh = key !== drawn.mods;
+  if (fresh) {
+    drawn.mods = key;
+    touched = true;
+    const id = check.id;
+    const buttons = lines.map((line) =>
+      el(
+        'button',
+        { type: 'button', class: 'mod', 'data-key': line.key, onclick: (e) => avoidMod(id, e.currentTarget) },
+        el('span', { class: 'box' }, icon(CROSS)),
+        el('span', {}, line.text),
+      ),
+    );
+    area.replaceChildren(
+      el('h3', { class: 'count' }),
+      el('div', { class: 'lines' }, buttons),
+      el('p', { class: 'hint muted' }, tr("Click the mods you avoid. They're marked on every waystone.")),
+    );
+  }
+  const avoided = new Set(Array.isArray(view.avoid) ? view.avoid : []);
+  let count = 0;
+  for (const button of area.querySelectorAll('button.mod')) {
+    const marked = avoided.has(button.dataset.key);
+    if (marked) count++;
+    setAttr(button, 'aria-pressed', marked);
+  }
+  const heading = area.querySelector('.count');
+  const text = modsHeading(count);
+  if (heading.textContent !== text) {
+    heading.textContent = text;
+    heading.classList.toggle('bad', count > 0);
+    if (!fresh) animate(heading, { opacity: 0.2 }, { opacity: 1 }, 200);
+  }
+}
+
+async function avoidMod(id, button) {
+  if (avoiding) return;
+  avoiding = true;
+  const hint = $('mods').querySelector('.hint');
+  try {
+    await invoke('price_avoid', { key: button.dataset.key, on: button.getAttribute('aria-pressed') !== 'true' });
+    if (shownId === id) {
+      hint.className = 'hint muted';
+      hint.textContent = tr("Click the mods you avoid. They're marked on every waystone.");
+    }
+  } catch (e) {
+    if (shownId === id) {
+      hint.className = 'hint warn';
+      hint.textContent = told(e);
+    }
+  } finally {
+    avoiding = false;
+  }
+}
+
+// --- Build fit ---
+
+// The check whose price_wear call runs.
+let wearing = null;
+
+// Rebuilt only when the check or its fit changed; for the same check the
+// button keeps the focus and alone fades in.
+function buildFit(check) {
+  const area = $('build');
+  const fit = check.build && typeof check.build === 'object' ? check.build : null;
+  const on = Boolean(fit) && !listing;
+  if (area.hidden === on) touched = true;
+  setShown(area, on);
+  if (!on) return;
+  const key = JSON.stringify([check.id, fit]);
+  if (key === drawn.build) return;
+  const again = drawn.buildId === check.id;
+  const focused = again && (area.contains(document.activeElement) || wearing === check.id);
+  drawn.build = key;
+  drawn.buildId = check.id;
+  touched = true;
+  const mods = Array.isArray(fit.mods) ? fit.mods : [];
+  const head = el('div', { class: 'head' }, el('h3', {}, tr('Fits your build')));
+  if (mods.length > 0) {
+    head.append(el('span', { class: fit.have >= fit.of ? 'have whole' : 'have warn' }, tr('{0} of {1}', fit.have, fit.of)));
+  }
+  const note = el('p', { class: 'note muted' }, [fit.build, fit.stage].filter((t) => t).join(', '));
+  const wants = el(
+    'ul',
+    { class: 'wants' },
+    mods.map((m) => el('li', { class: m.met ? 'met' : '' }, el('span', { class: m.met ? 'mark on' : 'mark' }), el('span', {}, m.text))),
+  );
+  const wear = el('button', { type: 'button', class: 'btn wear', 'aria-pressed': String(Boolean(fit.worn)) }, fit.worn ? tr('You wear this') : tr('I wear this now'));
+  const id = check.id;
+  const worn = Boolean(fit.worn);
+  wear.addEventListener('click', async () => {
+    wear.disabled = true;
+    wearing = id;
+    try {
+      await invoke('price_wear', { id, on: !worn });
+    } catch (e) {
+      note.className = 'note warn';
+      note.textContent = told(e);
+    }
+    wearing = null;
+    wear.disabled = false;
+  });
+  area.replaceChildren(head, note, wants, wear);
+  if (focused) wear.focus();
+  if (again) animate(wear, { opacity: 0.2 }, { opacity: 1 }, 200);
+  else animate(area, { opacity: 0.2 }, { opacity: 1 }, 200);
+}
+
+// --- Your searches ---
+
+const CLOCK = 'M10 3a7 7 0 1 1 0 14a7 7 0 1 1 0-14zM10 6v4l3 2';
+const PICK_PAST = 'Point at an item, then press {0}. Or pick a search you made before.';
+
+$('searches').append(icon(CLOCK));
+$('save').append(icon(RIBBON));
+
+// The last answer of price_past: {saved, recent, unsaved, full}.
+let past = null;
+// The list is shown in place of the check, and the tab it shows.
+let listing = false;
+let tab = null;
+// The rows of the list by entry id, while the same tab is shown.
+let kept = new Map();
+
+const hasPast = () => Boolean(past && (past.saved.length > 0 || past.recent.length > 0));
+
+function resetList() {
+  listing = false;
+  tab = null;
+}
+
+async function loadPast() {
+  let answer;
+  try {
+    answer = await invoke('price_past');
+  } catch (_) {
+    return;
+  }
+  if (!answer || typeof answer !== 'object' || !Array.isArray(answer.saved) || !Array.isArray(answer.recent)) return;
+  past = answer;
+  if (!view) return;
+  if (document.hidden) {
+    owed = true;
+    return;
+  }
+  const check = active();
+  if (view.shown !== 'card' || !check || shownId !== check.id || !card.classList.contains('open')) return;
+  const before = card.offsetHeight;
+  touched = false;
+  if (itemless(check)) buildSummary(check);
+  showRibbon();
+  buildPast(check);
+  if (touched) resize(before);
+}
+
+// Opens or closes the list in place of the check.
+function showList(on) {
+  const check = byId(shownId);
+  if (!check || !card.classList.contains('open') || Boolean(drawn.list) === on) return;
+  const before = card.offsetHeight;
+  stopTyping();
+  listing = on;
+  if (on) tab = null;
+  buildCard(check);
+  slideIn(on ? 14 : -14);
+  resize(before);
+}
+
+// The card's parts come in from `dy` px below (above when negative), the
+// names fade in.
+function slideIn(dy) {
+  for (const part of card.children) {
+    if (part.id !== 'title' && !part.hidden) {
+      animate(part, { transform: 'translateY(' + dy + 'px)', opacity: 0 }, home(), 200);
+    }
+  }
+  animate($('names'), { opacity: 0 }, { opacity: 1 }, 200);
+}
+
+// Stands for the searches until price_past answers.
+const NO_PAST = { saved: [], recent: [], unsaved: false, full: false };
+
+function firstTab(check, searches) {
+  if (check.state === 'no_item') return searches.recent.length > 0 ? 'recent' : 'saved';
+  return searches.saved.length > 0 ? 'saved' : 'recent';
+}
+
+function buildPast(check) {
+  const area = $('past');
+  const on = listing || (check.state === 'no_item' && hasPast());
+  if (area.hidden === on) touched = true;
+  setShown(area, on);
+  if (!on) {
+    drawn.past = '';
+    // Rows measured while hidden have no place to slide from.
+    const list = area.querySelector('.list');
+    if (list) delete list.dataset.tab;
+    return;
+  }
+  const searches = past || NO_PAST;
+  if (!tab) tab = firstTab(check, searches);
+  const key = JSON.stringify([check.id, tab, searches, view.league]);
+  if (key === drawn.past) return;
+  drawn.past = key;
+  touched = true;
+  if (!area.firstChild) {
+    area.append(
+      el(
+        'div',
+        { class: 'either tabs', role: 'group', 'aria-label': tr('Show') },
+        el('button', { type: 'button', 'data-tab': 'saved', onclick: () => pickTab('saved') }, tr('Saved')),
+        el('button', { type: 'button', 'data-tab': 'recent', onclick: () => pickTab('recent') }, tr('Recent')),
+      ),
+      el('p', { class: 'unsaved warn' }, tr("Your searches can't be saved. Check that your disk isn't full, then restart the app.")),
+      el('div', { class: 'list', role: 'list' }),
+      el('p', { class: 'empty muted' }),
+    );
+  }
+  const tabs = area.querySelector('.tabs');
+  tabs.classList.toggle('second', tab === 'recent');
+  for (const button of tabs.children) setAttr(button, 'aria-pressed', button.dataset.tab === tab);
+  setShown(area.querySelector('.unsaved'), searches.unsaved === true);
+  const rows = tab === 'saved' ? searches.saved : searches.recent;
+  const empty = area.querySelector('.empty');
+  setShown(empty, rows.length === 0);
+  setText(empty, tab === 'saved' ? tr('Save a search with the ribbon to keep it here.') : tr('Your last checks show up here.'));
+  const list = area.querySelector('.list');
+  const same = list.dataset.tab === tab && list.dataset.check === String(check.id);
+  const tops = same ? new Map([...kept].map(([id, item]) => [id, item.node.getBoundingClientRect().top])) : new Map();
+  if (!same) {
+    kept = new Map();
+    list.replaceChildren();
+    list.dataset.tab = tab;
+    list.dataset.check = check.id;
+  }
+  const ids = new Set(rows.map((r) => r.id));
+  for (const [id, item] of [...kept]) {
+    if (ids.has(id)) continue;
+    if (item.node.contains(document.activeElement)) settleTyping();
+    item.node.remove();
+    kept.delete(id);
+  }
+  rows.forEach((row, place) => {
+    let item = kept.get(row.id);
+    if (!item) {
+      item = makeKept(row, tab === 'saved');
+      kept.set(row.id, item);
+    }
+    if (list.children[place] !== item.node) list.insertBefore(item.node, list.children[place] || null);
+    drawKept(item, row, Boolean(searches.full));
+  });
+  if (!same) return;
+  for (const [id, item] of kept) {
+    const was = tops.get(id);
+    const top = item.node.getBoundingClientRect().top;
+    if (was === undefined) animate(item.node, { opacity: 0 }, { opacity: 1 }, 200);
+    else if (was !== top) animate(item.node, { transform: 'translateY(' + (was - top) + 'px)' }, { transform: 'none' }, 200);
+  }
+}
+
+function pickTab(name) {
+  const check = byId(shownId);
+  if (!check || tab === name) return;
+  const before = card.offsetHeight;
+  tab = name;
+  buildPast(check);
+  const list = $('past').querySelector('.list');
+  list.scrollTop = 0;
+  animate(list, { transform: 'translateX(' + (name === 'recent' ? 14 : -14) + 'px)', opacity: 0 }, home(), 200);
+  resize(before);
+}
+
+// One row of the list; its parts are filled by drawKept.
+function makeKept(row, saved) {
+  const id = row.id;
+  const item = { node: null, key: null, row, ribbon: null };
+  item.name = el('span', { class: 'name cut' });
+  item.cost = el('span', { class: 'cost' });
+  item.about = el('span', { class: 'about cut' });
+  item.when = el('span', { class: 'when' });
+  const open = el('button', { type: 'button', class: 'open', onclick: () => recall(id) }, item.name, item.cost, item.about, item.when);
+  const tools = [];
+  if (saved) {
+    const pen = el('button', { type: 'button', class: 'icon pen', 'aria-label': tr('Rename'), 'data-tip': tr('Rename'), onclick: () => rename(item) });
+    pen.append(icon(PEN));
+    const remove = el('button', {
+      type: 'button',
+      class: 'icon remove',
+      'aria-label': tr('Remove'),
+      'data-tip': tr('Remove. It moves to Recent'),
+      onclick: () => invoke('price_keep', { entry: id, on: false }).catch(() => {}),
+    });
+    remove.append(icon(CROSS));
+    tools.push(pen, remove);
+  } else {
+    item.ribbon = el('button', {
+      type: 'button',
+      class: 'icon ribbon',
+      onclick: () => {
+        const button = item.ribbon;
+        if (button.getAttribute('aria-disabled') === 'true') return;
+        invoke('price_keep', { entry: id, on: button.getAttribute('aria-pressed') !== 'true' }).catch(() => {});
+      },
+    });
+    item.ribbon.append(icon(RIBBON));
+    tools.push(item.ribbon);
+  }
+  item.node = el('div', { class: 'kept', role: 'listitem' }, open, ...tools);
+  return item;
+}
+
+function drawKept(item, row, full) {
+  const key = JSON.stringify([row, view.league, full]);
+  if (key === item.key) return;
+  item.key = key;
+  item.row = row;
+  setText(item.name, row.name || '');
+  setAttr(item.name, 'class', 'name cut ' + row.rarity);
+  const cost = costOf(row.last);
+  item.cost.replaceWith(cost);
+  item.cost = cost;
+  setText(item.about, aboutSearch(row));
+  const when = whenOf(row, view.league);
+  item.when.replaceWith(when);
+  item.when = when;
+  if (item.ribbon) {
+    const tip = row.saved ? tr('Remove from Saved') : full ? tr('Saved is full. Remove one first') : tr('Save this search');
+    setAttr(item.ribbon, 'aria-pressed', Boolean(row.saved));
+    setAttr(item.ribbon, 'aria-disabled', !row.saved && full);
+    setAttr(item.ribbon, 'aria-label', tip);
+    setAttr(item.ribbon, 'data-tip', tip);
+  }
+}
+
+// What a kept search looks for: its kind, the corrupted flag, and each
+// fact and stat with its limits.
+function aboutSearch(row) {
+  const parts = [capital(tr(row.kind || ''))];
+  const flag = row.corrupted;
+  if (flag && !flag.enabled) parts.push(tr('corrupted or not'));
+  else if (flag && flag.enabled && flag.value) parts.push(tr('corrupted'));
+  for (const fact of row.facts || []) parts.push(wantedBy(fact, FACT_LABELS[fact.id] ? tr(FACT_LABELS[fact.id]) : tr(fact.text)));
+  for (const stat of row.stats || []) parts.push(wantedBy(stat, label(stat.text)));
+  return parts.filter((p) => p).join(', ');
+}
+
+// The row's search opens as a check; the card redraws with the next view,
+// whatever it holds.
+function recall(id) {
+  listing = false;
+  takenText = null;
+  invoke('price_recall', { entry: id }).catch(() => showList(false));
+}
+
+// A name box over the row: Enter or leaving keeps the name, Escape drops it.
+function rename(item) {
+  if (item.node.querySelector('.rename')) return;
+  const box = el('input', { type: 'text', class: 'rename', maxlength: 40, 'aria-label': tr('Name') });
+  box.value = item.row.name || '';
+  item.node.append(box);
+  animate(box, { opacity: 0 }, { opacity: 1 }, 120);
+  box.focus();
+  box.select();
+  let done = false;
+  const finish = async (keep) => {
+    if (done) return;
+    done = true;
+    const name = box.value;
+    if (keep && name.trim() !== (item.row.name || '')) invoke('price_rename', { entry: item.row.id, name }).catch(() => {});
+    if (document.activeElement === box) box.blur();
+    await animate(box, { opacity: 1 }, { opacity: 0 }, 120);
+    box.remove();
+    settleTyping();
+  };
+  box.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter' || e.key === 'Escape') {
+      e.preventDefault();
+      finish(e.key === 'Enter');
+    }
+  });
+  box.addEventListener('blur', () => finish(true));
+}
+
+// The title bar's ribbon: pressed while the check is saved with the search
+// the player sees.
+function showRibbon() {
+  const save = $('save');
+  const check = byId(shownId);
+  const copy = check ? edits.get(check.id) : undefined;
+  const on = Boolean(check) && copy !== undefined && !listing;
+  if (save.hidden === on) touched = true;
+  setShown(save, on);
+  if (!on) return;
+  const pressed = Boolean(check.saved) && same(copy, check.search);
+  const full = Boolean(past && past.full);
+  const tip = pressed ? tr('Remove from Saved') : full ? tr('Saved is full. Remove one first') : tr('Save this search');
+  setAttr(save, 'aria-pressed', pressed);
+  setAttr(save, 'aria-disabled', !pressed && full);
+  setAttr(save, 'aria-label', tip);
+  setAttr(save, 'data-tip', tip);
+}
+
+// The title bar's other tools while the list is shown or not.
+function titleTools(check) {
+  setShown($('searches'), !listing && !itemless(check));
+  const close = listing ? tr('Back to this item') : tr('Close');
+  setAttr($('close'), 'aria-label', close);
+  setAttr($('close'), 'data-tip', close);
+}
+
+$('searches').addEventListener('click', () => showList(true));
+$('save').addEventListener('click', () => {
+  const save = $('save');
+  const check = byId(shownId);
+  if (!check || !edits.has(check.id) || save.getAttribute('aria-disabled') === 'true') return;
+  invoke('price_save', { id: check.id, search: edits.get(check.id), on: save.getAttribute('aria-pressed') !== 'true' }).catch(() => {});
+});
+// An edit of the working copy may make a saved check unsaved: the ribbon
+// follows on the next turn after the player's input on the card.
+let ribbonOwed = false;
+for (const type of ['input', 'click', 'keyup', 'pointerup']) {
+  card.addEventListener(type, () => {
+    if (ribbonOwed) return;
+    ribbonOwed = true;
+    setTimeout(() => {
+      ribbonOwed = false;
+      if (card.classList.contains('open')) showRibbon();
+    }, 0);
+  });
+}
+
 // --- Actions ---
 
 function searchAgain() {
@@ -1624,7 +2100,8 @@ $('site').addEventListener('click', async () => {
   }
 });
 $('close').addEventListener('click', () => {
-  if (shownId !== null) invoke('price_close', { id: shownId }).catch(() => {});
+  if (listing) showList(false);
+  else if (shownId !== null) invoke('price_close', { id: shownId }).catch(() => {});
 });
 $('pin').addEventListener('click', () => {
   const check = byId(shownId);
@@ -1682,6 +2159,8 @@ document.addEventListener('visibilitychange', () => {
 });
 
 listen('price', (e) => show(e.payload));
+listen('past', () => loadPast());
+loadPast();
 invoke('price_view').then(
   (answer) => {
     if (view === null) show(answer);
