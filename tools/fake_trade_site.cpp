@@ -195,6 +195,9 @@ FakeTradeSite::FakeTradeSite(std::string_view rules, Clock clock) : state_(std::
   s.server.Get(R"(/api/trade2/fetch/[^/]*)", serve(Endpoint::fetch));
   s.server.Post(R"(/api/trade2/exchange/poe2/[^/]+)", serve(Endpoint::exchange));
   s.server.Get(R"(/api/trade2/data/([a-z]+))", serve(Endpoint::data));
+  // An answer's head and body go out in two writes; without this the body
+  // would wait for the client's delayed acknowledgement of the head (40 ms).
+  s.server.set_tcp_nodelay(true);
   s.port = s.server.bind_to_any_port("127.0.0.1");
   s.thread = std::thread([&s] { s.server.listen_after_bind(); });
   while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
