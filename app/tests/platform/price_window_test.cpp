@@ -230,9 +230,10 @@ TEST_F(PriceWindow, ItTakesTheFocusOnlyWhileFocusable) {
     ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
     EXPECT_FALSE(x.takes_focus(window));
 
+    // Made focusable while shown, it takes the focus of its own: a request
+    // for it sent on another connection may have come before the hints.
     from_another_thread([&] { price.set_price_focusable(true); });
     ASSERT_TRUE(pump_until([&] { return x.takes_focus(window); }, 2000));
-    front.platform->bring_to_front(window);
     EXPECT_TRUE(pump_until([&] { return x.active() == window; }, 3000));
 
     from_another_thread([&] { price.set_price_focusable(false); });
