@@ -30,8 +30,14 @@ inline constexpr std::chrono::seconds kChatOpenLimit{60};
 Result<void> paste_into_game(Platform& platform, GameTyping& typing, WindowHandle window, const std::string& text);
 
 // Body of the watcher thread a first paste starts: clears open_chat_window
-// when the player presses Enter or Esc in the window, or after `limit`.
+// when the player presses Enter or Esc in the window, after `limit`, or
+// when the watchers are ended.
 void watch_chat_input(Platform& platform, GameTyping& typing, WindowHandle window,
                       std::chrono::milliseconds limit = kChatOpenLimit);
+
+// Ends the watcher threads the pastes started and waits until none runs; a
+// paste after it starts none and counts the chat closed. The program calls
+// it at its end, before the desktop connections go.
+void end_chat_watchers(GameTyping& typing);
 
 }  // namespace brindlet

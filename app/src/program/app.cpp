@@ -8,6 +8,7 @@
 #include "base/mutex.h"
 #include "helper/engine.h"
 #include "recap/game_log.h"
+#include "platform/paste.h"
 #include "platform/paths.h"
 #include "platform/autostart.h"
 #include "platform/threads.h"
@@ -67,6 +68,8 @@ Application::Application(EventSender& events, ShellServices& services, DesktopPa
 Application::~Application() {
   if (load_events_) load_events_->close();
   if (auto shared = host_.shared()) shared->quitting = true;
+  // The chat watchers poll a desktop connection that goes after the program.
+  if (auto shared = host_.shared()) end_chat_watchers(shared->helper.typing);
   if (engine_thread_.joinable()) engine_thread_.join();
   if (price_thread_.joinable()) price_thread_.join();
   if (log_thread_.joinable()) log_thread_.join();

@@ -34,7 +34,8 @@ class PriceWindowShell {
   // leaves nothing drawn or clickable; every click goes to what lies below.
   virtual void set_price_region(double scale, const std::vector<PriceArea>& areas) = 0;
 
-  // Lets the window take the keyboard focus, or keeps it from doing so.
+  // Lets the window take the keyboard focus, giving it the focus when it is
+  // shown, or keeps it from doing so.
   virtual void set_price_focusable(bool focusable) = 0;
 
   // Keeps the window above every other.

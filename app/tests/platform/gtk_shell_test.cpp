@@ -15,12 +15,12 @@
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
+#include "support/x_observer.h"
 #include "support/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 #include <signal.h>
@@ -44,122 +44,12 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::XObserver;
 using namespace std::chrono_literals;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_js;
 using testing::wait_loaded;
-
-// A second Xlib connection: reads what the window manager and other
-// programs see.
-class Observer {
- public:
-  Observer() : display_(XOpenDisplay(nullptr)) {}
-  ~Observer() { XCloseDisplay(display_); }
-  Display* display() const { return display_; }
-
-  std::vector<std::string> atoms(Window w, const char* property) const {
-    std::vector<std::string> out;
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, w, XInternAtom(display_, property, False), 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
-        data) {
-      auto* list = reinterpret_cast<Atom*>(data);
-      for (unsigned long i = 0; i < count; ++i) {
-        char* name = XGetAtomName(display_, list[i]);
-        out.emplace_back(name);
-        XFree(name);
-      }
-      XFree(data);
-    }
-    return out;
-  }
-
-  Window active() const {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    Window out = 0;
-    if (XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_ACTIVE_WINDOW", False),
-                           0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data) {
-      if (count == 1) out = *reinterpret_cast<Window*>(data);
-      XFree(data);
-    }
-    return out;
-  }
-
-  bool viewable(Window w) const {
-    XWindowAttributes a;
-    return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
-  }
-
-  std::pair<int, int> size(Window w) const {
-    XWindowAttributes a{};
-    XGetWindowAttributes(display_, w, &a);
-    return {a.width, a.height};
-  }
-
-  // The screen position of the window's top-left corner.
-  std::pair<int, int> origin(Window w) const {
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-    return {x, y};
-  }
-
-  void click(int x, int y) const {
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
-  }
-
-  // The window that holds `w`: the window manager's frame, or the root.
-  Window parent(Window w) const {
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display_, w, &root, &up, &children, &count)) return 0;
-    if (children) XFree(children);
-    return up;
-  }
-
-  // The first picture of the window's _NET_WM_ICON: width, height, then one
-  // ARGB value per pixel; empty when the window has none.
-  std::vector<unsigned long> icon(Window w) const {
-    std::vector<unsigned long> out;
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, w, XInternAtom(display_, "_NET_WM_ICON", False), 0, 1 << 20, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data) {
-      auto* values = reinterpret_cast<unsigned long*>(data);
-      if (count >= 2 && count - 2 >= values[0] * values[1]) {
-        // Xlib hands 32-bit values over in longs, sign-extended.
-        for (unsigned long i = 0; i < 2 + values[0] * values[1]; ++i) out.push_back(values[i] & 0xffffffffUL);
-      }
-      XFree(data);
-    }
-    return out;
-  }
-
-  std::vector<XRectangle> shape(Window w, int kind) const {
-    int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(display_, w, kind, &count, &ordering);
-    std::vector<XRectangle> out(rects, rects + count);
-    if (rects) XFree(rects);
-    return out;
-  }
-
- private:
-  Display* display_;
-};
 
 Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
 
@@ -214,7 +104,7 @@ class Shell : public ::testing::Test {
 };
 
 TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
-  Observer x;
+  XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     Window main = xid(shell.window("main"));
     Window price = xid(shell.window("price"));
@@ -314,7 +204,7 @@ bool game_saw_click(const testing::StandinGame& game, std::size_t from) {
 }
 
 TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterTheDelay) {
-  Observer x;
+  XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     GameInFront front;
     ASSERT_TRUE(front.ready());
@@ -412,7 +302,7 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
 }
 
 TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
-  Observer x;
+  XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     GameInFront front;
     ASSERT_TRUE(front.ready());
@@ -485,7 +375,7 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
   constexpr std::uint32_t kGameLife = 0xC81E1E;
   for (bool composited : {false, true}) {
     SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
-    Observer x;
+    XObserver x;
     std::optional<Compositor> compositor;
     if (composited) {
       compositor.emplace(x.display());
@@ -596,7 +486,7 @@ TEST_F(Shell, QuittingSavesTheRunsOnceMore) {
 }
 
 TEST_F(Shell, ClosingTheMainWindowHidesItAndTheTrayBringsItBack) {
-  Observer x;
+  XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     Window main = xid(shell.window("main"));
     ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
@@ -709,7 +599,7 @@ TEST_F(Shell, ThePagesShareOneWebProcessAndComeBackTogetherWhenItDies) {
 }
 
 TEST_F(Shell, SecondStartsHandOverTheirArguments) {
-  Observer x;
+  XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     Window main = xid(shell.window("main"));
     WebKitWebView* view = shell.view("main");
@@ -743,7 +633,7 @@ TEST_F(Shell, SecondStartsHandOverTheirArguments) {
 }
 
 TEST_F(Shell, StartStopKeyArmsOncePerPressAndWaitsForABusyKey) {
-  Observer x;
+  XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     auto state = shell.state();
     ASSERT_FALSE(state->helper.shortcut_is_busy(ShortcutSlot::toggle));
@@ -790,7 +680,7 @@ TEST_F(Shell, ASavedMaximisedPlacementMaximisesTheFirstShowOnly) {
   for (const auto& c : cases) {
     fs::create_directories(data());
     std::ofstream(data() / "window.json", std::ios::trunc) << c.file;
-    Observer x;
+    XObserver x;
     int code = run_program({"brindlet"}, [&](GtkShell& shell) {
       Window main = xid(shell.window("main"));
       ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
@@ -817,7 +707,7 @@ TEST_F(Shell, ASavedMaximisedPlacementMaximisesTheFirstShowOnly) {
 }
 
 TEST_F(Shell, MovingTheMainWindowIsSavedOnceItStops) {
-  Observer x;
+  XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     GtkWindow* main = shell.window("main");
     ASSERT_TRUE(pump_until([&] { return x.viewable(xid(main)); }));
@@ -860,7 +750,7 @@ TEST_F(Shell, TheTrayIconIsAPictureTheProgramWroteOnceAndTheWindowsCarryTheLogo)
   const fs::path theme = data() / "icons";
   const fs::path svg = theme / "hicolor" / "scalable" / "apps" / (std::string(kIconName) + ".svg");
   const fs::path png48 = theme / "hicolor" / "48x48" / "apps" / (std::string(kIconName) + ".png");
-  Observer x;
+  XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     GtkShell::TrayIcon icon = shell.tray_icon();
     EXPECT_EQ(icon.name, kIconName);
@@ -922,7 +812,7 @@ TEST_F(Shell, TheTrayIconIsAPictureTheProgramWroteOnceAndTheWindowsCarryTheLogo)
 }
 
 TEST_F(Shell, MainWindowScreenshot) {
-  Observer x;
+  XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     GtkWindow* main = shell.window("main");
     ASSERT_TRUE(pump_until([&] { return x.viewable(xid(main)); }));

@@ -3,6 +3,8 @@
 #include "platform/paste.h"
 #include "support/fake_platform.h"
 
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace brindlet {
@@ -158,6 +160,34 @@ TEST_F(PasteTest, TypingIsFlaggedWhileKeysAreSent) {
   EXPECT_TRUE(seen.load());
   EXPECT_EQ(fake_.clipboard_writes[0], (ClipboardSnapshot{{"UTF8_STRING", ""}}));
   EXPECT_EQ(fake_.all_events(), kEnterThenPaste);
+}
+
+// The program's end: the watcher a paste started stops polling the desktop
+// connection before that goes, and a paste after the end starts none.
+TEST(PasteWatchers, EndingWaitsForTheWatchersAndNoneStartsAfter) {
+  auto platform = std::make_unique<FakePlatform>();
+  platform->add_window(kGame, 77, "Path of Exile 2");
+  platform->foreground = kGame;
+  platform->clipboard = {{"UTF8_STRING", "the player's text"}};
+  GameTyping typing;
+  ASSERT_TRUE(paste_into_game(*platform, typing, kGame, "one").ok());
+  ASSERT_EQ(typing.open_chat_window.load(), kGame) << "a watcher keeps the chat open for a minute";
+
+  auto ended = std::async(std::launch::async, [&] { end_chat_watchers(typing); });
+  ASSERT_EQ(ended.wait_for(10s), std::future_status::ready) << "the watcher did not end";
+  EXPECT_EQ(typing.open_chat_window.load(), 0u);
+  // A watcher still polling would read the platform after it is gone.
+  platform.reset();
+  std::this_thread::sleep_for(50ms);
+
+  FakePlatform later;
+  later.add_window(kGame, 77, "Path of Exile 2");
+  later.foreground = kGame;
+  later.clipboard = {{"UTF8_STRING", "the player's text"}};
+  ASSERT_TRUE(paste_into_game(later, typing, kGame, "two").ok());
+  EXPECT_EQ(later.all_events(), kEnterThenPaste);
+  EXPECT_EQ(typing.open_chat_window.load(), 0u) << "with no watcher the chat counts as closed";
+  end_chat_watchers(typing);
 }
 
 }  // namespace

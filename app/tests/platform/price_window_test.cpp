@@ -10,12 +10,12 @@
 #include "platform/linux/x11_platform.h"
 #include "support/standin_game.h"
 #include "support/web_test.h"
+#include "support/x_observer.h"
 #include "support/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 #include <sys/stat.h>
@@ -30,105 +30,10 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::XObserver;
 using testing::pump_for;
 using testing::pump_until;
 using testing::wait_loaded;
-
-// A second Xlib connection: reads what the window manager and other
-// programs see.
-class Observer {
- public:
-  Observer() : display_(XOpenDisplay(nullptr)) {}
-  ~Observer() { XCloseDisplay(display_); }
-  Display* display() const { return display_; }
-
-  std::vector<unsigned long> longs(Window w, const char* property, Atom type) const {
-    std::vector<unsigned long> out;
-    Atom got;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, w, XInternAtom(display_, property, False), 0, 1024, False, type, &got, &format,
-                           &count, &after, &data) == Success &&
-        data) {
-      auto* values = reinterpret_cast<unsigned long*>(data);
-      out.assign(values, values + count);
-      XFree(data);
-    }
-    return out;
-  }
-
-  bool kept_above(Window w) const {
-    Atom above = XInternAtom(display_, "_NET_WM_STATE_ABOVE", False);
-    auto state = longs(w, "_NET_WM_STATE", XA_ATOM);
-    return std::find(state.begin(), state.end(), above) != state.end();
-  }
-
-  // The managed windows, bottom first.
-  std::vector<unsigned long> stacking() const {
-    return longs(DefaultRootWindow(display_), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
-  }
-  // Where the window stands in the stacking, 0 at the bottom; -1 when absent.
-  long stack_place(Window w) const {
-    auto order = stacking();
-    auto it = std::find(order.begin(), order.end(), w);
-    return it == order.end() ? -1 : static_cast<long>(it - order.begin());
-  }
-
-  Window active() const {
-    auto v = longs(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    return v.empty() ? 0 : v[0];
-  }
-
-  bool viewable(Window w) const {
-    XWindowAttributes a;
-    return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
-  }
-
-  std::pair<int, int> size(Window w) const {
-    XWindowAttributes a{};
-    XGetWindowAttributes(display_, w, &a);
-    return {a.width, a.height};
-  }
-
-  std::pair<int, int> origin(Window w) const {
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-    return {x, y};
-  }
-
-  bool takes_focus(Window w) const {
-    XWMHints* hints = XGetWMHints(display_, w);
-    if (!hints) return true;
-    bool input = !(hints->flags & InputHint) || hints->input;
-    XFree(hints);
-    return input;
-  }
-
-  void click(int x, int y) const {
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
-  }
-
-  struct Rect {
-    int x, y, width, height;
-    bool operator==(const Rect&) const = default;
-  };
-  std::vector<Rect> shape(Window w, int kind) const {
-    int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(display_, w, kind, &count, &ordering);
-    std::vector<Rect> out;
-    for (int i = 0; i < count; ++i) out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
-    if (rects) XFree(rects);
-    return out;
-  }
-
- private:
-  Display* display_;
-};
 
 Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
 
@@ -198,7 +103,7 @@ class PriceWindow : public ::testing::Test {
 };
 
 TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkingTakesItAway) {
-  Observer x;
+  XObserver x;
   run_program([&](GtkShell& shell, PriceWindowShell& price, Window window) {
     Window main = xid(shell.window("main"));
     ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
@@ -248,8 +153,8 @@ TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkin
 }
 
 TEST_F(PriceWindow, TheRegionIsThePagesRectanglesAtTheScale) {
-  Observer x;
-  using Rect = Observer::Rect;
+  XObserver x;
+  using Rect = XObserver::Rect;
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* name;
@@ -285,7 +190,7 @@ TEST_F(PriceWindow, TheRegionIsThePagesRectanglesAtTheScale) {
 }
 
 TEST_F(PriceWindow, OnlyTheRegionTakesClicksAndAnEmptyOneLetsAllThrough) {
-  Observer x;
+  XObserver x;
   run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
     GameInFront front;
     ASSERT_TRUE(front.ready());
@@ -317,7 +222,7 @@ TEST_F(PriceWindow, OnlyTheRegionTakesClicksAndAnEmptyOneLetsAllThrough) {
 }
 
 TEST_F(PriceWindow, ItTakesTheFocusOnlyWhileFocusable) {
-  Observer x;
+  XObserver x;
   run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
     GameInFront front;
     ASSERT_TRUE(front.ready());
@@ -325,9 +230,10 @@ TEST_F(PriceWindow, ItTakesTheFocusOnlyWhileFocusable) {
     ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
     EXPECT_FALSE(x.takes_focus(window));
 
+    // Made focusable while shown, it takes the focus of its own: a request
+    // for it sent on another connection may have come before the hints.
     from_another_thread([&] { price.set_price_focusable(true); });
     ASSERT_TRUE(pump_until([&] { return x.takes_focus(window); }, 2000));
-    front.platform->bring_to_front(window);
     EXPECT_TRUE(pump_until([&] { return x.active() == window; }, 3000));
 
     from_another_thread([&] { price.set_price_focusable(false); });
@@ -336,7 +242,7 @@ TEST_F(PriceWindow, ItTakesTheFocusOnlyWhileFocusable) {
 }
 
 TEST_F(PriceWindow, JustAboveTheGameItLeavesTheTopBandAndStandsOverTheGame) {
-  Observer x;
+  XObserver x;
   run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
     GameInFront front;
     ASSERT_TRUE(front.ready());

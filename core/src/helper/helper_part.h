@@ -22,12 +22,15 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <optional>
 #include <utility>
 
 #include "base/channel.h"
 #include "base/guarded.h"
 #include "base/lock_rank.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "game/window_record.h"
 #include "helper/engine_status.h"
 #include "rules/sounds.h"
@@ -38,6 +41,18 @@ inline constexpr LockRank kStashTypingRank{50};
 inline constexpr LockRank kEngineStatusRank{60};
 inline constexpr LockRank kGameWindowRank{70};
 
+// The chat watcher threads the pastes started. They poll the desktop
+// connection of the paste, so the program ends them and waits for them
+// before that connection goes away. `lock` is a leaf: nothing is taken
+// while it is held.
+struct ChatWatchers {
+  Mutex lock;
+  std::condition_variable changed;
+  int running GUARDED_BY(lock) = 0;
+  // Set once by the program's end; no watcher starts after it.
+  std::atomic<bool> ending{false};
+};
+
 // Typing into the game, shared by the pastes, the watcher threads and the
 // engine loop (which reads both on every tick).
 struct GameTyping {
@@ -46,6 +61,7 @@ struct GameTyping {
   std::atomic<WindowHandle> open_chat_window{0};
   // True while a paste or the stash search typing sends its keys.
   std::atomic<bool> typing_into_game{false};
+  ChatWatchers watchers;
 };
 
 // Shortcuts whose registration may fail because another program holds the key.

@@ -844,8 +844,17 @@ void GtkShell::set_price_region(double scale, const std::vector<PriceArea>& area
 
 void GtkShell::set_price_focusable(bool focusable) {
   later([focusable](GtkShell& shell) {
-    // Only whether it may take the focus: a showing never gives it the focus.
-    if (GtkWindow* window = shell.window(kPriceWindow)) gtk_window_set_accept_focus(window, focusable);
+    GtkWindow* window = shell.window(kPriceWindow);
+    if (!window) return;
+    // A showing never gives it the focus; only this does.
+    gtk_window_set_accept_focus(window, focusable);
+    if (!focusable || !gtk_widget_get_mapped(GTK_WIDGET(window))) return;
+    // The window manager refuses the focus to a window whose hints say it
+    // takes none, and a caller's request on another connection may reach it
+    // before the new hints do: the request is made again here, after them.
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+    guint32 now = native && GDK_IS_X11_WINDOW(native) ? gdk_x11_get_server_time(native) : GDK_CURRENT_TIME;
+    gtk_window_present_with_time(window, now);
   });
 }
 

@@ -1,0 +1,494 @@
+// The price check in the whole program, run in this process on a private X
+// session: the stand-in game in front with a rare under the cursor, the
+// trade site on 127.0.0.1 serving the real static data and listings, and
+// another program owning the CLIPBOARD. From the price shortcut to the
+// whisper in the game's chat, and the price window around the game: its
+// clickable areas, a click in the game, a pinned card with the game
+// minimised, and typing.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_trade_site.h"
+#include "platform/linux/desktop_parts.h"
+#include "platform/linux/gtk_shell.h"
+#include "platform/linux/x11_platform.h"
+#include "support/item_copies.h"
+#include "support/standin_game.h"
+#include "support/test_files.h"
+#include "support/web_test.h"
+#include "support/x_clipboard.h"
+#include "support/x_observer.h"
+#include "support/x_session.h"
+#include "trade/placement.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+using fake_trade::Endpoint;
+using fake_trade::FakeTradeSite;
+using nlohmann::json;
+using testing::pump_for;
+using testing::pump_until;
+using testing::run_js;
+using testing::wait_loaded;
+using testing::XObserver;
+
+constexpr int kGameWidth = 1600, kGameHeight = 900;
+// Long enough for a busy machine; the trade site's first rule lets one
+// search through every 6 s, which a second search waits out.
+constexpr int kWait = 10000;
+constexpr int kSecondSearchWait = 20000;
+
+std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/" + name); }
+
+Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
+
+// A small real picture, as an image viewer leaves on the clipboard.
+std::string png_picture() {
+  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 4, 3);
+  gdk_pixbuf_fill(picture, 0x3080c0ff);
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(picture, &bytes, &size, "png", nullptr, nullptr);
+  std::string out(bytes, size);
+  g_free(bytes);
+  g_object_unref(picture);
+  return out;
+}
+
+// Waits, running the main loop, for a line of the game starting with
+// `prefix` after its first `from` lines; answers it.
+std::optional<std::string> game_line(const testing::StandinGame& game, const std::string& prefix, std::size_t from,
+                                     int ms = kWait) {
+  std::optional<std::string> found;
+  pump_until([&] {
+    auto lines = game.lines();
+    for (std::size_t i = from; i < lines.size() && !found; ++i) {
+      if (lines[i].starts_with(prefix)) found = lines[i];
+    }
+    return found.has_value();
+  }, ms);
+  return found;
+}
+
+bool game_said(const testing::StandinGame& game, const std::string& prefix, std::size_t from) {
+  auto lines = game.lines();
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    if (lines[i].starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// A page rectangle at the window's scale, as the window system holds it:
+// each edge rounded, halves away from zero.
+XObserver::Rect at_scale(double x, double y, double width, double height, double scale) {
+  const int left = static_cast<int>(std::round(x * scale)), top = static_cast<int>(std::round(y * scale));
+  return {left, top, static_cast<int>(std::round((x + width) * scale)) - left,
+          static_cast<int>(std::round((y + height) * scale)) - top};
+}
+
+// Whether two lists of rectangles cover the same pixels: the server hands a
+// shape back in bands, split and joined its own way.
+bool same_region(const std::vector<XObserver::Rect>& a, const std::vector<XObserver::Rect>& b) {
+  auto region = [](const std::vector<XObserver::Rect>& rects) {
+    Region r = XCreateRegion();
+    for (const auto& rect : rects) {
+      XRectangle x{static_cast<short>(rect.x), static_cast<short>(rect.y), static_cast<unsigned short>(rect.width),
+                   static_cast<unsigned short>(rect.height)};
+      XUnionRectWithRegion(&x, r, r);
+    }
+    return r;
+  };
+  Region ra = region(a), rb = region(b);
+  const bool same = XEqualRegion(ra, rb);
+  XDestroyRegion(ra);
+  XDestroyRegion(rb);
+  return same;
+}
+
+std::string describe(const std::vector<XObserver::Rect>& rects) {
+  std::string out;
+  for (const auto& r : rects) {
+    out += "[" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height) + "]";
+  }
+  return out.empty() ? "none" : out;
+}
+
+// What the price page shows of its card beside what the view of the
+// `price_view` command says it should show, through the page's own display
+// functions: the title's lines, the estimate's money text, the sellers' rows
+// (price text, seller) in the table's first order, and the whisper of the
+// first row.
+constexpr const char* kCardBesideView = R"js(
+  const v = await __BRINDLET__.core.invoke('price_view');
+  const c = v.checks.find((check) => check.id === v.active);
+  const text = (node) => (node ? node.textContent : null);
+  const shown = {
+    names: [...document.querySelectorAll('#names > div')].map(text),
+    price: text(document.querySelector('#summary .price span')),
+    rows: [...document.querySelectorAll('#sellers .ask')].map((a) => [text(a.querySelector('.cut')), text(a.querySelector('.seller'))]),
+  };
+  if (!c || c.state !== 'found') return { shown, want: null };
+  const order = c.listings.filter((l) => l.price).concat(c.listings.filter((l) => !l.price));
+  const rows = order.slice(0, ROWS - (v.sellers ? 1 : 0));
+  const want = {
+    names: [c.title.name, c.title.base].filter((t) => t),
+    price: c.estimate ? money(c.estimate.price, c.currencies).text : null,
+    rows: rows.map((l) => [l.price ? money(l.price, c.currencies).text : tr('No price'), v.sellers ? l.seller : null]),
+  };
+  return { shown, want, whisper: rows.length ? rows[0].whisper : null, open: card.classList.contains('open') };
+)js";
+
+// The program, the stand-in game and the other X clients of one test.
+struct Scene {
+  Scene(GtkShell& shell, XObserver& x) : shell(shell), x(x) {}
+
+  GtkShell& shell;
+  XObserver& x;
+  std::shared_ptr<Shared> state = shell.state();
+  Window window = xid(shell.window("price"));
+  WebKitWebView* page = shell.view("price");
+  std::unique_ptr<testing::StandinGame> game;
+  std::unique_ptr<X11Platform> platform = X11Platform::open();
+  ScreenPoint origin{};                 // of the game's client area
+  price::WindowPlacement placement{};   // where a check from the right half puts the window
+
+  json view() const {
+    auto answer = run_js(page, "return await __BRINDLET__.core.invoke('price_view');");
+    return answer.ok ? json::parse(answer.value, nullptr, false) : json();
+  }
+  json card() const {
+    auto answer = run_js(page, kCardBesideView);
+    return answer.ok ? json::parse(answer.value, nullptr, false) : json();
+  }
+  bool in_place() const {
+    return x.viewable(window) && x.origin(window) == std::make_pair(placement.x, placement.y) &&
+           x.size(window) == std::make_pair(static_cast<int>(placement.width), static_cast<int>(placement.height));
+  }
+  std::string where() const {
+    auto [left, top] = x.origin(window);
+    auto [width, height] = x.size(window);
+    return std::to_string(left) + "," + std::to_string(top) + " " + std::to_string(width) + "x" +
+           std::to_string(height) + (x.viewable(window) ? " shown" : " not shown");
+  }
+
+  // The game in front, known to the program, and the price shortcut taken.
+  bool game_in_front() {
+    if (!game || game->window() == 0 || !platform) return false;
+    platform->bring_to_front(game->window());
+    if (!pump_until([&] { return platform->foreground_window() == game->window(); }, kWait)) return false;
+    auto client = platform->client_origin(game->window());
+    if (!client) return false;
+    origin = *client;
+    const double right_half = origin.x + kGameWidth * 3.0 / 4;
+    placement = price::price_window_placement(
+        price::ClientArea{static_cast<double>(origin.x), static_cast<double>(origin.y), kGameWidth, kGameHeight},
+        right_half);
+    if (!pump_until([&] {
+          auto seen = state->helper.game_window.copy();
+          return seen && seen->window == game->window() && seen->focused;
+        }, kWait)) {
+      return false;
+    }
+    // The program grabs the shortcut once it sees the game in front; a look
+    // now and then, since each look is a grab of the key for a moment.
+    for (int tries = 0; tries < kWait / 100; ++tries) {
+      if (x.key_grabbed(XK_d, ControlMask)) return true;
+      pump_for(100);
+    }
+    return false;
+  }
+
+  // The player's press of the price shortcut with the cursor on the game's
+  // right half.
+  void press_price_shortcut() {
+    x.move_pointer(origin.x + kGameWidth * 3 / 4, origin.y + kGameHeight / 2);
+    x.press_chord({XK_Control_L, XK_d});
+  }
+
+  // A click there whose button stays down until `seen` holds (or the wait
+  // ends): the window's watch looks at the buttons now and then, and a
+  // press and release between two looks would pass it by on a busy machine.
+  bool click_until(int left, int top, const std::function<bool()>& seen) {
+    x.move_pointer(left, top);
+    XTestFakeButtonEvent(x.display(), 1, True, CurrentTime);
+    XSync(x.display(), False);
+    const bool done = pump_until(seen, kWait);
+    XTestFakeButtonEvent(x.display(), 1, False, CurrentTime);
+    XSync(x.display(), False);
+    return done;
+  }
+
+  // A check of the game's item shown found in its card, the window where
+  // the check placed it.
+  bool found_card() {
+    std::size_t from = game->line_count();
+    press_price_shortcut();
+    if (!game_line(*game, "copy advanced", from)) {
+      ADD_FAILURE() << "the game was not asked for its advanced copy";
+      return false;
+    }
+    if (!pump_until([&] {
+          json v = view();
+          return v.is_object() && v["checks"].size() == 1 && v["checks"][0]["state"] == "found";
+        }, kWait)) {
+      ADD_FAILURE() << "no found check: " << view().dump();
+      return false;
+    }
+    if (!pump_until([&] { return in_place(); }, kWait)) {
+      ADD_FAILURE() << "the window stands at " << where();
+      return false;
+    }
+    json shown;
+    if (!pump_until([&] {
+          shown = card();
+          return shown.is_object() && shown["want"].is_object() && shown["open"] == true &&
+                 shown["shown"] == shown["want"];
+        }, kWait)) {
+      ADD_FAILURE() << "the card shows " << shown.dump();
+      return false;
+    }
+    return true;
+  }
+};
+
+class PriceCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::XSession::start(); }
+
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("brindlet-price-check-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "run");
+    chmod((root_ / "run").c_str(), 0700);
+    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    // A cache of its own: the static data comes from this test's site.
+    setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+    for (const char* kind : {"leagues", "items", "stats", "static"}) {
+      site_.set_data(kind, shared_data(std::string("trade2/en/") + kind + ".json"));
+    }
+    site_.add_listings(shared_data("trade2/samples/ee2/fetch-standard-7-items.json"));
+    setenv("BRINDLET_TRADE_SITE", site_.base().c_str(), 1);
+    item_ = root_ / "rare.txt";
+    std::ofstream(item_, std::ios::binary) << testing::kRareBodyArmour;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Runs the program in this process with the game started beside it;
+  // `script` runs once the game is in front, then the program quits.
+  void run_program(const std::function<void(Scene&)>& script) {
+    XObserver x;
+    DesktopParts desktop = linux_desktop_parts(true);
+    GtkShell shell;
+    shell.on_ready = [&] {
+      EXPECT_TRUE(wait_loaded(shell.view("main")));
+      EXPECT_TRUE(wait_loaded(shell.view("price")));
+      Scene scene(shell, x);
+      scene.game = std::make_unique<testing::StandinGame>(testing::StandinGame::Options{
+          "PathOfExile.exe", {"--size", "1600x900", "--item", item_.string()}});
+      if (scene.game_in_front()) {
+        script(scene);
+      } else {
+        ADD_FAILURE() << "the game did not come to the front with the price shortcut taken";
+      }
+      scene.game.reset();
+      shell.on_tray_menu("quit");
+    };
+    EXPECT_EQ(run({"brindlet"}, shell, desktop), 0);
+  }
+
+  FakeTradeSite site_;
+  fs::path root_;
+  fs::path item_;
+};
+
+TEST_F(PriceCheck, FromTheShortcutToTheWhisperTheClipboardStaysThePlayers) {
+  const std::string text = "the player's note", picture = png_picture();
+  run_program([&](Scene& s) {
+    testing::ClipboardOwner player(text, picture);
+    ASSERT_TRUE(player.owns());
+    const std::size_t from = s.game->line_count();
+    ASSERT_TRUE(s.found_card());
+    EXPECT_FALSE(game_said(*s.game, "copy plain", from));
+
+    // The card: the rare's name and base, its estimate and its sellers.
+    json shown = s.card();
+    EXPECT_EQ(shown["shown"]["names"], json::array({"Dragon Shelter", "Sacrificial Regalia"}));
+    EXPECT_TRUE(shown["want"]["price"].is_string()) << shown.dump();
+    EXPECT_FALSE(shown["want"]["rows"].empty()) << shown.dump();
+    json view = s.view();
+    ASSERT_EQ(view["checks"][0]["listings"].size(), 7u) << view.dump();
+
+    // The site: the four kinds of static data, one search, one fetch of the
+    // seven listings.
+    std::vector<std::string> data;
+    for (const auto& r : site_.requests(Endpoint::data)) data.push_back(r.method + " " + r.target);
+    EXPECT_EQ(data, (std::vector<std::string>{"GET /api/trade2/data/leagues", "GET /api/trade2/data/items",
+                                              "GET /api/trade2/data/stats", "GET /api/trade2/data/static"}));
+    EXPECT_EQ(site_.requests(Endpoint::search).size(), 1u);
+    auto fetches = site_.requests(Endpoint::fetch);
+    ASSERT_EQ(fetches.size(), 1u);
+    std::string ids = fetches[0].target.substr(std::string("/api/trade2/fetch/").size());
+    ids = ids.substr(0, ids.find('?'));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ',') + 1, 7) << fetches[0].target;
+
+    // The player's clipboard is served again, text and picture alike.
+    auto players = [&] {
+      auto targets = testing::clipboard_targets();
+      return std::find(targets.begin(), targets.end(), "UTF8_STRING") != targets.end() &&
+             std::find(targets.begin(), targets.end(), "image/png") != targets.end() &&
+             testing::read_clipboard("UTF8_STRING") == text && testing::read_clipboard("image/png") == picture;
+    };
+    EXPECT_TRUE(pump_until(players, kWait)) << testing::read_clipboard("UTF8_STRING").value_or("(none)");
+
+    // The first row's visit button writes its whisper into the game's chat;
+    // then the clipboard is the player's again.
+    ASSERT_TRUE(shown["whisper"].is_string()) << shown.dump();
+    const std::string whisper = shown["whisper"];
+    std::size_t before_visit = s.game->line_count();
+    ASSERT_TRUE(run_js(s.page, "document.querySelector('#sellers .visit').click(); return true;").ok);
+    ASSERT_TRUE(game_line(*s.game, "chat open", before_visit));
+    auto pasted = game_line(*s.game, "paste ", before_visit);
+    EXPECT_EQ(pasted.value_or("(no paste)"), "paste " + whisper);
+    EXPECT_TRUE(pump_until(players, kWait)) << testing::read_clipboard("UTF8_STRING").value_or("(none)");
+
+    // A second press on the same item searches again in the same card.
+    const std::size_t second = s.game->line_count();
+    s.press_price_shortcut();
+    EXPECT_TRUE(game_line(*s.game, "copy advanced", second));
+    EXPECT_TRUE(pump_until([&] { return site_.requests(Endpoint::search).size() == 2; }, kSecondSearchWait));
+    EXPECT_TRUE(pump_until([&] {
+      json v = s.view();
+      return v.is_object() && v["checks"].size() == 1 && v["checks"][0]["state"] == "found";
+    }, kWait)) << s.view().dump();
+    EXPECT_EQ(s.view()["checks"].size(), 1u);
+    EXPECT_TRUE(pump_until(players, kWait));
+  });
+}
+
+TEST_F(PriceCheck, ThePagesAreasAreTheWindowsClickableShapeAtThePlacementsScale) {
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.found_card());
+    const double scale = s.placement.scale;
+    ASSERT_NE(scale, 1.0);
+
+    // The page's own sizing: its tiles and its open card.
+    json boxes;
+    std::vector<XObserver::Rect> drawn;
+    EXPECT_TRUE(pump_until([&] {
+      auto answer = run_js(s.page, R"js(
+        const box = (n) => [n.offsetLeft, n.offsetTop, n.offsetWidth, n.offsetHeight];
+        return [...rail.children].map(box).concat([[card.offsetLeft, 0, card.offsetWidth, card.offsetHeight]]);
+      )js");
+      boxes = json::parse(answer.value, nullptr, false);
+      drawn.clear();
+      for (const auto& b : boxes) drawn.push_back(at_scale(b[0], b[1], b[2], b[3], scale));
+      return same_region(s.x.shape(s.window, ShapeInput), drawn);
+    }, kWait)) << "page " << boxes.dump() << " wants " << describe(drawn) << ", the window has "
+               << describe(s.x.shape(s.window, ShapeInput));
+
+    struct Case {
+      const char* name;
+      const char* areas;
+      std::vector<XObserver::Rect> region;
+    };
+    const Case cases[] = {
+        {"a tile beside the card", "[[0, 12, 173, 60], [173, 0, 474, 318]]",
+         {at_scale(0, 12, 173, 60, scale), at_scale(173, 0, 474, 318, scale)}},
+        {"edges between pixels", "[[10.5, 3.3, 100.2, 41.7]]", {at_scale(10.5, 3.3, 100.2, 41.7, scale)}},
+        {"nothing drawn", "[]", {}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto sent = run_js(s.page, std::string("return await __BRINDLET__.core.invoke('price_fit', { areas: ") +
+                                     c.areas + " });");
+      ASSERT_TRUE(sent.ok) << sent.value;
+      EXPECT_TRUE(pump_until([&] {
+        return same_region(s.x.shape(s.window, ShapeInput), c.region) &&
+               same_region(s.x.shape(s.window, ShapeBounding), c.region);
+      }, kWait)) << "want " << describe(c.region) << ", the window has " << describe(s.x.shape(s.window, ShapeInput));
+    }
+
+    // Areas that are not four numbers each are refused and change nothing.
+    auto refused = run_js(s.page, "return await __BRINDLET__.core.invoke('price_fit', { areas: [[1, 2, 3]] });");
+    EXPECT_FALSE(refused.ok);
+    pump_for(300);
+    EXPECT_TRUE(s.x.shape(s.window, ShapeInput).empty()) << describe(s.x.shape(s.window, ShapeInput));
+  });
+}
+
+TEST_F(PriceCheck, AClickInTheGameHidesTheWindowAndTheGameStaysActive) {
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.found_card());
+    // On the game's left half, far from the window beside its right panel.
+    EXPECT_TRUE(s.click_until(s.origin.x + kGameWidth / 4, s.origin.y + kGameHeight / 2,
+                              [&] { return !s.x.viewable(s.window); }))
+        << s.where();
+    EXPECT_EQ(s.x.active(), s.game->window());
+    json view = s.view();
+    EXPECT_EQ(view["shown"], "hidden") << view.dump();
+    EXPECT_TRUE(view["checks"].empty()) << view.dump();
+  });
+}
+
+TEST_F(PriceCheck, APinnedCardLeavesWithTheMinimisedGameAndComesBackInPlace) {
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.found_card());
+    ASSERT_TRUE(run_js(s.page, "document.getElementById('pin').click(); return true;").ok);
+    ASSERT_TRUE(pump_until([&] { return s.view()["checks"][0]["pinned"] == true; }, kWait)) << s.view().dump();
+
+    s.game->send("minimize");
+    EXPECT_TRUE(pump_until([&] { return !s.x.viewable(s.window); }, kWait)) << s.where();
+    json view = s.view();
+    EXPECT_EQ(view["checks"].size(), 1u) << view.dump();
+
+    s.platform->bring_to_front(s.game->window());
+    EXPECT_TRUE(pump_until([&] { return s.x.active() == s.game->window() && s.in_place(); }, kWait)) << s.where();
+    EXPECT_EQ(s.view()["shown"], "card");
+  });
+}
+
+TEST_F(PriceCheck, TypingMakesTheWindowActiveAndStoppingGivesTheGameBack) {
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.found_card());
+    EXPECT_EQ(s.x.active(), s.game->window());
+    EXPECT_FALSE(s.x.takes_focus(s.window));
+
+    ASSERT_TRUE(run_js(s.page, "return await __BRINDLET__.core.invoke('price_typing', { on: true });").ok);
+    EXPECT_TRUE(pump_until([&] { return s.x.active() == s.window; }, kWait)) << "active " << s.x.active();
+    EXPECT_TRUE(s.x.viewable(s.window));
+
+    ASSERT_TRUE(run_js(s.page, "return await __BRINDLET__.core.invoke('price_typing', { on: false });").ok);
+    EXPECT_TRUE(pump_until([&] { return s.x.active() == s.game->window(); }, kWait)) << "active " << s.x.active();
+    EXPECT_TRUE(pump_until([&] { return !s.x.takes_focus(s.window); }, kWait));
+    // Given back, the card stays.
+    EXPECT_TRUE(s.in_place()) << s.where();
+  });
+}
+
+}  // namespace
+}  // namespace brindlet

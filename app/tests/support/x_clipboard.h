@@ -1,0 +1,49 @@
+// Another program on the test's X display and the CLIPBOARD: `ClipboardOwner`
+// owns it with a text and a picture, as a player's browser or image viewer
+// leaves it, and answers readers from a thread of its own; `read_clipboard`
+// asks whoever owns it, over a connection of its own.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brindlet::testing {
+
+class ClipboardOwner {
+ public:
+  // Takes CLIPBOARD, offering TARGETS, UTF8_STRING (`text`) and image/png
+  // (`png`); owns() is false when the server did not hand it over.
+  ClipboardOwner(std::string text, std::string png);
+  ~ClipboardOwner();
+  ClipboardOwner(const ClipboardOwner&) = delete;
+  ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+  // Until another program takes the CLIPBOARD.
+  bool owns() const { return owning_.load(); }
+
+ private:
+  void serve_loop();
+  void answer(const XSelectionRequestEvent& request);
+
+  std::string text_;
+  std::string png_;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  int stop_[2] = {-1, -1};
+  std::atomic<bool> owning_{false};
+  std::thread thread_;
+};
+
+// The CLIPBOARD's contents in `target` ("TARGETS" gives the target names,
+// one per line), read as another program reads them, running the main loop
+// while the owner answers; none when there is no owner, it refuses, or no
+// answer comes within 5 s.
+std::optional<std::string> read_clipboard(const std::string& target);
+std::vector<std::string> clipboard_targets();
+
+}  // namespace brindlet::testing

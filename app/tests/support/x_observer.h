@@ -1,0 +1,71 @@
+// A second Xlib connection for desktop tests: reads what the window manager
+// and other programs see of a window (active, mapped, place, size, state,
+// stacking, shape, hints) and clicks with XTest.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brindlet::testing {
+
+class XObserver {
+ public:
+  XObserver();
+  ~XObserver();
+  XObserver(const XObserver&) = delete;
+  XObserver& operator=(const XObserver&) = delete;
+
+  Display* display() const { return display_; }
+
+  // The values of a property of 32-bit items (Xlib hands them over in longs).
+  std::vector<unsigned long> longs(Window w, const char* property, Atom type) const;
+  // The names of the atoms in a property.
+  std::vector<std::string> atoms(Window w, const char* property) const;
+
+  // Whether _NET_WM_STATE holds _NET_WM_STATE_ABOVE.
+  bool kept_above(Window w) const;
+  // The managed windows, bottom first.
+  std::vector<unsigned long> stacking() const;
+  // Where the window stands in the stacking, 0 at the bottom; -1 when absent.
+  long stack_place(Window w) const;
+
+  // _NET_ACTIVE_WINDOW; 0 when none.
+  Window active() const;
+  bool viewable(Window w) const;
+  std::pair<int, int> size(Window w) const;
+  // The screen position of the window's top-left corner.
+  std::pair<int, int> origin(Window w) const;
+  // Whether the window's hints let it take the keyboard focus.
+  bool takes_focus(Window w) const;
+  // The window that holds `w`: the window manager's frame, or the root.
+  Window parent(Window w) const;
+
+  // The first picture of the window's _NET_WM_ICON: width, height, then one
+  // ARGB value per pixel; empty when the window has none.
+  std::vector<unsigned long> icon(Window w) const;
+
+  struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+  };
+  // The window's shape of `kind` (ShapeInput, ShapeBounding).
+  std::vector<Rect> shape(Window w, int kind) const;
+
+  // Moves the pointer there and presses and lets go of the left button.
+  void click(int x, int y) const;
+  void move_pointer(int x, int y) const;
+  // Presses the keys in order and lets them go in reverse, as a player's
+  // chord (XK_Control_L, XK_d).
+  void press_chord(const std::vector<KeySym>& keys) const;
+  // Whether another client holds a grab of the key with exactly these
+  // modifiers, so that a grab of this connection is refused.
+  bool key_grabbed(KeySym key, unsigned modifiers) const;
+
+ private:
+  Display* display_;
+};
+
+}  // namespace brindlet::testing
