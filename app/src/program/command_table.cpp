@@ -12,6 +12,7 @@
 #include "settings/settings_commands.h"
 #include "shell/version.h"
 #include "trade/price_commands.h"
+#include "trade/price_mods_commands.h"
 #include "trade/trade_data_refresh.h"
 #include "trade/trade_links.h"
 
@@ -41,7 +42,7 @@ const std::vector<CommandEntry>& table() {
   static const std::vector<CommandEntry> joined = [] {
     std::vector<CommandEntry> all;
     for (auto span : {program_commands(), settings_commands(), autostart_commands(), auto_commands(),
-                      trade_link_commands(), price_window_commands(), trade_data_commands(), auto_status_commands(), hud_commands(),
+                      trade_link_commands(), price_window_commands(), price_mods_commands(), trade_data_commands(), auto_status_commands(), hud_commands(),
                       overlay_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -99,6 +100,10 @@ struct TradePart {
   // The names data of one language at most: the last one read or built.
   Guarded<std::shared_ptr<const price::Names>> names_cache{nullptr, kNamesCacheRank, "names_cache"};
   Guarded<price::ModPoolState> mod_pool{{}, kModPoolRank, "mod_pool"};
+  // Starts a load of the mod pool even when the last one failed a moment ago
+  // (the player's "Try again"); set by setup before the commands can reach
+  // the state, then only read. Empty: nothing starts.
+  std::function<void()> load_mod_pool_again;
 };
 
 }  // namespace brindlet
