@@ -28,7 +28,7 @@ CommandAnswer price_stats_command(CommandHost& host, const CommandCall& call) {
   if (!data) return CommandAnswer::null();
   std::vector<price::MarketMod> found;
   for (const price::StatEntry* entry : price::find_stat_suggestions(data->stats, *text)) found.push_back(*entry);
-  return CommandAnswer::json(price::write_market_mods(found));
+  return CommandAnswer::json(price::write_market_mods(std::move(found)));
 }
 
 CommandAnswer price_mods_again_command(CommandHost& host, const CommandCall& call) {

@@ -27,7 +27,8 @@
 // |                  |       | to read or change them, never across file or      |
 // |                  |       | network work or an event; nothing is taken under it|
 // | price_requests   | 110   | the worker's job channel and the time the missing  |
-// |                  |       | static data was last asked for; held only to send  |
+// |                  |       | static data was last asked for; held only to send, |
+// |                  |       | with only the channel's own lock taken under it    |
 //
 // Order: price_check_lock -> the stash typing lock -> the overlay state lock;
 // names_loading -> names_cache. mod_pool is last but for price_requests: a
