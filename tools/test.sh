@@ -50,14 +50,16 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 
-# The trade worker's threads, the price check's copy, and the mod pool's and
-# names data's load threads under ThreadSanitizer.
+# The trade worker's threads, the price check's copy, the mod pool's and
+# names data's load threads, and the price card finder's commands and asks
+# for the static data under ThreadSanitizer.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLET_TSAN=ON \
   -DBRINDLET_BENCHMARKS=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_requests_test app_item_copy_test \
-  app_mod_pool_load_test app_names_load_test app_price_flow_test app_price_commands_test app_price_window_steps_test
+  app_mod_pool_load_test app_names_load_test app_price_flow_test app_price_commands_test app_price_window_steps_test \
+  app_price_mods_commands_test core_stat_list_test
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 \
-  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.'
+  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.'
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLET_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs"

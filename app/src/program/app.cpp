@@ -105,12 +105,16 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   }
   auto [price_sender, price_receiver] = make_channel<price::TradeJob>();
   shared->trade.price_requests = std::move(price_sender);
+  load_events_ = std::make_shared<LoadEvents>(host_.events());
+  const DataLoads loads = data_loads(load_events_);
+  // Held weakly: a state that held itself would never be freed.
+  shared->trade.load_mod_pool_again = [loads, weak = std::weak_ptr<Shared>(shared)] {
+    if (auto held = weak.lock()) start_mod_pool_load(loads, std::move(held), true);
+  };
   host_.manage(shared);
   // The engine has a desktop connection of its own, closed once it has
   // ended; a run without a desktop has no game to watch.
   engine_platform_ = desktop_.open_platform();
-  load_events_ = std::make_shared<LoadEvents>(host_.events());
-  const DataLoads loads = data_loads(load_events_);
   // The price shortcut copies through the commands' connection, opened at
   // the first press: the engine's serves the engine thread alone.
   if (engine_platform_) {

@@ -14,6 +14,7 @@
 #include "trade/past_commands.h"
 #include "trade/price_card_commands.h"
 #include "trade/price_commands.h"
+#include "trade/price_mods_commands.h"
 #include "trade/trade_data_refresh.h"
 #include "trade/trade_links.h"
 
@@ -43,8 +44,9 @@ const std::vector<CommandEntry>& table() {
   static const std::vector<CommandEntry> joined = [] {
     std::vector<CommandEntry> all;
     for (auto span : {program_commands(), settings_commands(), autostart_commands(), auto_commands(),
-                      trade_link_commands(), price_window_commands(), price_past_commands(), trade_data_commands(),
-                      auto_status_commands(), hud_commands(), overlay_commands(), price_card_commands()}) {
+                      trade_link_commands(), price_window_commands(), price_past_commands(), price_mods_commands(),
+                      trade_data_commands(), auto_status_commands(), hud_commands(), overlay_commands(),
+                      price_card_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }
     return all;

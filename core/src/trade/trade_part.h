@@ -26,15 +26,20 @@
 // | mod_pool         | 100   | the mod pool's load flags and reference; held only |
 // |                  |       | to read or change them, never across file or      |
 // |                  |       | network work or an event; nothing is taken under it|
+// | price_requests   | 110   | the worker's job channel and the time the missing  |
+// |                  |       | static data was last asked for; held only to send, |
+// |                  |       | with only the channel's own lock taken under it    |
 //
 // Order: price_check_lock -> the stash typing lock -> the overlay state lock;
-// names_loading -> names_cache. mod_pool is last: a reader may take it under
-// a lock of its own.
+// names_loading -> names_cache. mod_pool is last but for price_requests: a
+// reader may take it under a lock of its own, and a job may be sent under
+// any lock that is not taken alone.
 // The "price" worker takes price_window, the market state, league_list,
 // trade_data and the settings lock one at a time, never two together.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +53,7 @@
 #include "item/mods.h"
 #include "trade/builds_seam.h"
 #include "trade/history.h"
+#include "trade/price_requests.h"
 #include "trade/trade_state.h"
 #include "trade/urls.h"
 
@@ -81,8 +87,8 @@ struct TradePart {
   // The trade site's address (scheme and host, no slash at the end); set
   // before the "price" worker starts, then only read.
   std::string trade_site{price::kTradeSiteBase};
-  // The sending end of the "price" worker's job channel; set by setup.
-  Sender<price::TradeJob> price_requests;
+  // The sending end of the "price" worker's job channel; connected by setup.
+  price::PriceRequests price_requests;
   Guarded<price::PriceWindow> price_window{{}, LockRank::alone, "price_window"};
   // Held by `show_price` from building a view to posting it, so views reach
   // the page in the order they were built. It guards no data and is taken
@@ -100,6 +106,10 @@ struct TradePart {
   // starts, then only read. Until the builds store exists, no build is
   // ever active.
   std::shared_ptr<price::BuildsSeam> builds = std::make_shared<price::NoBuilds>();
+  // Starts a load of the mod pool even when the last one failed a moment ago
+  // (the player's "Try again"); set by setup before the commands can reach
+  // the state, then only read. Empty: nothing starts.
+  std::function<void()> load_mod_pool_again;
 };
 
 }  // namespace brindlet

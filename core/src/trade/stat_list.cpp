@@ -1,0 +1,19 @@
+#include "trade/stat_list.h"
+
+namespace brindlet::price {
+
+std::shared_ptr<const TradeData> trade_stats_cached(TradePart& trade, std::chrono::steady_clock::time_point now) {
+  std::shared_ptr<const TradeData> data = trade.trade_data.copy();
+  if (!data) (void)trade.price_requests.ask_for_static_data(now);
+  return data;
+}
+
+std::shared_ptr<const TradeData> trade_stats_cached(TradePart& trade) {
+  return trade_stats_cached(trade, std::chrono::steady_clock::now());
+}
+
+std::string write_market_mods(const std::optional<std::vector<MarketMod>>& mods) {
+  return to_json_text(mods);
+}
+
+}  // namespace brindlet::price
