@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "trade/check_list.h"
+#include "trade/price_commands.h"
 #include "trade/price_past.h"
 #include "trade/search.h"
 #include "trade/trade_views.h"
@@ -96,10 +97,8 @@ CommandAnswer price_keep_command(CommandHost& host, const CommandCall& call) {
 CommandAnswer price_save_command(CommandHost& host, const CommandCall& call) {
   auto id = command_arg<std::uint64_t>(call, "id");
   if (!id) return CommandAnswer::error(id.error());
-  auto value = command_arg<Json>(call, "search");
-  if (!value) return CommandAnswer::error(value.error());
-  auto search = price::search_from_value(*value);
-  if (!search) return CommandAnswer::error("invalid args `search` for command `" + call.name + "`: " + search.error());
+  auto search = search_argument(call);
+  if (!search) return CommandAnswer::error(search.error());
   auto on = command_arg<bool>(call, "on");
   if (!on) return CommandAnswer::error(on.error());
   auto shared = command_state(host, call);
@@ -117,10 +116,7 @@ CommandAnswer price_save_command(CommandHost& host, const CommandCall& call) {
       // A search that differs only in its listing status is the one the
       // check already has.
       if (*on && (!c.search || !price::same_price_search(*c.search, *search))) {
-        c.search = *search;
-        c.search_serial = ++w.serial_counter;
-        c.state = price::CheckState::of(price::CheckState::Kind::searching);
-        out.job = price::TradeJob::price(c.id, c.search_serial);
+        out.job = price::search_again(w, c, *search);
       }
       return out;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/paste.h"
+#include "trade/check_list.h"
 #include "trade/price_window.h"
 #include "trade/price_window_steps.h"
 #include "trade/search.h"
@@ -206,23 +207,25 @@ CommandAnswer price_fit_command(CommandHost& host, const CommandCall& call) {
   return CommandAnswer::null();
 }
 
+Result<price::Search> search_argument(const CommandCall& call) {
+  auto value = command_arg<Json>(call, "search");
+  if (!value) return fail(value.error());
+  auto search = price::search_from_value(*value);
+  if (!search) return fail("invalid args `search` for command `" + call.name + "`: " + search.error());
+  return std::move(*search);
+}
+
 CommandAnswer price_search_command(CommandHost& host, const CommandCall& call) {
   auto id = command_arg<std::uint64_t>(call, "id");
   if (!id) return CommandAnswer::error(id.error());
-  auto value = command_arg<Json>(call, "search");
-  if (!value) return CommandAnswer::error(value.error());
-  auto search = price::search_from_value(*value);
-  if (!search) return CommandAnswer::error("invalid args `search` for command `" + call.name + "`: " + search.error());
+  auto search = search_argument(call);
+  if (!search) return CommandAnswer::error(search.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
   std::optional<price::TradeJob> job = (*shared)->trade.price_window.with([&](price::PriceWindow& w) {
     std::optional<price::TradeJob> out;
     for (auto& c : w.checks) {
-      if (c.id != *id) continue;
-      c.search = *search;
-      c.search_serial = ++w.serial_counter;
-      c.state = CheckState::of(CheckState::Kind::searching);
-      out = price::TradeJob::price(c.id, c.search_serial);
+      if (c.id == *id) out = price::search_again(w, c, *search);
     }
     return out;
   });

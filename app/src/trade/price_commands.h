@@ -5,7 +5,9 @@
 
 #include <span>
 
+#include "base/result.h"
 #include "shell/commands.h"
+#include "trade/trade_state.h"
 
 namespace brindlet {
 
@@ -14,6 +16,10 @@ inline constexpr std::string_view kListingGoneText = "This listing is gone. Sear
 // How long a stop of typing waits for Escape to come up, and how often it looks.
 inline constexpr std::chrono::milliseconds kEscapeWait{1000};
 inline constexpr std::chrono::milliseconds kEscapePoll{10};
+
+// The call's "search" argument as a search; the bridge's argument error
+// when it is missing or does not read as one.
+Result<price::Search> search_argument(const CommandCall& call);
 
 CommandAnswer price_view_command(CommandHost& host, const CommandCall& call);
 CommandAnswer price_open_command(CommandHost& host, const CommandCall& call);

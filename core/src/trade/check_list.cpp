@@ -40,6 +40,13 @@ std::vector<WaystoneMod> waystone_rows(const Item& item) {
   return rows;
 }
 
+TradeJob search_again(PriceWindow& window, Check& check, std::optional<Search> search) {
+  if (search) check.search = std::move(*search);
+  check.search_serial = ++window.serial_counter;
+  check.state = CheckState::of(CheckState::Kind::searching);
+  return TradeJob::price(check.id, check.search_serial);
+}
+
 std::optional<TradeJob> add_check(PriceWindow& window, const std::optional<Item>& item) {
   std::erase_if(window.checks, never_searched);
 
@@ -47,9 +54,7 @@ std::optional<TradeJob> add_check(PriceWindow& window, const std::optional<Item>
     for (Check& check : window.checks) {
       if (!check.item || !item_eq(*check.item, *item)) continue;
       window.active = check.id;
-      check.search_serial = ++window.serial_counter;
-      check.state = CheckState::of(CheckState::Kind::searching);
-      return TradeJob::price(check.id, check.search_serial);
+      return search_again(window, check);
     }
   }
 

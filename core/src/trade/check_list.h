@@ -22,6 +22,11 @@ inline constexpr std::size_t kMostOtherChecks = 12;
 // the price job to send, none when there is nothing to search.
 std::optional<TradeJob> add_check(PriceWindow& window, const std::optional<Item>& item);
 
+// Puts the check back to searching under a new serial, so that answers of
+// its earlier search are dropped; `search` replaces its search when given.
+// Answers the price job to send. The caller holds the window's lock.
+TradeJob search_again(PriceWindow& window, Check& check, std::optional<Search> search = std::nullopt);
+
 // The modifier lines of a waystone the player may avoid: every line of
 // every modifier but the implicit ones, without its " — Unscalable Value"
 // ends, once per text and key.
