@@ -4,7 +4,9 @@
 // another program owning the CLIPBOARD. From the price shortcut to the
 // whisper in the game's chat, and the price window around the game: its
 // clickable areas, a click in the game, a pinned card with the game
-// minimised, and typing.
+// minimised, and typing. Then the card as the player tunes it, with clicks
+// and keys on its real elements: the ribbon that keeps a search, a limit
+// typed before searching again, and the waystone mods the player avoids.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -61,6 +63,20 @@ constexpr int kWait = 10000;
 constexpr int kSecondSearchWait = 20000;
 
 std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/" + name); }
+
+// A JSON file as the program left it; discarded when absent or unreadable.
+json read_json(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return json(json::value_t::discarded);
+  return json::parse(in, nullptr, false);
+}
+
+// The text with its first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
 
 Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
 
@@ -241,9 +257,62 @@ struct Scene {
     return done;
   }
 
+  // Answers the script `body` run in the price page, parsed.
+  json page_value(const std::string& body) const {
+    auto answer = run_js(page, body);
+    return answer.ok ? json::parse(answer.value, nullptr, false) : json();
+  }
+
+  // The centre of the page's element `node` (a script expression) on the
+  // screen, once it stands still in view; none when the page has no such
+  // element. Page pixels are at the window's scale.
+  std::optional<std::pair<int, int>> on_screen(const std::string& node) const {
+    const std::string script = "const node = " + node + R"js(;
+      if (!node) return null;
+      node.scrollIntoView({ block: 'nearest' });
+      const r = node.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    )js";
+    json last;
+    std::optional<std::pair<int, int>> at;
+    pump_until([&] {
+      json now = page_value(script);
+      if (now.is_array() && now == last) {
+        auto [left, top] = x.origin(window);
+        at = {left + static_cast<int>(std::lround(now[0].get<double>() * placement.scale)),
+              top + static_cast<int>(std::lround(now[1].get<double>() * placement.scale))};
+        return true;
+      }
+      last = now;
+      pump_for(100);
+      return false;
+    }, kWait);
+    return at;
+  }
+
+  // The player's click on the page's element `node`.
+  bool click_on(const std::string& node) {
+    auto at = on_screen(node);
+    if (!at) {
+      ADD_FAILURE() << "the page shows no " << node;
+      return false;
+    }
+    x.click(at->first, at->second);
+    return true;
+  }
+
+  // Keys pressed for each digit of `digits`, into whatever has the focus.
+  void type_digits(const std::string& digits) {
+    for (char c : digits) x.press_chord({static_cast<KeySym>(XK_0 + (c - '0'))});
+  }
+
+  fs::path data_folder() const { return state->settings.settings_path.parent_path(); }
+
   // A check of the game's item shown found in its card, the window where
-  // the check placed it.
-  bool found_card() {
+  // the check placed it. With `earlier`, the id of a check shown before,
+  // the found check is another one, first and active; its search may wait
+  // out the trade site's rate rule.
+  bool found_card(const json& earlier = json()) {
     std::size_t from = game->line_count();
     press_price_shortcut();
     if (!game_line(*game, "copy advanced", from)) {
@@ -252,8 +321,11 @@ struct Scene {
     }
     if (!pump_until([&] {
           json v = view();
-          return v.is_object() && v["checks"].size() == 1 && v["checks"][0]["state"] == "found";
-        }, kWait)) {
+          if (!v.is_object() || v["checks"].empty()) return false;
+          const json& shown = v["checks"][0];
+          return (earlier.is_null() ? v["checks"].size() == 1 : shown["id"] != earlier) &&
+                 shown["id"] == v["active"] && shown["state"] == "found";
+        }, earlier.is_null() ? kWait : kSecondSearchWait)) {
       ADD_FAILURE() << "no found check: " << view().dump();
       return false;
     }
@@ -487,6 +559,174 @@ TEST_F(PriceCheck, TypingMakesTheWindowActiveAndStoppingGivesTheGameBack) {
     EXPECT_TRUE(pump_until([&] { return !s.x.takes_focus(s.window); }, kWait));
     // Given back, the card stays.
     EXPECT_TRUE(s.in_place()) << s.where();
+  });
+}
+
+TEST_F(PriceCheck, TheRibbonKeepsTheSearchAndAgainMovesItToRecent) {
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.found_card());
+    const json search = s.view()["checks"][0]["search"];
+    ASSERT_TRUE(search.is_object());
+    const fs::path file = s.data_folder() / "searches.json";
+    const std::string ribbon = "document.getElementById('save')";
+    auto pressed = [&] { return s.page_value("return " + ribbon + ".getAttribute('aria-pressed');"); };
+    json stored;
+    // The answer of the check is in Recent before the player keeps it.
+    ASSERT_TRUE(pump_until([&] {
+      stored = read_json(file);
+      return stored.is_object() && stored["recent"].size() == 1 && stored["saved"].empty();
+    }, kWait)) << stored.dump();
+    ASSERT_TRUE(pump_until([&] { return pressed() == "false"; }, kWait)) << pressed().dump();
+
+    ASSERT_TRUE(s.click_on(ribbon));
+    EXPECT_TRUE(pump_until([&] {
+      stored = read_json(file);
+      return stored.is_object() && stored["saved"].size() == 1;
+    }, kWait)) << stored.dump();
+    ASSERT_EQ(stored["saved"].size(), 1u) << stored.dump();
+    EXPECT_EQ(stored["saved"][0]["search"], search);
+    EXPECT_EQ(stored["saved"][0]["item"]["name"], "Dragon Shelter");
+    // Kept from the recent entry, with the answer the check got.
+    EXPECT_TRUE(stored["saved"][0]["last"].is_object()) << stored.dump();
+    EXPECT_EQ(stored["saved"][0]["last"], stored["recent"][0]["last"]);
+    EXPECT_TRUE(pump_until([&] { return pressed() == "true"; }, kWait)) << pressed().dump();
+
+    // The ribbon again: Saved is empty and Recent holds the search.
+    ASSERT_TRUE(s.click_on(ribbon));
+    EXPECT_TRUE(pump_until([&] {
+      stored = read_json(file);
+      return stored.is_object() && stored["saved"].empty();
+    }, kWait)) << stored.dump();
+    ASSERT_EQ(stored["recent"].size(), 1u) << stored.dump();
+    EXPECT_EQ(stored["recent"][0]["search"], search);
+    EXPECT_EQ(stored["recent"][0]["item"]["name"], "Dragon Shelter");
+    EXPECT_TRUE(pump_until([&] { return pressed() == "false"; }, kWait)) << pressed().dump();
+
+    json past = s.page_value("return await __BRINDLET__.core.invoke('price_past');");
+    ASSERT_TRUE(past.is_object()) << past.dump();
+    EXPECT_TRUE(past["saved"].empty()) << past.dump();
+    ASSERT_EQ(past["recent"].size(), 1u) << past.dump();
+    EXPECT_EQ(past["recent"][0]["name"], "Dragon Shelter");
+    EXPECT_EQ(past["recent"][0]["saved"], false);
+    EXPECT_EQ(past["unsaved"], false);
+  });
+}
+
+TEST_F(PriceCheck, ALimitTypedOnTheCardGoesWithTheNextSearch) {
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.found_card());
+    // A stat row of one trade stat that counts upward; its first box is
+    // the lowest value.
+    json row = s.page_value(R"js(
+      const v = await __BRINDLET__.core.invoke('price_view');
+      const stats = v.checks.find((c) => c.id === v.active).search.stats;
+      const node = [...document.querySelectorAll('#filters .stats .filter')].find((r) => {
+        const stat = stats[Number(r.dataset.place)];
+        return stat && stat.enabled && !stat.lower && stat.ids.length === 1 && r.querySelector('.limits input');
+      });
+      if (!node) return null;
+      const stat = stats[Number(node.dataset.place)];
+      return { place: node.dataset.place, id: stat.ids[0], min: stat.min === undefined ? null : stat.min };
+    )js");
+    ASSERT_TRUE(row.is_object()) << s.view().dump();
+    const std::string id = row["id"], typed = row["min"] == 61 ? "62" : "61";
+    const std::string box =
+        "document.querySelector('#filters .stats .filter[data-place=\"" + row["place"].get<std::string>() +
+        "\"] .limits input')";
+
+    // A click in the box makes the window take the keys; the player types
+    // over what it holds.
+    ASSERT_TRUE(s.click_on(box));
+    ASSERT_TRUE(pump_until([&] { return s.x.active() == s.window; }, kWait)) << "active " << s.x.active();
+    s.x.press_chord({XK_Control_L, XK_a});
+    s.type_digits(typed);
+    EXPECT_TRUE(pump_until([&] { return s.page_value("return " + box + ".value;") == typed; }, kWait))
+        << s.page_value("return " + box + ".value;").dump();
+
+    ASSERT_TRUE(s.click_on("document.getElementById('again')"));
+    ASSERT_TRUE(pump_until([&] { return site_.requests(Endpoint::search).size() == 2; }, kSecondSearchWait));
+    auto min_sent = [&](const std::string& body) {
+      json query = json::parse(body, nullptr, false);
+      if (!query.is_object()) return json("(not JSON)");
+      for (const auto& group : query["query"]["stats"]) {
+        for (const auto& filter : group.value("filters", json::array())) {
+          if (filter.value("id", "") == id) return filter.value("value", json::object()).value("min", json());
+        }
+      }
+      return json("(not sent)");
+    };
+    auto searches = site_.requests(Endpoint::search);
+    EXPECT_EQ(min_sent(searches[0].body), row["min"]) << searches[0].body;
+    EXPECT_EQ(min_sent(searches[1].body), std::stoi(typed)) << searches[1].body;
+    // The card's check took the search it sent.
+    const std::size_t place = std::stoul(row["place"].get<std::string>());
+    EXPECT_TRUE(pump_until([&] {
+      json v = s.view();
+      return v.is_object() && v["checks"].size() == 1 && v["checks"][0]["state"] == "found" &&
+             v["checks"][0]["search"]["stats"][place]["min"] == std::stoi(typed);
+    }, kWait)) << s.view().dump();
+  });
+}
+
+TEST_F(PriceCheck, AWaystoneModClickedIsAvoidedAndMarkedOnTheNextWaystone) {
+  const std::string copy = shared_data("items/copies/English/waystone-rare.txt");
+  std::ofstream(item_, std::ios::binary | std::ios::trunc) << copy;
+  // Another waystone of the kind, its mods rolled otherwise.
+  const fs::path other = root_ / "waystone.txt";
+  std::ofstream(other, std::ios::binary) << replaced(replaced(copy, "85% increased Rarity", "62% increased Rarity"),
+                                                     "10% increased Quantity", "7% increased Quantity");
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.found_card());
+    const json first = s.view()["checks"][0];
+    ASSERT_TRUE(first["waystone"].is_array()) << first.dump();
+    std::string key;
+    for (const auto& line : first["waystone"]) {
+      const std::string text = line.value("text", "");
+      if (text.find("increased Rarity of Items") != std::string::npos) key = line.value("key", "");
+    }
+    ASSERT_FALSE(key.empty()) << first["waystone"].dump();
+
+    // What the page shows: the heading, and which of the mods' buttons
+    // stand pressed.
+    constexpr const char* kShown = R"js(
+      const area = document.getElementById('mods');
+      const heading = area.querySelector('.count');
+      return {
+        hidden: area.hidden,
+        heading: heading ? heading.textContent : null,
+        buttons: area.querySelectorAll('button.mod').length,
+        pressed: [...area.querySelectorAll('button.mod')].filter((b) => b.getAttribute('aria-pressed') === 'true')
+          .map((b) => b.dataset.key),
+        check: shownId,
+      };
+    )js";
+    const json none = {{"hidden", false}, {"heading", "No mods you avoid"}, {"buttons", first["waystone"].size()},
+                       {"pressed", json::array()}, {"check", first["id"]}};
+    json shown;
+    ASSERT_TRUE(pump_until([&] { return (shown = s.page_value(kShown)) == none; }, kWait)) << shown.dump();
+
+    ASSERT_TRUE(s.click_on("[...document.querySelectorAll('#mods button.mod')].find((b) => b.dataset.key === " +
+                           json(key).dump() + ")"));
+    const fs::path config = s.data_folder() / "config.json";
+    json settings;
+    EXPECT_TRUE(pump_until([&] {
+      settings = read_json(config);
+      return settings.is_object() && settings["price"]["avoid"] == json::array({key});
+    }, kWait)) << settings.dump();
+    json one = none;
+    one["heading"] = "1 mod you avoid";
+    one["pressed"] = json::array({key});
+    EXPECT_TRUE(pump_until([&] { return (shown = s.page_value(kShown)) == one; }, kWait)) << shown.dump();
+
+    // The next waystone: a check of its own, the same mod marked.
+    ASSERT_TRUE(s.game->item(other.string()));
+    ASSERT_TRUE(s.found_card(first["id"]));
+    const json next = s.view()["checks"][0];
+    ASSERT_NE(next["id"], first["id"]);
+    EXPECT_NE(next["waystone"], first["waystone"]);
+    one["check"] = next["id"];
+    one["buttons"] = next["waystone"].size();
+    EXPECT_TRUE(pump_until([&] { return (shown = s.page_value(kShown)) == one; }, kWait)) << shown.dump();
   });
 }
 
