@@ -12,6 +12,7 @@
 #include "platform/linux/x11_platform.h"
 #include "shell/events.h"
 #include "shell/version.h"
+#include "support/program_home.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -74,18 +75,7 @@ class Shell : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testing::XSession::start(); }
 
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("brindlet-shell-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "run");
-    chmod((root_ / "run").c_str(), 0700);
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path data() const { return root_ / "data" / "app.brindlet"; }
+  fs::path data() const { return home_.data(); }
 
   // Runs the program in this process; `script` runs once it is up, then it quits.
   int run_program(const std::vector<std::string>& args, const std::function<void(GtkShell&)>& script) {
@@ -100,7 +90,8 @@ class Shell : public ::testing::Test {
     return run(args, shell, desktop);
   }
 
-  fs::path root_;
+  testing::ProgramHome home_{"shell"};
+  const fs::path root_ = home_.root();
 };
 
 TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {

@@ -16,6 +16,7 @@
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "support/item_copies.h"
+#include "support/program_home.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -351,15 +352,6 @@ class PriceCheck : public ::testing::Test {
   static void SetUpTestSuite() { testing::XSession::start(); }
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("brindlet-price-check-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "run");
-    chmod((root_ / "run").c_str(), 0700);
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-    // A cache of its own: the static data comes from this test's site.
-    setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
     for (const char* kind : {"leagues", "items", "stats", "static"}) {
       site_.set_data(kind, shared_data(std::string("trade2/en/") + kind + ".json"));
     }
@@ -368,7 +360,6 @@ class PriceCheck : public ::testing::Test {
     item_ = root_ / "rare.txt";
     std::ofstream(item_, std::ios::binary) << testing::kRareBodyArmour;
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // Runs the program in this process with the game started beside it;
   // `script` runs once the game is in front, then the program quits.
@@ -394,7 +385,8 @@ class PriceCheck : public ::testing::Test {
   }
 
   FakeTradeSite site_;
-  fs::path root_;
+  testing::ProgramHome home_{"price-check", testing::ProgramHome::Cache::own};
+  const fs::path root_ = home_.root();
   fs::path item_;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/linux/desktop_parts.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
+#include "support/program_home.h"
 #include "support/standin_game.h"
 #include "support/web_test.h"
 #include "support/x_observer.h"
@@ -69,17 +70,6 @@ class PriceWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testing::XSession::start(); }
 
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("brindlet-price-window-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "run");
-    chmod((root_ / "run").c_str(), 0700);
-    setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   // Runs the program in this process; `script` runs once it is up, with the
   // shell's price window and its X window, then the program quits.
   void run_program(const std::function<void(GtkShell&, PriceWindowShell&, Window)>& script) {
@@ -99,7 +89,7 @@ class PriceWindow : public ::testing::Test {
     EXPECT_EQ(run({"brindlet"}, shell, desktop), 0);
   }
 
-  fs::path root_;
+  testing::ProgramHome home_{"price-window"};
 };
 
 TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkingTakesItAway) {
