@@ -2,6 +2,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "trade/check_list.h"
 #include "trade/price_commands.h"
@@ -25,10 +27,10 @@ void show_past(CommandHost& host, Shared& shared) {
 CommandAnswer price_past_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  Json view = (*shared)->trade.price_history.with([](const price::PriceHistory& store) {
-    return price::price_past_view(store);
+  std::string view = (*shared)->trade.price_history.with([](const price::PriceHistory& store) {
+    return price::price_past_text(store);
   });
-  return CommandAnswer::json(write_json(view));
+  return CommandAnswer::json(std::move(view));
 }
 
 CommandAnswer price_recall_command(CommandHost& host, const CommandCall& call) {

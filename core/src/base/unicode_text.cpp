@@ -19,9 +19,17 @@ int next_code_point(std::string_view text, std::size_t& pos) {
   return c;
 }
 
-bool is_white_space(int code_point) { return code_point >= 0 && u_isUWhiteSpace(code_point); }
+// ASCII is answered here: the item texts are mostly ASCII, and these are
+// asked of nearly every character they hold.
+bool is_white_space(int code_point) {
+  if (code_point < 0x80) return code_point == ' ' || (code_point >= '\t' && code_point <= '\r');
+  return u_isUWhiteSpace(code_point);
+}
 
-bool is_alphabetic(int code_point) { return code_point >= 0 && u_isUAlphabetic(code_point); }
+bool is_alphabetic(int code_point) {
+  if (code_point < 0x80) return (code_point >= 'a' && code_point <= 'z') || (code_point >= 'A' && code_point <= 'Z');
+  return u_isUAlphabetic(code_point);
+}
 
 std::string_view trim_white(std::string_view text) {
   std::size_t start = 0;

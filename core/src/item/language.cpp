@@ -182,32 +182,50 @@ const WordPair* english_entry(const std::vector<WordPair>& list, std::string_vie
   return nullptr;
 }
 
-// Whether the letters around `text[pos, pos+len)` leave it a whole word.
-bool whole_word_at(std::string_view text, std::size_t pos, std::size_t len) {
-  if (pos > 0 && is_alphabetic(code_point_before(text, pos))) return false;
-  std::size_t after = pos + len;
-  if (after < text.size() && is_alphabetic(next_code_point(text, after))) return false;
-  return true;
+std::size_t longest_base_key(const Names& names) {
+  if (names.base_bytes != 0) return names.base_bytes;
+  std::size_t most = 0;
+  for (const auto& entry : names.bases) most = std::max(most, entry.first.size());
+  return most;
 }
 
+// A base named inside the line: the longest qualifying key found (the
+// greater key between two as long), whole words only in languages that
+// separate words with blanks. The line's pieces are looked up in the table
+// rather than each key searched for in the line, which was most of the work.
 const names::Base* find_base(const Names& names, std::string_view line) {
   if (auto hit = names.bases.find(line); hit != names.bases.end()) return &hit->second;
   const bool inside_words = names.language == "ja" || names.language == "th" || names.language == "cmn-Hant";
-  const std::string* best_key = nullptr;
-  const names::Base* best = nullptr;
-  for (const auto& [key, base] : names.bases) {
-    if (!base.category || *base.category == "Currency" || ends_with(*base.category, "Gem") || key.empty()) continue;
-    bool found = false;
-    for (std::size_t at = line.find(key); at != std::string_view::npos; at = line.find(key, at + 1)) {
-      if (inside_words || whole_word_at(line, at, key.size())) {
-        found = true;
-        break;
-      }
+  // Where a whole word may begin and end: no letter just before or after.
+  std::vector<char> may_begin(line.size() + 1, 1);
+  std::vector<char> may_end(line.size() + 1, 1);
+  if (!inside_words) {
+    for (std::size_t pos = 0; pos <= line.size(); ++pos) {
+      may_begin[pos] = pos == 0 || !is_alphabetic(code_point_before(line, pos));
+      std::size_t after = pos;
+      may_end[pos] = pos == line.size() || !is_alphabetic(next_code_point(line, after));
     }
-    if (!found) continue;
-    if (best_key == nullptr || key.size() > best_key->size() || (key.size() == best_key->size() && key > *best_key)) {
-      best_key = &key;
-      best = &base;
+  }
+  // No piece longer than every key is looked up, so a long line costs
+  // its length times that, not its length squared.
+  const std::size_t longest = longest_base_key(names);
+  std::string_view best_key;
+  const names::Base* best = nullptr;
+  for (std::size_t begin = 0; begin < line.size(); ++begin) {
+    if (!may_begin[begin]) continue;
+    for (std::size_t end = std::min(line.size(), begin + longest); end > begin; --end) {
+      const std::size_t size = end - begin;
+      if (best != nullptr && size < best_key.size()) break;
+      if (!may_end[end]) continue;
+      std::string_view key = line.substr(begin, size);
+      auto hit = names.bases.find(key);
+      if (hit == names.bases.end()) continue;
+      const names::Base& base = hit->second;
+      if (!base.category || *base.category == "Currency" || ends_with(*base.category, "Gem")) continue;
+      if (best == nullptr || size > best_key.size() || key > best_key) {
+        best_key = key;
+        best = &base;
+      }
     }
   }
   return best;
@@ -726,6 +744,8 @@ void add_missing_names(Names& names, Names more) {
   names.uniques.merge(more.uniques);
   names.mod_words = 0;
   names.mod_words = most_mod_words(names);
+  names.base_bytes = 0;
+  names.base_bytes = longest_base_key(names);
 }
 
 Result<Names> names_from_trade_data(std::string_view language, std::string_view english_stats,

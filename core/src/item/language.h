@@ -74,6 +74,9 @@ struct Names {
   // the data is built; 0 when not counted, and the translator counts them
   // on each call.
   std::size_t mod_words = 0;
+  // The longest key of `bases`, in bytes, counted the same way; no longer
+  // piece of a line is looked up as a base name.
+  std::size_t base_bytes = 0;
 };
 
 // The names data of a language from the trade site's data in that language

@@ -1,6 +1,7 @@
 #include "trade/history.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "trade/stored_enums.h"
 
@@ -8,12 +9,24 @@ namespace brindlet::price {
 
 bool search_eq(const Search& a, const Search& b) { return a == b; }
 
-bool same_price_search(const Search& a, const Search& b) {
-  if (a.status == b.status) return a == b;
-  Search with_status = a;
-  with_status.status = b.status;
-  return with_status == b;
+namespace {
+
+// Every member of the search but its listing status. Naming them all in
+// one binding makes a member added to `Search` stop this compiling until
+// it is added here too.
+auto all_but_status(const Search& s) {
+  const auto& [name, base, category, status, rarity, unidentified, corrupted, mirrored, sanctified, facts, stats,
+               unmatched] = s;
+  (void)status;
+  return std::tie(name, base, category, rarity, unidentified, corrupted, mirrored, sanctified, facts, stats,
+                  unmatched);
 }
+
+}  // namespace
+
+// Compared member by member rather than on a copy with the status changed:
+// the lists compare each recent entry with every saved one.
+bool same_price_search(const Search& a, const Search& b) { return all_but_status(a) == all_but_status(b); }
 
 bool item_eq(const Item& a, const Item& b) { return a == b; }
 

@@ -10,112 +10,156 @@ namespace brindlet::price {
 
 namespace {
 
-Json number(std::optional<double> value) {
-  if (!value || !std::isfinite(*value)) return nullptr;
-  return *value;
-}
-
-template <class E>
-Json enum_json(E value) {
-  return std::string(enum_name(value));
-}
-
-// An object filled in its keys' sorted order: each member goes in at the
-// end, with no search and no temporary pairs. (The keys sort the same in
-// any order given; only the speed depends on it.)
-class Sorted {
- public:
-  Sorted() : value_(Json::value_t::object), members_(&value_.get_ref<Json::object_t&>()) {}
-  Sorted& add(const char* key, Json value) {
-    members_->emplace_hint(members_->end(), key, std::move(value));
-    return *this;
+// Absent and non-finite numbers are null.
+void number(JsonWriter& w, std::optional<double> value) {
+  if (!value || !std::isfinite(*value)) {
+    w.null();
+  } else {
+    w.float64(*value);
   }
-  Json take() { return std::move(value_); }
+}
 
- private:
-  Json value_;
-  Json::object_t* members_;
-};
+void text_or_null(JsonWriter& w, const std::optional<std::string>& text) {
+  if (text) {
+    w.string(*text);
+  } else {
+    w.null();
+  }
+}
 
-Json answer_json(const std::optional<Answer>& answer) {
-  if (!answer) return nullptr;
-  Json currency = nullptr;
+// Every object below is written with its keys in sorted order, as the page
+// has always received them.
+
+void write_answer(JsonWriter& w, const std::optional<Answer>& answer) {
+  if (!answer) return w.null();
+  w.begin_object();
+  w.key("at");
+  w.unsigned_integer(answer->at);
+  w.key("currency");
   if (answer->currency) {
-    Json image = nullptr;
-    if (answer->currency->image) image = *answer->currency->image;
-    currency = Sorted().add("image", std::move(image)).add("name", answer->currency->name).take();
+    w.begin_object();
+    w.key("image");
+    text_or_null(w, answer->currency->image);
+    w.key("name");
+    w.string(answer->currency->name);
+    w.end_object();
+  } else {
+    w.null();
   }
-  Json price = nullptr;
+  w.key("league");
+  w.string(answer->league);
+  w.key("price");
   if (answer->price) {
-    price = Sorted().add("amount", number(answer->price->amount)).add("currency", answer->price->currency).take();
+    w.begin_object();
+    w.key("amount");
+    number(w, answer->price->amount);
+    w.key("currency");
+    w.string(answer->price->currency);
+    w.end_object();
+  } else {
+    w.null();
   }
-  return Sorted()
-      .add("at", answer->at)
-      .add("currency", std::move(currency))
-      .add("league", answer->league)
-      .add("price", std::move(price))
-      .add("total", answer->total)
-      .take();
+  w.key("total");
+  w.unsigned_integer(answer->total);
+  w.end_object();
 }
 
-Json fact_json(const Fact& fact) {
-  return Sorted()
-      .add("enabled", fact.enabled)
-      .add("id", enum_json(fact.id))
-      .add("max", number(fact.max))
-      .add("min", number(fact.min))
-      .add("scaled", fact.scaled)
-      .add("text", fact.text)
-      .add("value", number(fact.value))
-      .take();
+void write_fact(JsonWriter& w, const Fact& fact) {
+  w.begin_object();
+  w.key("enabled");
+  w.boolean(fact.enabled);
+  w.key("id");
+  w.string(enum_name(fact.id));
+  w.key("max");
+  number(w, fact.max);
+  w.key("min");
+  number(w, fact.min);
+  w.key("scaled");
+  w.boolean(fact.scaled);
+  w.key("text");
+  w.string(fact.text);
+  w.key("value");
+  number(w, fact.value);
+  w.end_object();
 }
 
-Json stat_json(const StatFilter& stat) {
-  Json range = nullptr;
+void write_stat(JsonWriter& w, const StatFilter& stat) {
+  w.begin_object();
+  w.key("enabled");
+  w.boolean(stat.enabled);
+  w.key("ids");
+  w.begin_array();
+  for (const std::string& id : stat.ids) w.string(id);
+  w.end_array();
+  w.key("kind");
+  w.string(enum_name(stat.kind));
+  w.key("lower");
+  w.boolean(stat.lower);
+  w.key("max");
+  number(w, stat.max);
+  w.key("min");
+  number(w, stat.min);
+  w.key("minor");
+  w.boolean(stat.minor);
+  w.key("range");
   if (stat.range) {
-    range = Json::array();
-    range.push_back(number((*stat.range)[0]));
-    range.push_back(number((*stat.range)[1]));
+    w.begin_array();
+    number(w, (*stat.range)[0]);
+    number(w, (*stat.range)[1]);
+    w.end_array();
+  } else {
+    w.null();
   }
-  Json tier = nullptr;
-  if (stat.tier) tier = *stat.tier;
-  return Sorted()
-      .add("enabled", stat.enabled)
-      .add("ids", stat.ids)
-      .add("kind", enum_json(stat.kind))
-      .add("lower", stat.lower)
-      .add("max", number(stat.max))
-      .add("min", number(stat.min))
-      .add("minor", stat.minor)
-      .add("range", std::move(range))
-      .add("text", stat.text)
-      .add("tier", std::move(tier))
-      .add("value", number(stat.value))
-      .take();
+  w.key("text");
+  w.string(stat.text);
+  w.key("tier");
+  if (stat.tier) {
+    w.unsigned_integer(*stat.tier);
+  } else {
+    w.null();
+  }
+  w.key("value");
+  number(w, stat.value);
+  w.end_object();
 }
 
-Json row_json(const PriceEntry& entry, bool saved) {
+void write_row(JsonWriter& w, const PriceEntry& entry, bool saved) {
   const PastEntryView past = saved_past_entries(entry);
-  Json corrupted = nullptr;
+  w.begin_object();
+  w.key("before");
+  write_answer(w, entry.before);
+  w.key("corrupted");
   if (past.corrupted) {
-    corrupted = Sorted().add("enabled", past.corrupted->enabled).add("value", past.corrupted->value).take();
+    w.begin_object();
+    w.key("enabled");
+    w.boolean(past.corrupted->enabled);
+    w.key("value");
+    w.boolean(past.corrupted->value);
+    w.end_object();
+  } else {
+    w.null();
   }
-  Json facts = Json::array();
-  for (const Fact* fact : past.facts) facts.push_back(fact_json(*fact));
-  Json stats = Json::array();
-  for (const StatFilter* stat : past.stats) stats.push_back(stat_json(*stat));
-  return Sorted()
-      .add("before", answer_json(entry.before))
-      .add("corrupted", std::move(corrupted))
-      .add("facts", std::move(facts))
-      .add("id", entry.id)
-      .add("kind", std::string(past.kind))
-      .add("last", answer_json(entry.last))
-      .add("name", entry.name ? *entry.name : entry.kept.item.name)
-      .add("rarity", enum_json(past.rarity))
-      .add("saved", saved)
-      .add("stats", std::move(stats))
-      .take();
+  w.key("facts");
+  w.begin_array();
+  for (const Fact* fact : past.facts) write_fact(w, *fact);
+  w.end_array();
+  w.key("id");
+  w.unsigned_integer(entry.id);
+  w.key("kind");
+  w.string(past.kind);
+  w.key("last");
+  write_answer(w, entry.last);
+  w.key("name");
+  w.string(entry.name ? *entry.name : entry.kept.item.name);
+  w.key("rarity");
+  w.string(enum_name(past.rarity));
+  w.key("saved");
+  w.boolean(saved);
+  w.key("stats");
+  w.begin_array();
+  for (const StatFilter* stat : past.stats) write_stat(w, *stat);
+  w.end_array();
+  w.end_object();
 }
 
 }  // namespace
@@ -169,22 +213,28 @@ std::optional<std::string> saved_check_name(std::string_view typed, const Item& 
   return name;
 }
 
-Json price_past_view(const PriceHistory& store) {
-  Json saved = Json::array();
-  for (const PriceEntry& entry : store.saved) saved.push_back(row_json(entry, true));
-  Json recent = Json::array();
+std::string price_past_text(const PriceHistory& store) {
+  JsonWriter w;
+  w.begin_object();
+  w.key("full");
+  w.boolean(store.saved.size() >= kMostSaved);
+  w.key("recent");
+  w.begin_array();
   for (const PriceEntry& entry : store.recent) {
     const bool kept = std::any_of(store.saved.begin(), store.saved.end(), [&](const PriceEntry& s) {
       return entry_matches(s, entry.kept.item, entry.kept.search);
     });
-    recent.push_back(row_json(entry, kept));
+    write_row(w, entry, kept);
   }
-  return Sorted()
-      .add("full", store.saved.size() >= kMostSaved)
-      .add("recent", std::move(recent))
-      .add("saved", std::move(saved))
-      .add("unsaved", store.unsaved)
-      .take();
+  w.end_array();
+  w.key("saved");
+  w.begin_array();
+  for (const PriceEntry& entry : store.saved) write_row(w, entry, true);
+  w.end_array();
+  w.key("unsaved");
+  w.boolean(store.unsaved);
+  w.end_object();
+  return w.take();
 }
 
 }  // namespace brindlet::price

@@ -45,14 +45,14 @@ const PriceEntry* find_listed(const PriceHistory& store, std::uint64_t id);
 // or is the item's own name.
 std::optional<std::string> saved_check_name(std::string_view typed, const Item& item);
 
-// The lists as the page reads them:
+// The lists as the page reads them, as compact JSON text:
 //   {"full", "recent", "saved", "unsaved"}
 // with one row per entry in list order,
 //   {"before", "corrupted", "facts", "id", "kind", "last", "name",
 //    "rarity", "saved", "stats"}
 // A row without a name of its own shows its item's name; a recent row is
 // saved when a saved entry matches it. Absent and non-finite numbers are
-// null. Built as a value, so every object's keys come sorted.
-Json price_past_view(const PriceHistory& store);
+// null. Every object's keys come sorted.
+std::string price_past_text(const PriceHistory& store);
 
 }  // namespace brindlet::price

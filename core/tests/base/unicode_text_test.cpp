@@ -1,7 +1,8 @@
-// Cutting texts to a number of characters.
+// Cutting texts to a number of characters, and the character classes.
 #include "base/unicode_text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 namespace brindlet {
 namespace {
@@ -27,6 +28,21 @@ TEST(TakeChars, CountsWholeCharacters) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(take_chars(c.text, c.count), c.kept);
   }
+}
+
+// The classes answer ASCII without asking ICU; every code point, and the
+// -1 of a byte that starts no sequence, must still get Unicode's answer.
+TEST(CharClasses, AgreeWithUnicodeEverywhere) {
+  EXPECT_FALSE(is_white_space(-1));
+  EXPECT_FALSE(is_alphabetic(-1));
+  int white_differs = 0;
+  int alphabetic_differs = 0;
+  for (int c = 0; c <= 0x10FFFF; ++c) {
+    if (is_white_space(c) != static_cast<bool>(u_isUWhiteSpace(c))) ++white_differs;
+    if (is_alphabetic(c) != static_cast<bool>(u_isUAlphabetic(c))) ++alphabetic_differs;
+  }
+  EXPECT_EQ(white_differs, 0);
+  EXPECT_EQ(alphabetic_differs, 0);
 }
 
 }  // namespace

@@ -40,8 +40,9 @@ TEST(NamesCache, RealDataReadsBackAsWritten) {
   auto read = read_names_cache(write_names_cache(*built));
   ASSERT_TRUE(read) << read.error();
   EXPECT_TRUE(same(*read, *built));
-  // The translator's word count comes back with the data.
+  // The translator's counts come back with the data.
   EXPECT_EQ(read->mod_words, built->mod_words);
+  EXPECT_EQ(read->base_bytes, built->base_bytes);
 }
 
 TEST(NamesCache, Forms) {

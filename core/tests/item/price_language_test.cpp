@@ -380,6 +380,9 @@ TEST(TranslateItemText, BasesAndClasses) {
             "Item Class: Waystones\nRarity: Magic\nWaystone (Tier 16)\n");
   // Not a whole word: no base, no class line.
   EXPECT_EQ(translated(names, "Seltenheit: Magisch\nXWegsteinY\n"), "Rarity: Magic\nXWegsteinY\n");
+  // A whole-word place later in the line counts when an earlier one is not.
+  EXPECT_EQ(translated(names, "Seltenheit: Magisch\nXWegstein aus Wegstein\n"),
+            "Item Class: Waystones\nRarity: Magic\nWaystone\n");
   // Currency and gem bases only by the exact line.
   EXPECT_EQ(translated(names, "Seltenheit: Währung\nSphäre\n"), "Item Class: Stackable Currency\nRarity: Currency\nOrb\n");
   EXPECT_EQ(translated(names, "Seltenheit: Magisch\nGroße Sphäre\n"), "Rarity: Magic\nGroße Sphäre\n");

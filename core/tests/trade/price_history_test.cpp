@@ -563,6 +563,38 @@ TEST(PriceSearchEquality, StatusOrderAndNaN) {
   EXPECT_EQ(store.recent[0].id, 13u);
 }
 
+// Apart from the listing status, any one member that differs makes
+// another search, whether or not the statuses differ too.
+TEST(PriceSearchEquality, EveryMemberButTheStatusCounts) {
+  struct Case {
+    const char* what;
+    void (*change)(Search&);
+  };
+  const Case cases[] = {
+      {"name", [](Search& s) { s.name = "Mine"; }},
+      {"base", [](Search& s) { s.base = "Ruby Ring"; }},
+      {"category", [](Search& s) { s.category = Category{"accessory.ring", "Rings", true}; }},
+      {"rarity", [](Search& s) { s.rarity = "unique"; }},
+      {"unidentified", [](Search& s) { s.unidentified = true; }},
+      {"corrupted", [](Search& s) { s.corrupted = Flag{true, true}; }},
+      {"mirrored", [](Search& s) { s.mirrored = true; }},
+      {"sanctified", [](Search& s) { s.sanctified = true; }},
+      {"a fact", [](Search& s) { s.facts[1].enabled = true; }},
+      {"a stat", [](Search& s) { s.stats[0].min = 37.0; }},
+      {"the unmatched lines", [](Search& s) { s.unmatched = {"Grants Skill: Level 5 Frost Wall"}; }},
+  };
+  const Search a = search_for("Gold Ring");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Search other = a;
+    c.change(other);
+    EXPECT_FALSE(same_price_search(a, other));
+    other.status = ListingStatus::available;
+    EXPECT_FALSE(same_price_search(a, other));
+    EXPECT_FALSE(same_price_search(other, a));
+  }
+}
+
 TEST(PriceHistoryRow, ShownNameAndEnabledFilters) {
   PriceEntry entry = entry_of(item_named("Storm Loop"), search_for("Gold Ring"));
   PastEntryView view = saved_past_entries(entry);

@@ -25,6 +25,13 @@ using testing::summaries;
 constexpr auto kAvailable = ListingStatus::available;
 constexpr auto kOnline = ListingStatus::online;
 
+// The lists' text read back as a value.
+Json past_view(const PriceHistory& store) {
+  auto parsed = read_json(price_past_text(store));
+  EXPECT_TRUE(parsed.ok()) << parsed.error();
+  return parsed.ok() ? std::move(*parsed) : Json();
+}
+
 TEST(UpdatePriceHistory, KeepsAndUnkeeps) {
   struct Case {
     const char* what;
@@ -104,7 +111,7 @@ TEST(UpdatePriceHistory, HundredSavedIsFullAndThirtyRecentStayThirty) {
     if (c.recent == kMaxRecent) {
       EXPECT_EQ(store.recent.back().kept.item.name, "r28");
     }
-    EXPECT_EQ(price_past_view(store)["full"], c.full_after);
+    EXPECT_EQ(past_view(store)["full"], c.full_after);
   }
 }
 
@@ -229,7 +236,7 @@ TEST(PricePastView, GoldenRows) {
       R"("id":4,"kind":"Boots","last":{"at":1767225600000,"currency":{"image":"https://x/d.png",)"
       R"("name":"Divine Orb"},"league":"Standard","price":{"amount":2.5,"currency":"divine"},"total":12},)"
       R"("name":"Boots <b>","rarity":"rare","saved":true,)" + boots_stats + "}]," + R"("unsaved":true})";
-  EXPECT_EQ(write_json(price_past_view(store)), expected);
+  EXPECT_EQ(price_past_text(store), expected);
 }
 
 TEST(PricePastView, RecentRowIsSavedOnlyForTheSameItemAndSearch) {
@@ -247,9 +254,75 @@ TEST(PricePastView, RecentRowIsSavedOnlyForTheSameItemAndSearch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PriceHistory store = store_of({E("C"), E("A")}, {c.recent});
-    const Json view = price_past_view(store);
+    const Json view = past_view(store);
     EXPECT_EQ(view["recent"][0]["saved"], c.saved);
     EXPECT_EQ(view["saved"][1]["saved"], true);
+  }
+}
+
+// The text is written member by member; read back as a value (whose
+// objects keep their keys sorted) and written again, it must come out byte
+// for byte the same, whatever the entries hold.
+TEST(PricePastView, TextIsTheSameAsItsValueWrittenAgain) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string odd = "say \"hi\" \\ </script>\n\t\x01 \xc3\xa9 \xf0\x9f\x8e\xb2 \xff end";
+
+  PriceEntry escapes;
+  escapes.name = odd;
+  escapes.kept = CheckFields{ring(odd), ring_search()};
+  escapes.kept.search.base = odd;
+  escapes.kept.search.facts[0].text = odd;
+  escapes.kept.search.stats[0].ids = {odd, ""};
+  escapes.kept.search.stats[0].text = odd;
+  escapes.last = Answer{1, odd, 2, Price{1.5, odd}, Currency{odd, odd}};
+
+  PriceEntry numbers;
+  numbers.kept = CheckFields{ring("Numbers"), ring_search()};
+  numbers.kept.search.category = Category{"accessory.ring", "Rings", true};
+  numbers.kept.search.corrupted = Flag{true, false};
+  Search& n = numbers.kept.search;
+  n.facts = {Fact{FactKind::ar, "nan", nan, -inf, inf, true, true},
+             Fact{FactKind::quality, "small and large", 1e-7, 1.5e300, -0.0, true, false},
+             Fact{FactKind::ilvl, "whole", 1e15, 0.1, std::nullopt, true, false}};
+  n.stats = {StatFilter{{}, "none at all", ModKind::implicit, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt, true, false, false},
+             StatFilter{{"a"}, "not finite", ModKind::crafted, std::numeric_limits<std::uint32_t>::max(), nan,
+                        std::array<double, 2>{nan, inf}, -inf, nan, true, true, true}};
+  numbers.last = Answer{std::numeric_limits<std::uint64_t>::max(), "", 0, Price{nan, ""}, Currency{"", std::nullopt}};
+  numbers.before = Answer{0, "Standard", std::numeric_limits<std::uint32_t>::max(), Price{-2.25, "chaos"}, std::nullopt};
+  numbers.id = std::numeric_limits<std::uint64_t>::max();
+
+  PriceEntry nothing_on;  // every filter off: empty lists
+  nothing_on.name = "";
+  nothing_on.kept = CheckFields{ring(""), ring_search()};
+  nothing_on.kept.search.facts[0].enabled = false;
+  nothing_on.kept.search.stats[0].enabled = false;
+
+  PriceHistory empty;
+  PriceHistory mixed;
+  mixed.saved = {escapes, numbers};
+  mixed.recent = {nothing_on, numbers, escapes};
+  mixed.unsaved = true;
+  PriceHistory full = store_of(std::vector<EntrySpec>(kMostSaved, E("s")), {E("s").with(kAvailable), E("r")});
+
+  struct Case {
+    const char* what;
+    const PriceHistory* store;
+  };
+  const Case cases[] = {
+      {"no entries", &empty},
+      {"escapes, absent and non-finite numbers, empty lists", &mixed},
+      {"a hundred saved", &full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = price_past_text(*c.store);
+    auto value = read_json(text);
+    ASSERT_TRUE(value.ok()) << value.error();
+    EXPECT_EQ(write_json(*value), text);
+    EXPECT_EQ((*value)["saved"].size(), c.store->saved.size());
+    EXPECT_EQ((*value)["recent"].size(), c.store->recent.size());
   }
 }
 
