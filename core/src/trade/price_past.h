@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/json.h"
 #include "item/item.h"
 #include "trade/history.h"
 #include "trade/search.h"
