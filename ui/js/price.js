@@ -148,7 +148,9 @@ function show(next) {
     if (check.state === 'found' || check.state === 'stack') found.set(check.id, check);
     else if (!pending(check)) found.delete(check.id);
   }
-  if (document.hidden) {
+  // A hidden window draws when it shows again, but one told to hide closes
+  // its card now.
+  if (document.hidden && next.shown !== 'hidden') {
     owed = true;
     stopClock();
     return;
@@ -238,10 +240,16 @@ async function hide() {
   stopTyping();
   const mine = ++paint;
   if (!card.classList.contains('open') && rail.childElementCount === 0) return;
-  const motion = [animate(rail, { opacity: 1 }, { opacity: 0 }, 160)];
-  if (card.classList.contains('open')) motion.push(animate(card, home(), away(), 160));
-  await Promise.all(motion);
-  if (mine !== paint) return;
+  if (document.hidden) {
+    // The window is gone already: there is no motion to see, and one
+    // stalled until the next showing would bring the old card back with it.
+    for (const a of [...card.getAnimations(), ...rail.getAnimations()]) a.cancel();
+  } else {
+    const motion = [animate(rail, { opacity: 1 }, { opacity: 0 }, 160)];
+    if (card.classList.contains('open')) motion.push(animate(card, home(), away(), 160));
+    await Promise.all(motion);
+    if (mine !== paint) return;
+  }
   closeCard();
   rail.replaceChildren();
   tiles.clear();
@@ -2151,6 +2159,8 @@ document.addEventListener('contextmenu', (e) => e.preventDefault());
 document.addEventListener('visibilitychange', () => {
   if (document.hidden) {
     stopClock();
+    // Gone while its card was leaving: the card closes now.
+    if (view && view.shown === 'hidden') hide();
   } else if (owed && view) {
     draw();
   } else {

@@ -574,6 +574,49 @@ test('an equal view draws nothing; a hidden window draws nothing until it shows 
   }),
 );
 
+// The window is taken away while its card leaves, or before the page hears
+// that it hides: either way the card is closed before the window shows again,
+// so that the next check does not begin with the last one's card.
+test('a window gone while its card leaves closes the card at once', () =>
+  withContext(run.browser, async (context) => {
+    const setHidden = (page, on) =>
+      page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, on);
+    const state = (page) =>
+      page.evaluate(() => ({
+        open: document.getElementById('card').classList.contains('open'),
+        tiles: document.getElementById('rail').childElementCount,
+        moving: document.getAnimations().length,
+      }));
+    const pinned = viewWith(FOUND, { checks: [{ ...RARE, pinned: true }, other(8)] });
+    const gone = viewWith(FOUND, { shown: 'hidden', active: null, checks: [] });
+    for (const [what, first] of [
+      ['hidden while leaving', async (page) => {
+        await page.evaluate((v) => fakeBridge.fire('price', v), gone);
+        await setHidden(page, true);
+      }],
+      ['hidden before the view', async (page) => {
+        await setHidden(page, true);
+        await page.evaluate((v) => fakeBridge.fire('price', v), gone);
+      }],
+    ]) {
+      const page = await opened(context, pinned);
+      assert.ok((await state(page)).tiles > 0, what);
+      await first(page);
+      assert.deepEqual(await state(page), { open: false, tiles: 0, moving: 0 }, what);
+      // Shown again with a check: the card slides in afresh.
+      await setHidden(page, false);
+      await fire(page, FOUND);
+      assert.equal((await state(page)).open, true, what);
+      assert.equal(await text(page, '#names'), [RARE.title.name, RARE.title.base].join(''), what);
+      assert.deepEqual(page.problems, [], what);
+      await page.close();
+    }
+  }),
+);
+
 test('at start the page draws the answer of price_view unless a view came first, and a failing one leaves it as it is', () =>
   withContext(run.browser, async (context) => {
     const page = await openPrice(context, run.server, FOUND, { price_view: { error: 'Command price_view not found' } });
