@@ -3,10 +3,9 @@
 // trade site's German stat wordings.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_data.h"
 #include "base/json.h"
 #include "item/item.h"
 #include "item/language.h"
@@ -44,21 +43,12 @@ const char* const kGermanRare =
     "Monster haben Rüstung\nMonster haben 125% erhöhten Einfrierungsaufbau\n"
     "Monster verursachen 125% erhöhte Magnitude von Entflammbarkeit\n+83 zu maximalem Leben\n--------\nVerderbt\n";
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  std::string text = out.str();
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  return text;
-}
-
 Names german_names() {
   Names names;
   names.language = "de";
-  const std::string base = std::string(BRINDLET_SHARED_DATA) + "/trade2/xiletrade/";
-  auto en = read_json(read_file(base + "en-US/FiltersTwo.json"));
-  auto de = read_json(read_file(base + "de-DE/FiltersTwo.json"));
+  const std::string base = "trade2/xiletrade/";
+  auto en = read_json(bench::shared_data(base + "en-US/FiltersTwo.json"));
+  auto de = read_json(bench::shared_data(base + "de-DE/FiltersTwo.json"));
   if (!en || !de) return names;
   std::map<std::string, std::string> english;
   for (const auto& g : (*en)["result"]) {

@@ -2,20 +2,13 @@
 // start-up pass does.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "bench_data.h"
 #include "recap/log_lines.h"
 
 namespace {
 
-std::string campaign_log() {
-  std::ifstream in(std::filesystem::path(BRINDLET_SHARED_DATA) / "logs" / "FullCampaign-Client.txt", std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string campaign_log() { return brindlet::bench::shared_data("logs/FullCampaign-Client.txt"); }
 
 void BM_ApplyCampaignLog(benchmark::State& state) {
   const std::string text = campaign_log();

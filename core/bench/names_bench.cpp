@@ -3,10 +3,9 @@
 // trade stats (translation, parsing, stat matching).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_data.h"
 #include "item/item.h"
 #include "item/language.h"
 #include "item/names.h"
@@ -17,21 +16,10 @@ namespace {
 using namespace brindlet;
 using namespace brindlet::price;
 
-const std::string kData = BRINDLET_SHARED_DATA;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  std::string text = out.str();
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  return text;
-}
-
 struct Texts {
-  std::string english = read_file(kData + "/names/en/stats.ndjson");
-  std::string stats = read_file(kData + "/names/fr/stats.ndjson");
-  std::string items = read_file(kData + "/names/fr/items.ndjson");
+  std::string english = bench::shared_data("names/en/stats.ndjson");
+  std::string stats = bench::shared_data("names/fr/stats.ndjson");
+  std::string items = bench::shared_data("names/fr/items.ndjson");
 };
 
 const Texts& french_texts() {
@@ -50,7 +38,7 @@ const Names& french_names() {
 
 const StatIndex& index() {
   static const StatIndex idx = [] {
-    auto built = build_stat_index(read_file(kData + "/trade2/en/stats.json"));
+    auto built = build_stat_index(bench::shared_data("trade2/en/stats.json"));
     return built ? std::move(*built) : StatIndex{};
   }();
   return idx;
@@ -58,7 +46,7 @@ const StatIndex& index() {
 
 // The real French bow copy, and the same rare with its base line in French.
 const std::string& french_bow() {
-  static const std::string text = read_file(kData + "/items/copies/French/weapon-bow.txt");
+  static const std::string text = bench::shared_data("items/copies/French/weapon-bow.txt");
   return text;
 }
 

@@ -16,11 +16,10 @@
 // and a real rare bow copied in the German client.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "bench_data.h"
 #include "base/json.h"
 #include "item/item.h"
 #include "item/language.h"
@@ -35,17 +34,6 @@ namespace {
 using namespace brindlet;
 using namespace brindlet::price;
 
-const std::string kData = BRINDLET_SHARED_DATA;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  std::string text = out.str();
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  return text;
-}
-
 // The English static data and the German names data, as the program holds
 // them once loaded.
 struct Data {
@@ -58,11 +46,11 @@ struct Data {
 const Data& data() {
   static const Data loaded = [] {
     Data d;
-    auto stats = build_stat_index(read_file(kData + "/trade2/en/stats.json"));
-    auto bases = read_base_names(read_file(kData + "/trade2/en/items.json"));
-    auto german = read_names_rows("de", read_file(kData + "/names/en/stats.ndjson"),
-                                  read_file(kData + "/names/de/stats.ndjson"),
-                                  read_file(kData + "/names/de/items.ndjson"));
+    auto stats = build_stat_index(bench::shared_data("trade2/en/stats.json"));
+    auto bases = read_base_names(bench::shared_data("trade2/en/items.json"));
+    auto german = read_names_rows("de", bench::shared_data("names/en/stats.ndjson"),
+                                  bench::shared_data("names/de/stats.ndjson"),
+                                  bench::shared_data("names/de/items.ndjson"));
     if (!stats || !bases || !german) {
       d.broken = "the shared data did not read";
       return d;
@@ -97,7 +85,7 @@ std::size_t matched_stats(const Item& item) {
 std::string query_body(const Search& search) { return write_json(build_item_query(search)); }
 
 const std::string& german_bow() {
-  static const std::string text = read_file(kData + "/items/copies/German/weapon-bow.txt");
+  static const std::string text = bench::shared_data("items/copies/German/weapon-bow.txt");
   return text;
 }
 

@@ -3,11 +3,10 @@
 // against a generated pool of 60 families of 8 tiers in its base's domain.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "item/item.h"
 #include "item/mods.h"
 #include "support/item_copies.h"
@@ -21,11 +20,8 @@ using namespace brindlet::price;
 
 const TradeData& trade_data() {
   static const TradeData data = [] {
-    std::ifstream in(std::string(BRINDLET_SHARED_DATA) + "/trade2/en/stats.json", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     TradeData d;
-    auto built = build_stat_index(ss.str());
+    auto built = build_stat_index(brindlet::bench::shared_data("trade2/en/stats.json"));
     if (built.ok()) d.stats = std::move(*built);
     for (const char* name : {"Sacrificial Regalia", "Linen Belt"}) {
       d.bases.all.insert(name);

@@ -3,10 +3,9 @@
 // matching one modifier section of many repeated lines.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_data.h"
 #include "item/item.h"
 #include "item/stats.h"
 
@@ -15,12 +14,7 @@ namespace {
 using namespace brindlet::price;
 
 const std::string& stats_text() {
-  static const std::string text = [] {
-    std::ifstream in(std::string(BRINDLET_SHARED_DATA) + "/trade2/en/stats.json", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }();
+  static const std::string text = brindlet::bench::shared_data("trade2/en/stats.json");
   return text;
 }
 
