@@ -10,6 +10,7 @@
 #include <future>
 
 #include "program/command_table.h"
+#include "support/command_call.h"
 #include "support/fake_shell.h"
 #include "support/past_entries.h"
 #include "support/temp_folder.h"
@@ -50,12 +51,7 @@ class PastCommands : public ::testing::Test {
     host_.manage(shared_);
   }
 
-  CommandAnswer call(const std::string& name, Json args) {
-    std::promise<CommandAnswer> answered;
-    EXPECT_TRUE(dispatch_command(host_, CommandCall{name, std::move(args), std::nullopt, "price",
-                                                    [&](CommandAnswer a) { answered.set_value(std::move(a)); }}));
-    return answered.get_future().get();
-  }
+  CommandAnswer call(const std::string& name, Json args) { return testing::call_command(host_, name, std::move(args)); }
 
   fs::path path() const { return data_ / "searches.json"; }
 

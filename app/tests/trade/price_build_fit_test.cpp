@@ -6,6 +6,7 @@
 #include <future>
 
 #include "program/command_table.h"
+#include "support/command_call.h"
 #include "support/fake_builds.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
@@ -59,13 +60,7 @@ class PriceBuildFit : public ::testing::Test {
     return posted.empty() ? std::string() : posted[0].payload;
   }
 
-  std::string answered_view() {
-    std::promise<CommandAnswer> answered;
-    auto future = answered.get_future();
-    EXPECT_TRUE(dispatch_command(host_, CommandCall{"price_view", Json::object(), std::nullopt, "price",
-                                                    [&](CommandAnswer a) { answered.set_value(std::move(a)); }}));
-    return future.get().body;
-  }
+  std::string answered_view() { return testing::call_command(host_, "price_view").body; }
 
   testing::TempFolder folder_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>(folder_.path() / "config.json");

@@ -18,6 +18,7 @@
 #include "program/command_table.h"
 #include "settings/settings_commands.h"
 #include "settings/settings_load.h"
+#include "support/command_call.h"
 #include "support/fake_builds.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
@@ -49,13 +50,7 @@ class PriceCardCommands : public ::testing::Test {
     host_.manage(shared_);
   }
 
-  CommandAnswer call(const std::string& name, Json args) {
-    std::promise<CommandAnswer> answered;
-    auto future = answered.get_future();
-    EXPECT_TRUE(dispatch_command(host_, CommandCall{name, std::move(args), std::nullopt, "price",
-                                                    [&](CommandAnswer a) { answered.set_value(std::move(a)); }}));
-    return future.get();
-  }
+  CommandAnswer call(const std::string& name, Json args) { return testing::call_command(host_, name, std::move(args)); }
 
   // Puts the settings in force and in config.json.
   void settle(const AppConfig& config) {

@@ -11,6 +11,7 @@
 
 #include "platform/paste.h"
 #include "program/command_table.h"
+#include "support/command_call.h"
 #include "support/fake_platform.h"
 #include "support/fake_price_window.h"
 #include "support/fake_shell.h"
@@ -50,12 +51,7 @@ class PriceCommands : public ::testing::Test {
     host_.manage(shared_);
   }
 
-  CommandAnswer call(const std::string& name, Json args) {
-    std::promise<CommandAnswer> answered;
-    EXPECT_TRUE(dispatch_command(host_, CommandCall{name, std::move(args), std::nullopt, "price",
-                                                    [&](CommandAnswer a) { answered.set_value(std::move(a)); }}));
-    return answered.get_future().get();
-  }
+  CommandAnswer call(const std::string& name, Json args) { return testing::call_command(host_, name, std::move(args)); }
 
   void set_checks(const std::vector<CheckRow>& rows, std::uint64_t active, PriceShown shown) {
     shared_->trade.price_window.with([&](price::PriceWindow& w) {

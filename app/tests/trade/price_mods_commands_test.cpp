@@ -11,6 +11,7 @@
 
 #include "file_server.h"
 #include "program/command_table.h"
+#include "support/command_call.h"
 #include "support/english_stats.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
@@ -85,17 +86,7 @@ class PriceModsCommands : public ::testing::Test {
     wait_until([&] { return !shared->trade.mod_pool.copy().loading; });
   }
 
-  CommandAnswer call(const std::string& name, Json args = Json::object()) {
-    auto answered = std::make_shared<std::promise<CommandAnswer>>();
-    auto future = answered->get_future();
-    EXPECT_TRUE(dispatch_command(host, CommandCall{name, std::move(args), std::nullopt, "price",
-                                                   [answered](CommandAnswer a) { answered->set_value(std::move(a)); }}));
-    if (future.wait_for(seconds(10)) != std::future_status::ready) {
-      ADD_FAILURE() << name << " gave no answer";
-      return CommandAnswer::error("no answer");
-    }
-    return future.get();
-  }
+  CommandAnswer call(const std::string& name, Json args = Json::object()) { return testing::call_command(host, name, std::move(args)); }
 
   std::string state_of_check() {
     auto answer = call("price_mods", {{"id", 7}});

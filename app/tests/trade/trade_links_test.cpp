@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "support/command_call.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
 
@@ -113,10 +114,7 @@ TEST(TradeLinks, PriceSiteCommandAnswersTheTooLongText) {
     s.checks.push_back(std::move(check));
   });
   host.manage(shared);
-  std::promise<CommandAnswer> answered;
-  ASSERT_TRUE(dispatch_command(host, CommandCall{"price_site", {{"id", 4}}, std::nullopt, "price",
-                                                 [&](CommandAnswer a) { answered.set_value(std::move(a)); }}));
-  CommandAnswer answer = answered.get_future().get();
+  CommandAnswer answer = testing::call_command(host, "price_site", {{"id", 4}});
   EXPECT_EQ(answer.kind, CommandAnswer::Kind::error);
   EXPECT_EQ(answer.body, "This search is too long to open on the trade site. Switch off a few mods, then try again.");
 }
