@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -119,6 +120,9 @@ struct FakeTradeSite::State {
   std::string exchange = R"({"id":"x1","result":{}})";
   std::map<std::string, std::string> data;
   std::vector<LoggedRequest> log;
+  std::array<bool, 4> held{};
+  std::array<std::size_t, 4> waiting{};
+  std::condition_variable released;
 
   httplib::Server server;
   int port = 0;
@@ -189,7 +193,16 @@ FakeTradeSite::FakeTradeSite(std::string_view rules, Clock clock) : state_(std::
   s.clock = std::move(clock);
   for (Limit& limit : s.limits) limit.set(rules);
   auto serve = [&s](Endpoint endpoint) {
-    return [&s, endpoint](const httplib::Request& req, httplib::Response& res) { s.answer(endpoint, req, res); };
+    return [&s, endpoint](const httplib::Request& req, httplib::Response& res) {
+      {
+        const auto index = static_cast<std::size_t>(endpoint);
+        std::unique_lock guard(s.lock);
+        ++s.waiting[index];
+        s.released.wait(guard, [&] { return !s.held[index]; });
+        --s.waiting[index];
+      }
+      s.answer(endpoint, req, res);
+    };
   };
   s.server.Post(R"(/api/trade2/search/poe2/[^/]+)", serve(Endpoint::search));
   s.server.Get(R"(/api/trade2/fetch/[^/]*)", serve(Endpoint::fetch));
@@ -204,6 +217,11 @@ FakeTradeSite::FakeTradeSite(std::string_view rules, Clock clock) : state_(std::
 }
 
 FakeTradeSite::~FakeTradeSite() {
+  {
+    std::lock_guard guard(state_->lock);
+    state_->held.fill(false);
+  }
+  state_->released.notify_all();
   state_->server.stop();
   state_->thread.join();
 }
@@ -246,6 +264,24 @@ void FakeTradeSite::force(Endpoint endpoint, std::vector<ForcedReply> replies) {
   std::lock_guard guard(state_->lock);
   auto& forced = state_->limits[static_cast<std::size_t>(endpoint)].forced;
   for (auto& reply : replies) forced.push_back(std::move(reply));
+}
+
+void FakeTradeSite::hold(Endpoint endpoint) {
+  std::lock_guard guard(state_->lock);
+  state_->held[static_cast<std::size_t>(endpoint)] = true;
+}
+
+void FakeTradeSite::release(Endpoint endpoint) {
+  {
+    std::lock_guard guard(state_->lock);
+    state_->held[static_cast<std::size_t>(endpoint)] = false;
+  }
+  state_->released.notify_all();
+}
+
+std::size_t FakeTradeSite::waiting(Endpoint endpoint) const {
+  std::lock_guard guard(state_->lock);
+  return state_->waiting[static_cast<std::size_t>(endpoint)];
 }
 
 std::vector<LoggedRequest> FakeTradeSite::requests() const {

@@ -73,6 +73,12 @@ class FakeTradeSite {
   void set_data(const std::string& kind, std::string body);
   // The next answers of an endpoint, one per request, before the usual ones.
   void force(Endpoint endpoint, std::vector<ForcedReply> replies);
+  // Requests of an endpoint wait unanswered from `hold` until `release`, as
+  // behind a slow line; the site lets them go when it stops.
+  void hold(Endpoint endpoint);
+  void release(Endpoint endpoint);
+  // How many requests of the endpoint wait on a hold now.
+  std::size_t waiting(Endpoint endpoint) const;
 
   std::vector<LoggedRequest> requests() const;
   std::vector<LoggedRequest> requests(Endpoint endpoint) const;
