@@ -426,12 +426,13 @@ const Mods = (() => {
     hitList.addEventListener('scroll', () => {
       if (drawn < hits.length && hitList.scrollTop + hitList.clientHeight >= hitList.scrollHeight - NEAR_END) drawMore();
     });
-    addEventListener('resize', () => {
-      if (isOpen()) pop.hidePopover();
-    });
-
     return { mods, adder, pop, show };
   }
+
+  // A picker placed for the old window size would stand in the wrong place.
+  addEventListener('resize', () => {
+    for (const pop of document.querySelectorAll('.mod-pick:popover-open')) pop.hidePopover();
+  });
 
   return { limits, list, shift, short, TAGS };
 })();

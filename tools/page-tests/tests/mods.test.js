@@ -29,6 +29,8 @@ async function mounted(context, stats, options = {}) {
     clock: options.clock,
   });
   await page.setViewportSize({ width: 1000, height: 800 });
+  // Rows and buttons take their height from the fonts.
+  await page.evaluate(() => document.fonts.ready);
   await page.evaluate((rows) => {
     window.stats = rows;
     window.changes = 0;
@@ -291,6 +293,57 @@ test('the picker: typed words all have to be in a hit, hits are grouped by kind 
     assert.equal(all.counts.All, String(MODS.length));
     const pseudo = MODS.filter((m) => m.kind === 'pseudo').map((m) => m.text).reverse();
     assert.deepEqual(all.lines.slice(0, pseudo.length + 1), ['# Pseudo', ...pseudo]);
+    assert.deepEqual(page.problems, []);
+  }),
+);
+
+test('the picker opens under the add button, inside the window, and a resize closes it', () =>
+  withContext(run.browser, async (context) => {
+    const page = await mounted(context, []);
+    const cases = [
+      // [window width and height, the add button's left and bottom, the picker's left, top, width and height]
+      [[1000, 800], [20, 60], [20, 64, 640, 540]],
+      // Less than 340 px below the button: moved up to stay inside the window.
+      [[1000, 800], [500, 540], [344, 252, 640, 540]],
+      // ... and no higher than the window allows.
+      [[1000, 500], [20, 300], [20, 8, 640, 484]],
+      // Between 340 and 540 px below: that room.
+      [[1000, 800], [20, 340], [20, 344, 640, 448]],
+      // A narrow window: the picker is 32 px narrower than the window.
+      [[500, 800], [300, 60], [16, 64, 468, 540]],
+    ];
+    // The window's resize event comes with a later frame.
+    const resized = () => page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+    for (const [[width, height], [left, bottom], want] of cases) {
+      await page.setViewportSize({ width, height });
+      await resized();
+      await page.evaluate(
+        ([x, y]) => {
+          const stage = $('stage');
+          Object.assign(stage.style, { position: 'absolute', margin: '0', left: '0px', top: '0px' });
+          const b = document.querySelector('.adder .add').getBoundingClientRect();
+          Object.assign(stage.style, { left: x - b.left + 'px', top: y - b.bottom + 'px' });
+        },
+        [left, bottom],
+      );
+      await page.evaluate(() => document.querySelector('.adder .add').click());
+      await page.waitForSelector('.mod-pick .hit');
+      // Measured once it has slid in.
+      await page.waitForFunction(() => list.pop.getAnimations().length === 0);
+      const box = await page.evaluate(() => {
+        const r = list.pop.getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height];
+      });
+      // Within a pixel: the button's edges fall between pixels.
+      assert.ok(
+        box.every((v, i) => Math.abs(v - want[i]) <= 1),
+        'window ' + width + 'x' + height + ', button at ' + left + ', ' + bottom + ': ' + box + ' for ' + want,
+      );
+      assert.equal(await page.getAttribute('.adder .add', 'aria-expanded'), 'true');
+      await page.setViewportSize({ width: width + 10, height });
+      await page.waitForFunction(() => !list.pop.matches(':popover-open'));
+      assert.equal(await page.getAttribute('.adder .add', 'aria-expanded'), 'false');
+    }
     assert.deepEqual(page.problems, []);
   }),
 );
