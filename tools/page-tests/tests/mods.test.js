@@ -208,7 +208,8 @@ test('limit boxes: a comma is a point, letters change nothing, an empty box clea
     await page.click('.mods .filter .use');
     assert.deepEqual((await rows(page))[0].on, false);
     await page.fill(box('max'), '30');
-    assert.deepEqual((await stats(page))[0], { ...(await stats(page))[0], max: 30, enabled: true });
+    const [after] = await stats(page);
+    assert.deepEqual([after.min, after.max, after.enabled], [null, 30, true]);
     assert.equal(await page.getAttribute('.mods .filter .use', 'aria-pressed'), 'true');
     // Every edit told the caller: the five that set a value and the click.
     assert.equal(await changes(page), 6);
