@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "base/unicode_text.h"
 #include "trade/stored_enums.h"
 
 namespace brindlet::price {
@@ -40,6 +41,12 @@ std::optional<Answer> keep_earlier_answer(std::optional<Answer> candidate, const
 }
 
 void push_recent_check(PriceHistory& store, PriceEntry entry) { push_recent(store, std::move(entry)); }
+
+std::optional<std::string> saved_name(std::string_view typed, std::string_view shown) {
+  std::string name = take_chars(trim_white(typed), kMostNameChars);
+  if (name.empty() || name == shown) return std::nullopt;
+  return name;
+}
 
 void record_price_answer(PriceHistory& store, const Item& item, const Search& search, const Answer& answer) {
   for (PriceEntry& entry : store.saved) {

@@ -15,7 +15,9 @@
 // never written.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -183,6 +185,58 @@ void push_recent(SearchStore<Kept>& store, Entry<Kept> entry) {
 }
 
 void push_recent_check(PriceHistory& store, PriceEntry entry);
+
+// Keeping from a window is refused while this many searches are saved.
+inline constexpr std::size_t kMostSaved = 100;
+// A saved search's name, in characters.
+inline constexpr std::size_t kMostNameChars = 40;
+
+// Keeps or un-keeps a search from a window; `matches` tells the entries of
+// the search, `bare()` makes what a new entry keeps.
+// With `on`: a matching saved entry stays where it is; with 100 or more
+// saved nothing changes; otherwise the first matching recent entry is
+// copied (name, what it keeps and answers), or a bare entry made, and goes
+// first in `saved` under a new id; the recent entry stays.
+// Without `on`: the first matching saved entry leaves `saved`; it is
+// dropped when a recent entry matches, else it goes first in `recent`.
+// The caller holds the store's lock and writes the file afterwards.
+template <class Kept, class Matches, class Bare>
+void keep_search(SearchStore<Kept>& store, const Matches& matches, const Bare& bare, bool on) {
+  auto saved = std::find_if(store.saved.begin(), store.saved.end(), matches);
+  if (on) {
+    if (saved != store.saved.end() || store.saved.size() >= kMostSaved) return;
+    Entry<Kept> kept;
+    auto recent = std::find_if(store.recent.begin(), store.recent.end(), matches);
+    if (recent != store.recent.end()) {
+      kept = *recent;
+    } else {
+      kept.kept = bare();
+    }
+    kept.id = store.next_id();
+    store.saved.insert(store.saved.begin(), std::move(kept));
+    return;
+  }
+  if (saved == store.saved.end()) return;
+  Entry<Kept> taken = std::move(*saved);
+  store.saved.erase(saved);
+  if (std::any_of(store.recent.begin(), store.recent.end(), matches)) return;
+  push_recent(store, std::move(taken));
+}
+
+// The saved entry of `id`; nullptr when none has it. Recent entries are
+// never named.
+template <class Kept>
+Entry<Kept>* find_saved(SearchStore<Kept>& store, std::uint64_t id) {
+  for (Entry<Kept>& entry : store.saved) {
+    if (entry.id == id) return &entry;
+  }
+  return nullptr;
+}
+
+// The name a saved search takes from what the player typed: trimmed of
+// Unicode white space, then cut to 40 characters; none when that is empty
+// or is, byte for byte, `shown`, what the row shows without a name.
+std::optional<std::string> saved_name(std::string_view typed, std::string_view shown);
 
 // Records the answer of a finished price check of `item` run with `search`:
 // every saved entry of an equal item whose search is the same apart from

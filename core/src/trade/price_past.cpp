@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/json_record.h"
-#include "base/unicode_text.h"
 
 namespace brindlet::price {
 
@@ -169,33 +168,9 @@ bool entry_matches(const PriceEntry& entry, const Item& item, const Search& sear
 }
 
 void update_price_history(PriceHistory& store, const Item& item, const Search& search, bool on) {
-  auto matches = [&](const PriceEntry& entry) { return entry_matches(entry, item, search); };
-  auto saved = std::find_if(store.saved.begin(), store.saved.end(), matches);
-  if (on) {
-    if (saved != store.saved.end() || store.saved.size() >= kMostSaved) return;
-    PriceEntry kept;
-    auto recent = std::find_if(store.recent.begin(), store.recent.end(), matches);
-    if (recent != store.recent.end()) {
-      kept = *recent;
-    } else {
-      kept.kept = CheckFields{item, search};
-    }
-    kept.id = store.next_id();
-    store.saved.insert(store.saved.begin(), std::move(kept));
-    return;
-  }
-  if (saved == store.saved.end()) return;
-  PriceEntry taken = std::move(*saved);
-  store.saved.erase(saved);
-  if (std::any_of(store.recent.begin(), store.recent.end(), matches)) return;
-  push_recent_check(store, std::move(taken));
-}
-
-PriceEntry* find_saved(PriceHistory& store, std::uint64_t id) {
-  for (PriceEntry& entry : store.saved) {
-    if (entry.id == id) return &entry;
-  }
-  return nullptr;
+  keep_search(
+      store, [&](const PriceEntry& entry) { return entry_matches(entry, item, search); },
+      [&] { return CheckFields{item, search}; }, on);
 }
 
 const PriceEntry* find_listed(const PriceHistory& store, std::uint64_t id) {
@@ -208,9 +183,7 @@ const PriceEntry* find_listed(const PriceHistory& store, std::uint64_t id) {
 }
 
 std::optional<std::string> saved_check_name(std::string_view typed, const Item& item) {
-  std::string name = take_chars(trim_white(typed), kMostNameChars);
-  if (name.empty() || name == item.name) return std::nullopt;
-  return name;
+  return saved_name(typed, item.name);
 }
 
 std::string price_past_text(const PriceHistory& store) {

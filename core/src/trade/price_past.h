@@ -6,7 +6,6 @@
 // searches are the same apart from the listing status.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,11 +16,6 @@
 #include "trade/search.h"
 
 namespace brindlet::price {
-
-// Keeping is refused while this many searches are saved.
-inline constexpr std::size_t kMostSaved = 100;
-// A saved search's name, in characters.
-inline constexpr std::size_t kMostNameChars = 40;
 
 bool entry_matches(const PriceEntry& entry, const Item& item, const Search& search);
 
@@ -34,14 +28,11 @@ bool entry_matches(const PriceEntry& entry, const Item& item, const Search& sear
 // The caller holds the store's lock and writes the file afterwards.
 void update_price_history(PriceHistory& store, const Item& item, const Search& search, bool on);
 
-// The saved entry of `id`; nullptr when none has it.
-PriceEntry* find_saved(PriceHistory& store, std::uint64_t id);
 // The saved entry of `id`, else the recent one; nullptr when none has it.
 const PriceEntry* find_listed(const PriceHistory& store, std::uint64_t id);
 
-// The name a saved search takes from what the player typed: trimmed of
-// Unicode white space, then cut to 40 characters; none when that is empty
-// or is the item's own name.
+// The name a saved search takes from what the player typed (saved_name):
+// none when it comes to the item's own name.
 std::optional<std::string> saved_check_name(std::string_view typed, const Item& item);
 
 // The lists as the page reads them, as compact JSON text:

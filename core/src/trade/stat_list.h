@@ -26,6 +26,11 @@ std::shared_ptr<const TradeData> trade_stats_cached(TradePart& trade);
 // One entry of the stat list as the stat pickers get it.
 using MarketMod = StatEntry;
 
+// Copies of the stat list's entries, in its order; none while
+// trade_stats_cached finds no data (it may then ask for it).
+std::optional<std::vector<MarketMod>> market_mod_list(TradePart& trade, std::chrono::steady_clock::time_point now);
+std::optional<std::vector<MarketMod>> market_mod_list(TradePart& trade);
+
 // Null without a list, else [{"id","also","text","kind"}, ...] in the list's
 // order; "also" is written also when empty.
 std::string write_market_mods(const std::optional<std::vector<MarketMod>>& mods);

@@ -39,6 +39,7 @@ class StatListAsks : public ::testing::Test {
   const steady_clock::time_point start = steady_clock::now();
 };
 
+// Through the Market tab's list: null while the data is missing.
 TEST_F(StatListAsks, AsksAtMostOnceInThirtySecondsWhileTheDataIsMissing) {
   struct Step {
     const char* what;
@@ -55,13 +56,16 @@ TEST_F(StatListAsks, AsksAtMostOnceInThirtySecondsWhileTheDataIsMissing) {
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
-    EXPECT_EQ(trade_stats_cached(trade, start + s.at), nullptr);
+    EXPECT_EQ(write_market_mods(market_mod_list(trade, start + s.at)), "null");
     EXPECT_EQ(refreshes(), s.asks);
   }
-  auto data = std::make_shared<const TradeData>();
+  auto data = std::make_shared<TradeData>();
+  data->stats.entries = {{"explicit.stat_1", {}, "# to maximum Life", ModKind::explicit_},
+                         {"explicit.stat_2", {"explicit.stat_3"}, "# to maximum Life", ModKind::crafted}};
   trade.trade_data.replace(data);
   for (auto later : {seconds(62), seconds(200), seconds(100'000)}) {
     EXPECT_EQ(trade_stats_cached(trade, start + later), data);
+    EXPECT_EQ(market_mod_list(trade, start + later), data->stats.entries);
   }
   EXPECT_EQ(refreshes(), 0);
 }
