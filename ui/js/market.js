@@ -865,7 +865,9 @@ const marketTab = (() => {
   let cards = new Map();
   let cardsKey = null;
   let endKey = null;
-  const end = el('div', { class: 'end' });
+  // Keeps the focus while its button gives way to a line, so that the
+  // listings it loaded can take it.
+  const end = el('div', { class: 'end', tabindex: '-1' });
 
   function secondsLeft() {
     return Math.max(1, Math.ceil((Number(view.until) - Date.now()) / 1000));
@@ -1013,7 +1015,9 @@ const marketTab = (() => {
     }
     if (key === endKey) return;
     endKey = key;
+    const had = end.contains(document.activeElement);
     end.replaceChildren(...parts);
+    if (had && !end.contains(document.activeElement)) end.focus({ preventScroll: true });
   }
 
   // --- A listing ---
