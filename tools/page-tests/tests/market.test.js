@@ -201,7 +201,15 @@ test('a search sends the canonical form and runs again on a change of order, lea
     // "All" gives back the setting's last "all" kind.
     await page.click('#market .how button:has-text("All")');
     await page.waitForFunction(() => App.cfg.price.status === 'available');
-    assert.equal(await searches(), 4);
+    await page.waitForFunction(() => fakeBridge.calls.filter((c) => c.name === 'market_search').length === 4);
+    // A league picked in the "Trade" group.
+    await page.click('#market .group-head[aria-controls="market-sheet-trade"]');
+    await page.selectOption('#market select.league', 'Standard');
+    await page.waitForFunction(() => fakeBridge.calls.filter((c) => c.name === 'market_search').length === 5);
+    assert.equal((await calls(page, 'save_config')).at(-1).config.price.league, 'Standard');
+    // The same search on the same league and listings is not run again.
+    await page.evaluate(() => refreshAll());
+    assert.equal(await searches(), 5);
   }),
 );
 
