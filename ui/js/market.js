@@ -1187,6 +1187,9 @@ const marketTab = (() => {
       const searches = past || { saved: [], recent: [] };
       tab = searches.saved.length > 0 || searches.recent.length === 0 ? 'saved' : 'recent';
       pastKey = '';
+      // Rows kept from the last opening have no place to slide from.
+      const list = pastBox.querySelector('.list');
+      if (list) delete list.dataset.tab;
       drawTitle();
       results.replaceChildren(pastBox);
       drawPast();
