@@ -225,12 +225,30 @@ function readTable(file) {
   return { lines, words: context.WORDS };
 }
 
+// The short labels that trade.js shows in tight columns: every LABELS and
+// FACT_LABELS label and the fallback "Mod". None when the script is missing.
+const SHORT_LABEL_LIMIT = 7;
+
+function shortLabels(file) {
+  if (!fs.existsSync(file)) return [];
+  const context = vm.createContext({});
+  vm.runInContext(fs.readFileSync(file, 'utf8'), context, { filename: file });
+  const labels = vm.runInContext('[...LABELS.map((row) => row[1]), ...Object.values(FACT_LABELS)]', context);
+  return [...new Set([...labels, 'Mod'])];
+}
+
 function lint(options) {
   const problems = [];
   const keys = JSON.parse(fs.readFileSync(options.keysFile, 'utf8'));
   const keySet = new Set(keys);
   if (keySet.size !== keys.length) problems.push('the key list holds a key twice');
   const later = fs.existsSync(options.laterFile) ? JSON.parse(fs.readFileSync(options.laterFile, 'utf8')) : [];
+  let labels = [];
+  try {
+    labels = shortLabels(options.tradeScript);
+  } catch (e) {
+    problems.push('the short labels do not read: ' + e.message);
+  }
 
   for (const code of CODES) {
     const file = path.join(options.langDir, code + '.js');
@@ -269,6 +287,13 @@ function lint(options) {
       const named = (k.match(new RegExp(PRODUCT, 'g')) || []).length;
       const kept = (said.match(new RegExp(PRODUCT, 'g')) || []).length;
       if (kept < named) problems.push(code + ': "' + PRODUCT + '" lost in ' + JSON.stringify(said));
+    }
+    // Code points, as a player counts letters.
+    for (const k of labels) {
+      const said = words[k];
+      if (typeof said === 'string' && [...said].length > SHORT_LABEL_LIMIT) {
+        problems.push(code + ': the short label ' + JSON.stringify(k) + ' is over ' + SHORT_LABEL_LIMIT + ' characters: ' + JSON.stringify(said));
+      }
     }
   }
 
@@ -329,12 +354,13 @@ function repositoryOptions(root) {
     keysFile: path.join(root, 'tools', 'lang-keys.json'),
     laterFile: path.join(root, 'tools', 'lang-later-keys.json'),
     langDir: path.join(root, 'ui', 'lang'),
+    tradeScript: path.join(root, 'ui', 'js', 'trade.js'),
     pagesDir: path.join(root, 'ui'),
     backendDirs: [path.join(root, 'app', 'src'), path.join(root, 'core', 'src')],
   };
 }
 
-module.exports = { lint, repositoryOptions, scriptStrings, cppStrings, htmlTexts };
+module.exports = { lint, repositoryOptions, readTable, scriptStrings, cppStrings, htmlTexts };
 
 if (require.main === module) {
   const root = path.resolve(__dirname, '..');

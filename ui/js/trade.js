@@ -70,12 +70,14 @@ function number(v) {
   return String(short === 0 ? 0 : short);
 }
 
+// The tables keep these labels within 7 characters, so a translation is
+// shown whole; only the word taken from the stat's English text is cut.
 function label(text) {
   const t = String(text);
   const found = LABELS.find(([pattern]) => pattern.test(t));
-  if (found) return tr(found[1]).slice(0, 7);
+  if (found) return tr(found[1]);
   const word = t.match(/\b[A-Z][a-z]+/);
-  return (word ? word[0] : tr('Mod')).slice(0, 7);
+  return word ? word[0].slice(0, 7) : tr('Mod');
 }
 
 function capital(text) {

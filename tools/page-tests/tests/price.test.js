@@ -5,8 +5,10 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const path = require('node:path');
 const { suite, withContext } = require('../support');
 const { recorded, withState, stateData, viewWith, openPrice, settled } = require('../price-page');
+const { readTable } = require('../../lang-lint');
 
 const run = suite();
 const FOUND = recorded('found');
@@ -46,6 +48,15 @@ function table(page) {
     return rows;
   });
 }
+
+test('the sellers table heads show the shipped Russian labels whole', () =>
+  withContext(run.browser, async (context) => {
+    const page = await opened(context, FOUND, {}, { languages: ['ru'] });
+    const { words } = readTable(path.resolve(__dirname, '../../../ui/lang/ru.js'));
+    // A total, a fact and a stat's label; "Здоровье" was shown as "Здоровь".
+    assert.deepEqual((await table(page))[0].slice(1, 4), [words.Res, words.ES, words.Life]);
+  }),
+);
 
 // A second titled check, so that the rail shows its tiles.
 const other = (id, fields = {}) => ({

@@ -31,6 +31,7 @@ function tree(change = {}) {
     'tools/lang-keys.json': JSON.stringify(KEYS),
     'tools/lang-later-keys.json': JSON.stringify(['Later text']),
     'ui/js/page.js': "'use strict';\n// a comment with it's quote\nconst x = tr('Start');\nconst y = tr`Pressed ${x}.`;\nconst re = /'/;\n",
+    'ui/js/trade.js': "'use strict';\nconst LABELS = [[/start/i, 'Start']];\nconst FACT_LABELS = { go: 'Start' };\n",
     'ui/index.html': '<!doctype html><title>Brindlet</title><body><button id="arm">Start  Ctrl+9</button><p aria-label="Start">Start</p></body>',
     'app/src/words.cpp': 'auto a = "Open Brindlet";\n',
     'core/src/check.cpp': 'std::string f(std::string n) { return "Pick a key for " + n + "."; }\n',
@@ -91,6 +92,12 @@ const FAULTS = [
     { 'ui/js/later.js': "tr('Later text');" },
     /later list: now used, take it off the list: "Later text"/,
   ],
+  [
+    'a short label is over 7 characters',
+    { 'ui/lang/de.js': table(pairs(([k, v]) => [k, k === 'Start' ? 'Losgehen' : v])) },
+    /de: the short label "Start" is over 7 characters: "Losgehen"/,
+  ],
+  ['the short labels do not read', { 'ui/js/trade.js': "const LABELS = 1;\n" }, /the short labels do not read/],
   ['a later key that is no key', { 'tools/lang-later-keys.json': JSON.stringify(['Later text', 'Gone']) }, /later list: not a key: "Gone"/],
 ];
 
@@ -103,6 +110,11 @@ for (const [name, change, expected] of FAULTS) {
     );
   });
 }
+
+test('a short label of 7 characters beyond 16 bits each passes', () => {
+  // 7 code points, 14 UTF-16 units.
+  assert.deepEqual(problems({ 'ui/lang/ru.js': table(pairs(([k, v]) => [k, k === 'Start' ? '𝔏𝔬𝔰𝔤𝔢𝔥𝔫' : v])) }), []);
+});
 
 test('script strings: quotes in comments and regular expressions are no strings; templates keep their places', () => {
   const got = scriptStrings("// don't\nconst a = /'x/g; const b = 'it\\'s'; /* \"no\" */ const c = `Pressed ${a + `x`}.`; const d = \"two\";")
