@@ -285,15 +285,13 @@ const marketTab = (() => {
     refused: ['The trade site turned this down', '', 'Try again'],
   };
   const WARNED = new Set(['limited', 'offline', 'refused']);
-  const YES_NO = new Set();
   const LABELS_OF = new Map();
   const GROUP_OF = new Map();
-  for (const [id, text, kind] of MARKET_TOP) LABELS_OF.set(id, text);
+  for (const [id, text] of MARKET_TOP) LABELS_OF.set(id, text);
   for (const [group, , rows] of MARKET_GROUPS) {
-    for (const [id, text, kind] of rows) {
+    for (const [id, text] of rows) {
       LABELS_OF.set(id, text);
       GROUP_OF.set(id, group);
-      if (kind === 'yes') YES_NO.add(id);
     }
   }
   GROUP_OF.set('account', 'trade');

@@ -403,6 +403,38 @@ test('the ribbon saves the edited search, shows it saved whatever its order, and
   }),
 );
 
+test('the wide layout keeps one group open and shows the filters of closed groups as chips', () =>
+  withContext(run.browser, async (context) => {
+    const f = (min, max, option) => ({ min, max, option });
+    const search = { text: 'x', filters: { es: f(200, null, null), corrupted: f(null, null, 'false'), account: f(null, null, 'Ptatot#6545'), ilvl: f(75, null, null) }, stats: [], sort: null };
+    const page = await openMarket(context, { width: 1600 });
+    await page.evaluate((s) => App.takeSearch(s), search);
+    await settled(page);
+    const state = () =>
+      page.evaluate(() => ({
+        open: [...document.querySelectorAll('#market .group-head[aria-expanded="true"]')].map((h) => h.getAttribute('aria-controls')),
+        chips: [...document.querySelectorAll('#market .chips .chip:not([inert])')].map((c) => c.querySelector('.open').textContent),
+        counts: [...document.querySelectorAll('#market .group-head .count')].map((c) => c.textContent),
+      }));
+    assert.deepEqual(await state(), {
+      open: [],
+      chips: ['Energy shield: 200+', 'Not corrupted', 'Seller: Ptatot#6545'],
+      counts: ['1', '', '', '1', '1'],
+    });
+    await page.click('#market .group-head[aria-controls="market-sheet-equipment"]');
+    await page.click('#market .group-head[aria-controls="market-sheet-misc"]');
+    await settled(page);
+    assert.deepEqual((await state()).open, ['market-sheet-misc']);
+    assert.deepEqual((await state()).chips, ['Energy shield: 200+', 'Seller: Ptatot#6545']);
+    // A chip's cross takes its filter out of the search.
+    await page.click('#market .chip[data-filter="account"] button.icon');
+    await settled(page);
+    assert.deepEqual((await state()).chips, ['Energy shield: 200+']);
+    assert.equal(await page.evaluate(() => 'account' in App.wanted().filters), false);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Add a mod');
+  }),
+);
+
 test('the edited search survives a change of language', () =>
   withContext(run.browser, async (context) => {
     const page = await openMarket(context, { view: listed() });
