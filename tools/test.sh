@@ -59,9 +59,9 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLET_TSAN=ON \
 cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_requests_test app_item_copy_test \
   app_mod_pool_load_test app_names_load_test app_price_flow_test app_price_commands_test app_price_window_steps_test \
   app_price_mods_commands_test core_stat_list_test app_past_commands_test app_price_card_commands_test \
-  app_market_visit_test
+  app_market_visit_test app_market_commands_test app_market_view_test
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 \
-  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.'
+  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.|^MarketCommands\.|^MarketCommandsRace\.|^MarketView\.'
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLET_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs"

@@ -7,6 +7,7 @@
 #include "helper/auto_commands.h"
 #include "helper/auto_status.h"
 #include "helper/hud_commands.h"
+#include "market/market_commands.h"
 #include "market/market_visit.h"
 #include "overlay/overlay_commands.h"
 #include "settings/autostart_commands.h"
@@ -47,7 +48,7 @@ const std::vector<CommandEntry>& table() {
     for (auto span : {program_commands(), settings_commands(), autostart_commands(), auto_commands(),
                       trade_link_commands(), price_window_commands(), price_past_commands(), price_mods_commands(),
                       trade_data_commands(), auto_status_commands(), hud_commands(), overlay_commands(),
-                      price_card_commands(), market_visit_commands()}) {
+                      price_card_commands(), market_search_commands(), market_visit_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }
     return all;

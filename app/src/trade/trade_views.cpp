@@ -51,9 +51,12 @@ std::string write_market_view(const price::MarketState& m) {
   return w.take();
 }
 
-void EventTradeViews::emit_market() {
-  std::string payload = reach_.market.market_state.with([](const price::MarketState& m) { return write_market_view(m); });
-  (void)emit_text(events_, "market", std::move(payload));
+void emit_market(TradeReach reach, EventSender& events) {
+  std::lock_guard order(reach.market.market_view_order);
+  std::string payload = reach.market.market_state.with([](const price::MarketState& m) { return write_market_view(m); });
+  (void)emit_text(events, "market", std::move(payload));
 }
+
+void EventTradeViews::emit_market() { brindlet::emit_market(reach_, events_); }
 
 }  // namespace brindlet

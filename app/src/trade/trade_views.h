@@ -17,6 +17,11 @@ namespace brindlet {
 // fetched so far, with the currencies of their prices.
 std::string write_market_view(const price::MarketState& state);
 
+// Sends the market view as "market" to the main window. As with the price
+// view, views are written and posted one at a time, the post does not wait
+// for the page, and no data lock is held while it is made.
+void emit_market(TradeReach reach, EventSender& events);
+
 // The whole price view of the live state: the settings, league, active
 // build, checks, saved price checks and mod pool, each read under its own
 // lock in turn; the checks' fits to the build are worked out with no lock.

@@ -8,7 +8,12 @@
 // | market_history | alone | the saved and recent market searches                |
 // |                |       | (market-searches.json); held for a whole look,      |
 // |                |       | change and write of the file                        |
+// | market_view_   | none  | nothing: the order of the market views posted;      |
+// | order          |       | held from writing a view to posting it, before any  |
+// |                |       | other lock                                          |
 #pragma once
+
+#include <mutex>
 
 #include "base/guarded.h"
 #include "base/lock_rank.h"
@@ -23,6 +28,11 @@ struct MarketPart {
   MarketPart& operator=(const MarketPart&) = delete;
 
   Guarded<price::MarketState> market_state{{}, LockRank::alone, "market_state"};
+  // Held by `emit_market` from writing a view to posting it, so views reach
+  // the page in the order they were written: the worker and the commands
+  // write views at the same time. It guards no data and is taken before any
+  // lock of the state; posting never waits for the page.
+  std::mutex market_view_order;
   // Loaded by setup.
   Guarded<price::MarketHistory> market_history{{}, LockRank::alone, "market_history"};
 };
