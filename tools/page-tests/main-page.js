@@ -67,6 +67,20 @@ function status(fields = {}) {
 
 const KEY_NAMES = { 1: 'Left click', 2: 'Right click', 4: 'Middle click', 5: 'Mouse 4', 49: '1', 50: '2', 51: '3', 81: 'Q', 69: 'E', 82: 'R', 84: 'T', 70: 'F' };
 
+// The market view before any search, as the backend writes it.
+function emptyMarket() {
+  return {
+    adding: false,
+    currencies: {},
+    league: '',
+    left: 0,
+    list: 0,
+    offers: [],
+    search: { filters: {}, sort: null, stats: [], text: '' },
+    total: 0,
+  };
+}
+
 // Answers of the stand-in bridge; `config` and `extra` replace the defaults.
 function answers({ config = {}, extra = {}, statusFields = {} } = {}) {
   return {
@@ -83,6 +97,14 @@ function answers({ config = {}, extra = {}, statusFields = {} } = {}) {
     play_sound: { ok: null },
     skill_keys: { ok: [1, 5, 2, 81, 69, 82, 84, 70] },
     skills_view: { ok: [] },
+    market_view: { ok: emptyMarket() },
+    market_past: { ok: { saved: [], recent: [], unsaved: false, full: false } },
+    market_search: { ok: null },
+    market_more: { ok: null },
+    market_save: { ok: null },
+    market_rename: { ok: null },
+    market_site: { ok: null },
+    market_visit: { ok: null },
     ...extra,
   };
 }
@@ -103,4 +125,4 @@ function formatKeys(names) {
   };
 }
 
-module.exports = { defaultConfig, status, answers, formatKeys, KEY_NAMES };
+module.exports = { emptyMarket, defaultConfig, status, answers, formatKeys, KEY_NAMES };

@@ -338,7 +338,9 @@ test('league selectors offer Standard until the league list comes, then keep the
     const page = await openMain(context, { extra: { leagues: { ok: [] } } });
     const shown = () =>
       page.$$eval('select.league', (all) => all.map((s) => [[...s.options].map((o) => o.value), s.value]));
+    // The Auto helper tab's, the Market tab's and the Settings tab's.
     assert.deepEqual(await shown(), [
+      [['Standard'], 'Standard'],
       [['Standard'], 'Standard'],
       [['Standard'], 'Standard'],
     ]);
@@ -609,7 +611,7 @@ test('a league list that cannot be had at start leaves the set league in the sel
       config: { price: { ...answers().get_config.ok.price, league: 'Dawn' } },
       extra: { leagues: { error: 'Command leagues not found' } },
     });
-    assert.deepEqual(await page.$$eval('select.league', (all) => all.map((s) => s.value)), ['Dawn', 'Dawn']);
+    assert.deepEqual(await page.$$eval('select.league', (all) => all.map((s) => s.value)), ['Dawn', 'Dawn', 'Dawn']);
     assert.equal(await page.evaluate(() => document.getElementById('toast').classList.contains('on')), false);
     // The loops of the tab still start.
     await page.waitForFunction(() => fakeBridge.calls.some((c) => c.name === 'skill_keys'));
