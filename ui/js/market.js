@@ -805,7 +805,9 @@ const marketTab = (() => {
     if (ribbon.getAttribute('aria-disabled') === 'true') return;
     invoke('market_save', { search: tidy(draft), on: ribbon.getAttribute('aria-pressed') !== 'true' }).catch(() => {});
   });
-  const bar = el('div', { class: 'found-bar' }, title, sortSelect, lookChoice, siteButton, clockButton, ribbon);
+  // The controls stay one group, so a long title moves them to a row of their own together.
+  const tools = el('div', { class: 'tools' }, sortSelect, lookChoice, siteButton, clockButton, ribbon);
+  const bar = el('div', { class: 'found-bar' }, title, tools);
   const results = el('div', { class: 'results' });
   const found = el('div', { class: 'found' }, bar, results);
 
