@@ -21,6 +21,7 @@ TEST(TakeChars, CountsWholeCharacters) {
       {"none", "Boots", 0, ""},
       {"empty", "", 3, ""},
       {"two-byte characters", "\xc3\xa9\xc3\xa8\xc3\xaa", 2, "\xc3\xa9\xc3\xa8"},
+      {"a two-byte second character", "a\xc3\xa9z", 2, "a\xc3\xa9"},
       {"a four-byte character is never split", "a\xf0\x9f\x94\xa5" "b", 2, "a\xf0\x9f\x94\xa5"},
       {"a stray byte counts as one", "\xff" "abc", 2, "\xff" "a"},
   };
