@@ -1,0 +1,314 @@
+#include "builds/build_code.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <span>
+#include <sstream>
+
+#include "base/base64.h"
+
+namespace brindlet {
+namespace {
+
+const std::string kIncomplete = "This code isn't complete. Copy all of it from Path of Building and paste it again.";
+
+std::string shared_file(const std::string& name) {
+  std::ifstream in(std::string(BRINDLET_SHARED_DATA) + "/" + name, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string zlib_of(std::string_view text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string out(size, '\0');
+  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                     static_cast<uLong>(text.size())),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// Base64url without padding, the form the planner writes.
+std::string code_of(std::string_view bytes) {
+  std::string text = base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  for (char& c : text) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  return text;
+}
+
+// A zlib stream of `total` copies of one byte, made in pieces so that the
+// whole output is never held.
+std::string zlib_of_repeated(char byte, std::size_t total) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE), Z_OK);
+  const std::string piece(1 << 20, byte);
+  std::string out;
+  std::string buffer(1 << 16, '\0');
+  std::size_t left = total;
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    const std::size_t now = std::min(left, piece.size());
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z.avail_in = static_cast<uInt>(now);
+    left -= now;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      z.avail_out = static_cast<uInt>(buffer.size());
+      status = deflate(&z, flush);
+      out.append(buffer.data(), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(BuildCode, RealCodesDecodeToTheirExports) {
+  const char* codes[] = {"witch-90-minimal", "monk-13-imported", "sorceress-chronomancer-97"};
+  for (const char* name : codes) {
+    const std::string code = shared_file(std::string("pob/codes/") + name + ".code.txt");
+    ASSERT_FALSE(code.empty()) << name;
+    Result<std::string> xml = decode_build_code(code);
+    ASSERT_TRUE(xml.ok()) << name << ": " << xml.error();
+    EXPECT_NE(xml->find("<PathOfBuilding"), std::string::npos) << name;
+  }
+  const std::string xml = shared_file("pob/xml/witch-90-minimal.xml");
+  ASSERT_FALSE(xml.empty());
+  Result<std::string> decoded = decode_build_code(shared_file("pob/codes/witch-90-minimal.code.txt"));
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_EQ(*decoded, xml);
+}
+
+TEST(BuildCode, PastedFormsReadLikeTheBareCode) {
+  // The real code is in the standard alphabet; its padded form needs one "=".
+  const std::string xml = shared_file("pob/xml/witch-90-minimal.xml");
+  const std::string standard = shared_file("pob/codes/witch-90-minimal.code.txt");
+  ASSERT_NE(standard.find_first_of("+/"), std::string::npos);
+  std::string code = standard;
+  for (char& c : code) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  const std::string stream = zlib_of("<PathOfBuilding/>");
+  ASSERT_NE(stream.size() % 3, 0u);
+  const std::string padded =
+      base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()));
+  ASSERT_EQ(padded.back(), '=');
+  Result<std::string> from_padded = decode_build_code(padded);
+  ASSERT_TRUE(from_padded.ok());
+  EXPECT_EQ(*from_padded, "<PathOfBuilding/>");
+  EXPECT_EQ(*decode_build_code(code_of(stream)), "<PathOfBuilding/>");
+
+  std::string broken;
+  for (std::size_t i = 0; i < code.size(); i += 20) broken += code.substr(i, 20) + "\r\n";
+  const std::string forms[] = {
+      code,
+      code + "\n",
+      broken,
+      "  " + code.substr(0, 10) + " \t" + code.substr(10) + "  ",
+      code.substr(0, 7) + "\xC2\xA0" + code.substr(7) + "\xE2\x80\x83",  // no-break and em spaces
+      standard,
+      code.substr(0, code.size() / 2) + standard.substr(code.size() / 2),  // the alphabets mixed
+      code + "==",
+  };
+  for (const std::string& form : forms) {
+    Result<std::string> decoded = decode_build_code(form);
+    ASSERT_TRUE(decoded.ok()) << form;
+    EXPECT_EQ(*decoded, xml) << form;
+  }
+}
+
+// A zlib stream whose code ends in a group of two characters, four of
+// whose bits carry no data.
+std::string stream_with_loose_bits() {
+  std::string text = "<PathOfBuilding/>";
+  std::string stream = zlib_of(text);
+  while (stream.size() % 3 != 1) {
+    text += ' ';
+    stream = zlib_of(text);
+  }
+  return stream;
+}
+
+TEST(BuildCode, FaultsAtEveryStepAreIncomplete) {
+  const std::string good = code_of(zlib_of("<PathOfBuilding/>"));
+  std::string bad_checksum = zlib_of("<PathOfBuilding/>");
+  bad_checksum.back() = static_cast<char>(bad_checksum.back() ^ 1);
+  std::string bad_header = zlib_of("<PathOfBuilding/>");
+  bad_header[0] = 0x79;
+  const std::string loose = code_of(stream_with_loose_bits());
+  ASSERT_EQ(loose.size() % 4, 2u);
+  ASSERT_TRUE(decode_build_code(loose).ok());
+  std::string loose_bits = loose;
+  loose_bits.back() = static_cast<char>(loose_bits.back() + 1);  // a low bit set, the data bits as they were
+
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"only white space", " \n\t "},
+      {"a character outside both alphabets", good.substr(0, 8) + "*" + good.substr(8)},
+      {"a stray byte", good.substr(0, 8) + "\xFF" + good.substr(8)},
+      {"padding inside", good.substr(0, 8) + "=" + good.substr(8)},
+      {"a last group of one character", good.substr(0, good.size() - good.size() % 4) + "A"},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"the last character dropped", good.substr(0, good.size() - 1)},
+      {"unused bits set", loose_bits},
+      {"a wrong checksum", code_of(bad_checksum)},
+      {"a bad header", code_of(bad_header)},
+      {"not a zlib stream", code_of("<PathOfBuilding/>")},
+      {"invalid UTF-8", code_of(zlib_of("<a>\xFF\xFE</a>"))},
+      {"an encoded surrogate", code_of(zlib_of("<a>\xED\xA0\x80</a>"))},
+      {"an overlong form", code_of(zlib_of("<a>\xC0\xAF</a>"))},
+      {"a sequence cut at the end", code_of(zlib_of("<a>\xE2\x82"))},
+  };
+  for (const auto& c : cases) {
+    Result<std::string> decoded = decode_build_code(c.text);
+    ASSERT_FALSE(decoded.ok()) << c.what;
+    EXPECT_EQ(decoded.error(), kIncomplete) << c.what;
+    EXPECT_EQ(decoded.kind(), ErrorKind::player) << c.what;
+  }
+}
+
+TEST(BuildCode, ErrorTexts) {
+  EXPECT_EQ(build_import_error_text(BuildImportError::unreadable),
+            "This file can't be read. Save it again in Path of Building.");
+  EXPECT_EQ(build_import_error_text(BuildImportError::incomplete), kIncomplete);
+  EXPECT_EQ(build_import_error_text(BuildImportError::no_gear), "This build has no gear in it.");
+}
+
+TEST(BuildCodeInflate, TheCapIsExactAndNothingPastItIsKept) {
+  const struct {
+    std::size_t size;
+    InflateEnd end;
+    std::size_t kept;
+  } cases[] = {
+      {0, InflateEnd::whole, 0},
+      {999, InflateEnd::whole, 999},
+      {1000, InflateEnd::whole, 1000},
+      {1001, InflateEnd::cut, 1000},
+      {1'000'000, InflateEnd::cut, 1000},
+  };
+  for (const auto& c : cases) {
+    Inflated inflated = inflate_zlib_capped(zlib_of(std::string(c.size, 'b')), 1000);
+    EXPECT_EQ(inflated.end, c.end) << c.size;
+    EXPECT_EQ(inflated.size, c.kept) << c.size;
+    EXPECT_EQ(inflated.bytes, c.end == InflateEnd::whole ? std::string(c.size, 'b') : "") << c.size;
+  }
+  // A stream without its last bytes never ended.
+  const std::string stream = zlib_of(std::string(500, 'b'));
+  EXPECT_EQ(inflate_zlib_capped(stream.substr(0, stream.size() - 2), 1000).end, InflateEnd::bad);
+}
+
+TEST(BuildCodeInflate, ADocumentOfExactlyTheCapReadsAndOneByteMoreDoesNot) {
+  Result<std::string> at_cap = decode_build_code(code_of(zlib_of_repeated('a', kBuildDocumentCap)));
+  ASSERT_TRUE(at_cap.ok()) << at_cap.error();
+  EXPECT_EQ(at_cap->size(), kBuildDocumentCap);
+  Result<std::string> past = decode_build_code(code_of(zlib_of_repeated('a', kBuildDocumentCap + 1)));
+  ASSERT_FALSE(past.ok());
+  EXPECT_EQ(past.error(), kIncomplete);
+}
+
+TEST(BuildCodeInflate, AStreamOfOneGibibyteStopsAtTheCap) {
+  const std::string stream = zlib_of_repeated(' ', std::size_t{1} << 30);
+  ASSERT_LT(stream.size(), 2u << 20);
+  Inflated inflated = inflate_zlib_capped(stream, kBuildDocumentCap);
+  EXPECT_EQ(inflated.end, InflateEnd::cut);
+  EXPECT_EQ(inflated.size, kBuildDocumentCap);
+  EXPECT_TRUE(inflated.bytes.empty());
+  Result<std::string> decoded = decode_build_code(code_of(stream));
+  ASSERT_FALSE(decoded.ok());
+  EXPECT_EQ(decoded.error(), kIncomplete);
+}
+
+BuildSites test_sites() {
+  BuildSites sites;
+  sites.sharing = {"share.test", "https://share.test"};
+  sites.service = {"codes.test", "https://api.codes.test"};
+  sites.economy = {"ninja.test", "https://ninja.test"};
+  sites.database = {"db.test", "https://db.test"};
+  sites.first_paste = {"paste1.test", "https://paste1.test"};
+  sites.second_paste = {"paste2.test", "https://paste2.test"};
+  sites.guide = {"guide.test", "https://guide.test"};
+  return sites;
+}
+
+TEST(BuildLink, EachRoleGivesItsAddress) {
+  const std::string id64(64, 'x');
+  const struct {
+    std::string link;
+    std::optional<std::string> address;
+  } cases[] = {
+      {"https://share.test/abc123/?x=1#top", "https://share.test/pob/abc123"},
+      {" \thttp://www.share.test/abc123\n", "https://share.test/pob/abc123"},
+      {"share.test/abc123#top/more", "https://share.test/pob/abc123"},
+      {"https://codes.test/XyZ/raw", "https://api.codes.test/XyZ/raw"},
+      {"https://api.codes.test/XyZ/raw", "https://api.codes.test/XyZ/raw"},
+      {"https://ninja.test/poe2/pob/Ab-9_z", "https://ninja.test/poe2/pob/raw/Ab-9_z"},
+      {"https://ninja.test/poe2/pob/raw/Ab-9_z/raw/", "https://ninja.test/poe2/pob/raw/Ab-9_z"},
+      {"https://ninja.test/poe2/builds/Ab", std::nullopt},
+      {"https://ninja.test/poe2/pob", std::nullopt},
+      {"https://db.test/us/poe2/pob/q1", "https://db.test/pob/q1/raw"},
+      {"https://db.test/us/build/q1", std::nullopt},
+      {"https://paste1.test/p0Q", "https://paste1.test/paste/p0Q/raw"},
+      {"https://paste2.test/raw/p0Q", "https://paste2.test/raw/p0Q"},
+      {"https://guide.test/poe2/pob/g7", "https://guide.test/poe2/api/pob/g7"},
+      {"https://guide.test/poe2/builds/g7", std::nullopt},
+      // The guide site whose pages can't be read is a host of its own.
+      {"https://guides.test/poe2/pob/g7", std::nullopt},
+      {"https://share.test/" + id64, "https://share.test/pob/" + id64},
+      {"https://share.test/" + id64 + "x", std::nullopt},
+      {"https://share.test/a.b", std::nullopt},
+      {"https://share.test/a%20b", std::nullopt},
+      {"https://share.test/a//raw", std::nullopt},
+      {"HTTPS://share.test/abc", std::nullopt},
+      {"Share.test/abc", std::nullopt},
+      {"https://share.test", std::nullopt},
+      {"https://share.test/", std::nullopt},
+      {"https://share.test/raw/raw/", std::nullopt},
+      {"https://share.test:443/abc", std::nullopt},
+      {"https://share.test.other.test/abc", std::nullopt},
+      {"https://other.test/share.test/abc", std::nullopt},
+      {"https://www./abc", std::nullopt},
+      {"", std::nullopt},
+  };
+  const BuildSites sites = test_sites();
+  for (const auto& c : cases) {
+    EXPECT_EQ(normalise_build_link(c.link, sites), c.address) << c.link;
+  }
+}
+
+TEST(BuildLink, ARoleWithoutAHostMatchesNothing) {
+  BuildSites sites = test_sites();
+  sites.second_paste = {};
+  EXPECT_EQ(normalise_build_link("https:///abc", sites), std::nullopt);
+  EXPECT_EQ(normalise_build_link("https://www./abc", sites), std::nullopt);
+}
+
+TEST(BuildLink, LinkTextIsCountedInBytes) {
+  const struct {
+    std::string text;
+    bool link;
+  } cases[] = {
+      {"https://share.test/abc", true},
+      {"  share.test/abc \n", true},
+      {"a./" + std::string(296, 'x'), true},
+      {"a./" + std::string(297, 'x'), false},
+      // 150 characters of two bytes each: under 299 characters, over 299 bytes.
+      {"a./" + [] { std::string s; for (int i = 0; i < 150; ++i) s += "\xC3\xA9"; return s; }(), false},
+      {"share.test", false},
+      {"abc/def", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_build_link_text(c.text), c.link) << c.text;
+}
+
+}  // namespace
+}  // namespace brindlet
