@@ -25,15 +25,15 @@ namespace fs = std::filesystem;
 
 // A market search of the words `text`, with one filter and one mod, built
 // up a call at a time.
-struct SearchSpec {
+struct SearchDraft {
   std::string text;
   std::optional<std::string> label;
   std::optional<std::uint64_t> last_at;
   std::string sort_key = "price";
 
-  SearchSpec& named(std::string n) { label = std::move(n); return *this; }
-  SearchSpec& at(std::uint64_t t) { last_at = t; return *this; }
-  SearchSpec& by(std::string key) { sort_key = std::move(key); return *this; }
+  SearchDraft& named(std::string n) { label = std::move(n); return *this; }
+  SearchDraft& at(std::uint64_t t) { last_at = t; return *this; }
+  SearchDraft& by(std::string key) { sort_key = std::move(key); return *this; }
 
   price::MarketSearch search() const {
     price::MarketSearch s;
@@ -57,14 +57,14 @@ struct SearchSpec {
   }
 };
 
-SearchSpec S(std::string text) {
-  SearchSpec spec;
-  spec.text = std::move(text);
-  return spec;
+SearchDraft S(std::string text) {
+  SearchDraft draft;
+  draft.text = std::move(text);
+  return draft;
 }
 
 // Numbered as a load numbers them: saved first.
-price::MarketHistory store_of(const std::vector<SearchSpec>& saved, const std::vector<SearchSpec>& recent) {
+price::MarketHistory store_of(const std::vector<SearchDraft>& saved, const std::vector<SearchDraft>& recent) {
   price::MarketHistory store;
   for (const auto& s : saved) store.saved.push_back(s.entry());
   for (const auto& s : recent) store.recent.push_back(s.entry());
@@ -100,7 +100,7 @@ std::vector<std::string> event_list(const RecordingEventSender& events) {
 
 const std::vector<std::string> kAfterChange = {"main:market-past"};
 
-Json search_arg(const SearchSpec& spec) { return Json::parse(to_json_text(spec.search())); }
+Json search_arg(const SearchDraft& draft) { return Json::parse(to_json_text(draft.search())); }
 
 class MarketPastCommands : public ::testing::Test {
  protected:
@@ -137,7 +137,7 @@ class MarketPastCommands : public ::testing::Test {
 };
 
 TEST_F(MarketPastCommands, SaveAndRenameChangeTheStoreAndItsFile) {
-  std::vector<SearchSpec> thirty;
+  std::vector<SearchDraft> thirty;
   std::vector<std::string> thirty_after = {"A 'Mine' #32"};
   for (int i = 0; i < 30; ++i) {
     thirty.push_back(S("r" + std::to_string(i)));
@@ -149,7 +149,7 @@ TEST_F(MarketPastCommands, SaveAndRenameChangeTheStoreAndItsFile) {
 
   struct Case {
     const char* what;
-    std::vector<SearchSpec> saved, recent;
+    std::vector<SearchDraft> saved, recent;
     std::string command;
     Json args;
     std::vector<std::string> saved_after, recent_after;
@@ -232,7 +232,7 @@ TEST_F(MarketPastCommands, PastListsTheRowsWithSortedKeys) {
   EXPECT_TRUE(view["saved"].empty());
   EXPECT_EQ(view["recent"][0]["saved"], false);
 
-  std::vector<SearchSpec> hundred;
+  std::vector<SearchDraft> hundred;
   for (int i = 0; i < 100; ++i) hundred.push_back(S("s" + std::to_string(i)));
   set_store(store_of(hundred, {S("A")}));
   EXPECT_EQ(past()["full"], true);
