@@ -56,6 +56,25 @@ TEST(EmbeddedAssets, HoldEveryPageFileWithItsBytes) {
   EXPECT_FALSE(asset_bytes("/nothing.js"));
 }
 
+// A page naming a file that is not embedded would get the main page in its
+// place, which a browser only reports as a script or style that did nothing.
+TEST(EmbeddedAssets, EveryFileAPageLoadsIsEmbedded) {
+  const std::regex named(R"re((?:src|href)="([^":#?]+\.(?:js|css|svg|png|woff2?))")re");
+  std::size_t loads = 0;
+  for (const char* page : {"/index.html", "/price.html", "/overlay.html"}) {
+    SCOPED_TRACE(page);
+    auto html = asset_bytes(page);
+    ASSERT_TRUE(html);
+    for (std::sregex_iterator it(html->begin(), html->end(), named), end; it != end; ++it) {
+      ++loads;
+      std::string path = (*it)[1].str();
+      std::string key = path.front() == '/' ? path : "/" + path;
+      EXPECT_TRUE(asset_bytes(key)) << key;
+    }
+  }
+  EXPECT_GT(loads, 10u);
+}
+
 TEST(EmbeddedAssets, PolicyListsTheHashOfEveryScriptFile) {
   fs::path ui = BRINDLET_UI_DIR;
   std::set<std::string> expected;
