@@ -1218,28 +1218,7 @@ const marketTab = (() => {
     const key = JSON.stringify([tab, searches, shownLeague(), LANG]);
     if (key === pastKey) return;
     pastKey = key;
-    if (!pastBox.firstChild) {
-      pastBox.append(
-        el(
-          'div',
-          { class: 'either tabs', role: 'group', 'aria-label': tr('Show') },
-          el('button', { type: 'button', 'data-tab': 'saved', onclick: () => pickTab('saved') }, tr('Saved')),
-          el('button', { type: 'button', 'data-tab': 'recent', onclick: () => pickTab('recent') }, tr('Recent')),
-        ),
-        el('p', { class: 'unsaved warn' }, tr("Your searches can't be saved. Check that your disk isn't full, then restart the app.")),
-        el('div', { class: 'list', role: 'list' }),
-        el('p', { class: 'empty muted' }),
-      );
-    }
-    const tabs = pastBox.querySelector('.tabs');
-    tabs.classList.toggle('second', tab === 'recent');
-    for (const button of tabs.children) setAttr(button, 'aria-pressed', button.dataset.tab === tab);
-    setShown(pastBox.querySelector('.unsaved'), searches.unsaved === true);
-    const rows = tab === 'saved' ? searches.saved : searches.recent;
-    const empty = pastBox.querySelector('.empty');
-    setShown(empty, rows.length === 0);
-    setText(empty, tab === 'saved' ? tr('Save a search with the ribbon to keep it here.') : tr('Your last searches show up here.'));
-    const list = pastBox.querySelector('.list');
+    const { rows, list } = drawPastFrame(pastBox, tab, searches, pickTab, tr('Your last searches show up here.'));
     const stays = list.dataset.tab === tab;
     const tops = stays ? new Map([...kept].map(([id, item]) => [id, item.node.getBoundingClientRect().top])) : new Map();
     if (!stays) {

@@ -1863,28 +1863,7 @@ function buildPast(check) {
   if (key === drawn.past) return;
   drawn.past = key;
   touched = true;
-  if (!area.firstChild) {
-    area.append(
-      el(
-        'div',
-        { class: 'either tabs', role: 'group', 'aria-label': tr('Show') },
-        el('button', { type: 'button', 'data-tab': 'saved', onclick: () => pickTab('saved') }, tr('Saved')),
-        el('button', { type: 'button', 'data-tab': 'recent', onclick: () => pickTab('recent') }, tr('Recent')),
-      ),
-      el('p', { class: 'unsaved warn' }, tr("Your searches can't be saved. Check that your disk isn't full, then restart the app.")),
-      el('div', { class: 'list', role: 'list' }),
-      el('p', { class: 'empty muted' }),
-    );
-  }
-  const tabs = area.querySelector('.tabs');
-  tabs.classList.toggle('second', tab === 'recent');
-  for (const button of tabs.children) setAttr(button, 'aria-pressed', button.dataset.tab === tab);
-  setShown(area.querySelector('.unsaved'), searches.unsaved === true);
-  const rows = tab === 'saved' ? searches.saved : searches.recent;
-  const empty = area.querySelector('.empty');
-  setShown(empty, rows.length === 0);
-  setText(empty, tab === 'saved' ? tr('Save a search with the ribbon to keep it here.') : tr('Your last checks show up here.'));
-  const list = area.querySelector('.list');
+  const { rows, list } = drawPastFrame(area, tab, searches, pickTab, tr('Your last checks show up here.'));
   const same = list.dataset.tab === tab && list.dataset.check === String(check.id);
   const tops = same ? new Map([...kept].map(([id, item]) => [id, item.node.getBoundingClientRect().top])) : new Map();
   if (!same) {
