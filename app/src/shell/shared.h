@@ -33,6 +33,7 @@
 
 #include "base/guarded.h"
 #include "base/lock_rank.h"
+#include "builds/builds_part.h"
 #include "helper/helper_part.h"
 #include "market/market_part.h"
 #include "overlay/overlay_part.h"
@@ -55,6 +56,7 @@ struct Shared {
   RecapPart recap;
   TradePart trade;
   MarketPart market;
+  BuildsPart builds;
 
   // English text -> the text shown to the player (tray items, sign-in pages).
   Guarded<std::map<std::string, std::string>> words{{}, LockRank::alone, "words"};
