@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "base/store_file.h"
 #include "builds/builds_file.h"
 #include "platform/linux/texts.h"
+#include "program/command_table.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
 #include "support/item_copies.h"
@@ -253,6 +255,34 @@ TEST_F(BuildEditCommands, AFailedWriteKeepsMemoryAndFileAsBefore) {
     EXPECT_EQ(in_memory(), start);
     EXPECT_TRUE(events_.events().empty());
   }
+}
+
+// Edits that run at the same time on the task pool: each is applied to the
+// document the one before it left, so none is lost, and builds.json ends as
+// memory does.
+class BuildEditCommandsRace : public BuildEditCommands {};
+
+TEST_F(BuildEditCommandsRace, MarksSentAtOnceAreAllKept) {
+  Builds start = start_document();
+  start.all[0].stages[0].done.clear();
+  start_with(write_builds(start));
+  std::vector<std::future<CommandAnswer>> answers;
+  for (GearSlot slot : price::all_gear_slots()) {
+    auto answered = std::make_shared<std::promise<CommandAnswer>>();
+    answers.push_back(answered->get_future());
+    Json args = {{"id", 1}, {"slot", std::string(enum_name(slot))}, {"on", true}};
+    ASSERT_TRUE(dispatch_command(host_, CommandCall{"builds_mark", std::move(args), std::nullopt, "main",
+                                                    [answered](CommandAnswer a) { answered->set_value(std::move(a)); }}));
+  }
+  for (auto& answer : answers) {
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answer.get().body, "null");
+  }
+  Builds expected = start;
+  for (GearSlot slot : price::all_gear_slots()) expected.all[0].stages[0].done.insert(slot);
+  EXPECT_EQ(in_memory(), write_builds(expected));
+  EXPECT_EQ(on_disk(), write_builds(expected));
+  EXPECT_EQ(events_.events().size(), 2 * price::kGearSlotCount);
 }
 
 // builds_guide with a stand-in xdg-open on PATH that records its arguments.
