@@ -18,8 +18,8 @@ class Trash {
   virtual Result<void> move_to_trash(const std::filesystem::path& path) = 0;
 };
 
-// The trash of the desktop this program runs on (the freedesktop trash on
-// Linux, through GIO).
+// The trash of the desktop this program runs on; the platform body says
+// which.
 Trash& system_trash();
 
 // Moves the files to the trash one after the other, stopping at the first
