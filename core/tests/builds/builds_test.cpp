@@ -212,6 +212,7 @@ TEST(BuildsJson, AnyFaultAnywhereLeavesTheWholeFileUnread) {
       {"a key given twice inside a worn item",
        document(bare_build(R"(,"worn":{"helmet":{"name":"x",)" + gloves_json().substr(1) + "}"))},
       {"trailing text", "{}x"},
+      {"a byte-order mark before the value", "\xEF\xBB\xBF{}"},
       {"two values", "{} {}"},
       {"a number", "5"},
       {"a text", R"("builds")"},
