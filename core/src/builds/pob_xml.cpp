@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -124,7 +123,7 @@ std::string roll_ranges(std::string_view line, double fraction) {
       pos = open + 1;
     }
   }
-  out.append(line.substr(std::min(pos, line.size())));
+  out.append(line.substr(pos));
   return out;
 }
 
