@@ -189,8 +189,10 @@ TEST(GearFit, HowAnItemMeetsOneWantedPiece) {
     Item item;
     GearFit fit;
   };
-  const Item life_ring = item_of("Rings", "Doom Loop", {explicit_mod({"+50 to maximum Life"}),
-                                                        explicit_mod({"+40 to Maximum  life", "+12% to Fire Resistance"})});
+  const Item life_ring =
+      item_of("Rings", "Doom Loop",
+              {explicit_mod({"+50 to maximum Life"}),
+               explicit_mod({"+40 to Maximum  life", "+12% to Fire Resistance"})});
   const Case cases[] = {
       {"two lines of one template add up", wanting(GearSlot::ring1, {"+85 to maximum Life"}), life_ring,
        {{true}, 1, 1}},
@@ -262,7 +264,8 @@ TEST(GearFit, WornItemAgainstTheWantedBasesClass) {
 TEST(PobSlotTable, ChoosesTheEntryAnItemGoesInto) {
   using S = GearSlot;
   const std::vector<std::string> lines = {"+30 to maximum Life", "+10% to Fire Resistance"};
-  const Item checked = item_of("Rings", "Doom Loop", {explicit_mod({"+40 to maximum Life", "+12% to Fire Resistance"})});
+  const Item checked =
+      item_of("Rings", "Doom Loop", {explicit_mod({"+40 to maximum Life", "+12% to Fire Resistance"})});
   const Item other_ring = item_of("Rings", "Other", {explicit_mod({"+5 to maximum Life"})});
   const Item quiver = item_of("Quivers", "Q");
   const Item bow = item_of("Bows", "B");
@@ -303,7 +306,8 @@ TEST(PobSlotTable, ChoosesTheEntryAnItemGoesInto) {
        S::offhand1, {{}, 0, 1}},
       {"a ring fits neither a charm nor an amulet", build_of({wanting(S::charm1, lines), wanting(S::amulet, lines)}),
        checked, nullptr, std::nullopt, {}},
-      {"an item without a class fits nothing", build_of({wanting(S::ring1, lines)}), item_of(std::nullopt, "X"), nullptr,
+      {"an item without a class fits nothing", build_of({wanting(S::ring1, lines)}), item_of(std::nullopt, "X"),
+       nullptr,
        std::nullopt, {}},
       {"a base of another class is passed over",
        build_of({wanting(S::weapon1, {"+10 to Strength"}, "Oak Greathammer"),
@@ -345,7 +349,8 @@ TEST(PobSlotTable, NothingOutsideTheCurrentStage) {
 }
 
 TEST(ItemEquality, EveryFieldCounts) {
-  Item a = item_of("Rings", "Doom Loop", {explicit_mod({"+40 to maximum Life"}), explicit_mod({"+5% to Cold Resistance"})},
+  Item a = item_of("Rings", "Doom Loop",
+                   {explicit_mod({"+40 to maximum Life"}), explicit_mod({"+5% to Cold Resistance"})},
                    "Iron Ring");
   a.properties = {{price::FactKind::ar, 0.0}};
   Item same = a;
