@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "builds/builds_change.h"
 #include "builds/gear_fit.h"
 #include "builds/gear_search.h"
 #include "builds/gear_slot_arg.h"
@@ -43,14 +44,6 @@ struct ActiveBuild {
   std::map<GearSlot, Item> worn;
 };
 
-// The first build with the id; null when none has it.
-const Build* first_build(const Builds& builds, std::uint64_t id) {
-  for (const Build& b : builds.all) {
-    if (b.id == id) return &b;
-  }
-  return nullptr;
-}
-
 struct Look {
   bool unread = false;
   std::vector<BuildRow> rows;
@@ -66,7 +59,7 @@ Look look_at(const BuildsStore& store) {
     look.rows.push_back(BuildRow{b.id, b.name, b.class_name, b.level, b.source, b.stages.size()});
   }
   if (!builds.active) return look;
-  const Build* active = first_build(builds, *builds.active);
+  const Build* active = find_build(builds, *builds.active);
   if (!active) return look;
   look.active = ActiveBuild{active->id,     active->name,  active->class_name, active->author,
                             active->guide.has_value(), active->stage, active->stages, active->worn};
@@ -199,7 +192,7 @@ CommandAnswer builds_market_command(CommandHost& host, const CommandCall& call) 
 
   const std::optional<Gear> gear = shared.builds.builds_store.with([&](const BuildsStore& store) {
     std::optional<Gear> out;
-    const Build* build = first_build(store.document, *id);
+    const Build* build = find_build(store.document, *id);
     if (!build || build->stage >= build->stages.size()) return out;
     for (const Gear& g : build->stages[build->stage].gear) {
       if (g.slot == *slot) return std::optional<Gear>(g);

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "builds/builds_file.h"
 #include "program/command_table.h"
 #include "support/command_call.h"
 #include "support/english_stats.h"
 #include "support/fake_shell.h"
+#include "support/temp_folder.h"
+#include "support/test_files.h"
 #include "trade/stat_list.h"
 
 namespace brindlet {
@@ -155,8 +158,10 @@ TEST_F(BuildsViewCommand, TheWholeViewInItsKeyOrder) {
 TEST_F(BuildsViewCommand, StoresWithoutABuildInUse) {
   store(Builds{});
   EXPECT_EQ(view_text(), R"({"unread":false,"full":false,"all":[],"build":null})");
-  store(Builds{}, false);
-  EXPECT_EQ(view_text(), R"({"unread":true,"full":false,"all":[],"build":null})") << "builds.json was unreadable";
+  testing::TempFolder data;
+  testing::write_file(data.path() / "builds.json", R"({"last":1,"active":1,"all":[{"id":1}]})");
+  shared_->builds.builds_store.replace(load_builds(data.path()));
+  EXPECT_EQ(view_text(), R"({"unread":true,"full":false,"all":[],"build":null})") << "builds.json did not read";
 
   Builds gone;
   gone.active = 9;
