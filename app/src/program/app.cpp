@@ -7,6 +7,7 @@
 
 #include "base/mutex.h"
 #include "builds/builds_file.h"
+#include "builds/price_builds.h"
 #include "helper/engine.h"
 #include "recap/game_log.h"
 #include "platform/paste.h"
@@ -93,6 +94,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   }
   load_search_stores(*shared);
   shared->builds.builds_store.replace(load_builds(settings_path.parent_path()));
+  shared->trade.builds = std::make_shared<PriceBuilds>(shared->builds);
   shared->recap.progress_store.replace(load_run_store(settings_path.parent_path() / "progress.json"));
   auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();
   shared->helper.sound_sender = std::move(sound_sender);

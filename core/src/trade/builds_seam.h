@@ -6,8 +6,9 @@
 // under the builds store's lock, rank 20, kBuildsStoreRank); every method
 // takes that lock itself and lets go of it before it returns, so a caller
 // holds no lock of rank 20 or above when it calls (no data lock at all, in
-// practice) and sends its events after the call. Until that store exists the
-// program keeps `NoBuilds`: no build is ever active.
+// practice) and sends its events after the call. Setup installs the store's
+// (builds/price_builds.h); without it `NoBuilds` stands: no build is ever
+// active.
 #pragma once
 
 #include <cstdint>

@@ -102,9 +102,8 @@ struct TradePart {
   // The names data of one language at most: the last one read or built.
   Guarded<std::shared_ptr<const price::Names>> names_cache{nullptr, kNamesCacheRank, "names_cache"};
   Guarded<price::ModPoolState> mod_pool{{}, kModPoolRank, "mod_pool"};
-  // The builds store as the price check reaches it; set before any thread
-  // starts, then only read. Until the builds store exists, no build is
-  // ever active.
+  // The builds store as the price check reaches it; set by setup before any
+  // thread starts, then only read. Without a store no build is ever active.
   std::shared_ptr<price::BuildsSeam> builds = std::make_shared<price::NoBuilds>();
   // Starts a load of the mod pool even when the last one failed a moment ago
   // (the player's "Try again"); set by setup before the commands can reach
