@@ -300,6 +300,8 @@ TEST(BuildSwitch, ASetupThatCannotBePutInPlaceUndoesTheBuilds) {
          b.all[1].setup->rules[1].mode = RuleMode::auto_press;
        },
        "Turn on \"Let the app press keys for you\" in Settings first."},
+      {"rules the settings refuse", [](World&, Builds& b) { b.all[1].setup->rules[1].key = 0; },
+       "Pick a key for " + default_rules()[1].name + "."},
       {"a panel key that is no key",
        [](World& t, Builds&) {
          AppConfig live = t.shared_->settings.app_settings.copy();
