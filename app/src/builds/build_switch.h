@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/result.h"
 #include "shell/commands.h"
@@ -16,5 +17,11 @@ namespace brindlet {
 // then settings_write_lock; the events go out after every lock is let go.
 // Used by `builds_switch` and by every way of adding a build.
 Result<void> apply_build(Shared& shared, ShellServices& shell, EventSender& events, std::uint64_t id);
+
+// `builds_switch` {id}: apply_build, answering null or its failure text.
+CommandAnswer builds_switch_command(CommandHost& host, const CommandCall& call);
+
+// This subsystem's span of the command table for switching builds.
+std::span<const CommandEntry> build_switch_commands();
 
 }  // namespace brindlet

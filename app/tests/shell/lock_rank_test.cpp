@@ -41,6 +41,28 @@ TEST(LockRankDeathTest, ALockBelowOneHeldStops) {
       "lock order: build_switch_lock taken while settings_write_lock is held");
 }
 
+TEST(LockRankDeathTest, TheHistoriesAreTakenOnlyUnderTheBuildSwitch) {
+  if (!kRanksChecked) GTEST_SKIP() << "ranks are checked in debug builds only";
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.builds.builds_store.with([&](BuildsStore&) { (void)shared.trade.price_history.copy(); });
+      },
+      "lock order: price_history taken while builds_store is held");
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.market.market_history.with([&](price::MarketHistory&) { (void)shared.trade.price_history.copy(); });
+      },
+      "lock order: price_history taken while market_history is held");
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.market.market_history.with([&](price::MarketHistory&) { (void)shared.trade.price_window.copy(); });
+      },
+      "lock order: price_window taken while market_history is held");
+}
+
 TEST(LockRankDeathTest, TwoLocksOfOneRankStop) {
   if (!kRanksChecked) GTEST_SKIP() << "ranks are checked in debug builds only";
   // The settings and the engine status share a rank: never both at once.
@@ -120,6 +142,13 @@ TEST(LockRank, LocksInTheDocumentedOrderPass) {
     shared.helper.engine_status.with([&](EngineStatus&) { EXPECT_FALSE(shared.helper.game_window.copy()); });
   }
   {
+    // A build switch puts the saved searches in place after the builds.
+    LockGuard build(shared.settings.build_switch_lock);
+    (void)shared.builds.builds_store.copy();
+    (void)shared.trade.price_history.copy();
+    (void)shared.market.market_history.copy();
+  }
+  {
     LockGuard price(shared.trade.price_check_lock);
     LockGuard typing(shared.helper.stash_typing_lock);
     EXPECT_FALSE(shared.overlay.overlay_state.copy().overlay_frame);
@@ -128,8 +157,6 @@ TEST(LockRank, LocksInTheDocumentedOrderPass) {
   (void)shared.recap.log_state.copy();
   (void)shown_text(shared, "Quit");
   (void)shared.recap.progress_store.copy();
-  (void)shared.trade.price_history.copy();
-  (void)shared.market.market_history.copy();
   (void)shared.trade.price_window.copy();
   (void)shared.trade.league_list.copy();
   (void)shared.trade.trade_data.copy();

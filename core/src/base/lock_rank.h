@@ -16,10 +16,11 @@ namespace brindlet {
 // together. `unranked` locks are not checked. Each record of the live state
 // names the ranks of its own locks beside them (`LockRank{n}`), with the
 // order they keep towards the other records' locks; the ranks in use:
-//   10 build switch, 20 builds store, 30 settings write, 40 price check,
-//   50 stash typing, 60 app settings and engine status (never both),
-//   70 game window and overlay state (never both), 80 names loading,
-//   90 names cache, 100 mod pool, 110 price requests.
+//   10 build switch, 14 price history, 16 market history, 20 builds store,
+//   30 settings write, 40 price check, 50 stash typing, 60 app settings and
+//   engine status (never both), 70 game window and overlay state (never
+//   both), 80 names loading, 90 names cache, 100 mod pool, 110 price
+//   requests.
 enum class LockRank : int {
   unranked = 0,
   alone = 1000,  // taken with no other ranked lock held, before it or after it

@@ -5,9 +5,10 @@
 // | market_state   | alone | the market search and its results; held only for    |
 // |                |       | short looks and updates, never across a request or  |
 // |                |       | a sleep                                             |
-// | market_history | alone | the saved and recent market searches                |
+// | market_history | 16    | the saved and recent market searches                |
 // |                |       | (market-searches.json); held for a whole look,      |
-// |                |       | change and write of the file                        |
+// |                |       | change and write of the file, with no other lock    |
+// |                |       | but build_switch_lock                               |
 // | market_view_   | none  | nothing: the order of the market views posted;      |
 // | order          |       | held from writing a view to posting it, before any  |
 // |                |       | other lock                                          |
@@ -22,6 +23,10 @@
 
 namespace brindlet {
 
+// Below the builds store: a build switch puts its saved market searches in
+// place under build_switch_lock alone.
+inline constexpr LockRank kMarketHistoryRank{16};
+
 struct MarketPart {
   MarketPart() = default;
   MarketPart(const MarketPart&) = delete;
@@ -34,7 +39,7 @@ struct MarketPart {
   // lock of the state; posting never waits for the page.
   std::mutex market_view_order;
   // Loaded by setup.
-  Guarded<price::MarketHistory> market_history{{}, LockRank::alone, "market_history"};
+  Guarded<price::MarketHistory> market_history{{}, kMarketHistoryRank, "market_history"};
 };
 
 }  // namespace brindlet

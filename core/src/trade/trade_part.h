@@ -10,8 +10,9 @@
 // |                  |       | (placement, game window, shown, generations); held |
 // |                  |       | only for short looks and writes, never across a    |
 // |                  |       | request, a sleep or an event                       |
-// | price_history    | alone | the saved and recent price checks (searches.json); |
+// | price_history    | 14    | the saved and recent price checks (searches.json); |
 // |                  |       | held for a whole look, change and write of the file|
+// |                  |       | with no other lock but build_switch_lock           |
 // | price_view_order | none  | nothing: the order of the price views posted; held |
 // |                  |       | from building a view to posting it, before any     |
 // |                  |       | other lock                                         |
@@ -30,7 +31,8 @@
 // |                  |       | static data was last asked for; held only to send, |
 // |                  |       | with only the channel's own lock taken under it    |
 //
-// Order: price_check_lock -> the stash typing lock -> the overlay state lock;
+// Order: build_switch_lock -> price_history, nothing taken under it;
+// price_check_lock -> the stash typing lock -> the overlay state lock;
 // names_loading -> names_cache. mod_pool is last but for price_requests: a
 // reader may take it under a lock of its own, and a job may be sent under
 // any lock that is not taken alone.
@@ -73,6 +75,9 @@ struct ModPoolState {
 
 }  // namespace price
 
+// Below the builds store: a build switch puts its saved checks in place
+// under build_switch_lock alone.
+inline constexpr LockRank kPriceHistoryRank{14};
 inline constexpr LockRank kPriceCheckRank{40};
 inline constexpr LockRank kNamesLoadingRank{80};
 inline constexpr LockRank kNamesCacheRank{90};
@@ -95,7 +100,7 @@ struct TradePart {
   // before any lock of the state; posting never waits for the page.
   std::mutex price_view_order;
   // Loaded by setup.
-  Guarded<price::PriceHistory> price_history{{}, LockRank::alone, "price_history"};
+  Guarded<price::PriceHistory> price_history{{}, kPriceHistoryRank, "price_history"};
   Guarded<std::vector<std::string>> league_list{{}, LockRank::alone, "league_list"};
   Guarded<std::shared_ptr<const price::TradeData>> trade_data{nullptr, LockRank::alone, "trade_data"};
   RankedMutex names_loading{kNamesLoadingRank, "names_loading"};
