@@ -402,12 +402,13 @@ TEST_F(BuildsTab, APastedCodeBecomesTheBuildInUseAndSwitchingBackSwapsTheTrigger
 
     // The code pasted into the add popover with its line break.
     ASSERT_EQ(s.value("return press(named(tr('Add a build'), builds)[0]);"), true);
-    ASSERT_TRUE(s.until("return pop() !== null && named(tr('From a link or a code'), pop()).length === 1;")) << s.popover();
-    ASSERT_EQ(s.value("const box = named(tr('From a link or a code'), pop())[0];"
-                      "if (box.placeholder !== tr('Paste it here')) return box.placeholder;"
+    const std::string box = "controls(pop()).find((n) => n.placeholder === tr('Paste it here'))";
+    ASSERT_TRUE(s.until("return pop() !== null && " + box + " !== undefined;")) << s.popover();
+    ASSERT_EQ(s.value("const box = " + box + "; if (box.getAttribute('aria-label') !== tr('From a link or a code')) return null;"
                       "put(box, " + json(code + "\n").dump() + ");"
                       "box.focus(); key(box, 'Enter'); return true;"),
-              true);
+              true)
+        << s.popover();
     json build = s.until_active([](const json& b) { return b["source"] == "code"; });
     ASSERT_TRUE(build.is_object()) << s.builds_file().dump();
     EXPECT_FALSE(build["stages"].empty());
@@ -485,6 +486,9 @@ TEST_F(BuildsTab, TheGamesBuildsAreRenamedTakenFromDownloadsTrashedAndTheirFolde
       json expected = before[i];
       expected["name"] = renamed[i];
       EXPECT_EQ(now, expected) << BuildsHome::planner_files()[i];
+      // Written back as pretty JSON: two spaces a level, the keys in order,
+      // no line end at the end.
+      EXPECT_EQ(testing::read_file(player_.planner() / BuildsHome::planner_files()[i]), expected.dump(2));
     }
     EXPECT_TRUE(s.until("return pop() !== null && says(pop()).includes('Storm Bow Redux');")) << s.popover();
 
