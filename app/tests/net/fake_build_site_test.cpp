@@ -39,15 +39,15 @@ TEST(FakeBuildSite, AnswersTheSetPathsAndLogsEveryRequestWithItsHost) {
   site.answer("/page", Answer{200, "<!DOCTYPE html><p>A build guide</p>", "text/html"});
   auto client = *build_http_client(5);
 
-  auto code = client.send(HttpRequest{"GET", site.base() + "/pob/abc123?x=1"});
+  auto code = client.send(HttpRequest{"GET", site.base() + "/pob/abc123?x=1", {}, ""});
   ASSERT_TRUE(code);
   EXPECT_EQ(code->status, 200);
   EXPECT_EQ(code->body, "eNrLSM3JyQcABiwCFQ==");
-  auto page = client.send(HttpRequest{"GET", site.base() + "/page"});
+  auto page = client.send(HttpRequest{"GET", site.base() + "/page", {}, ""});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->header("content-type"), "text/html");
   for (const char* path : {"/gone", "/elsewhere"}) {
-    auto missing = client.send(HttpRequest{"GET", site.base() + path});
+    auto missing = client.send(HttpRequest{"GET", site.base() + path, {}, ""});
     ASSERT_TRUE(missing) << path;
     EXPECT_EQ(missing->status, 404) << path;
   }
@@ -77,11 +77,11 @@ TEST(FakeBuildSite, AGzipBodyGoesOutAsItIsAndUnpacksInTheClient) {
   site.answer("/raw/bomb", Answer{200, bomb, "", true});
   auto client = *build_http_client(20);
 
-  auto small = client.send(HttpRequest{"GET", site.base() + "/raw/small"});
+  auto small = client.send(HttpRequest{"GET", site.base() + "/raw/small", {}, ""});
   ASSERT_TRUE(small);
   EXPECT_EQ(small->body, "a code of text");
   // The gibibyte is cut where the caller's limit says, as it unpacks.
-  HttpRequest request{"GET", site.base() + "/raw/bomb"};
+  HttpRequest request{"GET", site.base() + "/raw/bomb", {}, ""};
   request.max_received_bytes = bomb.size() + 1024;
   request.max_body_bytes = 8388608;
   request.keep_first = true;
