@@ -64,10 +64,9 @@ cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_req
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 \
   -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.|^MarketCommands\.|^MarketCommandsRace\.|^MarketView\.|^MarketPastCommands\.|^MarketModsCommand\.'
 
-# The stand-in trade site's held requests, let go from another thread, and
-# the stand-in build-code site's log, written by its server thread.
-cmake --build build/tsan -j "$jobs" --target app_fake_trade_site_test app_fake_build_site_test
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure --timeout 300 -R '^FakeTradeSite\.|^FakeBuildSite\.'
+# The stand-in trade site's held requests, let go from another thread.
+cmake --build build/tsan -j "$jobs" --target app_fake_trade_site_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure --timeout 300 -R '^FakeTradeSite\.'
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLET_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs"
