@@ -17,6 +17,9 @@
 //       drive_c/users/<$USER, else $LOGNAME>/Documents/My Games/Path of Exile 2.
 //   When none exists, the Proton path of the first Steam library found; when
 //   there is no Steam library either, nothing.
+// - Downloads: XDG_DOWNLOAD_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (else
+//   ~/.config/user-dirs.dirs), a quoted "$HOME/..." or absolute path; else
+//   $HOME/Downloads.
 #include "platform/paths.h"
 
 #include <sys/stat.h>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "platform/linux/steam.h"
+#include "base/ascii_text.h"
 #include "base/store_file.h"
 
 namespace brindlet {
@@ -44,6 +48,46 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
+
+// A folder of the desktop's user-dirs.dirs (`key`="$HOME/Folder" or
+// `key`="/absolute/folder"); nothing when the file does not name it so.
+std::optional<fs::path> xdg_user_dir(const Environment& env, const fs::path& home, std::string_view key) {
+  std::optional<fs::path> config = absolute_path_variable(env.get, "XDG_CONFIG_HOME");
+  if (!config) config = home / ".config";
+  auto text = read_file_bytes_at_most(*config / "user-dirs.dirs", 1 << 16);
+  if (!text) return std::nullopt;
+  std::optional<fs::path> found;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = trim_ascii(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.starts_with(key) || !line.substr(key.size()).starts_with("=\"")) continue;
+    std::string_view quoted = line.substr(key.size() + 2);
+    std::string value;
+    bool closed = false;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+      if (quoted[i] == '\\' && i + 1 < quoted.size()) {
+        value += quoted[++i];
+      } else if (quoted[i] == '"') {
+        closed = true;
+        break;
+      } else {
+        value += quoted[i];
+      }
+    }
+    if (!closed) continue;
+    // The later line counts, as in the desktop's own reader.
+    if (value == "$HOME") {
+      found = home;
+    } else if (value.starts_with("$HOME/")) {
+      found = home / value.substr(6);
+    } else if (value.starts_with('/')) {
+      found = fs::path(value);
+    }
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -134,6 +178,13 @@ std::optional<fs::path> game_documents_dir(const Environment& env) {
 
   if (!libraries.empty()) return libraries.front() / kProtonDocuments;
   return std::nullopt;
+}
+
+std::optional<fs::path> downloads_dir(const Environment& env) {
+  std::optional<fs::path> home = absolute_path_variable(env.get, "HOME");
+  if (!home) return std::nullopt;
+  if (auto named = xdg_user_dir(env, *home, "XDG_DOWNLOAD_DIR")) return named;
+  return *home / "Downloads";
 }
 
 }  // namespace brindlet
