@@ -21,6 +21,7 @@
 #include "platform/linux/gtk_shell.h"
 #include "settings/settings.h"
 #include "support/builds_home.h"
+#include "support/fake_build_site.h"
 #include "support/program_home.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -208,6 +209,8 @@ class BuildsTab : public ::testing::Test {
     }
     site_.add_listings(shared_data("trade2/samples/ee2/fetch-standard-7-items.json"));
     setenv("BRINDLET_TRADE_SITE", site_.base().c_str(), 1);
+    // Every build link leads to the stand-in's ".test" hosts.
+    setenv("BRINDLET_BUILD_SITES", codes_.origin().c_str(), 1);
     // Welcomed, so the guide covers nothing; searching Standard; the
     // default triggers in use.
     AppConfig config = default_config();
@@ -230,7 +233,10 @@ class BuildsTab : public ::testing::Test {
     saved_path_ = path ? path : "";
     setenv("PATH", ((root_ / "bin").string() + ":" + saved_path_).c_str(), 1);
   }
-  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    unsetenv("BRINDLET_BUILD_SITES");
+  }
 
   // Runs the program in this process; `script` runs once its main page is
   // loaded, then the program quits.
@@ -264,6 +270,7 @@ class BuildsTab : public ::testing::Test {
   }
 
   FakeTradeSite site_{"8:10:60,15:60:120"};
+  testing::FakeBuildSite codes_;
   testing::ProgramHome home_{"builds-tab", testing::ProgramHome::Cache::own};
   const fs::path root_ = home_.root();
   BuildsHome player_{root_};
@@ -452,6 +459,39 @@ TEST_F(BuildsTab, APastedCodeBecomesTheBuildInUseAndSwitchingBackSwapsTheTrigger
     ASSERT_EQ(file["all"].size(), 2u) << file.dump();
     EXPECT_EQ(rule_names(file["all"][1]["setup"]["rules"]), std::vector<std::string>{first_rules[0]}) << file.dump();
     EXPECT_TRUE(s.until("return App.cfg.rules.length === " + std::to_string(first_rules.size()) + ";"));
+  });
+}
+
+TEST_F(BuildsTab, ALinkIsFetchedFromItsSiteAndALinkToTheRefusedSiteAsksNothing) {
+  codes_.serve("/pob/Ch7rono", testing::BuildSiteReply{
+      200, testing::read_data_file(std::string(BRINDLET_SHARED_DATA) + "/pob/codes/sorceress-chronomancer-97.code.txt")});
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.open_tab());
+    ASSERT_TRUE(s.until("return press(named(tr('Add a build'), builds)[0]);")) << s.text();
+    const std::string box = "controls(pop()).find((n) => n.placeholder === tr('Paste it here'))";
+    ASSERT_TRUE(s.until("return pop() !== null && " + box + " !== undefined;")) << s.popover();
+
+    // A link to the refused site: its text under the box, no request.
+    ASSERT_EQ(s.value("const box = " + box + "; put(box, ' https://refused.test/poe2/builds/storm '); key(box, 'Enter');"
+                      "return true;"),
+              true);
+    EXPECT_TRUE(s.until("return pop() !== null && [...pop().querySelectorAll('[role=\"alert\"]')].some((n) => shown(n) &&"
+                        " says(n) === tr(\"Mobalytics doesn't let apps read its pages. Download the build file there, then add it under Game's builds.\"));"))
+        << s.popover();
+    EXPECT_TRUE(codes_.requests().empty());
+    EXPECT_FALSE(fs::exists(home_.data() / "builds.json"));
+
+    // A link to the code-sharing site: one GET of its code, and the build
+    // it holds is the one in use.
+    ASSERT_EQ(s.value("const box = " + box + "; put(box, 'https://share.test/Ch7rono'); key(box, 'Enter'); return true;"), true);
+    json build = s.until_active([](const json& b) { return b["source"] == "code"; });
+    ASSERT_TRUE(build.is_object()) << s.popover() << s.builds_file().dump();
+    EXPECT_FALSE(build["stages"].empty());
+    auto asked = codes_.requests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].method, "GET");
+    EXPECT_EQ(asked[0].path, "/pob/Ch7rono");
+    EXPECT_TRUE(s.until("return pop() === null && says(builds).includes(" + json(build["name"]).dump() + ");")) << s.text();
   });
 }
 
