@@ -7,7 +7,6 @@
 #pragma once
 
 #include <httplib.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <map>
@@ -16,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/deflate_repeated.h"
 
 namespace brindlet::testing {
 
@@ -34,31 +35,9 @@ struct BuildSiteReply {
   bool gzipped = false;  // `body` is a gzip stream, sent with Content-Encoding: gzip
 };
 
-// `count` copies of one byte as a gzip stream, packed in pieces so that the
-// whole is never held (1 GiB packs to about 1 MB).
+// `count` copies of one byte as a gzip stream.
 inline std::string gzip_of_repeated(char byte, std::size_t count) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_RLE) != Z_OK) return {};
-  const std::string piece(std::size_t{1} << 20, byte);
-  std::string out;
-  std::string buffer(std::size_t{1} << 16, '\0');
-  std::size_t left = count;
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    const std::size_t now = std::min(left, piece.size());
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-    z.avail_in = static_cast<uInt>(now);
-    left -= now;
-    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-      z.avail_out = static_cast<uInt>(buffer.size());
-      status = deflate(&z, flush);
-      out.append(buffer.data(), buffer.size() - z.avail_out);
-    } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-  }
-  deflateEnd(&z);
-  return out;
+  return deflate_repeated(byte, count, DeflateWrap::gzip);
 }
 
 class FakeBuildSite {

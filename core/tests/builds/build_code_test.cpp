@@ -8,9 +8,13 @@
 #include <sstream>
 
 #include "base/base64.h"
+#include "support/deflate_repeated.h"
 
 namespace brindlet {
 namespace {
+
+using testing::deflate_repeated;
+using testing::DeflateWrap;
 
 const std::string kIncomplete = "This code isn't complete. Copy all of it from Path of Building and paste it again.";
 
@@ -42,32 +46,6 @@ std::string code_of(std::string_view bytes) {
   return text;
 }
 
-// A zlib stream of `total` copies of one byte, made in pieces so that the
-// whole output is never held.
-std::string zlib_of_repeated(char byte, std::size_t total) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE), Z_OK);
-  const std::string piece(1 << 20, byte);
-  std::string out;
-  std::string buffer(1 << 16, '\0');
-  std::size_t left = total;
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    const std::size_t now = std::min(left, piece.size());
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-    z.avail_in = static_cast<uInt>(now);
-    left -= now;
-    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-      z.avail_out = static_cast<uInt>(buffer.size());
-      status = deflate(&z, flush);
-      out.append(buffer.data(), buffer.size() - z.avail_out);
-    } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-  }
-  deflateEnd(&z);
-  return out;
-}
 
 TEST(BuildCode, RealCodesDecodeToTheirExports) {
   const char* codes[] = {"witch-90-minimal", "monk-13-imported", "sorceress-chronomancer-97"};
@@ -251,16 +229,16 @@ TEST(BuildCodeInflate, TheCapIsExactAndNothingPastItIsKept) {
 }
 
 TEST(BuildCodeInflate, ADocumentOfExactlyTheCapReadsAndOneByteMoreDoesNot) {
-  Result<std::string> at_cap = decode_build_document(code_of(zlib_of_repeated('a', kBuildDocumentCap)));
+  Result<std::string> at_cap = decode_build_document(code_of(deflate_repeated('a', kBuildDocumentCap, DeflateWrap::zlib)));
   ASSERT_TRUE(at_cap.ok()) << at_cap.error();
   EXPECT_EQ(at_cap->size(), kBuildDocumentCap);
-  Result<std::string> past = decode_build_document(code_of(zlib_of_repeated('a', kBuildDocumentCap + 1)));
+  Result<std::string> past = decode_build_document(code_of(deflate_repeated('a', kBuildDocumentCap + 1, DeflateWrap::zlib)));
   ASSERT_FALSE(past.ok());
   EXPECT_EQ(past.error(), kIncomplete);
 }
 
 TEST(BuildCodeInflate, AStreamOfOneGibibyteStopsAtTheCap) {
-  const std::string stream = zlib_of_repeated(' ', std::size_t{1} << 30);
+  const std::string stream = deflate_repeated(' ', std::size_t{1} << 30, DeflateWrap::zlib);
   ASSERT_LT(stream.size(), 2u << 20);
   Inflated inflated = inflate_zlib_capped(stream, kBuildDocumentCap);
   EXPECT_EQ(inflated.end, InflateEnd::cut);
