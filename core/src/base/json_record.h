@@ -89,6 +89,14 @@ inline Error invalid_type(const Json& v, std::string_view expected) {
   return fail(ErrorKind::unreadable, "invalid type: " + describe_json(v) + ", expected " + std::string(expected));
 }
 
+// The name of a unit variant: a string, or an object whose one key holds
+// null (the form some writers give a variant without fields).
+inline Result<const std::string*> variant_name(const Json& v, std::string_view expected) {
+  if (v.is_string()) return &v.get_ref<const std::string&>();
+  if (v.is_object() && v.size() == 1 && v.begin().value().is_null()) return &v.begin().key();
+  return invalid_type(v, expected);
+}
+
 template <class I>
 constexpr std::string_view integer_name() {
   if constexpr (std::is_same_v<I, std::uint8_t>) return "u8";
@@ -338,14 +346,9 @@ struct JsonCodec<E, std::enable_if_t<std::is_enum_v<E>, std::void_t<decltype(Jso
   }
 
   static Result<E> read(const Json& v) {
-    const std::string* text = nullptr;
-    if (v.is_string()) {
-      text = &v.get_ref<const std::string&>();
-    } else if (v.is_object() && v.size() == 1 && v.begin().value().is_null()) {
-      text = &v.begin().key();
-    } else {
-      return json_detail::invalid_type(v, expected());
-    }
+    auto name = json_detail::variant_name(v, expected());
+    if (!name) return std::move(name).take_error();
+    const std::string* text = *name;
     if (auto e = enum_from_name<E>(*text)) return *e;
     return fail(ErrorKind::unreadable, "unknown variant `" + *text + "`, expected " + expected());
   }

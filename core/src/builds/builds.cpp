@@ -62,15 +62,9 @@ std::optional<Error> take(const Json* value, std::string_view key, T& out) {
 }
 
 Result<BuildSource> read_source(const Json& v) {
-  const std::string* text = nullptr;
-  if (v.is_string()) {
-    text = &v.get_ref<const std::string&>();
-  } else if (v.is_object() && v.size() == 1 && v.begin().value().is_null()) {
-    text = &v.begin().key();
-  } else {
-    return json_detail::invalid_type(v, "a build source");
-  }
-  auto source = read_build_source(*text);
+  auto text = json_detail::variant_name(v, "a build source");
+  if (!text) return std::move(text).take_error();
+  auto source = read_build_source(**text);
   if (!source) return fail(ErrorKind::unreadable, source.error());
   return source;
 }
