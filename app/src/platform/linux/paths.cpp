@@ -17,6 +17,11 @@
 //       drive_c/users/<$USER, else $LOGNAME>/Documents/My Games/Path of Exile 2.
 //   When none exists, the Proton path of the first Steam library found; when
 //   there is no Steam library either, nothing.
+// - Path of Building exports: "Path of Building (PoE2)/Builds" in the first
+//   that exists of the user's Documents folder (XDG_DOCUMENTS_DIR of
+//   $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Documents) and the Wine
+//   prefix's drive_c/users/<$USER, else $LOGNAME>/Documents, for the tool run
+//   under Wine; when neither exists, the one in the user's Documents folder.
 #include "platform/paths.h"
 
 #include <sys/stat.h>
@@ -24,6 +29,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/linux/steam.h"
@@ -42,6 +49,68 @@ constexpr const char* kProtonDocuments =
 bool is_folder(const fs::path& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
+}
+
+// The longest user-dirs.dirs read: the file holds a handful of short lines.
+constexpr std::streamsize kUserDirsBytes = 64 * 1024;
+
+// One folder of the desktop's user-dirs.dirs ("XDG_DOCUMENTS_DIR", ...), read
+// as GLib reads it: a line `KEY="$HOME/rest"` or `KEY="/absolute"`, a
+// backslash taking the next character as it is; the last line of the key
+// counts. Nothing when the file, the key or a usable value is missing.
+std::optional<fs::path> user_dir(const Environment& env, const fs::path& home, std::string_view key) {
+  std::optional<fs::path> config = absolute_path_variable(env.get, "XDG_CONFIG_HOME");
+  fs::path file = (config ? *config : home / ".config") / "user-dirs.dirs";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(static_cast<std::size_t>(kUserDirsBytes), '\0');
+  in.read(text.data(), kUserDirsBytes);
+  text.resize(static_cast<std::size_t>(in.gcount()));
+
+  std::optional<fs::path> found;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string_view::npos || line.compare(i, key.size(), key) != 0) continue;
+    i = line.find_first_not_of(" \t", i + key.size());
+    if (i == std::string_view::npos || line[i] != '=') continue;
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string_view::npos || line[i] != '"') continue;
+    ++i;
+
+    std::string value;
+    bool from_home = line.compare(i, 5, "$HOME") == 0 && (i + 5 == line.size() || line[i + 5] == '/' ||
+                                                          line[i + 5] == '"');
+    if (from_home) {
+      value = home.string();
+      i += 5;
+    } else if (i >= line.size() || line[i] != '/') {
+      continue;
+    }
+    for (; i < line.size() && line[i] != '"'; ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) ++i;
+      if (line[i] == '\0') break;
+      value += line[i];
+    }
+    if (i >= line.size() || line[i] != '"') continue;  // no closing quote, or a NUL
+    found = fs::path(value);
+  }
+  return found;
+}
+
+// The Windows user name inside a Wine prefix: $USER, else $LOGNAME, when it
+// is one plain path component.
+std::optional<std::string> wine_user(const Environment& env) {
+  if (!env.get) return std::nullopt;
+  std::optional<std::string> user = env.get("USER");
+  if (!user || !is_plain_file_name(*user)) user = env.get("LOGNAME");
+  if (user && is_plain_file_name(*user)) return user;
+  return std::nullopt;
 }
 
 
@@ -122,10 +191,8 @@ std::optional<fs::path> game_documents_dir(const Environment& env) {
 
   std::optional<fs::path> prefix = absolute_path_variable(env.get, "WINEPREFIX");
   if (!prefix && home) prefix = *home / ".wine";
-  if (prefix && env.get) {
-    std::optional<std::string> user = env.get("USER");
-    if (!user || !is_plain_file_name(*user)) user = env.get("LOGNAME");
-    if (user && is_plain_file_name(*user)) {
+  if (prefix) {
+    if (std::optional<std::string> user = wine_user(env)) {
       fs::path documents =
           *prefix / "drive_c" / "users" / *user / "Documents" / "My Games" / "Path of Exile 2";
       if (is_folder(documents)) return documents;
@@ -134,6 +201,24 @@ std::optional<fs::path> game_documents_dir(const Environment& env) {
 
   if (!libraries.empty()) return libraries.front() / kProtonDocuments;
   return std::nullopt;
+}
+
+std::optional<fs::path> pob_builds_folder(const Environment& env) {
+  std::optional<fs::path> home = absolute_path_variable(env.get, "HOME");
+  if (!home) return std::nullopt;
+  const fs::path builds = fs::path("Path of Building (PoE2)") / "Builds";
+
+  std::optional<fs::path> documents = user_dir(env, *home, "XDG_DOCUMENTS_DIR");
+  fs::path own = (documents ? *documents : *home / "Documents") / builds;
+  if (is_folder(own)) return own;
+
+  std::optional<fs::path> prefix = absolute_path_variable(env.get, "WINEPREFIX");
+  if (!prefix) prefix = *home / ".wine";
+  if (std::optional<std::string> user = wine_user(env)) {
+    fs::path wine = *prefix / "drive_c" / "users" / *user / "Documents" / builds;
+    if (is_folder(wine)) return wine;
+  }
+  return own;
 }
 
 }  // namespace brindlet
