@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/mutex.h"
+#include "builds/builds_file.h"
 #include "helper/engine.h"
 #include "recap/game_log.h"
 #include "platform/paste.h"
@@ -91,6 +92,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
     shared->settings.settings_copy_owed = loaded.broken_copy_owed;
   }
   load_search_stores(*shared);
+  shared->builds.builds_store.replace(load_builds(settings_path.parent_path()));
   shared->recap.progress_store.replace(load_run_store(settings_path.parent_path() / "progress.json"));
   auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();
   shared->helper.sound_sender = std::move(sound_sender);

@@ -151,6 +151,42 @@ TEST(App, SetupReadsTheRunsOfProgressJson) {
   fs::remove_all(data);
 }
 
+TEST(App, SetupLoadsBuildsJsonBeforeAnyCommand) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-builds-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  fs::create_directories(data / "app.brindlet");
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const fs::path file = data / "app.brindlet" / "builds.json";
+  struct Case {
+    const char* text;  // nothing: no file
+    std::size_t builds;
+    bool writable;
+  } cases[] = {
+      {nullptr, 0, true},
+      {R"({"last":1,"active":1,"all":[{"id":1,"name":"b","source":"game","stages":[],"stage":0}]})", 1, true},
+      {R"({"last":1,"active":1,"all":[{"id":1,"name":"b","source":"game","stages":[]}]})", 0, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(file);
+    if (c.text) std::ofstream(file) << c.text;
+    RecordingEventSender events;
+    FakeShell shell;
+    DesktopParts desktop = linux_desktop_parts(true);
+    Application app(events, shell, desktop);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    BuildsStore store = app.shared()->builds.builds_store.copy();
+    EXPECT_EQ(store.document.all.size(), c.builds) << (c.text ? c.text : "missing");
+    EXPECT_EQ(store.file.has_value(), c.writable) << (c.text ? c.text : "missing");
+    if (c.text) {
+      std::ifstream kept(file);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.text);
+    } else {
+      EXPECT_FALSE(fs::exists(file));  // made by the first change
+    }
+  }
+  fs::remove_all(data);
+}
+
 TEST(App, SetupStartsTheLogThreadThatReadsTheGameFolderFile) {
   fs::path data = fs::temp_directory_path() / ("brindlet-setup-log-" + std::to_string(getpid()));
   fs::remove_all(data);

@@ -1,0 +1,32 @@
+#include "builds/builds_file.h"
+
+#include <utility>
+
+#include "base/json_store.h"
+#include "base/store_file.h"
+
+namespace brindlet {
+
+BuildsStore load_builds(const std::filesystem::path& data_dir) {
+  const std::filesystem::path file = data_dir / "builds.json";
+  BuildsStore store;
+  auto bytes = read_file_bytes(file);
+  if (!bytes) {
+    // Only a file that is not there is empty builds; anything else in the
+    // way may be the player's builds, which are then never overwritten.
+    if (is_missing(bytes.failure())) store.file = file;
+    return store;
+  }
+  auto builds = read_builds(*bytes);
+  if (!builds) return store;
+  store.document = std::move(*builds);
+  store.file = file;
+  return store;
+}
+
+std::optional<Error> save_builds(const std::filesystem::path& file, const Builds& builds) {
+  // The data folder exists from start-up; it is never made here.
+  return write_store_bytes(file, write_builds(builds), kNewJson, /*create_folder=*/false);
+}
+
+}  // namespace brindlet

@@ -1,0 +1,142 @@
+// builds.json on disk: what start-up makes of each file it can find, and
+// the writes that replace it whole or leave it as it was.
+#include "builds/builds_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/store_file.h"
+#include "support/killed_writer.h"
+#include "support/temp_folder.h"
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+void put_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string file_bytes(const fs::path& path) {
+  auto read = read_file_bytes(path);
+  return read ? *read : "<" + read.error() + ">";
+}
+
+Builds one_build(std::uint64_t id, std::string name) {
+  Build build;
+  build.id = id;
+  build.name = std::move(name);
+  build.source = BuildSource::code;
+  return Builds{id, id, {build}};
+}
+
+TEST(BuildsFile, StartUpLoadsOrLeavesTheStoreUnread) {
+  const std::string good = write_builds(one_build(4, "Storm Bow"));
+  const struct {
+    const char* what;
+    std::optional<std::string> file;  // none: no builds.json
+    bool folder = false;              // a folder named builds.json
+    bool loaded;
+    std::uint64_t last;
+  } cases[] = {
+      {"no builds.json", std::nullopt, false, true, 0},
+      {"an empty object", "{}", false, true, 0},
+      {"a document", good, false, true, 4},
+      {"a folder of that name", std::nullopt, true, false, 0},
+      {"a document with a fault", good.substr(0, good.size() - 1), false, false, 0},
+      {"an empty file", "", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const fs::path file = dir.path() / "builds.json";
+    if (c.file) put_file(file, *c.file);
+    if (c.folder) fs::create_directory(file);
+
+    BuildsStore store = load_builds(dir.path());
+    EXPECT_EQ(store.file.has_value(), c.loaded);
+    if (store.file) EXPECT_EQ(*store.file, file);
+    EXPECT_EQ(store.document.last, c.last);
+    EXPECT_EQ(store.document.all.size(), c.last > 0 ? 1u : 0u);
+    EXPECT_FALSE(store.rewrite_owed);
+    if (c.file) EXPECT_EQ(file_bytes(file), *c.file);  // loading never writes
+  }
+}
+
+TEST(BuildsFile, ASaveReplacesTheFileWholeAndReadsBack) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "builds.json";
+  put_file(file, "{}");
+  // A temporary file left by an earlier failed rename is written afresh.
+  put_file(dir.path() / "builds.json.new", std::string(5000, 'x'));
+
+  const Builds builds = one_build(2, "Quote \" and tab \t");
+  ASSERT_FALSE(save_builds(file, builds));
+  EXPECT_EQ(file_bytes(file), write_builds(builds));
+  EXPECT_FALSE(fs::exists(dir.path() / "builds.json.new"));
+
+  BuildsStore store = load_builds(dir.path());
+  ASSERT_TRUE(store.file);
+  EXPECT_EQ(write_builds(store.document), write_builds(builds));
+}
+
+TEST(BuildsFile, AFailedSaveLeavesBuildsJsonAsItWas) {
+  const struct {
+    const char* what;
+    bool folder_in_the_way;  // else: the data folder is missing
+  } cases[] = {{"a folder named builds.json.new", true}, {"no data folder", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    fs::path file = dir.path() / "builds.json";
+    const std::string before = write_builds(one_build(1, "before"));
+    if (c.folder_in_the_way) {
+      put_file(file, before);
+      fs::create_directory(dir.path() / "builds.json.new");
+    } else {
+      file = dir.path() / "gone" / "builds.json";
+    }
+    std::optional<Error> failed = save_builds(file, one_build(2, "after"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind, ErrorKind::io);
+    if (c.folder_in_the_way) {
+      EXPECT_EQ(file_bytes(file), before);
+    } else {
+      EXPECT_FALSE(fs::exists(file.parent_path()));  // the folder is not made
+    }
+  }
+}
+
+TEST(BuildsFile, AKilledSaveLeavesTheOldOrTheNewDocumentWhole) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "builds.json";
+  // Documents of many sizes, so that a kill lands inside a write.
+  auto version = [](unsigned long k) {
+    return one_build(k + 1, std::string(1000 + (k * 7919) % 150000, static_cast<char>('a' + k % 26)));
+  };
+  std::uint64_t last_seen = 0;
+  testing::kill_writer_repeatedly(
+      {}, [&](unsigned long k) { return !save_builds(file, version(k)); },
+      [&](int round, unsigned long) {
+        if (!fs::exists(file)) {
+          ASSERT_EQ(last_seen, 0u) << "round " << round << ": builds.json vanished";
+          return;
+        }
+        BuildsStore store = load_builds(dir.path());
+        ASSERT_TRUE(store.file) << "round " << round << ": torn builds.json";
+        const std::uint64_t last = store.document.last;
+        ASSERT_EQ(write_builds(store.document), write_builds(version(last - 1))) << "round " << round;
+        ASSERT_GE(last, last_seen) << "round " << round << ": builds.json went back";
+        last_seen = last;
+      });
+  EXPECT_GT(last_seen, 0u);
+}
+
+}  // namespace
+}  // namespace brindlet
