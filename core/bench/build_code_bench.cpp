@@ -1,4 +1,4 @@
-// Build codes: decoding a real code to its export text, and the heap a code
+// Build codes: decoding a real code to its build, and the heap a code
 // inflating to 1 GiB takes before it is refused (counted by replacing the
 // global allocator of this program).
 #include <benchmark/benchmark.h>
@@ -56,18 +56,18 @@ using namespace brindlet;
 
 void BM_DecodeBuildCode(benchmark::State& state) {
   const std::string code = bench::shared_data("pob/codes/sorceress-chronomancer-97.code.txt");
-  std::size_t size = 0;
+  std::size_t gear = 0;
   for (auto _ : state) {
-    Result<std::string> xml = decode_build_code(code);
-    if (!xml.ok()) {
+    Result<Build> build = decode_build_code(code);
+    if (!build.ok() || build->stages.empty()) {
       state.SkipWithError("the code does not decode");
       return;
     }
-    size = xml->size();
-    benchmark::DoNotOptimize(xml);
+    gear = build->stages[0].gear.size();
+    benchmark::DoNotOptimize(build);
   }
   state.counters["code_bytes"] = static_cast<double>(code.size());
-  state.counters["xml_bytes"] = static_cast<double>(size);
+  state.counters["gear"] = static_cast<double>(gear);
 }
 BENCHMARK(BM_DecodeBuildCode)->Unit(benchmark::kMillisecond);
 
@@ -101,7 +101,7 @@ void BM_DecodeOneGibibyteCode(benchmark::State& state) {
   for (auto _ : state) {
     const std::size_t before = g_heap_now.load();
     g_heap_peak.store(before);
-    Result<std::string> xml = decode_build_code(code);
+    Result<Build> xml = decode_build_code(code);
     if (xml.ok()) {
       state.SkipWithError("the code was not refused");
       return;

@@ -67,6 +67,10 @@ std::optional<std::filesystem::path> game_documents_dir(
 // them; nothing without a home folder. Nothing is created.
 std::optional<std::filesystem::path> pob_builds_folder(const Environment& env = Environment::process());
 
+// The player's Downloads folder, where the browser saves files; nothing
+// when there is no home to find it in. Not created.
+std::optional<std::filesystem::path> downloads_dir(const Environment& env = Environment::process());
+
 // Makes sure `folder` is a private folder of user `uid`: creates it when
 // missing, then accepts it only when it is a folder (not a link), owned by
 // `uid`, that no other user may read, write or enter. For folders in a

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "builds/build_edit_commands.h"
+#include "builds/build_files_commands.h"
+#include "builds/skill_keys.h"
 #include "helper/auto_commands.h"
 #include "helper/auto_status.h"
 #include "helper/hud_commands.h"
@@ -51,7 +54,8 @@ const std::vector<CommandEntry>& table() {
                       trade_link_commands(), price_window_commands(), price_past_commands(), price_mods_commands(),
                       trade_data_commands(), auto_status_commands(), hud_commands(), overlay_commands(),
                       price_card_commands(), market_search_commands(), market_visit_commands(),
-                      market_past_commands(), market_mods_commands()}) {
+                      market_past_commands(), market_mods_commands(), build_edit_commands(),
+                      build_files_commands(), skill_keys_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }
     return all;

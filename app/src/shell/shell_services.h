@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "shell/window_placement.h"
 #include "game/window_record.h"
+#include "platform/trash.h"
 
 namespace brindlet {
 
@@ -49,6 +50,9 @@ class ShellServices {
   virtual OverlayWindowShell* overlay_window() { return nullptr; }
   // The price window's operations; null without windows.
   virtual PriceWindowShell* price_window() { return nullptr; }
+
+  // Where removed files go: the desktop's trash, with windows or without.
+  virtual Trash& trash() { return system_trash(); }
 };
 
 inline Result<void> ShellServices::register_shortcut(std::string_view text, std::function<void()>) {

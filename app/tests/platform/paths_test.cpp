@@ -332,5 +332,46 @@ TEST_F(GameDocumentsDir, VdfPathValuesWithEscapes) {
   EXPECT_EQ(find(), odd / kProton);
 }
 
+// ---------------------------------------------------------------------------
+// downloads_dir
+
+TEST(DownloadsDir, TheDesktopsUserFolderElseDownloadsInTheHome) {
+  TempFolder root;
+  const std::string home = (root.path() / "home").string();
+  const std::string config = (root.path() / "config").string();
+  const struct {
+    const char* name;
+    std::optional<std::string> dirs;  // user-dirs.dirs in `config`
+    Variables vars;
+    std::optional<fs::path> expected;
+  } cases[] = {
+      {"no file", std::nullopt, {{"HOME", home}, {"XDG_CONFIG_HOME", config}}, fs::path(home) / "Downloads"},
+      {"home relative",
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOWNLOAD_DIR=\"$HOME/Ladattavat\"\n",
+       {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+       fs::path(home) / "Ladattavat"},
+      {"absolute, escaped", "XDG_DOWNLOAD_DIR=\"/data/my \\\"dl\\\"\"\n", {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+       fs::path("/data/my \"dl\"")},
+      {"the later line", "XDG_DOWNLOAD_DIR=\"/a\"\r\nXDG_DOWNLOAD_DIR=\"/b\"\r\n", {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+       fs::path("/b")},
+      {"relative value ignored", "XDG_DOWNLOAD_DIR=\"Downloads2\"\n", {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+       fs::path(home) / "Downloads"},
+      {"unquoted ignored", "XDG_DOWNLOAD_DIR=/x\n", {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+       fs::path(home) / "Downloads"},
+      {"other key", "XDG_DOWNLOAD_DIRS=\"/x\"\n", {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+       fs::path(home) / "Downloads"},
+      {"no home", "XDG_DOWNLOAD_DIR=\"/x\"\n", {{"XDG_CONFIG_HOME", config}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(config);
+    if (c.dirs) write_text(fs::path(config) / "user-dirs.dirs", *c.dirs);
+    EXPECT_EQ(downloads_dir(make_env(c.vars)), c.expected) << c.name;
+  }
+
+  // Without XDG_CONFIG_HOME the file is looked for in ~/.config.
+  write_text(fs::path(home) / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/DL\"\n");
+  EXPECT_EQ(downloads_dir(make_env({{"HOME", home}})), fs::path(home) / "DL");
+}
+
 }  // namespace
 }  // namespace brindlet

@@ -7,6 +7,7 @@
 
 #include "base/base64.h"
 #include "base/unicode_text.h"
+#include "builds/pob_xml.h"
 
 namespace brindlet {
 
@@ -107,7 +108,7 @@ Inflated inflate_zlib_capped(std::string_view stream, std::size_t cap) {
   return Inflated{};
 }
 
-Result<std::string> decode_build_code(std::string_view text) {
+Result<std::string> decode_build_document(std::string_view text) {
   // White space anywhere goes, and the URL-safe alphabet becomes the
   // standard one, so that a code broken over lines or written either way
   // reads alike.
@@ -147,6 +148,19 @@ Result<std::string> decode_build_code(std::string_view text) {
     if (next_code_point(document, pos) < 0) return build_import_failure(BuildImportError::incomplete);
   }
   return std::move(document);
+}
+
+Result<Build> decode_build_code(std::string_view text) {
+  Result<std::string> document = decode_build_document(text);
+  if (!document.ok()) return std::move(document).take_error();
+  Result<Build> build = read_pob_xml("", *document);
+  if (!build.ok()) {
+    // A document that does not read means the code was not copied whole.
+    if (build.error() == build_import_error_text(BuildImportError::no_gear)) return std::move(build).take_error();
+    return build_import_failure(BuildImportError::incomplete);
+  }
+  build->source = BuildSource::code;
+  return build;
 }
 
 bool is_build_link_text(std::string_view text) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "builds/builds.h"
 
 namespace brindlet {
 
@@ -48,7 +49,13 @@ Inflated inflate_zlib_capped(std::string_view stream, std::size_t cap);
 // anywhere removed, either base64 alphabet with or without "=" padding (the
 // unused low bits must be zero), a zlib stream of at most kBuildDocumentCap
 // bytes of valid UTF-8. Any fault is `incomplete`.
-Result<std::string> decode_build_code(std::string_view text);
+Result<std::string> decode_build_document(std::string_view text);
+
+// The build of a pasted or downloaded build code: its document read by
+// read_pob_xml with no name, as a build of source "code" (named after its
+// class, or empty). An export without an item set is `no_gear`; every other
+// fault is `incomplete`.
+Result<Build> decode_build_code(std::string_view text);
 
 // Whether a pasted text is taken as a link rather than a code: trimmed, at
 // most 299 bytes, holding a "." and a "/".

@@ -141,7 +141,7 @@ Result<std::optional<T>> read_optional(const Json& v, Result<T> (*read)(const Js
 Result<Gear> read_gear(const Json& v) {
   static constexpr std::array<FieldKey, 5> kFields{
       {{"slot", true}, {"base"}, {"unique"}, {"mods", true}, {"level"}}};
-  auto values = record_values(v, "Gear", kFields, kFields.size());
+  auto values = record_values(v, "gear", kFields, kFields.size());
   if (!values) return std::move(values).take_error();
   const auto& at = *values;
   Gear gear;
@@ -157,7 +157,7 @@ Result<std::vector<Gear>> read_gears(const Json& v) { return read_list(v, read_g
 
 Result<Stage> read_stage(const Json& v) {
   static constexpr std::array<FieldKey, 3> kFields{{{"name", true}, {"gear", true}, {"done"}}};
-  auto values = record_values(v, "Stage", kFields, 2);
+  auto values = record_values(v, "stage", kFields, 2);
   if (!values) return std::move(values).take_error();
   const auto& at = *values;
   Stage stage;
@@ -181,7 +181,7 @@ Result<std::optional<std::vector<account::KeptMarket>>> read_optional_market(con
 // value that is no list at all is a fault.
 Result<Setup> read_setup(const Json& v) {
   static constexpr std::array<FieldKey, 3> kFields{{{"rules", true}, {"checks"}, {"market"}}};
-  auto values = record_values(v, "Setup", kFields, kFields.size());
+  auto values = record_values(v, "setup", kFields, kFields.size());
   if (!values) return std::move(values).take_error();
   const auto& at = *values;
   Setup setup;
@@ -206,7 +206,7 @@ Result<Build> read_build(const Json& v) {
                                                      {"stage", true},
                                                      {"worn"},
                                                      {"setup"}}};
-  auto values = record_values(v, "Build", kFields, 9);
+  auto values = record_values(v, "build", kFields, 9);
   if (!values) return std::move(values).take_error();
   const auto& at = *values;
   Build build;
@@ -228,7 +228,7 @@ Result<std::vector<Build>> read_all(const Json& v) { return read_list(v, read_bu
 
 Result<Builds> read_document(const Json& v) {
   static constexpr std::array<FieldKey, 3> kFields{{{"last"}, {"active"}, {"all"}}};
-  auto values = record_values(v, "Builds", kFields, 0);
+  auto values = record_values(v, "builds", kFields, 0);
   if (!values) return std::move(values).take_error();
   const auto& at = *values;
   Builds builds;

@@ -74,13 +74,13 @@ TEST(BuildCode, RealCodesDecodeToTheirExports) {
   for (const char* name : codes) {
     const std::string code = shared_file(std::string("pob/codes/") + name + ".code.txt");
     ASSERT_FALSE(code.empty()) << name;
-    Result<std::string> xml = decode_build_code(code);
+    Result<std::string> xml = decode_build_document(code);
     ASSERT_TRUE(xml.ok()) << name << ": " << xml.error();
     EXPECT_NE(xml->find("<PathOfBuilding"), std::string::npos) << name;
   }
   const std::string xml = shared_file("pob/xml/witch-90-minimal.xml");
   ASSERT_FALSE(xml.empty());
-  Result<std::string> decoded = decode_build_code(shared_file("pob/codes/witch-90-minimal.code.txt"));
+  Result<std::string> decoded = decode_build_document(shared_file("pob/codes/witch-90-minimal.code.txt"));
   ASSERT_TRUE(decoded.ok()) << decoded.error();
   EXPECT_EQ(*decoded, xml);
 }
@@ -100,10 +100,10 @@ TEST(BuildCode, PastedFormsReadLikeTheBareCode) {
   const std::string padded =
       base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()));
   ASSERT_EQ(padded.back(), '=');
-  Result<std::string> from_padded = decode_build_code(padded);
+  Result<std::string> from_padded = decode_build_document(padded);
   ASSERT_TRUE(from_padded.ok());
   EXPECT_EQ(*from_padded, "<PathOfBuilding/>");
-  EXPECT_EQ(*decode_build_code(code_of(stream)), "<PathOfBuilding/>");
+  EXPECT_EQ(*decode_build_document(code_of(stream)), "<PathOfBuilding/>");
 
   std::string broken;
   for (std::size_t i = 0; i < code.size(); i += 20) broken += code.substr(i, 20) + "\r\n";
@@ -118,7 +118,7 @@ TEST(BuildCode, PastedFormsReadLikeTheBareCode) {
       code + "==",
   };
   for (const std::string& form : forms) {
-    Result<std::string> decoded = decode_build_code(form);
+    Result<std::string> decoded = decode_build_document(form);
     ASSERT_TRUE(decoded.ok()) << form;
     EXPECT_EQ(*decoded, xml) << form;
   }
@@ -144,7 +144,7 @@ TEST(BuildCode, FaultsAtEveryStepAreIncomplete) {
   bad_header[0] = 0x79;
   const std::string loose = code_of(stream_with_loose_bits());
   ASSERT_EQ(loose.size() % 4, 2u);
-  ASSERT_TRUE(decode_build_code(loose).ok());
+  ASSERT_TRUE(decode_build_document(loose).ok());
   std::string loose_bits = loose;
   loose_bits.back() = static_cast<char>(loose_bits.back() + 1);  // a low bit set, the data bits as they were
 
@@ -170,10 +170,53 @@ TEST(BuildCode, FaultsAtEveryStepAreIncomplete) {
       {"a sequence cut at the end", code_of(zlib_of("<a>\xE2\x82"))},
   };
   for (const auto& c : cases) {
-    Result<std::string> decoded = decode_build_code(c.text);
+    Result<std::string> decoded = decode_build_document(c.text);
     ASSERT_FALSE(decoded.ok()) << c.what;
     EXPECT_EQ(decoded.error(), kIncomplete) << c.what;
     EXPECT_EQ(decoded.kind(), ErrorKind::player) << c.what;
+  }
+}
+
+TEST(BuildCode, CodesDecodeToBuildsOfSourceCode) {
+  const std::string set = R"(<Items><Item id="1">Rarity: NORMAL
+Iron Cap</Item><ItemSet id="1" title="Act 1"><Slot name="Helmet" itemId="1"/></ItemSet></Items>)";
+  const std::string witch = code_of(zlib_of("<P><Build className=\"Witch\" level=\"12\"/>" + set + "</P>"));
+  std::string spaced;
+  for (std::size_t i = 0; i < witch.size(); i += 10) spaced += " " + witch.substr(i, 10) + "\n";
+  const struct {
+    const char* what;
+    std::string code;
+    std::optional<std::string> error;
+    std::string name;
+  } cases[] = {
+      {"an export with a class", witch, std::nullopt, "Witch"},
+      {"the same code spaced over lines", spaced, std::nullopt, "Witch"},
+      {"an export without a class", code_of(zlib_of("<P><Build/>" + set + "</P>")), std::nullopt, ""},
+      {"items but no item set",
+       code_of(zlib_of("<P><Build className=\"Witch\"/><Items><Item id=\"1\">Rarity: NORMAL\nCap</Item></Items></P>")),
+       "This build has no gear in it.", ""},
+      {"text that is not XML", code_of(zlib_of("Rarity: RARE\nDoom Grip")), kIncomplete, ""},
+      {"an export without its items", code_of(zlib_of("<P><Build className=\"Witch\"/></P>")), kIncomplete, ""},
+      {"a document type declaration", code_of(zlib_of("<!DOCTYPE P><P><Build/>" + set + "</P>")), kIncomplete, ""},
+      {"an export cut short", code_of(zlib_of("<P><Build/>" + set)), kIncomplete, ""},
+      {"empty", "", kIncomplete, ""},
+      {"a character outside both alphabets", witch.substr(0, 4) + "*" + witch.substr(4), kIncomplete, ""},
+  };
+  for (const auto& c : cases) {
+    Result<Build> build = decode_build_code(c.code);
+    if (c.error) {
+      ASSERT_FALSE(build.ok()) << c.what;
+      EXPECT_EQ(build.error(), *c.error) << c.what;
+      EXPECT_EQ(build.kind(), ErrorKind::player) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(build.ok()) << c.what << ": " << build.error();
+    EXPECT_EQ(build->source, BuildSource::code) << c.what;
+    EXPECT_EQ(build->name, c.name) << c.what;
+    ASSERT_EQ(build->stages.size(), 1u) << c.what;
+    EXPECT_EQ(build->stages[0].name, "Act 1") << c.what;
+    ASSERT_EQ(build->stages[0].gear.size(), 1u) << c.what;
+    EXPECT_EQ(build->stages[0].gear[0].base, "Iron Cap") << c.what;
   }
 }
 
@@ -208,10 +251,10 @@ TEST(BuildCodeInflate, TheCapIsExactAndNothingPastItIsKept) {
 }
 
 TEST(BuildCodeInflate, ADocumentOfExactlyTheCapReadsAndOneByteMoreDoesNot) {
-  Result<std::string> at_cap = decode_build_code(code_of(zlib_of_repeated('a', kBuildDocumentCap)));
+  Result<std::string> at_cap = decode_build_document(code_of(zlib_of_repeated('a', kBuildDocumentCap)));
   ASSERT_TRUE(at_cap.ok()) << at_cap.error();
   EXPECT_EQ(at_cap->size(), kBuildDocumentCap);
-  Result<std::string> past = decode_build_code(code_of(zlib_of_repeated('a', kBuildDocumentCap + 1)));
+  Result<std::string> past = decode_build_document(code_of(zlib_of_repeated('a', kBuildDocumentCap + 1)));
   ASSERT_FALSE(past.ok());
   EXPECT_EQ(past.error(), kIncomplete);
 }
@@ -223,7 +266,7 @@ TEST(BuildCodeInflate, AStreamOfOneGibibyteStopsAtTheCap) {
   EXPECT_EQ(inflated.end, InflateEnd::cut);
   EXPECT_EQ(inflated.size, kBuildDocumentCap);
   EXPECT_TRUE(inflated.bytes.empty());
-  Result<std::string> decoded = decode_build_code(code_of(stream));
+  Result<Build> decoded = decode_build_code(code_of(stream));
   ASSERT_FALSE(decoded.ok());
   EXPECT_EQ(decoded.error(), kIncomplete);
 }

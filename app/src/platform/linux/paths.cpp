@@ -22,6 +22,9 @@
 //   $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Documents) and the Wine
 //   prefix's drive_c/users/<$USER, else $LOGNAME>/Documents, for the tool run
 //   under Wine; when neither exists, the one in the user's Documents folder.
+// - Downloads: XDG_DOWNLOAD_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (else
+//   ~/.config/user-dirs.dirs), a quoted "$HOME/..." or absolute path; else
+//   $HOME/Downloads.
 #include "platform/paths.h"
 
 #include <sys/stat.h>
@@ -29,11 +32,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/linux/steam.h"
+#include "base/ascii_text.h"
 #include "base/store_file.h"
 
 namespace brindlet {
@@ -51,58 +54,6 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
-// The longest user-dirs.dirs read: the file holds a handful of short lines.
-constexpr std::streamsize kUserDirsBytes = 64 * 1024;
-
-// One folder of the desktop's user-dirs.dirs ("XDG_DOCUMENTS_DIR", ...), read
-// as GLib reads it: a line `KEY="$HOME/rest"` or `KEY="/absolute"`, a
-// backslash taking the next character as it is; the last line of the key
-// counts. Nothing when the file, the key or a usable value is missing.
-std::optional<fs::path> user_dir(const Environment& env, const fs::path& home, std::string_view key) {
-  std::optional<fs::path> config = absolute_path_variable(env.get, "XDG_CONFIG_HOME");
-  fs::path file = (config ? *config : home / ".config") / "user-dirs.dirs";
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(static_cast<std::size_t>(kUserDirsBytes), '\0');
-  in.read(text.data(), kUserDirsBytes);
-  text.resize(static_cast<std::size_t>(in.gcount()));
-
-  std::optional<fs::path> found;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
-    start = end + 1;
-
-    std::size_t i = line.find_first_not_of(" \t");
-    if (i == std::string_view::npos || line.compare(i, key.size(), key) != 0) continue;
-    i = line.find_first_not_of(" \t", i + key.size());
-    if (i == std::string_view::npos || line[i] != '=') continue;
-    i = line.find_first_not_of(" \t", i + 1);
-    if (i == std::string_view::npos || line[i] != '"') continue;
-    ++i;
-
-    std::string value;
-    bool from_home = line.compare(i, 5, "$HOME") == 0 && (i + 5 == line.size() || line[i + 5] == '/' ||
-                                                          line[i + 5] == '"');
-    if (from_home) {
-      value = home.string();
-      i += 5;
-    } else if (i >= line.size() || line[i] != '/') {
-      continue;
-    }
-    for (; i < line.size() && line[i] != '"'; ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) ++i;
-      if (line[i] == '\0') break;
-      value += line[i];
-    }
-    if (i >= line.size() || line[i] != '"') continue;  // no closing quote, or a NUL
-    found = fs::path(value);
-  }
-  return found;
-}
-
 // The Windows user name inside a Wine prefix: $USER, else $LOGNAME, when it
 // is one plain path component.
 std::optional<std::string> wine_user(const Environment& env) {
@@ -113,6 +64,47 @@ std::optional<std::string> wine_user(const Environment& env) {
   return std::nullopt;
 }
 
+
+// A folder of the desktop's user-dirs.dirs (`key`="$HOME/Folder" or
+// `key`="/absolute/folder"); nothing when the file does not name it so.
+std::optional<fs::path> xdg_user_dir(const Environment& env, const fs::path& home, std::string_view key) {
+  std::optional<fs::path> config = absolute_path_variable(env.get, "XDG_CONFIG_HOME");
+  if (!config) config = home / ".config";
+  auto text = read_file_bytes_at_most(*config / "user-dirs.dirs", 1 << 16);
+  if (!text) return std::nullopt;
+  std::optional<fs::path> found;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = trim_ascii(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.starts_with(key) || !line.substr(key.size()).starts_with("=\"")) continue;
+    std::string_view quoted = line.substr(key.size() + 2);
+    std::string value;
+    bool closed = false;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+      if (quoted[i] == '\\' && i + 1 < quoted.size()) {
+        value += quoted[++i];
+      } else if (quoted[i] == '"') {
+        closed = true;
+        break;
+      } else {
+        value += quoted[i];
+      }
+    }
+    // A NUL would end the path early when it is handed to the system.
+    if (!closed || value.find('\0') != std::string::npos) continue;
+    // The later line counts, as in the desktop's own reader.
+    if (value == "$HOME") {
+      found = home;
+    } else if (value.starts_with("$HOME/")) {
+      found = home / value.substr(6);
+    } else if (value.starts_with('/')) {
+      found = fs::path(value);
+    }
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -208,7 +200,7 @@ std::optional<fs::path> pob_builds_folder(const Environment& env) {
   if (!home) return std::nullopt;
   const fs::path builds = fs::path("Path of Building (PoE2)") / "Builds";
 
-  std::optional<fs::path> documents = user_dir(env, *home, "XDG_DOCUMENTS_DIR");
+  std::optional<fs::path> documents = xdg_user_dir(env, *home, "XDG_DOCUMENTS_DIR");
   fs::path own = (documents ? *documents : *home / "Documents") / builds;
   if (is_folder(own)) return own;
 
@@ -219,6 +211,13 @@ std::optional<fs::path> pob_builds_folder(const Environment& env) {
     if (is_folder(wine)) return wine;
   }
   return own;
+}
+
+std::optional<fs::path> downloads_dir(const Environment& env) {
+  std::optional<fs::path> home = absolute_path_variable(env.get, "HOME");
+  if (!home) return std::nullopt;
+  if (auto named = xdg_user_dir(env, *home, "XDG_DOWNLOAD_DIR")) return named;
+  return *home / "Downloads";
 }
 
 }  // namespace brindlet
