@@ -61,6 +61,12 @@ std::optional<std::filesystem::path> names_cache_path(
 std::optional<std::filesystem::path> game_documents_dir(
     const Environment& env = Environment::process());
 
+// The folder Path of Building keeps its exports in ("Path of Building
+// (PoE2)/Builds" of a Documents folder): the first that exists of the
+// places the system's Documents folders are; when none exists, the first of
+// them; nothing without a home folder. Nothing is created.
+std::optional<std::filesystem::path> pob_builds_folder(const Environment& env = Environment::process());
+
 // The player's Downloads folder, where the browser saves files; nothing
 // when there is no home to find it in. Not created.
 std::optional<std::filesystem::path> downloads_dir(const Environment& env = Environment::process());

@@ -7,6 +7,7 @@
 #include "builds/build_edit_commands.h"
 #include "builds/build_files_commands.h"
 #include "builds/build_switch.h"
+#include "builds/builds_found_commands.h"
 #include "builds/builds_view.h"
 #include "builds/skill_keys.h"
 #include "helper/auto_commands.h"
@@ -58,7 +59,7 @@ const std::vector<CommandEntry>& table() {
                       price_card_commands(), market_search_commands(), market_visit_commands(),
                       market_past_commands(), market_mods_commands(), build_edit_commands(),
                       build_files_commands(), skill_keys_commands(), builds_view_commands(),
-                      build_switch_commands()}) {
+                      build_switch_commands(), builds_found_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }
     return all;

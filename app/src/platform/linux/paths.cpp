@@ -17,6 +17,11 @@
 //       drive_c/users/<$USER, else $LOGNAME>/Documents/My Games/Path of Exile 2.
 //   When none exists, the Proton path of the first Steam library found; when
 //   there is no Steam library either, nothing.
+// - Path of Building exports: "Path of Building (PoE2)/Builds" in the first
+//   that exists of the user's Documents folder (XDG_DOCUMENTS_DIR of
+//   $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Documents) and the Wine
+//   prefix's drive_c/users/<$USER, else $LOGNAME>/Documents, for the tool run
+//   under Wine; when neither exists, the one in the user's Documents folder.
 // - Downloads: XDG_DOWNLOAD_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (else
 //   ~/.config/user-dirs.dirs), a quoted "$HOME/..." or absolute path; else
 //   $HOME/Downloads.
@@ -27,6 +32,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/linux/steam.h"
@@ -46,6 +52,16 @@ constexpr const char* kProtonDocuments =
 bool is_folder(const fs::path& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
+}
+
+// The Windows user name inside a Wine prefix: $USER, else $LOGNAME, when it
+// is one plain path component.
+std::optional<std::string> wine_user(const Environment& env) {
+  if (!env.get) return std::nullopt;
+  std::optional<std::string> user = env.get("USER");
+  if (!user || !is_plain_file_name(*user)) user = env.get("LOGNAME");
+  if (user && is_plain_file_name(*user)) return user;
+  return std::nullopt;
 }
 
 
@@ -76,7 +92,8 @@ std::optional<fs::path> xdg_user_dir(const Environment& env, const fs::path& hom
         value += quoted[i];
       }
     }
-    if (!closed) continue;
+    // A NUL would end the path early when it is handed to the system.
+    if (!closed || value.find('\0') != std::string::npos) continue;
     // The later line counts, as in the desktop's own reader.
     if (value == "$HOME") {
       found = home;
@@ -166,10 +183,8 @@ std::optional<fs::path> game_documents_dir(const Environment& env) {
 
   std::optional<fs::path> prefix = absolute_path_variable(env.get, "WINEPREFIX");
   if (!prefix && home) prefix = *home / ".wine";
-  if (prefix && env.get) {
-    std::optional<std::string> user = env.get("USER");
-    if (!user || !is_plain_file_name(*user)) user = env.get("LOGNAME");
-    if (user && is_plain_file_name(*user)) {
+  if (prefix) {
+    if (std::optional<std::string> user = wine_user(env)) {
       fs::path documents =
           *prefix / "drive_c" / "users" / *user / "Documents" / "My Games" / "Path of Exile 2";
       if (is_folder(documents)) return documents;
@@ -178,6 +193,24 @@ std::optional<fs::path> game_documents_dir(const Environment& env) {
 
   if (!libraries.empty()) return libraries.front() / kProtonDocuments;
   return std::nullopt;
+}
+
+std::optional<fs::path> pob_builds_folder(const Environment& env) {
+  std::optional<fs::path> home = absolute_path_variable(env.get, "HOME");
+  if (!home) return std::nullopt;
+  const fs::path builds = fs::path("Path of Building (PoE2)") / "Builds";
+
+  std::optional<fs::path> documents = xdg_user_dir(env, *home, "XDG_DOCUMENTS_DIR");
+  fs::path own = (documents ? *documents : *home / "Documents") / builds;
+  if (is_folder(own)) return own;
+
+  std::optional<fs::path> prefix = absolute_path_variable(env.get, "WINEPREFIX");
+  if (!prefix) prefix = *home / ".wine";
+  if (std::optional<std::string> user = wine_user(env)) {
+    fs::path wine = *prefix / "drive_c" / "users" / *user / "Documents" / builds;
+    if (is_folder(wine)) return wine;
+  }
+  return own;
 }
 
 std::optional<fs::path> downloads_dir(const Environment& env) {
