@@ -103,7 +103,7 @@ class BuildsFound : public ::testing::Test {
   void write_pob() {
     write_bytes(pob() / "league" / "Storm Bow.xml", read_bytes(fs::path(BRINDLET_SHARED_DATA) / "pob/xml/ranger-deadeye-71.xml"));
     write_bytes(pob() / "Broken.xml", "<PathOfBuilding2><Build");
-    write_bytes(pob() / "a/b/c/Deep.xml", read_bytes(fs::path(BRINDLET_SHARED_DATA) / "pob/xml/witch-lich-100.xml"));
+    write_bytes(pob() / "a/b/c/d/Deep.xml", read_bytes(fs::path(BRINDLET_SHARED_DATA) / "pob/xml/witch-lich-100.xml"));
   }
 
   CommandAnswer call(const std::string& name, Json args = Json::object()) {
@@ -173,7 +173,7 @@ TEST_F(BuildsFound, BothFoldersAreListedAndABuildAddedIsKnown) {
 
   expect_answer(add("path_of_building", "league/Storm Bow.xml"), std::nullopt, "the export");
   expect_answer(add("path_of_building", "Broken.xml"), kReadFailed, "the broken export");
-  expect_answer(add("path_of_building", "a/b/c/Deep.xml"), std::string(price::kBuildGoneText), "too deep");
+  expect_answer(add("path_of_building", "a/b/c/d/Deep.xml"), std::string(price::kBuildGoneText), "too deep");
   expect_answer(add("path_of_building", "league\\Storm Bow.xml"), std::string(price::kBuildGoneText),
                 "this system's separator is /");
 

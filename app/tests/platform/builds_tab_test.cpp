@@ -81,7 +81,7 @@ constexpr const char* kPage = R"js(
   const named = (text, root = document) => controls(root)
     .filter((n) => n.getAttribute('aria-label') === text || n.dataset.tip === text || n.title === text || says(n) === text);
   const near = (text, what, root = document) => {
-    const all = named(text, root).concat(controls(root).filter((n) => (n.getAttribute('aria-label') || '') === text + ' ' + what));
+    const all = [...new Set(named(text, root).concat(controls(root).filter((n) => (n.getAttribute('aria-label') || '') === text + ' ' + what)))];
     for (const n of all) {
       for (let up = n.parentElement, i = 0; up && up !== root.parentElement && i < 5; up = up.parentElement, i++) {
         if (says(up).includes(what)) {
