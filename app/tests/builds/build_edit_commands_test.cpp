@@ -21,6 +21,7 @@
 #include "program/command_table.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
+#include "support/stub_opener.h"
 #include "support/item_copies.h"
 #include "support/temp_folder.h"
 
@@ -288,32 +289,15 @@ TEST_F(BuildEditCommandsRace, MarksSentAtOnceAreAllKept) {
 // builds_guide with a stand-in xdg-open on PATH that records its arguments.
 class BuildGuide : public BuildEditCommands {
  protected:
-  void SetUp() override {
-    fs::create_directories(folder_.path() / "bin");
-    const fs::path opener = folder_.path() / "bin" / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\ncd '" << folder_.path().string()
-                          << "'\nprintf '%s\\n' \"$#\" \"$@\" > opened.part\n/bin/mv opened.part opened\n";
-    fs::permissions(opener, fs::perms::owner_all);
-    const char* old = std::getenv("PATH");
-    saved_path_ = old ? old : "";
-    setenv("PATH", (folder_.path() / "bin").c_str(), 1);
-    start_with(write_builds(start_document()));
-  }
-  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
+  void SetUp() override { start_with(write_builds(start_document())); }
 
   // What the opener was given, once it ran; empty when it did not run
   // within `wait`.
   std::string opened(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
-    const fs::path file = folder_.path() / "opened";
-    for (auto end = std::chrono::steady_clock::now() + wait;
-         !fs::exists(file) && std::chrono::steady_clock::now() < end;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    auto read = read_file_bytes(file);
-    return read ? *read : "";
+    return opener_.wait_next(wait).value_or("");
   }
 
-  std::string saved_path_;
+  testing::StubOpener opener_{folder_.path()};
 };
 
 TEST_F(BuildGuide, TheStoredWebLinkReachesTheBrowserAsOneArgument) {

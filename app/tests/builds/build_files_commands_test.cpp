@@ -8,13 +8,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/json.h"
@@ -22,6 +20,7 @@
 #include "support/command_call.h"
 #include "support/fake_shell.h"
 #include "support/game_plans.h"
+#include "support/stub_opener.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
@@ -388,20 +387,11 @@ TEST_F(BuildFiles, AFailingTrashStillTellsThePage) {
 }
 
 TEST_F(BuildFiles, TheFolderIsMadeAndHandedToTheFileManager) {
-  const fs::path bin = root_.path() / "bin";
-  fs::create_directories(bin);
-  write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (root_.path() / "opened.part").string() +
-                                   "'\n/bin/mv '" + (root_.path() / "opened.part").string() + "' '" +
-                                   (root_.path() / "opened").string() + "'\n");
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  ScopedVariable path("PATH", bin.string());
+  testing::StubOpener opener{root_.path()};
 
   ASSERT_EQ(call("build_files_folder").kind, CommandAnswer::Kind::json);
   EXPECT_TRUE(fs::is_directory(planner()));
-  for (int i = 0; i < 500 && !fs::exists(root_.path() / "opened"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(read_file(root_.path() / "opened"), planner().string() + "\n");
+  EXPECT_EQ(opener.wait_next().value_or("(nothing opened)"), "1\n" + planner().string() + "\n");
   EXPECT_EQ(events_named("build-files"), 0u);
 }
 

@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +25,7 @@
 #include "platform/desktop_open.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
+#include "support/stub_opener.h"
 #include "support/temp_folder.h"
 
 namespace brindlet {
@@ -281,18 +280,12 @@ TEST_F(BuildsFound, NoHomeFindsNothing) {
 }
 
 TEST_F(BuildsFound, TheSiteCommandOpensTheGuideSitesBuildsPage) {
-  // A stand-in opener on PATH that writes down its arguments.
-  const fs::path bin = folder_.path() / "bin";
-  write_bytes(bin / "xdg-open", "#!/bin/sh\ncd '" + folder_.path().string() +
-                                    "'\nprintf '%s\\n' \"$#\" \"$@\" > opened.part\n/bin/mv opened.part opened\n");
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  ScopedVariable path{"PATH", bin.string()};
+  testing::StubOpener opener{folder_.path()};
   ScopedVariable sites{kBuildSitesVariable, "http://127.0.0.1:9"};
 
   EXPECT_EQ(call("builds_site").body, "null");
-  const fs::path opened = folder_.path() / "opened";
-  for (int i = 0; i < 500 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(read_bytes(opened), "1\nhttps://" + build_site_table(system_env()).guide_host + "/poe-2/builds\n");
+  EXPECT_EQ(opener.wait_next().value_or("(nothing opened)"),
+            "1\nhttps://" + build_site_table(system_env()).guide_host + "/poe-2/builds\n");
 
   ScopedVariable no_opener{"PATH", (folder_.path() / "nowhere").string()};
   CommandAnswer failed = call("builds_site");

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <thread>
 
 #include "platform/desktop.h"
 #include "platform/desktop_open.h"
@@ -20,6 +19,7 @@
 #include "support/command_call.h"
 #include "support/fake_platform.h"
 #include "support/fake_shell.h"
+#include "support/stub_opener.h"
 #include "support/temp_folder.h"
 #include "trade/price_commands.h"
 
@@ -41,16 +41,6 @@ const Json kQuery = {{"query", {{"stats", Json::array({{{"type", "and"}}})}, {"t
 class MarketVisit : public ::testing::Test {
  protected:
   MarketVisit() {
-    fs::create_directories(folder_.path() / "bin");
-    {
-      std::ofstream script(folder_.path() / "bin" / "xdg-open");
-      script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (folder_.path() / "opened").string() << "'\n";
-    }
-    fs::permissions(folder_.path() / "bin" / "xdg-open", fs::perms::owner_all);
-    const char* old = std::getenv("PATH");
-    saved_path_ = old ? old : "";
-    setenv("PATH", (folder_.path() / "bin").c_str(), 1);
-
     shared_->trade.trade_site = "https://site.test";
     shared_->trade.league_list.replace({"Rise of the Abyssal", "Standard"});
     show(kQuery);
@@ -60,7 +50,6 @@ class MarketVisit : public ::testing::Test {
   ~MarketVisit() override {
     // The first paste into a window starts a watcher of its chat input.
     end_chat_watchers(shared_->helper.typing);
-    setenv("PATH", saved_path_.c_str(), 1);
   }
 
   // Shows a search of the Standard league with a whisper listing and one
@@ -89,25 +78,13 @@ class MarketVisit : public ::testing::Test {
   CommandAnswer visit(Json listing) {
     return testing::call_command(host_, "market_visit", {{"listing", std::move(listing)}}, "main");
   }
-  // The links the opener got, once it has written `count` of them.
-  std::vector<std::string> opened(std::size_t count) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 1000; ++i) {
-      std::ifstream in(folder_.path() / "opened");
-      lines.clear();
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-      if (lines.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return lines;
-  }
   std::vector<ClipboardSnapshot> pasted() {
     std::lock_guard guard(platform_->lock);
     return platform_->clipboard_writes;
   }
 
   testing::TempFolder folder_;
-  std::string saved_path_;
+  testing::StubOpener opener_{folder_.path()};
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>(folder_.path() / "config.json");
   RecordingEventSender events_;
   FakeShell shell_;
@@ -139,7 +116,8 @@ TEST_F(MarketVisit, RefusesAListingItCannotFindAndTouchesNothing) {
   EXPECT_TRUE(pasted().empty());
   // A good visit afterwards is the only link the opener ever got.
   ASSERT_EQ(visit("m1").body, "null");
-  EXPECT_EQ(opened(1).size(), 1u);
+  EXPECT_EQ(opener_.wait_next().value_or("(nothing opened)").substr(0, 2), "1\n");
+  EXPECT_EQ(opener_.take(), std::nullopt);
 }
 
 TEST_F(MarketVisit, AListingWithoutWhisperOpensTheSearchNarrowedToItsSeller) {
@@ -159,16 +137,13 @@ TEST_F(MarketVisit, AListingWithoutWhisperOpensTheSearchNarrowedToItsSeller) {
       {"without stats when too long", long_query,
        kSearch + "Standard?q=%7B%22query%22:%7B" + seller_filter + "%22stats%22:%5B%5D,%22term%22:%22vest%22%7D%7D"},
   };
-  std::size_t count = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     show(c.request);
     // No game runs: a merchant listing needs none.
     auto answer = visit("m1");
     EXPECT_EQ(answer.body, "null");
-    auto links = opened(++count);
-    ASSERT_EQ(links.size(), count);
-    EXPECT_EQ(links.back(), c.link);
+    EXPECT_EQ(opener_.wait_next().value_or("(nothing opened)"), "1\n" + c.link + "\n");
   }
   EXPECT_TRUE(pasted().empty());
   auto state = shared_->market.market_state.copy();
@@ -228,7 +203,7 @@ TEST_F(MarketVisit, AWhisperGoesIntoTheRunningGameAsTheListingCarriesIt) {
     }
   }
   // A whisper listing never opens the browser.
-  EXPECT_FALSE(fs::exists(folder_.path() / "opened"));
+  EXPECT_EQ(opener_.take(), std::nullopt);
 }
 
 TEST_F(MarketVisit, TwoQuickPressesOfOneWhisperPasteItOnce) {

@@ -21,6 +21,7 @@
 #include "platform/linux/gtk_shell.h"
 #include "settings/settings.h"
 #include "support/builds_home.h"
+#include "support/stub_opener.h"
 #include "support/fake_build_site.h"
 #include "support/program_home.h"
 #include "support/test_files.h"
@@ -35,7 +36,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -219,24 +219,8 @@ class BuildsTab : public ::testing::Test {
     ASSERT_FALSE(config.rules.empty());
     fs::create_directories(home_.data());
     std::ofstream(home_.data() / "config.json") << config_file_text(config);
-    // A stand-in opener: each address or folder it is handed lands in a file
-    // of its own, the count of its arguments first.
-    fs::create_directories(root_ / "bin");
-    fs::create_directories(root_ / "opened");
-    {
-      std::ofstream script(root_ / "bin" / "xdg-open");
-      script << "#!/bin/sh\ncd '" << (root_ / "opened").string()
-             << "'\nprintf '%s\\n' \"$#\" \"$@\" > .part-$$\n/bin/mv .part-$$ opened-$$\n";
-    }
-    fs::permissions(root_ / "bin" / "xdg-open", fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    saved_path_ = path ? path : "";
-    setenv("PATH", ((root_ / "bin").string() + ":" + saved_path_).c_str(), 1);
   }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    unsetenv("BRINDLET_BUILD_SITES");
-  }
+  void TearDown() override { unsetenv("BRINDLET_BUILD_SITES"); }
 
   // Runs the program in this process; `script` runs once its main page is
   // loaded, then the program quits.
@@ -256,16 +240,7 @@ class BuildsTab : public ::testing::Test {
   // within the wait.
   std::optional<std::string> next_opened() {
     std::optional<std::string> found;
-    pump_until([&] {
-      for (const auto& file : fs::directory_iterator(root_ / "opened")) {
-        const std::string name = file.path().filename().string();
-        if (name.starts_with("opened-") && opened_seen_.insert(name).second) {
-          found = testing::read_file(file.path());
-          return true;
-        }
-      }
-      return false;
-    }, kWait);
+    pump_until([&] { return (found = opener_.take()).has_value(); }, kWait);
     return found;
   }
 
@@ -274,8 +249,7 @@ class BuildsTab : public ::testing::Test {
   testing::ProgramHome home_{"builds-tab", testing::ProgramHome::Cache::own};
   const fs::path root_ = home_.root();
   BuildsHome player_{root_};
-  std::string saved_path_;
-  std::set<std::string> opened_seen_;
+  testing::StubOpener opener_{root_};
 };
 
 TEST_F(BuildsTab, FollowingTheGameBuildMakesItTheBuildInUseWithItsStagesAndDoll) {

@@ -1,4 +1,5 @@
 #include "support/test_files.h"
+#include "support/stub_opener.h"
 #include "platform/linux/texts.h"
 #include "platform/desktop_open.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -64,29 +66,16 @@ class Opener : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "open-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    fs::create_directories(dir_ / "bin");
-    {
-      std::ofstream script(dir_ / "bin" / "xdg-open");
-      script << "#!/bin/sh\ncd '" << dir_.string() << "'\nprintf '%s\\n' \"$#\" \"$@\" > opened.part\n/bin/mv opened.part opened\n";
-    }
-    fs::permissions(dir_ / "bin" / "xdg-open", fs::perms::owner_all);
-    const char* old = std::getenv("PATH");
-    saved_path_ = old ? old : "";
-    setenv("PATH", (dir_ / "bin").c_str(), 1);
+    opener_.emplace(dir_);
   }
   void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
+    opener_.reset();
     fs::remove_all(dir_);
   }
-  std::string opened() {
-    for (int i = 0; i < 500 && !fs::exists(dir_ / "opened"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return testing::read_file(dir_ / "opened");
-  }
+  std::string opened() { return opener_->wait_next().value_or("(nothing opened)"); }
 
   fs::path dir_;
-  std::string saved_path_;
+  std::optional<testing::StubOpener> opener_;
 };
 
 TEST_F(Opener, AWebAddressReachesTheOpenerAsOneArgument) {
@@ -94,7 +83,6 @@ TEST_F(Opener, AWebAddressReachesTheOpenerAsOneArgument) {
   ASSERT_TRUE(open_in_browser(url).ok());
   EXPECT_EQ(opened(), "1\n" + url + "\n");
   EXPECT_FALSE(fs::exists(dir_ / "pwned"));
-  fs::remove(dir_ / "opened");
   ASSERT_TRUE(open_in_browser("http://127.0.0.1:9/").ok());
   EXPECT_EQ(opened(), "1\nhttp://127.0.0.1:9/\n");
 }
@@ -107,7 +95,7 @@ TEST_F(Opener, RefusedAddressesNeverReachTheOpener) {
     EXPECT_EQ(done.error(), kBrowserFailedLinuxText);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(fs::exists(dir_ / "opened"));
+  EXPECT_EQ(opener_->take(), std::nullopt);
 }
 
 TEST_F(Opener, NoOpenerGivesTheBrowserText) {

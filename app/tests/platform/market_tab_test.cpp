@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "support/program_home.h"
 #include "support/standin_game.h"
+#include "support/stub_opener.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
@@ -37,7 +38,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -199,21 +199,7 @@ class MarketTab : public ::testing::Test {
     config.price.league = "Standard";
     fs::create_directories(home_.data());
     std::ofstream(home_.data() / "config.json") << config_file_text(config);
-    // A stand-in browser opener: each link it is handed lands in a file of
-    // its own, the count of its arguments first.
-    fs::create_directories(root_ / "bin");
-    fs::create_directories(root_ / "opened");
-    {
-      std::ofstream script(root_ / "bin" / "xdg-open");
-      script << "#!/bin/sh\ncd '" << (root_ / "opened").string()
-             << "'\nprintf '%s\\n' \"$#\" \"$@\" > .part-$$\n/bin/mv .part-$$ link-$$\n";
-    }
-    fs::permissions(root_ / "bin" / "xdg-open", fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    saved_path_ = path ? path : "";
-    setenv("PATH", ((root_ / "bin").string() + ":" + saved_path_).c_str(), 1);
   }
-  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
 
   // Runs the program in this process; `script` runs once its main page is
   // loaded, then the program quits.
@@ -233,16 +219,7 @@ class MarketTab : public ::testing::Test {
   // arguments; none within the wait.
   std::optional<std::string> next_link() {
     std::optional<std::string> found;
-    pump_until([&] {
-      for (const auto& file : fs::directory_iterator(root_ / "opened")) {
-        const std::string name = file.path().filename().string();
-        if (name.starts_with("link-") && links_seen_.insert(name).second) {
-          found = testing::read_file(file.path());
-          return true;
-        }
-      }
-      return false;
-    }, kWait);
+    pump_until([&] { return (found = opener_.take()).has_value(); }, kWait);
     return found;
   }
 
@@ -250,8 +227,7 @@ class MarketTab : public ::testing::Test {
   std::string base_;
   testing::ProgramHome home_{"market-tab", testing::ProgramHome::Cache::own};
   const fs::path root_ = home_.root();
-  std::string saved_path_;
-  std::set<std::string> links_seen_;
+  testing::StubOpener opener_{root_};
 };
 
 TEST_F(MarketTab, ThePickerWaitsForTheSitesStatListThenOffersIt) {

@@ -6,15 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
-#include <thread>
 
 #include "support/fake_shell.h"
+#include "support/stub_opener.h"
 #include "base/json_store.h"
 
 namespace brindlet {
@@ -338,27 +337,15 @@ TEST_F(SettingsCommands, WordsReplaceTheTableWhole) {
 }
 
 TEST_F(SettingsCommands, OpenConfigFolderStartsTheOpenerWithTheFolder) {
-  fs::path bin = dir_ / "bin";
-  fs::create_directories(bin);
-  fs::path opened = dir_ / "opened.txt";
-  {
-    std::ofstream script(bin / "xdg-open");
-    script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << "'\n";
-  }
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  const char* old = std::getenv("PATH");
-  std::string saved = old ? old : "";
-  setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+  testing::StubOpener opener{dir_};
+  const std::string with_opener = std::getenv("PATH");
   auto a = call("open_config_folder");
-  setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(a.body, "null");
-  // The stand-in creates the file before it writes to it.
-  for (int i = 0; i < 1000 && slurp(opened).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(slurp(opened), dir_.string());
+  EXPECT_EQ(opener.wait_next().value_or("(nothing opened)"), "1\n" + dir_.string() + "\n");
 
   setenv("PATH", (dir_ / "nowhere").c_str(), 1);
   a = call("open_config_folder");
-  setenv("PATH", saved.c_str(), 1);
+  setenv("PATH", with_opener.c_str(), 1);
   EXPECT_EQ(a.kind, CommandAnswer::Kind::error);
   EXPECT_EQ(a.body, "No such file or directory");
 }
