@@ -47,6 +47,7 @@ using fake_trade::Endpoint;
 using fake_trade::FakeTradeSite;
 using nlohmann::json;
 using testing::BuildsHome;
+using testing::photograph;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_js;
@@ -108,18 +109,6 @@ constexpr const char* kPage = R"js(
   const stageButtons = () => { const path = stagePath(); return path ? [...path.querySelectorAll('button')] : []; };
   const heard = (name) => (window.heardEvents || []).filter((e) => e === name).length;
 )js";
-
-// Writes what the window shows to `name` in the build folder.
-void photograph(GtkWindow* window, const std::string& name) {
-  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
-  pump_for(300);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
-  ASSERT_NE(shot, nullptr) << name;
-  fs::path out = fs::path(BRINDLET_EXE).parent_path() / name;
-  EXPECT_TRUE(gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr)) << name;
-  g_object_unref(shot);
-  EXPECT_GT(fs::file_size(out), 1000u) << name;
-}
 
 // The program and what a test reaches of it.
 struct Scene {
@@ -556,7 +545,7 @@ TEST_F(BuildsTab, TheSkillKeysComeFromTheGamesSettingsAndTheTabIsPhotographed) {
     ASSERT_NO_FATAL_FAILURE(s.follow_the_game_build());
     ASSERT_EQ(s.value("return press(cell('Helmet'));"), true);
     ASSERT_TRUE(s.until("return says(builds).includes('Felt Cap');")) << s.text();
-    photograph(s.shell.window("main"), "builds-en.png");
+    EXPECT_TRUE(photograph(s.shell.window("main"), "builds-en.png"));
 
     run_js(s.page, "localStorage.setItem('language', 'de'); location.reload(); return null;");
     pump_for(500);
@@ -566,7 +555,7 @@ TEST_F(BuildsTab, TheSkillKeysComeFromTheGamesSettingsAndTheTabIsPhotographed) {
     ASSERT_TRUE(s.until("return stageButtons().length === 3 && cell('Helmet') !== undefined;")) << s.text();
     ASSERT_EQ(s.value("return press(cell('Helmet'));"), true);
     ASSERT_TRUE(s.until("return says(builds).includes('Felt Cap');")) << s.text();
-    photograph(s.shell.window("main"), "builds-de.png");
+    EXPECT_TRUE(photograph(s.shell.window("main"), "builds-de.png"));
   });
 }
 

@@ -48,6 +48,7 @@ namespace fs = std::filesystem;
 using fake_trade::Endpoint;
 using fake_trade::FakeTradeSite;
 using nlohmann::json;
+using testing::photograph;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_js;
@@ -80,18 +81,6 @@ constexpr const char* kPage = R"js(
   const put = (box, text) => { box.value = text; box.dispatchEvent(new Event('input', { bubbles: true })); };
   const pick = (select, value) => { select.value = value; select.dispatchEvent(new Event('change', { bubbles: true })); };
 )js";
-
-// Writes what the window shows to `name` in the build folder.
-void photograph(GtkWindow* window, const std::string& name) {
-  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
-  pump_for(300);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
-  ASSERT_NE(shot, nullptr) << name;
-  fs::path out = fs::path(BRINDLET_EXE).parent_path() / name;
-  EXPECT_TRUE(gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr)) << name;
-  g_object_unref(shot);
-  EXPECT_GT(fs::file_size(out), 1000u) << name;
-}
 
 // The program and what a test reaches of it.
 struct Scene {
@@ -322,7 +311,7 @@ TEST_F(MarketTab, ASearchListsTenCardsAndShowMoreAddsTheRestToThem) {
     for (const auto& request : site_->requests()) EXPECT_NE(request.status, 429) << request.target;
 
     // The tab with its cards, in English, German and Russian.
-    photograph(s.shell.window("main"), "market-en.png");
+    EXPECT_TRUE(photograph(s.shell.window("main"), "market-en.png"));
     for (const char* language : {"de", "ru"}) {
       SCOPED_TRACE(language);
       run_js(s.page, std::string("localStorage.setItem('language', '") + language + "'); location.reload(); return null;");
@@ -331,7 +320,7 @@ TEST_F(MarketTab, ASearchListsTenCardsAndShowMoreAddsTheRestToThem) {
       ASSERT_TRUE(s.open_tab());
       EXPECT_EQ(s.value("return LANG;"), language);
       ASSERT_TRUE(s.listed(kListings));
-      photograph(s.shell.window("main"), std::string("market-") + language + ".png");
+      EXPECT_TRUE(photograph(s.shell.window("main"), std::string("market-") + language + ".png"));
     }
   });
 }

@@ -23,6 +23,7 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::photograph;
 using testing::pump_for;
 using testing::pump_until;
 using testing::read_file;
@@ -63,18 +64,6 @@ class MainPage : public ::testing::Test {
   fs::path root_;
 };
 
-// Writes what the window shows to `name` in the build folder.
-void photograph(GtkWindow* window, const std::string& name) {
-  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
-  pump_for(300);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
-  ASSERT_NE(shot, nullptr) << name;
-  fs::path out = fs::path(BRINDLET_EXE).parent_path() / name;
-  EXPECT_TRUE(gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr)) << name;
-  g_object_unref(shot);
-  EXPECT_GT(fs::file_size(out), 1000u) << name;
-}
-
 void photograph_tabs(WebKitWebView* view, GtkWindow* window, const std::string& language) {
   for (const char* tab : {"live", "builds", "market", "tools", "settings"}) {
     std::string v = tab;
@@ -83,7 +72,7 @@ void photograph_tabs(WebKitWebView* view, GtkWindow* window, const std::string& 
                           ".filter((s) => !s.hidden).length === 1"),
               "true")
         << v;
-    photograph(window, "page-" + language + "-" + v + ".png");
+    EXPECT_TRUE(photograph(window, "page-" + language + "-" + v + ".png"));
   }
 }
 

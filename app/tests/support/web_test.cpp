@@ -26,6 +26,19 @@ bool wait_loaded(WebKitWebView* view, int ms) {
   return pump_until([&] { return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view); }, ms);
 }
 
+bool photograph(GtkWindow* window, const std::string& name) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!native) return false;
+  pump_for(300);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
+  if (!shot) return false;
+  const std::filesystem::path out = std::filesystem::path(BRINDLET_EXE).parent_path() / name;
+  const bool saved = gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+  std::error_code error;
+  return saved && std::filesystem::file_size(out, error) > 1000;
+}
+
 std::vector<int> web_processes() {
   std::vector<int> out;
   std::error_code error;

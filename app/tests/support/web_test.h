@@ -28,6 +28,11 @@ struct JsResult {
 // This process's web processes that are running, by pid.
 std::vector<int> web_processes();
 
+// Writes what the window shows, as a PNG, to `name` in the folder the
+// program is built in (where the build's screenshots are looked at);
+// answers whether a picture was written.
+bool photograph(GtkWindow* window, const std::string& name);
+
 // Runs `body` as the body of an async function in the page and waits for
 // what it returns (awaited).
 JsResult run_js(WebKitWebView* view, const std::string& body, int ms = 15000);
