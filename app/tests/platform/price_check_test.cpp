@@ -9,6 +9,8 @@
 // typed before searching again, and the waystone mods the player avoids.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "fake_trade_site.h"
@@ -486,14 +488,31 @@ TEST_F(PriceCheck, ThePagesAreasAreTheWindowsClickableShapeAtThePlacementsScale)
         {"edges between pixels", "[[10.5, 3.3, 100.2, 41.7]]", {at_scale(10.5, 3.3, 100.2, 41.7, scale)}},
         {"nothing drawn", "[]", {}},
     };
+    // The card at rest: no animation left whose end fits the window again.
+    EXPECT_TRUE(pump_until([&] {
+      return run_js(s.page, "return card.getAnimations({ subtree: true }).length;").value == "0";
+    }, kWait));
+    pump_for(300);
+
+    // The page fits the window again whenever its card settles (an
+    // animation that ends late on a busy machine does so after the areas
+    // below were sent), so each case's areas are sent again until the
+    // window takes them.
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      auto sent = run_js(s.page, std::string("return await __BRINDLET__.core.invoke('price_fit', { areas: ") +
-                                     c.areas + " });");
-      ASSERT_TRUE(sent.ok) << sent.value;
+      auto sent_at = std::chrono::steady_clock::time_point{};
       EXPECT_TRUE(pump_until([&] {
-        return same_region(s.x.shape(s.window, ShapeInput), c.region) &&
-               same_region(s.x.shape(s.window, ShapeBounding), c.region);
+        if (same_region(s.x.shape(s.window, ShapeInput), c.region) &&
+            same_region(s.x.shape(s.window, ShapeBounding), c.region)) {
+          return true;
+        }
+        if (std::chrono::steady_clock::now() - sent_at > std::chrono::seconds(1)) {
+          auto sent = run_js(s.page, std::string("return await __BRINDLET__.core.invoke('price_fit', { areas: ") +
+                                         c.areas + " });");
+          EXPECT_TRUE(sent.ok) << sent.value;
+          sent_at = std::chrono::steady_clock::now();
+        }
+        return false;
       }, kWait)) << "want " << describe(c.region) << ", the window has " << describe(s.x.shape(s.window, ShapeInput));
     }
 
