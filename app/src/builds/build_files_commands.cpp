@@ -13,6 +13,7 @@
 #include "base/store_file.h"
 #include "base/unicode_text.h"
 #include "builds/builds_part.h"
+#include "builds/file_walk.h"
 #include "builds/game_files.h"
 #include "platform/desktop_open.h"
 #include "platform/paths.h"
@@ -31,11 +32,6 @@ constexpr std::string_view kNotSavedText =
     "The file couldn't be saved in the game's build folder. Check that your disk isn't full, then try again.";
 constexpr std::string_view kNotTrashedText = "The file couldn't be moved to the Recycle Bin.";
 
-// A folder holding thousands of files must not make every listing read all
-// of them: the first 300 in path order are seen.
-constexpr std::size_t kListedFiles = 300;
-// The largest build file read or stored; the game's own are far smaller.
-constexpr std::uint64_t kBuildFileBytes = 8'388'608;
 // "Plan.build", "Plan 2.build" ... "Plan 999.build".
 constexpr int kLastFreeNumber = 999;
 // The longest name kept of a stored file, and of a renamed build.
@@ -54,42 +50,14 @@ struct PlannerFile {
   std::optional<std::string> link;
 };
 
-std::optional<fs::path> game_builds_folder() {
-  auto documents = game_documents_dir();
-  if (!documents) return std::nullopt;
-  return *documents / "BuildPlanner";
-}
-
-bool has_build_extension(const fs::path& path) {
-  const std::string name = path.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  return equals_ascii_nocase(std::string_view(name).substr(dot + 1), "build");
-}
-
 // The readable build files directly in the folder, in path order. Links are
-// not followed: a file is only ever read or written where it lies.
+// not read (read_text_file): a file is only ever read or written where it
+// lies.
 std::vector<PlannerFile> read_build_files(const fs::path& folder) {
-  std::vector<fs::path> entries;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    entries.push_back(it->path());
-  }
-  std::sort(entries.begin(), entries.end());
-
-  std::vector<fs::path> kept;
-  for (const fs::path& entry : entries) {
-    if (kept.size() == kListedFiles) break;
-    std::error_code status_error;
-    if (!fs::is_regular_file(fs::symlink_status(entry, status_error)) || status_error) continue;
-    if (entry.filename() == ".." || !has_build_extension(entry)) continue;
-    kept.push_back(entry);
-  }
-
   std::vector<PlannerFile> files;
-  for (const fs::path& path : kept) {
-    auto text = read_file_bytes_at_most(path, kBuildFileBytes);
-    if (!text || lossy_utf8(*text) != *text) continue;
+  for (const fs::path& path : list_files(folder, "build", 1)) {
+    auto text = read_text_file(path);
+    if (!text) continue;
     auto summary = read_game_file(*text);
     if (!summary) continue;
     files.push_back(PlannerFile{path, std::move(*text), std::move(summary->title), std::move(summary->stage_name),
@@ -256,6 +224,12 @@ CommandAnswer changed(CommandHost& host, Result<void> done) {
 }
 
 }  // namespace
+
+std::optional<fs::path> game_builds_folder() {
+  auto documents = game_documents_dir();
+  if (!documents) return std::nullopt;
+  return *documents / "BuildPlanner";
+}
 
 std::string safe_file_name(std::string_view name) {
   if (name.size() >= 6 && name.ends_with(".build")) name.remove_suffix(6);

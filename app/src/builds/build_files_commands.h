@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ CommandAnswer build_files_rename_command(CommandHost& host, const CommandCall& c
 CommandAnswer build_files_remove_command(CommandHost& host, const CommandCall& call);
 // `build_files_folder`: opens the planner folder in the file manager.
 CommandAnswer build_files_folder_command(CommandHost& host, const CommandCall& call);
+
+// The game's build-planner folder: "BuildPlanner" of the game's documents
+// folder; none when that can't be found.
+std::optional<std::filesystem::path> game_builds_folder();
 
 // The file name a build file is stored under, without its ".build": no
 // characters that Windows refuses in names (the game reads the folder

@@ -11,6 +11,7 @@
 #include "builds/build_adding.h"
 #include "builds/build_code.h"
 #include "builds/build_download.h"
+#include "builds/build_files_commands.h"
 #include "builds/build_sites.h"
 #include "builds/build_identity.h"
 #include "builds/build_names.h"
@@ -65,10 +66,10 @@ CommandAnswer added_answer(const Result<void>& added) {
 }  // namespace
 
 std::vector<Build> find_game_builds() {
-  std::optional<fs::path> documents = game_documents_dir();
-  if (!documents) return {};
+  std::optional<fs::path> folder = game_builds_folder();
+  if (!folder) return {};
   std::vector<std::string> texts;
-  for (const fs::path& path : list_files(*documents / "BuildPlanner", "build", kPlannerDepth)) {
+  for (const fs::path& path : list_files(*folder, "build", kPlannerDepth)) {
     if (std::optional<std::string> text = read_text_file(path)) texts.push_back(std::move(*text));
   }
   std::vector<std::string_view> views(texts.begin(), texts.end());
