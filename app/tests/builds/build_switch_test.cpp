@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -378,13 +379,16 @@ class HeldSettingsWrite {
  public:
   explicit HeldSettingsWrite(const fs::path& temp) : temp_(temp) { EXPECT_EQ(mkfifo(temp.c_str(), 0600), 0); }
 
-  // Waits for the write to begin, runs `meanwhile`, then takes what the
-  // writer sends, so that its flush fails and the write with it.
-  template <class F>
-  std::thread hold(F meanwhile) {
-    return std::thread([this, meanwhile] {
-      const int fd = open(temp_.c_str(), O_RDONLY);
+  // Once `ready` holds, runs `meanwhile`, then lets the writer open the
+  // pipe and takes what it sends; its flush fails and the write with it.
+  // The writer waits in its open until then, so nothing it does after the
+  // failed write can come before `meanwhile`.
+  template <class Ready, class F>
+  std::thread hold(Ready ready, F meanwhile) {
+    return std::thread([this, ready, meanwhile] {
+      for (int i = 0; i < 1000 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       meanwhile();
+      const int fd = open(temp_.c_str(), O_RDONLY);
       char buffer[4096];
       while (fd >= 0 && read(fd, buffer, sizeof buffer) > 0) {
       }
@@ -404,7 +408,8 @@ TEST(BuildSwitch, AnUndoThatCannotBeWrittenStillFollowsTheSettings) {
 
   HeldSettingsWrite held(w.data_ / "config.json.tmp");
   // Once builds.json holds the switch, its undo can no longer be written.
-  std::thread reader = held.hold([&w] { fs::create_directories(w.data_ / "builds.json.new"); });
+  std::thread reader = held.hold([&] { return slurp(w.builds_file()) != before; },
+                                 [&w] { fs::create_directories(w.data_ / "builds.json.new"); });
   EXPECT_EQ(w.switch_to(2).body, kSaveFailedText);
   reader.join();
 
