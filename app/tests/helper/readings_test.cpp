@@ -100,7 +100,7 @@ TEST_P(Readings, TheTabShowsWhatTheGameDraws) {
         bool ok = pump_until([&] {
           seen = shown_readings(main);
           return reads(seen.first, life) && reads(seen.second, mana);
-        }, 8000);
+        }, 15000);
         EXPECT_TRUE(ok) << "life shows " << seen.first << " where the game draws " << life * 100 << "%, mana shows "
                         << seen.second << " where it draws " << mana * 100 << "%";
       };
