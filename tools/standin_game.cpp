@@ -7,7 +7,8 @@
 // ("PathOfExile_x64.exe") so it is found like the game.
 //
 // Options: --title TEXT (default "Path of Exile 2"), --size WxH (default
-// 800x600), --picture FILE, --hud LIFE MANA, --item FILE.
+// 800x600), --picture FILE, --hud LIFE MANA, --item FILE, --stash-limit N
+// (default 50).
 //
 // Commands on standard input, one per line: "hud LIFE MANA", "picture FILE",
 // "title TEXT", "minimize", "item FILE", "item plain FILE", "item none",
@@ -29,9 +30,17 @@
 //   copy refused                      (the server kept another owner)
 //   drawn                             (after a command redrew the picture)
 //   item ready | item unreadable      (after an item command)
+//   stash focus | stash TEXT | stash refused
 // The chat input works like the game's: Enter opens it (and sends and closes
 // it when open), Esc closes it, Ctrl+A selects its text so that the next
 // paste replaces it, Ctrl+V pastes the clipboard's text.
+//
+// The stash search box works like the game's: Ctrl+F puts the keys into it
+// ("stash focus"), Ctrl+A selects its text, Backspace deletes the selection
+// or the last character, Ctrl+V puts the clipboard's text in place of the
+// selection, and Enter leaves the box ("stash TEXT", the text it keeps)
+// without opening the chat. A paste that would make the text longer than
+// the limit (in characters) inserts nothing ("stash refused").
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -85,6 +94,19 @@ bool read_item(const std::string& path, std::string& out) {
   return true;
 }
 
+// The characters of a UTF-8 text: its bytes that start one.
+std::size_t characters(const std::string& text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+// Takes the text's last character away, all of its bytes.
+void drop_last_character(std::string& text) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+  if (!text.empty()) text.pop_back();
+}
+
 // A reader may close its window before the answer reaches it.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
@@ -105,6 +127,10 @@ struct Game {
   bool chat_open = false;
   bool chat_selected = false;
   std::string chat;
+  bool stash_focused = false;
+  bool stash_selected = false;
+  std::string stash;  // the stash search box's text, kept when it loses the keys
+  std::size_t stash_limit = 50;
   CopyKey copy_key = CopyKey::none;
   std::string item;    // the text a copy puts on the clipboard
   std::string copied;  // the text of the last copy, served while we own the clipboard
@@ -170,7 +196,26 @@ struct Game {
     if (!down) return;
     bool ctrl = (e.state & ControlMask) != 0;
     bool alt = (e.state & Mod1Mask) != 0;
-    if (sym == XK_Return || sym == XK_KP_Enter) {
+    // Only Ctrl+F: the program's own stash key, Ctrl+Shift+F, must not
+    // look like the game's when it reaches the game.
+    if (ctrl && !alt && (e.state & ShiftMask) == 0 && sym == XK_f) {
+      stash_focused = true;
+      stash_selected = false;
+      say("stash focus");
+    } else if (stash_focused && !ctrl && (sym == XK_Return || sym == XK_KP_Enter)) {
+      stash_focused = false;
+      stash_selected = false;
+      say("stash " + stash);
+    } else if (stash_focused && ctrl && sym == XK_a) {
+      stash_selected = true;
+    } else if (stash_focused && !ctrl && sym == XK_BackSpace) {
+      if (stash_selected) {
+        stash.clear();
+      } else {
+        drop_last_character(stash);
+      }
+      stash_selected = false;
+    } else if (sym == XK_Return || sym == XK_KP_Enter) {
       if (chat_open) {
         say("chat sent " + chat);
         chat_open = false;
@@ -263,7 +308,15 @@ struct Game {
     std::string text = data ? std::string(reinterpret_cast<char*>(data), count) : std::string();
     if (data) XFree(data);
     say("paste " + text);
-    if (chat_open) {
+    if (stash_focused) {
+      std::string next = (stash_selected ? std::string() : stash) + text;
+      if (characters(next) > stash_limit) {
+        say("stash refused");
+      } else {
+        stash = std::move(next);
+        stash_selected = false;
+      }
+    } else if (chat_open) {
       if (chat_selected) chat.clear();
       chat_selected = false;
       chat += text;
@@ -349,6 +402,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       game.copy_key = CopyKey::advanced;
+    } else if (a == "--stash-limit" && i + 1 < argc) {
+      char* end = nullptr;
+      long limit = std::strtol(argv[++i], &end, 10);
+      if (*argv[i] == 0 || *end != 0 || limit < 0) {
+        std::fprintf(stderr, "bad stash limit %s\n", argv[i]);
+        return 2;
+      }
+      game.stash_limit = static_cast<std::size_t>(limit);
     } else if (a == "--hud" && i + 2 < argc) {
       game.life = std::atof(argv[++i]);
       game.mana = std::atof(argv[++i]);

@@ -167,26 +167,35 @@ void OverlayRecapUpkeep::place_overlay(const StatusPassInput& input, bool shown,
   }
 }
 
-void OverlayRecapUpkeep::apply_overlay() {
-  OverlayView view = overlay_view_of(shared_);
-  bool changed = shared_.overlay.overlay_state.with([&](OverlayState& state) {
+void OverlayRecapUpkeep::apply_overlay() { brindlet::apply_overlay(shared_, events_, window_); }
+
+namespace {
+
+// Sends the newest stored view, which may be newer than the one whose change
+// asked for it, and lets clicks through while nothing on the overlay wants
+// them.
+void emit_overlay(Shared& shared, EventSender& events, OverlayWindowShell* window) {
+  auto view = shared.overlay.overlay_state.with([](const OverlayState& state) { return state.last_view; });
+  if (!view) return;
+  if (window) window->set_overlay_passes_clicks(!view->editing && !view->notes && !view->stash);
+  (void)emit_text(events, "overlay", write_overlay_view(*view));
+}
+
+}  // namespace
+
+void apply_overlay(Shared& shared, EventSender& events, OverlayWindowShell* window) {
+  OverlayView view = overlay_view_of(shared);
+  bool changed = shared.overlay.overlay_state.with([&](OverlayState& state) {
     if (state.last_view && *state.last_view == view) return false;
     state.last_view = std::move(view);
     return true;
   });
   if (!changed) return;
-  if (window_) {
-    window_->on_main_thread([this] { emit_overlay(); });
+  if (window) {
+    window->on_main_thread([&shared, &events, window] { emit_overlay(shared, events, window); });
   } else {
-    emit_overlay();
+    emit_overlay(shared, events, window);
   }
-}
-
-void OverlayRecapUpkeep::emit_overlay() {
-  auto view = shared_.overlay.overlay_state.with([](const OverlayState& state) { return state.last_view; });
-  if (!view) return;
-  if (window_) window_->set_overlay_passes_clicks(!view->editing && !view->notes && !view->stash);
-  (void)emit_text(events_, "overlay", write_overlay_view(*view));
 }
 
 }  // namespace brindlet

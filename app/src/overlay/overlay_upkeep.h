@@ -29,6 +29,12 @@ OverlayFrame overlay_frame_over(ScreenPoint origin, std::int32_t width, std::int
 // Builds the overlay page's view from the shared state.
 OverlayView overlay_view_of(Shared& shared);
 
+// Builds the view and, when it differs from the last one handed to the
+// pages, stores it and sends it as "overlay" from the main thread (from the
+// calling thread when `window` is null), setting whether the overlay lets
+// clicks through. Any thread may call it, holding no lock of Shared.
+void apply_overlay(Shared& shared, EventSender& events, OverlayWindowShell* window);
+
 class OverlayRecapUpkeep final : public OverlayUpkeep {
  public:
   // `window` is null when there is no overlay window: the view is then sent
@@ -53,7 +59,6 @@ class OverlayRecapUpkeep final : public OverlayUpkeep {
   void read_bar(const StatusPassInput& input);
   PanelNeed decide_recap(bool recap_on);
   void place_overlay(const StatusPassInput& input, bool shown, const PanelNeed& panels);
-  void emit_overlay();
 
   Shared& shared_;
   Platform& platform_;

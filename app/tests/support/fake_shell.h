@@ -38,6 +38,7 @@ class FakeShell : public ShellServices {
     ++tray_retitled;
   }
   PriceWindowShell* price_window() override { return price; }
+  OverlayWindowShell* overlay_window() override { return overlay; }
 
   std::mutex lock;
   std::set<std::string> refused;
@@ -46,6 +47,7 @@ class FakeShell : public ShellServices {
   std::map<std::string, std::function<void()>> handlers;
   int tray_retitled = 0;
   PriceWindowShell* price = nullptr;  // e.g. a FakePriceWindow; null: no price window
+  OverlayWindowShell* overlay = nullptr;  // null: no overlay window
 };
 
 }  // namespace brindlet

@@ -96,17 +96,31 @@ std::size_t StandinGame::line_count() const {
 
 std::optional<std::string> StandinGame::wait_for(const std::string& prefix, std::size_t from,
                                                  std::chrono::milliseconds timeout) {
+  return wait_for_line([&](const std::string& line) { return line.starts_with(prefix); }, from, timeout);
+}
+
+std::optional<std::string> StandinGame::wait_for_stash_text(std::size_t from, std::chrono::milliseconds timeout) {
+  const std::string prefix = "stash ";
+  auto line = wait_for_line(
+      [&](const std::string& l) { return l.starts_with(prefix) && l != "stash focus" && l != "stash refused"; },
+      from, timeout);
+  if (!line) return std::nullopt;
+  return line->substr(prefix.size());
+}
+
+std::optional<std::string> StandinGame::wait_for_line(const std::function<bool(const std::string&)>& wanted,
+                                                      std::size_t from, std::chrono::milliseconds timeout) {
   std::unique_lock guard(lock_);
   auto deadline = std::chrono::steady_clock::now() + timeout;
   std::size_t seen = from;
   while (true) {
     for (; seen < lines_.size(); ++seen) {
-      if (lines_[seen].rfind(prefix, 0) == 0) return lines_[seen];
+      if (wanted(lines_[seen])) return lines_[seen];
     }
     if (ended_) return std::nullopt;
     if (changed_.wait_until(guard, deadline) == std::cv_status::timeout) {
       for (; seen < lines_.size(); ++seen) {
-        if (lines_[seen].rfind(prefix, 0) == 0) return lines_[seen];
+        if (wanted(lines_[seen])) return lines_[seen];
       }
       return std::nullopt;
     }

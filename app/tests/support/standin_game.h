@@ -60,12 +60,20 @@ class StandinGame {
   std::optional<std::string> wait_for(const std::string& prefix, std::size_t from = 0,
                                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
   std::size_t line_count() const;
+  // The stash search box's text from the first "stash TEXT" line after the
+  // first `from` lines: what the box held when Enter left it. The lines
+  // "stash focus" and "stash refused" are not texts, so a box holding
+  // exactly "focus" or "refused" cannot be read this way.
+  std::optional<std::string> wait_for_stash_text(std::size_t from = 0,
+                                                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
   // Ends the process (SIGTERM, then SIGKILL) and waits for it.
   void stop();
 
  private:
   void read_output(int fd);
+  std::optional<std::string> wait_for_line(const std::function<bool(const std::string&)>& wanted, std::size_t from,
+                                           std::chrono::milliseconds timeout);
   bool item_command(const std::string& command);
 
   pid_t pid_ = -1;

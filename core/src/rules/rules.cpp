@@ -143,6 +143,10 @@ std::optional<double> condition_level(const Condition& c) {
   return std::nullopt;
 }
 
+void set_condition_level(Condition& c, double level) {
+  if (auto* g = main_condition(c)) g->below = level;
+}
+
 Result<Condition> read_condition(const Json& value) {
   if (value.is_object()) {
     auto tag = value.find("kind");

@@ -98,6 +98,10 @@ Condition::Globe* main_condition(Condition& c);
 // The rule's level: `below` of the main condition, if there is one.
 std::optional<double> condition_level(const Condition& c);
 
+// Moves the rule's level: sets `below` of the main condition; a condition
+// without one is left as it is.
+void set_condition_level(Condition& c, double level);
+
 // Reads a parsed value; unknown keys are skipped, types are checked, ranges
 // are not.
 Result<Condition> read_condition(const Json& value);
