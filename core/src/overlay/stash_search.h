@@ -9,10 +9,10 @@
 namespace brindlet {
 
 struct StashRow {
-  std::string text;          // a mod text or any word; a "#" stands for the bounded number
+  std::string text;           // a mod text or any word; a "#" stands for the bounded number
   std::optional<double> min;  // lower bound of the number, none when not set
   std::optional<double> max;  // upper bound of the number, none when not set
-  bool negated = false;      // "not": the item must not match this row
+  bool negated = false;       // "not": the item must not match this row
 
   bool operator==(const StashRow&) const = default;
 };

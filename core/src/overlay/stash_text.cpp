@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 
 #include "base/ascii_text.h"
 #include "base/unicode_text.h"
@@ -142,10 +143,21 @@ std::optional<std::string_view> shortest_unique_window(const std::vector<std::st
   return std::nullopt;
 }
 
+// The pieces one after another. (Adding a literal and a string with "+"
+// makes GCC 12 warn of overlapping copies that cannot happen.)
+std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view piece : pieces) out.append(piece);
+  return out;
+}
+
 std::string digit_class(int a, int b) {
   if (a == 0 && b == 9) return "\\d";
   if (a == b) return std::to_string(a);
-  return "[" + std::to_string(a) + "-" + std::to_string(b) + "]";
+  return concat({"[", std::to_string(a), "-", std::to_string(b), "]"});
 }
 
 std::string repeated(std::string_view unit, std::size_t times) {
@@ -172,7 +184,7 @@ std::size_t digit_count(std::uint64_t value) {
 // The rest of the lower bound's own whole number, when it has tenths.
 std::optional<std::string> tenths_tail(std::uint64_t tenths) {
   if (tenths % 10 == 0) return std::nullopt;
-  return std::to_string(tenths / 10) + "\\." + digit_class(static_cast<int>(tenths % 10), 9) + "\\d*";
+  return concat({std::to_string(tenths / 10), "\\.", digit_class(static_cast<int>(tenths % 10), 9), "\\d*"});
 }
 
 // The `n`-digit strings from `a` to `b`, leading zeros allowed.
@@ -187,7 +199,7 @@ void same_length_terms(std::uint64_t a, std::uint64_t b, std::size_t n, std::vec
   const std::uint64_t ra = a % p;
   const std::uint64_t rb = b % p;
   const auto with_front = [&out](std::uint64_t digit, std::vector<std::string> tails) {
-    for (std::string& tail : tails) out.push_back(std::to_string(digit) + tail);
+    for (std::string& tail : tails) out.push_back(concat({std::to_string(digit), tail}));
   };
   const auto terms_of = [n](std::uint64_t from, std::uint64_t to) {
     std::vector<std::string> tails;
@@ -201,16 +213,16 @@ void same_length_terms(std::uint64_t a, std::uint64_t b, std::size_t n, std::vec
   std::vector<std::string> low_part;
   std::vector<std::string> high_part;
   if (ra != 0) {
-    for (std::string& tail : terms_of(ra, p - 1)) low_part.push_back(std::to_string(high) + tail);
+    for (std::string& tail : terms_of(ra, p - 1)) low_part.push_back(concat({std::to_string(high), tail}));
     high += 1;
   }
   if (rb < p - 1) {
-    for (std::string& tail : terms_of(0, rb)) high_part.push_back(std::to_string(low) + tail);
+    for (std::string& tail : terms_of(0, rb)) high_part.push_back(concat({std::to_string(low), tail}));
     low -= 1;
   }
   out.insert(out.end(), low_part.begin(), low_part.end());
   if (high <= low) {
-    out.push_back(digit_class(static_cast<int>(high), static_cast<int>(low)) + repeated("\\d", n - 1));
+    out.push_back(concat({digit_class(static_cast<int>(high), static_cast<int>(low)), repeated("\\d", n - 1)}));
   }
   out.insert(out.end(), high_part.begin(), high_part.end());
 }
@@ -235,9 +247,9 @@ std::string number_term(std::string_view t, const OtherTexts& others, const Stas
   const std::size_t g = t.find('#');
   const std::vector<std::size_t> starts = char_starts(t);
   // The index of the "#" among the characters.
-  const auto hash_index =
-      static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), g) - starts.begin());
-  const std::string_view before = hash_index == 0 ? std::string_view() : t.substr(starts[hash_index - 1], g - starts[hash_index - 1]);
+  const auto hash_index = static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), g) - starts.begin());
+  const std::string_view before =
+      hash_index == 0 ? std::string_view() : t.substr(starts[hash_index - 1], g - starts[hash_index - 1]);
   std::string_view suffix = t.substr(g + 1);
   std::string_view prefix;
 
@@ -279,7 +291,7 @@ std::string number_term(std::string_view t, const OtherTexts& others, const Stas
     if (rest.size() >= 4) {
       const auto window = shortest_unique_window({rest}, others, rest.size());
       if (window && suffix.find('#') == std::string_view::npos && first.size() + window->size() + 2 < suffix.size()) {
-        suffix_part = escape_stash_regex(first) + ".*" + escape_stash_regex(*window);
+        suffix_part = concat({escape_stash_regex(first), ".*", escape_stash_regex(*window)});
       }
     }
   }
@@ -394,27 +406,30 @@ std::optional<StashNumber> number_range_term(std::optional<double> min, std::opt
     const auto b = static_cast<int>(t_hi % 10);
     const std::string top = std::to_string(whole);
     if (a != 0 && n == whole) {
-      if (static_cast<int>(a) < b) alternatives.push_back(top + "\\." + digit_class(static_cast<int>(a), b - 1) + "\\d*");
-      alternatives.push_back(top + "\\." + std::to_string(b) + "0*");
+      if (static_cast<int>(a) < b)
+        alternatives.push_back(concat({top, "\\.", digit_class(static_cast<int>(a), b - 1), "\\d*"}));
+      alternatives.push_back(concat({top, "\\.", std::to_string(b), "0*"}));
     } else {
       if (auto tail = tenths_tail(t_lo)) alternatives.push_back(*tail);
-      if (first < whole) alternatives.push_back("(" + joined(integer_range_terms(first, whole - 1), "|") + ")(\\.\\d+)?");
+      if (first < whole)
+        alternatives.push_back(concat({"(", joined(integer_range_terms(first, whole - 1), "|"), ")(\\.\\d+)?"}));
       if (first <= whole) {
-        alternatives.push_back(top + "(\\.0+)?");
+        alternatives.push_back(concat({top, "(\\.0+)?"}));
         if (b != 0) {
-          alternatives.push_back(top + "\\." + digit_class(0, b - 1) + "\\d*");
-          alternatives.push_back(top + "\\." + std::to_string(b) + "0*");
+          alternatives.push_back(concat({top, "\\.", digit_class(0, b - 1), "\\d*"}));
+          alternatives.push_back(concat({top, "\\.", std::to_string(b), "0*"}));
         }
       }
     }
-    return StashNumber{"(" + joined(alternatives, "|") + ")", true, true};
+    return StashNumber{concat({"(", joined(alternatives, "|"), ")"}), true, true};
   }
   if (!has_lower) return std::nullopt;
   if (auto tail = tenths_tail(t_lo)) alternatives.push_back(*tail);
   const std::size_t digits = digit_count(first);
-  for (std::string& term : integer_range_terms(first, power_of_ten(digits) - 1)) alternatives.push_back(std::move(term));
+  for (std::string& term : integer_range_terms(first, power_of_ten(digits) - 1))
+    alternatives.push_back(std::move(term));
   alternatives.push_back(repeated("\\d", digits + 1));
-  return StashNumber{"(" + joined(alternatives, "|") + ")[.\\d]*", t_lo % 10 != 0 || t_lo < 100, false};
+  return StashNumber{concat({"(", joined(alternatives, "|"), ")[.\\d]*"}), t_lo % 10 != 0 || t_lo < 100, false};
 }
 
 std::vector<std::string> stash_terms(const StashSearch& search, const std::vector<std::string>& known, bool compact,
@@ -435,8 +450,8 @@ std::string join_stash_terms(const StashSearch& search, const std::vector<std::s
   if (search.any && !plain.empty()) plain = {joined(plain, "|")};
   std::vector<std::string> quoted;
   quoted.reserve(plain.size() + negated.size());
-  for (const std::string& term : plain) quoted.push_back("\"" + term + "\"");
-  for (const std::string& term : negated) quoted.push_back("\"!" + term + "\"");
+  for (const std::string& term : plain) quoted.push_back(concat({"\"", term, "\""}));
+  for (const std::string& term : negated) quoted.push_back(concat({"\"!", term, "\""}));
   return joined(quoted, " ");
 }
 

@@ -62,7 +62,9 @@ TEST(IntegerRangeTerms, JoinedTheyMatchNoOtherNumber) {
     for (std::uint64_t b : ends) {
       if (a > b) continue;
       std::string alternatives;
-      for (const std::string& term : integer_range_terms(a, b)) alternatives += (alternatives.empty() ? "" : "|") + term;
+      for (const std::string& term : integer_range_terms(a, b)) {
+        alternatives += (alternatives.empty() ? "" : "|") + term;
+      }
       const std::regex whole("^(" + alternatives + ")$");
       for (std::uint64_t v = 0; v <= 2100; ++v) {
         if (v > 120 && v % 7 != 0 && v != a && v != b && v != a - 1 && v != b + 1) continue;
@@ -139,13 +141,27 @@ std::vector<std::string> written_forms(std::int64_t hundredths) {
 // digit-count boundaries.
 TEST(NumberRangeTerm, AcceptsExactlyTheWidenedRange) {
   const std::vector<GridBound> grid = {
-      {0, 0, 0},        {0.05, 0, 1},          {0.1, 1, 1},        {0.25, 2, 3},        {1, 10, 10},
-      {2.5, 25, 25},    {2.55, 25, 26},        {9.9, 99, 99},      {9.95, 99, 100},     {10, 100, 100},
-      {12.34, 123, 124}, {99.99, 999, 1000},   {100, 1000, 1000},  {150, 1500, 1500},   {999.9, 9999, 9999},
-      {1000, 10000, 10000}, {1999.99, 19999, 20000}, {2000, 20000, 20000},
+      {0, 0, 0},
+      {0.05, 0, 1},
+      {0.1, 1, 1},
+      {0.25, 2, 3},
+      {1, 10, 10},
+      {2.5, 25, 25},
+      {2.55, 25, 26},
+      {9.9, 99, 99},
+      {9.95, 99, 100},
+      {10, 100, 100},
+      {12.34, 123, 124},
+      {99.99, 999, 1000},
+      {100, 1000, 1000},
+      {150, 1500, 1500},
+      {999.9, 9999, 9999},
+      {1000, 10000, 10000},
+      {1999.99, 19999, 20000},
+      {2000, 20000, 20000},
   };
-  std::vector<std::int64_t> fixed = {0, 1, 9, 10, 50, 99, 100, 101, 999, 1000, 1001, 9999, 10000, 99999, 100000,
-                                     199999, 200000, 200001, 999999, 1234567};
+  std::vector<std::int64_t> fixed = {0,    1,    9,     10,    50,     99,     100,    101,    999,    1000,
+                                     1001, 9999, 10000, 99999, 100000, 199999, 200000, 200001, 999999, 1234567};
   std::vector<std::optional<GridBound>> bounds = {std::nullopt};
   for (const GridBound& b : grid) bounds.emplace_back(b);
   int checked = 0;
@@ -153,14 +169,15 @@ TEST(NumberRangeTerm, AcceptsExactlyTheWidenedRange) {
     for (const auto& hi : bounds) {
       const auto number = number_range_term(lo ? Bound(lo->value) : kNone, hi ? Bound(hi->value) : kNone);
       // Widened, in hundredths; a min below a tenth is no lower bound.
-      std::optional<std::int64_t> low = lo && lo->floor_tenths > 0 ? std::optional(lo->floor_tenths * 10) : std::nullopt;
+      std::optional<std::int64_t> low =
+          lo && lo->floor_tenths > 0 ? std::optional(lo->floor_tenths * 10) : std::nullopt;
       std::optional<std::int64_t> high = hi ? std::optional(hi->ceil_tenths * 10) : std::nullopt;
       if (lo && hi && lo->value > hi->value) {
         low = hi->floor_tenths > 0 ? std::optional(hi->floor_tenths * 10) : std::nullopt;
         high = lo->ceil_tenths * 10;
       }
       SCOPED_TRACE(::testing::Message() << "min " << (lo ? std::to_string(lo->value) : "none") << ", max "
-                                      << (hi ? std::to_string(hi->value) : "none"));
+                                        << (hi ? std::to_string(hi->value) : "none"));
       if (!low && !high) {
         EXPECT_EQ(number, std::nullopt);
         continue;
@@ -206,7 +223,7 @@ TEST(NormaliseStashText, KeepsTheComparedForm) {
       {"Local not at the end", "A (Local) ring", "a (local) ring"},
       {"Local without its space", "Armour(Local)", "armour(local)"},
       {"a lower-case local ending stays", "Armour (local)", "armour (local)"},
-      {"full lower-casing", "\xC4\xB0" "CE \xC3\x84" "X \xE1\xBA\x9E", "i\xCC\x87" "ce \xC3\xA4" "x \xC3\x9F"},
+      {"full lower-casing", "\u0130CE \u00C4X \u1E9E", "i\u0307ce \u00E4x \u00DF"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) {
@@ -244,8 +261,7 @@ TEST(StashSearchText, GoldenTexts) {
   };
   const std::vector<std::string> none;
   const Case cases[] = {
-      {"the item level from 80", search_of({row("Item Level: #", 80)}), none,
-       R"x("m level: ([8-9]\d|\d\d\d)[.\d]*")x"},
+      {"the item level from 80", search_of({row("Item Level: #", 80)}), none, R"x("m level: ([8-9]\d|\d\d\d)[.\d]*")x"},
       {"the item level from 3 to 12, bounded on the right", search_of({row("Item Level: #", 3, 12)}), none,
        R"x("m level: (([3-9]|1[0-1])(\.\d+)?|12(\.0+)?)($|[^.\d])")x"},
       {"no rows", search_of({}), none, ""},
@@ -335,12 +351,12 @@ TEST(StashSearchText, CompactOnlyPastTheBox) {
   // forms are weighed in bytes.
   const auto filled = [&](std::size_t letters) {
     std::string filler;
-    for (std::size_t i = 0; i < letters; ++i) filler += "\xC3\x89";  // É
+    for (std::size_t i = 0; i < letters; ++i) filler += "\u00C9";
     return search_of({bow, row(filler)});
   };
   const auto filler_term = [](std::size_t letters) {
     std::string term = "\"";
-    for (std::size_t i = 0; i < letters; ++i) term += "\xC3\xA9";  // é
+    for (std::size_t i = 0; i < letters; ++i) term += "\u00E9";
     return term + "\"";
   };
   // 53 characters for the bow's term, a space, and the filler's quotes.
@@ -380,8 +396,11 @@ std::string required_piece(std::string_view term) {
   for (std::size_t i = 0; i < term.size(); ++i) {
     const char c = term[i];
     if (in_class) {
-      if (c == '\\') ++i;
-      else if (c == ']') in_class = false;
+      if (c == '\\') {
+        ++i;
+      } else if (c == ']') {
+        in_class = false;
+      }
       continue;
     }
     if (c == '[' || c == '(' || c == ')') {
