@@ -1,4 +1,5 @@
-// The stash search text of a six-row search against the trade site's full
+// The stash search text of a six-row search (in the stat list's own
+// wordings, as the pages fill the rows) against the trade site's full
 // English stat list, in its plain and compact forms, and the known mod
 // texts built from that list (once for every stash text or stash view).
 #include <benchmark/benchmark.h>
@@ -32,10 +33,10 @@ const StashSearch& six_rows() {
   static const StashSearch search{"Boots",
                                   false,
                                   {
-                                      {"+# to maximum Life", 70, std::nullopt, false},
-                                      {"+#% to Fire Resistance", 30, std::nullopt, false},
-                                      {"+#% to Cold Resistance", 30, std::nullopt, false},
-                                      {"+#% to Lightning Resistance", 25, 45, false},
+                                      {"# to maximum Life", 70, std::nullopt, false},
+                                      {"#% to Fire Resistance", 30, std::nullopt, false},
+                                      {"#% to Cold Resistance", 30, std::nullopt, false},
+                                      {"#% to Lightning Resistance", 25, 45, false},
                                       {"#% increased Movement Speed", 20, std::nullopt, false},
                                       {"Item Level: #", 80, std::nullopt, false},
                                   }};
