@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ inline constexpr std::string_view kListNotSavedText =
 // (a temporary file that was written stays). The data folder exists from
 // start-up and is never made here.
 Result<void> write_list_file(const std::filesystem::path& file, std::string_view bytes);
+
+// The next number of a list's counter `last` (a new id, or a note
+// picture's number), which becomes `last`; none when the counter has no
+// number left, and then `last` stays. A hand-edited counter at the top of
+// its range would otherwise hand out 0, the id of nothing, and then numbers
+// already in use.
+std::optional<std::uint64_t> draw_number(std::uint64_t& last);
 
 // A new id as the page receives it: a JSON number in plain decimal digits.
 std::string next_id_text(std::uint64_t id);

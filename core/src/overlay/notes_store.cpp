@@ -1,7 +1,6 @@
 #include "overlay/notes_store.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "base/store_file.h"
@@ -53,13 +52,6 @@ NotesStore load_notes(const std::filesystem::path& settings_path) {
   store.notes = std::move(*notes);
   store.file = file;
   return store;
-}
-
-std::optional<std::uint64_t> draw_number(Notes& notes) {
-  // A hand-edited `last` at the top of the range would hand out 0, the id of
-  // no note, and then numbers already in use.
-  if (notes.last == std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
-  return ++notes.last;
 }
 
 Result<void> write_notes(NotesStore& store, Notes next) {

@@ -84,11 +84,6 @@ std::filesystem::path notes_pictures_folder(const std::filesystem::path& setting
 // (unread, never written). The picture folder is not looked at.
 NotesStore load_notes(const std::filesystem::path& settings_path);
 
-// The next number of the counter (a note id or a picture number), which
-// becomes `last`; none when the counter has no number left, and then
-// `last` stays.
-std::optional<std::uint64_t> draw_number(Notes& notes);
-
 // Writes `next` to the store's file (write_list_file); only then does
 // `next` take the store's place. Fails with kListUnreadText when the store
 // is unread (nothing written), and with kListNotSavedText when the write or

@@ -124,20 +124,20 @@ TEST(NotesStore, NoteIdsAndPictureNumbersComeFromOneCounter) {
   // A note, a picture in it, another note: as the commands do it, each a
   // change saved on its own.
   Notes copy = store.notes;
-  auto first = draw_number(copy);
+  auto first = draw_number(copy.last);
   ASSERT_TRUE(first);
   copy.all.push_back(Note{*first, "", "", {}});
   copy.open = *first;
   ASSERT_TRUE(write_notes(store, copy));
 
   copy = store.notes;
-  auto picture = draw_number(copy);
+  auto picture = draw_number(copy.last);
   ASSERT_TRUE(picture);
   copy.all[0].pictures.push_back(std::to_string(*picture) + ".png");
   ASSERT_TRUE(write_notes(store, copy));
 
   copy = store.notes;
-  auto second = draw_number(copy);
+  auto second = draw_number(copy.last);
   ASSERT_TRUE(second);
   copy.all.push_back(Note{*second, "", "", {}});
   copy.open = *second;
@@ -152,12 +152,12 @@ TEST(NotesStore, NoteIdsAndPictureNumbersComeFromOneCounter) {
 TEST(NotesStore, TheCounterOnlyMovesForwardAndNeverHandsOutZero) {
   Notes notes = *read_notes(R"({"last":5,"all":[{"id":1},{"id":5}]})");
   notes.all.pop_back();
-  EXPECT_EQ(draw_number(notes), 6u);
+  EXPECT_EQ(draw_number(notes.last), 6u);
   EXPECT_EQ(notes.last, 6u);
 
   // A hand-edited counter at the end of its range has no number left.
   notes.last = std::numeric_limits<std::uint64_t>::max();
-  EXPECT_EQ(draw_number(notes), std::nullopt);
+  EXPECT_EQ(draw_number(notes.last), std::nullopt);
   EXPECT_EQ(notes.last, std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(next_id_text(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
 }
