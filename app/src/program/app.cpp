@@ -9,6 +9,8 @@
 #include "builds/builds_file.h"
 #include "builds/price_builds.h"
 #include "helper/engine.h"
+#include "overlay/notes_store.h"
+#include "overlay/stash_store.h"
 #include "recap/game_log.h"
 #include "platform/paste.h"
 #include "platform/paths.h"
@@ -94,6 +96,8 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   }
   load_search_stores(*shared);
   shared->builds.builds_store.replace(load_builds(settings_path.parent_path()));
+  shared->overlay.stash_store.replace(load_stashes(settings_path.parent_path()));
+  shared->overlay.notes_store.replace(load_notes(settings_path));
   shared->trade.builds = std::make_shared<PriceBuilds>(shared->builds);
   shared->recap.progress_store.replace(load_run_store(settings_path.parent_path() / "progress.json"));
   auto [sound_sender, sound_receiver] = make_channel<SoundMessage>();

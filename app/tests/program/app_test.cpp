@@ -187,6 +187,59 @@ TEST(App, SetupLoadsBuildsJsonBeforeAnyCommand) {
   fs::remove_all(data);
 }
 
+// Each list is read once, before any command: a file that is there but
+// can't be read leaves its list unread, and start-up writes none of them.
+TEST(App, SetupLoadsTheStashSearchesAndTheNotesBeforeAnyCommand) {
+  fs::path data = fs::temp_directory_path() / ("brindlet-lists-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  fs::create_directories(data / "app.brindlet");
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const fs::path stash_file = data / "app.brindlet" / "stash-searches.json";
+  const fs::path notes_file = data / "app.brindlet" / "notes.json";
+  struct Case {
+    const char* what;
+    const char* stash_text;  // nothing: no file
+    const char* notes_text;  // nothing: no file
+    std::size_t searches;
+    std::size_t notes;
+    bool writable;
+  } cases[] = {
+      {"no files", nullptr, nullptr, 0, 0, true},
+      {"lists", R"({"last":2,"all":[{"id":2,"name":"Life"}]})", R"({"last":1,"open":1,"all":[{"id":1}]})", 1, 1,
+       true},
+      {"broken files", R"({"last":2,"all":[{"id":2,"name":"Life"})", R"({"last":1,"open":1,"all":[{"id":1}})", 0, 0,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(stash_file);
+    fs::remove(notes_file);
+    if (c.stash_text) std::ofstream(stash_file) << c.stash_text;
+    if (c.notes_text) std::ofstream(notes_file) << c.notes_text;
+    RecordingEventSender events;
+    FakeShell shell;
+    DesktopParts desktop = linux_desktop_parts(true);
+    Application app(events, shell, desktop);
+    ASSERT_TRUE(app.setup({"brindlet"}).ok());
+    StashStore stashes = app.shared()->overlay.stash_store.copy();
+    NotesStore notes = app.shared()->overlay.notes_store.copy();
+    EXPECT_EQ(stashes.stashes.all.size(), c.searches);
+    EXPECT_EQ(notes.notes.all.size(), c.notes);
+    EXPECT_EQ(stashes.file, c.writable ? std::optional<fs::path>(stash_file) : std::nullopt);
+    EXPECT_EQ(notes.file, c.writable ? std::optional<fs::path>(notes_file) : std::nullopt);
+    for (const auto& [file, text] : {std::pair{stash_file, c.stash_text}, std::pair{notes_file, c.notes_text}}) {
+      if (text) {
+        std::ifstream kept(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
+      } else {
+        EXPECT_FALSE(fs::exists(file));  // made by the first change
+      }
+      EXPECT_FALSE(fs::exists(fs::path(file).replace_extension("json.new")));
+    }
+  }
+  fs::remove_all(data);
+}
+
 TEST(App, SetupStartsTheLogThreadThatReadsTheGameFolderFile) {
   fs::path data = fs::temp_directory_path() / ("brindlet-setup-log-" + std::to_string(getpid()));
   fs::remove_all(data);

@@ -41,7 +41,8 @@ struct JsonEnum;
 // Records: specialise with `static constexpr std::string_view name` and
 // `static constexpr auto fields = std::make_tuple(json_field(...), ...)`.
 // A record whose array form must hold every field adds
-// `static constexpr bool exact_array = true;`.
+// `static constexpr bool exact_array = true;`; one read only from an object
+// adds `static constexpr bool object_only = true;`.
 template <class R>
 struct JsonFields;
 
@@ -364,7 +365,7 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
     std::string fault;
     if (v.is_object()) {
       std::apply([&](const auto&... f) { (read_member(v, f, out, fault) && ...); }, JsonFields<R>::fields);
-    } else if (v.is_array()) {
+    } else if (v.is_array() && !object_only()) {
       if (exact_array() && v.size() != kCount) {
         return fail(ErrorKind::unreadable, "invalid length " + std::to_string(v.size()) + ", expected struct " +
                     std::string(JsonFields<R>::name) + " with " + std::to_string(kCount) + " elements");
@@ -394,6 +395,14 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
   }
 
  private:
+  static constexpr bool object_only() {
+    if constexpr (requires { JsonFields<R>::object_only; }) {
+      return JsonFields<R>::object_only;
+    } else {
+      return false;
+    }
+  }
+
   static constexpr bool exact_array() {
     if constexpr (requires { JsonFields<R>::exact_array; }) {
       return JsonFields<R>::exact_array;

@@ -1,15 +1,21 @@
 // The overlay's part of the live state: where it lies over the game, what its
-// panels show and its window.
+// panels show and its window; and the two lists of the overlay tools, the
+// kept stash searches and the notes.
 //
-// | lock          | rank | guards                                               |
-// |---------------|------|------------------------------------------------------|
-// | overlay_state | 70   | the overlay's frame over the game, its hide delay,   |
-// |               |      | the panel flags, the typing generation, the last     |
-// |               |      | view sent and the page's clickable areas             |
+// | lock          | rank  | guards                                              |
+// |---------------|-------|-----------------------------------------------------|
+// | overlay_state | 70    | the overlay's frame over the game, its hide delay,  |
+// |               |       | the panel flags, the typing generation, the last    |
+// |               |       | view sent and the page's clickable areas            |
+// | stash_store   | alone | the kept stash searches and stash-searches.json;    |
+// |               |       | held for a whole look, or a whole check, copy,      |
+// |               |       | change and write of the file                        |
+// | notes_store   | alone | the notes and notes.json, held the same way; a new  |
+// |               |       | picture's file is written under it too              |
 //
 // Order: the price check lock -> the stash typing lock -> overlay_state.
-// Never held together with the game window or the run store, nor while
-// waiting or calling the window system.
+// overlay_state is never held together with the game window or the run
+// store, nor while waiting or calling the window system.
 #pragma once
 
 #include <atomic>
@@ -20,6 +26,8 @@
 #include "base/guarded.h"
 #include "base/lock_rank.h"
 #include "game/window_record.h"
+#include "overlay/notes_store.h"
+#include "overlay/stash_store.h"
 #include "recap/overlay_view.h"
 #include "screen/tick_inputs.h"
 
@@ -59,6 +67,11 @@ struct OverlayPart {
   // The overlay window's handle once the shell has made it; 0 before. The
   // point tests count it as part of the game.
   std::atomic<WindowHandle> overlay_window{0};
+
+  // Loaded by setup, before any window can run a command; never read from
+  // their files again, so a store that could not be read stays unread.
+  Guarded<StashStore> stash_store{{}, LockRank::alone, "stash_store"};
+  Guarded<NotesStore> notes_store{{}, LockRank::alone, "notes_store"};
 };
 
 }  // namespace brindlet

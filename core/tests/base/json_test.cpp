@@ -318,7 +318,26 @@ struct JsonFields<Pair> {
                                                  json_read_only("old", &Pair::old));
 };
 
+struct Tag {
+  std::string text;
+};
+
+template <>
+struct JsonFields<Tag> {
+  static constexpr std::string_view name = "Tag";
+  static constexpr bool object_only = true;
+  static constexpr auto fields = std::make_tuple(json_field("text", &Tag::text));
+};
+
 namespace {
+
+TEST(JsonRecord, ARecordReadOnlyFromAnObjectRefusesItsArrayForm) {
+  auto r = from_json_text<Tag>(R"({"text":"a"})");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->text, "a");
+  EXPECT_EQ(from_json_text<Tag>(R"(["a"])").error(), "invalid type: sequence, expected struct Tag");
+  EXPECT_EQ(from_json_text<Tag>("[]").error(), "invalid type: sequence, expected struct Tag");
+}
 
 TEST(JsonRecord, ExactArraysAndReadOnlyFields) {
   auto r = from_json_text<Pair>("[1, 2, 3]");
