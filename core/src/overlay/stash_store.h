@@ -17,23 +17,9 @@
 #include "base/json_record.h"
 #include "base/result.h"
 #include "overlay/kept_list.h"
+#include "overlay/stash_search.h"
 
 namespace brindlet {
-
-// One row of a search: the item must (or, negated, must not) match it.
-struct StashRow {
-  std::string text;  // a mod text or any word; '#' stands for the bounded number
-  std::optional<double> min;
-  std::optional<double> max;
-  bool negated = false;  // "not"
-};
-
-// A search as the pages edit it.
-struct StashSearch {
-  std::string name;
-  bool any = false;  // true: any one row is enough; false: every row
-  std::vector<StashRow> rows;
-};
 
 // A kept search: its id, then the search's keys on the same level.
 struct KeptStash {
