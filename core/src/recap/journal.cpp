@@ -174,6 +174,8 @@ PlayedRun build_journal(const GameSession& session, std::int64_t view_time, cons
   std::vector<std::pair<ZoneVisit, std::size_t>> records;
   std::unordered_map<InstanceKey, std::size_t, InstanceKeyHash> found;
   std::unordered_map<std::string_view, bool> towns;
+  records.reserve(session.zones.size());
+  found.reserve(session.zones.size());
   for (std::size_t i = 0; i < session.zones.size(); ++i) {
     const ZoneEntry& zone = session.zones[i];
     const std::int64_t end = zone.left.value_or(view_time);
@@ -202,9 +204,14 @@ PlayedRun build_journal(const GameSession& session, std::int64_t view_time, cons
     record.now = !zone.left;
     latest = i;
   }
-  std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  // Each visit is the latest of at most one record.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> latest_of(session.zones.size(), kNone);
+  for (std::size_t i = 0; i < records.size(); ++i) latest_of[records[i].second] = i;
   run.zones.reserve(records.size());
-  for (auto& [record, latest] : records) {
+  for (auto it = latest_of.rbegin(); it != latest_of.rend(); ++it) {
+    if (*it == kNone) continue;
+    ZoneVisit& record = records[*it].first;
     run.seconds = saturating_add(run.seconds, record.seconds);
     if (record.town) run.town = saturating_add(run.town, record.seconds);
     run.zones.push_back(std::move(record));
