@@ -18,6 +18,7 @@
 #include "market/market_past_commands.h"
 #include "market/market_visit.h"
 #include "overlay/overlay_commands.h"
+#include "recap/log_view_commands.h"
 #include "settings/autostart_commands.h"
 #include "settings/settings_commands.h"
 #include "shell/version.h"
@@ -59,7 +60,7 @@ const std::vector<CommandEntry>& table() {
                       price_card_commands(), market_search_commands(), market_visit_commands(),
                       market_past_commands(), market_mods_commands(), build_edit_commands(),
                       build_files_commands(), skill_keys_commands(), builds_view_commands(),
-                      build_switch_commands(), builds_found_commands()}) {
+                      build_switch_commands(), builds_found_commands(), recap_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }
     return all;

@@ -10,7 +10,8 @@
 //
 // Rules every part keeps: each lock carries its rank (base/lock_rank.h):
 // debug builds stop at the first lock taken out of order, and at a lock of
-// rank `alone` taken while any other ranked lock is held. A lock not named in
+// rank `alone` taken while any other ranked lock is held (the ranks above
+// `alone` nest only among themselves, in order). A lock not named in
 // a part's order is taken alone: copy what is needed, release, then take the
 // next. No lock is held while waiting for the GTK main thread, and no event
 // is posted while a data lock is held. Each guarded value is GUARDED_BY its

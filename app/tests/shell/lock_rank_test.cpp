@@ -133,6 +133,28 @@ TEST(LockRankDeathTest, NothingIsTakenUnderAnAloneLock) {
       "lock order: market_state taken while price_window is held");
 }
 
+TEST(LockRankDeathTest, TheRecapLocksNestOnlyLogStateFirst) {
+  if (!kRanksChecked) GTEST_SKIP() << "ranks are checked in debug builds only";
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.recap.progress_store.with([&](RunStore&) { (void)shared.recap.log_state.copy(); });
+      },
+      "lock order: log_state taken while progress_store is held");
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.recap.log_state.with([&](GameLog&) { (void)shown_text(shared, "Quit"); });
+      },
+      "lock order: words taken while log_state is held");
+  EXPECT_DEATH(
+      {
+        Shared shared = make_shared_record();
+        shared.words.with([&](auto&) { (void)shared.recap.progress_store.copy(); });
+      },
+      "lock order: progress_store taken while words is held");
+}
+
 TEST(LockRank, LocksInTheDocumentedOrderPass) {
   Shared shared = make_shared_record();
   {
@@ -153,6 +175,8 @@ TEST(LockRank, LocksInTheDocumentedOrderPass) {
     LockGuard typing(shared.helper.stash_typing_lock);
     EXPECT_FALSE(shared.overlay.overlay_state.copy().overlay_frame);
   }
+  // The progress view adds the runs to the journal it builds from the log.
+  shared.recap.log_state.with([&](GameLog&) { (void)shared.recap.progress_store.copy(); });
   // Every alone lock, one after another.
   (void)shared.recap.log_state.copy();
   (void)shown_text(shared, "Quit");

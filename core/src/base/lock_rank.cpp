@@ -20,10 +20,14 @@ thread_local std::vector<Held> t_held;
 void note_taking(LockRank rank, const char* name) {
   if (rank == LockRank::unranked) return;
   for (const Held& held : t_held) {
-    // `alone` is the top rank, so the rank test already refuses any lock
-    // taken after one; it would still let one be taken under a lower lock,
-    // which the locks of that rank never allow.
-    if (rank == LockRank::alone || static_cast<int>(held.rank) >= static_cast<int>(rank)) {
+    // The rank test refuses any lock of `alone` or below taken after an
+    // `alone` one; it would still let one be taken under a lower lock, which
+    // the locks of that rank never allow. The ranks above `alone` nest only
+    // among themselves.
+    const int held_rank = static_cast<int>(held.rank);
+    const int alone = static_cast<int>(LockRank::alone);
+    if (rank == LockRank::alone || held_rank >= static_cast<int>(rank) ||
+        (static_cast<int>(rank) > alone && held_rank <= alone)) {
       std::fprintf(stderr, "lock order: %s taken while %s is held\n", name, held.name);
       std::abort();
     }

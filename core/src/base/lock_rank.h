@@ -20,7 +20,10 @@ namespace brindlet {
 //   30 settings write, 40 price check, 50 stash typing, 60 app settings and
 //   engine status (never both), 70 game window and overlay state (never
 //   both), 80 names loading, 90 names cache, 100 mod pool, 110 price
-//   requests.
+//   requests; above `alone`, 1010 log state, 1020 run store.
+// A rank above `alone` is taken like an `alone` one, except under a lock of
+// a lower rank that is also above `alone`: a few locks that are otherwise
+// taken alone nest among themselves, in the order of their ranks.
 enum class LockRank : int {
   unranked = 0,
   alone = 1000,  // taken with no other ranked lock held, before it or after it
