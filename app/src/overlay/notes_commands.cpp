@@ -45,6 +45,13 @@ Note* find_note(Notes& notes, std::uint64_t id) {
   return nullptr;
 }
 
+bool lists_picture(const Notes& notes, const std::string& name) {
+  for (const Note& note : notes.all) {
+    if (std::find(note.pictures.begin(), note.pictures.end(), name) != note.pictures.end()) return true;
+  }
+  return false;
+}
+
 Result<void> note_gone() { return fail(std::string(kNoteGoneText)); }
 
 // Deletes picture files of the folder, each failure (a missing file too)
@@ -230,9 +237,15 @@ CommandAnswer note_picture_add_command(CommandHost& host, const CommandCall& cal
     Note* note = find_note(notes, *id);
     if (!note) return note_gone();
     if (note->pictures.size() >= kMostPictures) return fail(std::string(kTooManyPicturesText));
-    auto number = draw_number(notes.last);
-    if (!number) return fail(std::string(kListNotSavedText));
-    std::string name = std::to_string(*number) + "." + std::string(*extension);
+    // A counter set back by hand could hand out the name of a picture a
+    // note still lists, whose file would be overwritten, or deleted after
+    // a failed save: such numbers are passed over.
+    std::string name;
+    do {
+      auto number = draw_number(notes.last);
+      if (!number) return fail(std::string(kListNotSavedText));
+      name = std::to_string(*number) + "." + std::string(*extension);
+    } while (lists_picture(notes, name));
     note->pictures.push_back(name);
     // A file half written by a failed write is no use to anyone: it goes
     // with the change.
@@ -268,12 +281,8 @@ CommandAnswer note_picture_command(CommandHost& host, const CommandCall& call) {
   auto state = command_state(host, call);
   if (!state) return CommandAnswer::error(state.error());
   if (!is_picture_name(*name)) return CommandAnswer::bytes({});
-  const bool listed = (*state)->overlay.notes_store.with([&](const NotesStore& store) {
-    for (const Note& note : store.notes.all) {
-      if (std::find(note.pictures.begin(), note.pictures.end(), *name) != note.pictures.end()) return true;
-    }
-    return false;
-  });
+  const bool listed =
+      (*state)->overlay.notes_store.with([&](const NotesStore& store) { return lists_picture(store.notes, *name); });
   if (!listed) return CommandAnswer::bytes({});
   auto bytes = read_file_bytes_at_most(notes_pictures_folder((*state)->settings.settings_path) / *name,
                                        kLargestPictureBytes);

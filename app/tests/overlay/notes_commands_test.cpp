@@ -281,6 +281,19 @@ TEST_F(NotesCommands, AFailedSaveLeavesNoPictureAndTheSameCounter) {
   EXPECT_EQ(picture_files(), (std::vector<std::string>{"5.png"}));
 }
 
+TEST_F(NotesCommands, ACounterSetBackByHandNeverTakesAListedPicture) {
+  testing::write_file(pictures() / "2.png", "the player's picture");
+  start_with("{\"last\":1,\"open\":1,\"all\":[{\"id\":1,\"pictures\":[\"2.png\"]}]}");
+  fs::create_directories(folder_.path() / "notes.json.new");
+  expect_error(add_picture(1, base64_of(kPng)), kListNotSavedText);
+  EXPECT_EQ(testing::read_file((pictures() / "2.png").string()), "the player's picture");
+  fs::remove(folder_.path() / "notes.json.new");
+  expect_null(add_picture(1, base64_of(kPng)));
+  EXPECT_EQ(live().all[0].pictures, (std::vector<std::string>{"2.png", "3.png"}));
+  EXPECT_EQ(live().last, 3u);
+  EXPECT_EQ(testing::read_file((pictures() / "2.png").string()), "the player's picture");
+}
+
 TEST_F(NotesCommands, APictureThatCantBeWrittenChangesNothing) {
   const std::string file = "{\"last\":4,\"open\":4,\"all\":[{\"id\":4}]}";
   start_with(file);
