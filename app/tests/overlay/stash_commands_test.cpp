@@ -27,7 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUnread = "This list can't be read, so nothing is changed. Restart the app.";
-constexpr std::string_view kNotSaved = "Your changes couldn't be saved. Check that your disk isn't full, then try again.";
+constexpr std::string_view kNotSaved =
+    "Your changes couldn't be saved. Check that your disk isn't full, then try again.";
 constexpr std::string_view kFull = "You have 50 saved searches. Remove one first.";
 
 Json search_json(std::string name, std::string row_text = "# to maximum Life") {
