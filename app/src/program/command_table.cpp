@@ -60,8 +60,7 @@ const std::vector<CommandEntry>& table() {
                       trade_link_commands(), price_window_commands(), price_past_commands(), price_mods_commands(),
                       trade_data_commands(), auto_status_commands(), hud_commands(), overlay_commands(),
                       notes_commands(), stash_list_commands(), price_card_commands(), market_search_commands(),
-                      market_visit_commands(),
-                      market_past_commands(), market_mods_commands(), build_edit_commands(),
+                      market_visit_commands(), market_past_commands(), market_mods_commands(), build_edit_commands(),
                       build_files_commands(), skill_keys_commands(), builds_view_commands(),
                       build_switch_commands(), builds_found_commands(), recap_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
