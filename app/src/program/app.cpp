@@ -143,6 +143,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
       name_this_thread("engine");
       EngineDeps deps{shared, events, shell, *platform};
       deps.overlay = overlay;
+      deps.overlay_window = shell.overlay_focus();
       deps.shortcuts = shortcuts;
       engine_loop(deps);
     });

@@ -15,6 +15,7 @@
 
 namespace brindlet {
 
+class OverlayWindowControl;
 class OverlayWindowShell;
 class PriceWindowShell;
 
@@ -48,6 +49,8 @@ class ShellServices {
 
   // The overlay window's operations; null without windows.
   virtual OverlayWindowShell* overlay_window() { return nullptr; }
+  // The overlay window's keyboard focus; null without windows.
+  virtual OverlayWindowControl* overlay_focus() { return nullptr; }
   // The price window's operations; null without windows.
   virtual PriceWindowShell* price_window() { return nullptr; }
 

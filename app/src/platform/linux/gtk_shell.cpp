@@ -842,9 +842,19 @@ void GtkShell::set_price_region(double scale, const std::vector<PriceArea>& area
   });
 }
 
-void GtkShell::set_price_focusable(bool focusable) {
-  later([focusable](GtkShell& shell) {
-    GtkWindow* window = shell.window(kPriceWindow);
+void GtkShell::set_price_focusable(bool focusable) { set_window_focusable(kPriceWindow, focusable); }
+
+std::optional<WindowHandle> GtkShell::native_handle() {
+  WindowHandle handle = window_handle(kOverlayWindow);
+  if (handle == 0) return std::nullopt;
+  return handle;
+}
+
+void GtkShell::set_focusable(bool focusable) { set_window_focusable(kOverlayWindow, focusable); }
+
+void GtkShell::set_window_focusable(std::string_view label, bool focusable) {
+  later([label, focusable](GtkShell& shell) {
+    GtkWindow* window = shell.window(label);
     if (!window) return;
     // A showing never gives it the focus; only this does.
     gtk_window_set_accept_focus(window, focusable);

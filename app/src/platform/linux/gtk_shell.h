@@ -19,6 +19,7 @@
 #include "base/mutex.h"
 
 #include "program/app.h"
+#include "helper/overlay_focus.h"
 #include "overlay/overlay_window.h"
 #include "platform/linux/web_pages.h"
 #include "shell/window_placement.h"
@@ -31,7 +32,8 @@ namespace brindlet {
 
 class X11Keys;
 
-class GtkShell : public WindowShell, public ShellServices, public OverlayWindowShell, public PriceWindowShell {
+class GtkShell : public WindowShell, public ShellServices, public OverlayWindowShell, public PriceWindowShell,
+                 public OverlayWindowControl {
  public:
   GtkShell();
   ~GtkShell() override;
@@ -56,6 +58,7 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   bool window_shown(std::string_view label) override;
   std::optional<Placement> main_window_placement() override;
   OverlayWindowShell* overlay_window() override { return this; }
+  OverlayWindowControl* overlay_focus() override { return this; }
   PriceWindowShell* price_window() override { return this; }
 
   void place_overlay(const OverlayFrame& frame) override;
@@ -63,6 +66,8 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   void set_overlay_region(const std::vector<PixelEdges>& region) override;
   void set_overlay_passes_clicks(bool passes) override;
   void on_main_thread(std::function<void()> work) override;
+  std::optional<WindowHandle> native_handle() override;
+  void set_focusable(bool focusable) override;
 
   WindowHandle price_window_handle() override;
   void place_price_window(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
@@ -136,6 +141,8 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   // The overlay's shapes: drawn where its region is; clickable there too
   // unless it passes clicks.
   void shape_overlay();
+  // Lets the labelled window take the keyboard focus, or keeps it from doing so.
+  void set_window_focusable(std::string_view label, bool focusable);
   // Maps the overlay while it stands over the game with a region to draw,
   // unmaps it otherwise: an unmapped window can neither cover the game nor
   // cost a frame.
