@@ -42,8 +42,12 @@ if ! grep -q "reading variable 'value' requires holding mutex 'counter.lock'" <<
   exit 1
 fi
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLET_SANITIZE=ON \
-  -DBRINDLET_BENCHMARKS=OFF >/dev/null
+# The sanitizer builds link their libraries shared and keep line tables
+# only (enough for the sanitizers' reports): static, with full debugging
+# data, the test programs alone would fill some twenty gigabytes.
+sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug -DBRINDLET_SHARED_LIBRARIES=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1
+  -DBRINDLET_BENCHMARKS=OFF)
+cmake -S . -B build/asan -G Ninja "${sanitizer_build[@]}" -DBRINDLET_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
@@ -55,8 +59,7 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 # commands of both windows, the market's visits, the mod picker's list,
 # the asks for the static data, the builds edits, and build switches beside
 # a reader of the builds under ThreadSanitizer.
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLET_TSAN=ON \
-  -DBRINDLET_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build/tsan -G Ninja "${sanitizer_build[@]}" -DBRINDLET_TSAN=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_requests_test app_item_copy_test \
   app_mod_pool_load_test app_names_load_test app_price_flow_test app_price_commands_test app_price_window_steps_test \
   app_price_mods_commands_test core_stat_list_test app_past_commands_test app_price_card_commands_test \
