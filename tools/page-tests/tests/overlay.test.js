@@ -274,3 +274,72 @@ test('switching the notes side while open slides out, then in on the other side 
     assert.equal(await page.evaluate(() => document.getElementById('notes').inert), true);
   }),
 );
+
+test('the recap: figures always, a table of the first six zones that are not towns', () =>
+  withContext(run.browser, async (context) => {
+    const earned = { level: 12, share: 0.5, from_level: 11, from_share: 0.9, earned: 25000, an_hour: 90000, next: 600 };
+    const towns = [zone('town2', 'Ardura Caravan', { town: true, now: true }), zone('town1', 'Clearfell Encampment', { town: true })];
+    const fields = [1, 2, 3, 4, 5, 6, 7].map((n) => zone('field' + n, n === 3 ? null : 'Field ' + n, { seconds: 60 * n, now: n === 1, exp: n === 2 ? 0 : 1000 * n }));
+    const cases = [
+      // name, answer, rows, header, current zone
+      ['towns only', logView(towns, { earned }), null, null, null],
+      ['zones with experience', logView([towns[0], ...fields], { earned }), ['Field 1', 'Field 2', 'field3', 'Field 4', 'Field 5', 'Field 6'], ['Zone', 'Level', 'Time', 'Exp'], 'Field 1'],
+      ['zones without experience', logView(fields.slice(0, 2)), ['Field 1', 'Field 2'], ['Zone', 'Level', 'Time'], 'Field 1'],
+    ];
+    for (const [name, answer, rows, header, now] of cases) {
+      const page = await opened(context, overlayView({ recap: true }), { log_view: { ok: answer } });
+      await page.waitForFunction(() => document.body.classList.contains('recap'));
+      const got = await page.evaluate(() => {
+        const box = document.getElementById('recap');
+        const table = box.querySelector('table');
+        return {
+          figures: !box.querySelector('.run').hidden,
+          level: box.querySelector('.run .figure b')?.textContent,
+          rows: table && [...table.querySelectorAll('tbody tr')].map((r) => r.cells[0].textContent),
+          header: table && [...table.querySelectorAll('th')].map((c) => c.textContent),
+          now: table && [...table.querySelectorAll('tr.now')].map((r) => r.cells[0].textContent).join(),
+          exp: table && [...table.querySelectorAll('tbody tr')].map((r) => (r.cells[3] ? r.cells[3].textContent : null)),
+          heading: box.querySelector('h2').textContent,
+          inert: box.inert,
+        };
+      });
+      assert.equal(got.figures, Boolean(answer.earned), name);
+      assert.deepEqual(got.rows, rows, name);
+      assert.deepEqual(got.header, header, name);
+      assert.equal(got.heading, 'Your run so far');
+      assert.equal(got.inert, false);
+      if (rows) assert.equal(got.now, now, name);
+      if (name === 'zones with experience') assert.deepEqual(got.exp, ['1k', '', '3k', '4k', '5k', '6k']);
+      const [asked] = await callsOf(page, 'log_view');
+      assert.equal(asked.start, null);
+      assert.ok(Number.isInteger(asked.now));
+
+      await fire(page, 'overlay', overlayView({ recap: false }));
+      await page.waitForFunction(() => !document.body.classList.contains('recap'));
+      assert.equal(await page.evaluate(() => document.getElementById('recap').inert), true);
+      await page.close();
+    }
+  }),
+);
+
+test('a recap that cannot be drawn stays away, and only the newest call sets the class', () =>
+  withContext(run.browser, async (context) => {
+    const page = await opened(context, overlayView({ recap: true }), { log_view: { error: 'The log is busy.' } });
+    await landed(page);
+    assert.equal(await page.evaluate(() => document.body.classList.contains('recap')), false);
+    assert.deepEqual(page.problems, []);
+
+    // Asked again and taken back before the answer lands.
+    await page.evaluate(() => {
+      fakeBridge.answers.log_view = { ok: { looked: true, found: true, playing: true, sessions: [], played: null, earned: null } };
+    });
+    await page.evaluate((v) => {
+      fakeBridge.fire('overlay', { ...v, recap: false });
+      fakeBridge.fire('overlay', v);
+      fakeBridge.fire('overlay', { ...v, recap: false });
+    }, overlayView({ recap: true }));
+    await landed(page);
+    await landed(page);
+    assert.equal(await page.evaluate(() => document.body.classList.contains('recap')), false);
+  }),
+);
