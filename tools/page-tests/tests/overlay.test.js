@@ -357,3 +357,29 @@ test('a recap that cannot be drawn stays away; a late answer of an older drawing
     assert.deepEqual(await state(), [true, ['Newer']]);
   }),
 );
+
+test('a status equal to the last draws nothing and sets no timer', () =>
+  withContext(run.browser, async (context) => {
+    const page = await opened(context, overlayView({ editing: true, notes: true }));
+    const same = overlayStatus({}, [{ id: 'life-flask', value: 0.4, hit: true }, { id: 'mana-flask', value: 0.8, hit: false }]);
+    await fire(page, 'status', same);
+    await page.waitForTimeout(400);
+    const got = await page.evaluate(async (s) => {
+      const changes = [];
+      const watch = new MutationObserver((records) => changes.push(...records.map((r) => r.type + ' ' + (r.attributeName || '') + ' ' + r.target.nodeName)));
+      watch.observe(document, { subtree: true, attributes: true, childList: true, characterData: true });
+      let timers = 0;
+      const real = [window.setTimeout, window.requestAnimationFrame];
+      window.setTimeout = (...a) => (timers++, real[0].apply(window, a));
+      window.requestAnimationFrame = (...a) => (timers++, real[1].apply(window, a));
+      for (let i = 0; i < 3; i++) fakeBridge.fire('status', s);
+      await new Promise((ok) => real[0].call(window, ok, 50));
+      watch.disconnect();
+      [window.setTimeout, window.requestAnimationFrame] = real;
+      return { changes, timers, calls: fakeBridge.calls.length };
+    }, same);
+    assert.deepEqual([got.changes, got.timers], [[], 0]);
+    assert.equal(await page.textContent('#shares .share:first-child b'), '40%');
+    assert.equal(await page.evaluate(() => document.body.classList.contains('low')), true);
+  }),
+);
