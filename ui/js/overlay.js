@@ -81,15 +81,25 @@ function fit() {
   invoke('overlay_fit', { areas }).catch((e) => console.warn('overlay_fit', e));
 }
 
-// All region requests of one frame become one overlay_fit.
+// All region requests of one frame become one overlay_fit. A page that is
+// not drawn gets no animation frames, and the window is only drawn once it
+// has areas: until then the areas go at once.
 function fitSoon() {
   if (fitAsked) return;
   fitAsked = true;
-  requestAnimationFrame(() => {
-    fitAsked = false;
-    fit();
-  });
+  if (document.hidden) setTimeout(fitNow, 0);
+  else requestAnimationFrame(fitNow);
 }
+
+function fitNow() {
+  if (!fitAsked) return;
+  fitAsked = false;
+  fit();
+}
+
+document.addEventListener('visibilitychange', () => {
+  if (fitAsked && document.hidden) setTimeout(fitNow, 0);
+});
 
 // Placement.
 
@@ -410,11 +420,8 @@ function showNotes() {
 
 // The run recap.
 
-// `current` tells whether this drawing is still the newest one asked for;
-// an older answer that arrives late is dropped.
-async function drawRecap(current) {
+async function drawRecap() {
   const got = await invoke('log_view', { start: null, now: Run.now() });
-  if (!current()) return;
   const played = got.played || null;
   const zones = played ? played.zones.filter((z) => !z.town).slice(0, RECAP_ZONES) : [];
   const sums = played ? [lengthOf(played.seconds), deaths(played.deaths)].join(', ') : '';
@@ -457,7 +464,7 @@ async function showRecap() {
   const turn = ++recapTurn;
   if (view.recap) {
     try {
-      await drawRecap(() => turn === recapTurn);
+      await drawRecap();
     } catch (e) {
       console.warn('recap', e);
     }
