@@ -93,6 +93,20 @@ class Shell : public ::testing::Test {
     return run(args, shell, desktop);
   }
 
+  // The overlay's page kept from fitting the window, before the game is in
+  // front, so that nothing but the test sets the window's region.
+  static void quiet_overlay(GtkShell& shell) {
+    // The page's own fitting step, a global function of its script.
+    auto quieted = run_js(shell.view("overlay"), R"js(
+      window.fit = () => {};
+      return typeof fit === 'function' && fit.toString() === '() => {}';
+    )js");
+    EXPECT_EQ(quieted.value, "true");
+    // What the page fitted before is forgotten too.
+    shell.state()->overlay.overlay_state.with([](OverlayState& state) { state.fit_areas.clear(); });
+    shell.set_overlay_region({});
+  }
+
   testing::ProgramHome home_{"shell"};
   const fs::path root_ = home_.root();
 };
@@ -298,6 +312,7 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
 TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
   XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    quiet_overlay(shell);
     GameInFront front;
     ASSERT_TRUE(front.ready());
     Window overlay = xid(shell.window("overlay"));
@@ -467,6 +482,7 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
       ASSERT_TRUE(compositor->running()) << "xcompmgr did not start";
     }
     int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+      quiet_overlay(shell);
       GameInFront front;
       ASSERT_TRUE(front.ready());
       const ScreenPoint at = *front.origin;
