@@ -96,6 +96,7 @@ class Shell : public ::testing::Test {
   // The overlay's page kept from fitting the window, before the game is in
   // front, so that nothing but the test sets the window's region.
   static void quiet_overlay(GtkShell& shell) {
+    EXPECT_TRUE(wait_loaded(shell.view("overlay")));
     // The page's own fitting step, a global function of its script.
     auto quieted = run_js(shell.view("overlay"), R"js(
       window.fit = () => {};
