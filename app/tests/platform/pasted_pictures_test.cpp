@@ -160,6 +160,12 @@ TEST_F(PastedPictures, APictureWithoutTextReachesThePageAsOneFileAndTextPastesAs
        ctrl_v,
        {{"pasted.jpg", "image/jpeg", base64_of(jpeg)}},
        ""},
+      // A browser's "Copy image" leaves the picture and its HTML, no text.
+      {"a picture copied in a browser",
+       {{"text/html", "<img src=\"https://example.org/map.png\">"}, {"image/png", png}},
+       ctrl_v,
+       {{"pasted.png", "image/png", base64_of(png)}},
+       ""},
       {"text beside the picture", {{"UTF8_STRING", "a trade note"}, {"image/png", png}}, ctrl_v, std::nullopt,
        "a trade note"},
       {"text alone", {{"UTF8_STRING", "just words"}}, ctrl_v, std::nullopt, "just words"},
