@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "support/web_test.h"
@@ -16,7 +17,10 @@ Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
 
 }  // namespace
 
-ClipboardOwner::ClipboardOwner(std::string text, std::string png) : text_(std::move(text)), png_(std::move(png)) {
+ClipboardOwner::ClipboardOwner(std::string text, std::string png)
+    : ClipboardOwner(std::vector<Offer>{{"UTF8_STRING", std::move(text)}, {"image/png", std::move(png)}}) {}
+
+ClipboardOwner::ClipboardOwner(std::vector<Offer> offers) : offers_(std::move(offers)) {
   display_ = XOpenDisplay(nullptr);
   if (!display_ || pipe(stop_) != 0) return;
   window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
@@ -64,13 +68,14 @@ void ClipboardOwner::answer(const XSelectionRequestEvent& request) {
   // Old readers name no property: the target stands for it.
   const Atom property = request.property != None ? request.property : request.target;
   bool served = true;
+  const auto offered = std::find_if(offers_.begin(), offers_.end(), [&](const Offer& o) { return o.first == target; });
   if (target == "TARGETS") {
-    long list[] = {static_cast<long>(atom(display_, "TARGETS")), static_cast<long>(atom(display_, "UTF8_STRING")),
-                   static_cast<long>(atom(display_, "image/png"))};
+    std::vector<long> list{static_cast<long>(atom(display_, "TARGETS"))};
+    for (const Offer& offer : offers_) list.push_back(static_cast<long>(atom(display_, offer.first.c_str())));
     XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(list), 3);
-  } else if (target == "UTF8_STRING" || target == "image/png") {
-    const std::string& bytes = target == "UTF8_STRING" ? text_ : png_;
+                    reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+  } else if (offered != offers_.end()) {
+    const std::string& bytes = offered->second;
     XChangeProperty(display_, request.requestor, property, request.target, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   } else {

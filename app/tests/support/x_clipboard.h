@@ -1,6 +1,6 @@
 // Another program on the test's X display and the CLIPBOARD: `ClipboardOwner`
 // owns it with a text and a picture, as a player's browser or image viewer
-// leaves it, and answers readers from a thread of its own; `read_clipboard`
+// leaves it, or with whatever targets a test names, and answers readers from a thread of its own; `read_clipboard`
 // asks whoever owns it, over a connection of its own.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace brindlet::testing {
@@ -19,6 +20,9 @@ class ClipboardOwner {
   // Takes CLIPBOARD, offering TARGETS, UTF8_STRING (`text`) and image/png
   // (`png`); owns() is false when the server did not hand it over.
   ClipboardOwner(std::string text, std::string png);
+  // Offers exactly these targets, in this order, each with its bytes.
+  using Offer = std::pair<std::string, std::string>;
+  explicit ClipboardOwner(std::vector<Offer> offers);
   ~ClipboardOwner();
   ClipboardOwner(const ClipboardOwner&) = delete;
   ClipboardOwner& operator=(const ClipboardOwner&) = delete;
@@ -30,8 +34,7 @@ class ClipboardOwner {
   void serve_loop();
   void answer(const XSelectionRequestEvent& request);
 
-  std::string text_;
-  std::string png_;
+  std::vector<Offer> offers_;
   Display* display_ = nullptr;
   Window window_ = 0;
   int stop_[2] = {-1, -1};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/linux/pasted_pictures.h"
 #include "shell/assets.h"
 #include "shell/page_bridge.h"
 
@@ -233,6 +234,7 @@ WebKitWebView* make_bridged_view(WebKitWebContext* context, WebKitWebView* besid
   // The manager belongs to this view alone, so its messages come from this view.
   std::string signal = "script-message-with-reply-received::" + std::string(kHandlerName);
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_page_message), bridge);
+  pass_pasted_pictures(view);
   return view;
 }
 

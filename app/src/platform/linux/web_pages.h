@@ -31,7 +31,8 @@ WebKitWebContext* new_page_context();
 using CommandHandler = std::function<bool(CommandCall)>;
 
 // A web view in `context` whose pages get the bridge, serving calls from the
-// window `label` with `handler` (which must outlive the view). It starts a
+// window `label` with `handler` (which must outlive the view), and that
+// hands its pages pasted pictures (pasted_pictures.h). It starts a
 // web process of its own.
 WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const CommandHandler* handler);
 
