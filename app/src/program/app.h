@@ -11,6 +11,7 @@
 
 #include "shell/commands.h"
 #include "shell/events.h"
+#include "overlay/game_keys.h"
 #include "overlay/overlay_upkeep.h"
 #include "platform/desktop.h"
 #include "base/result.h"
@@ -129,6 +130,9 @@ class Application {
   // The price shortcut's handler; it waits for its checks when it goes,
   // after the engine thread that calls it has ended.
   std::unique_ptr<PriceShortcuts> price_shortcuts_;
+  // The four game-time keys the engine registers; it waits for its stash
+  // toggles when it goes, before the price handler it hands presses to.
+  std::unique_ptr<GameKeys> game_keys_;
 };
 
 }  // namespace brindlet

@@ -3,12 +3,9 @@
 // are counted so that the program's end waits for the ones still running.
 #pragma once
 
-#include <condition_variable>
-#include <cstddef>
-#include <mutex>
-
 #include "helper/engine.h"
 #include "platform/desktop.h"
+#include "shell/counted_threads.h"
 #include "trade/price_flow.h"
 
 namespace brindlet {
@@ -28,17 +25,13 @@ class PriceShortcuts : public GameShortcuts {
   void on_price_shortcut() override;
 
   // Blocks until no price check runs.
-  void wait_idle();
+  void wait_idle() { threads_.wait_idle(); }
 
  private:
-  // Runs `body` on a counted thread.
-  void spawn(std::function<void()> body);
-
   PriceFlow flow_;
   SharedPlatform& desktop_;
-  std::mutex running_lock_;
-  std::condition_variable idle_;
-  std::size_t running_ = 0;
+  // Last: the checks still running are waited for before the flow goes.
+  CountedThreads threads_;
 };
 
 }  // namespace brindlet

@@ -7,6 +7,7 @@
 #include "helper/engine.h"
 #include "support/fake_shell.h"
 #include "support/fake_platform.h"
+#include "support/recording_overlay.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 #include "shell/window_placement.h"
@@ -149,24 +150,13 @@ TEST_F(EngineSteps, EscInTheGameClosesTheStashPanel) {
   EXPECT_TRUE(shared_->overlay.overlay_state.copy().stash_open);
 }
 
-// The overlay window as the stash panel's hand-over sees it.
-struct RecordingOverlayWindow : OverlayWindowControl {
-  std::mutex lock;
-  std::vector<bool> focusable;
-  std::optional<WindowHandle> native_handle() override { return WindowHandle{700}; }
-  void set_focusable(bool on) override {
-    std::lock_guard guard(lock);
-    focusable.push_back(on);
-  }
-};
-
 TEST_F(EngineSteps, TheThreadClosingTheStashPanelEndsBeforeTheLoop) {
   // It reaches the engine's connection and the overlay side, which end once
   // the loop has. With Esc still held it waits for the key up to its limit,
   // long after the loop was asked to end: the loop ends after it all the same.
   shared_->overlay.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
   platform_.held = {27};
-  RecordingOverlayWindow window;
+  testing::RecordingOverlayFocus window{WindowHandle{700}};
   StepClock clock(*shared_, 200ms);
   shared_->quitting = false;
   engine_loop(EngineDeps{shared_, events_, shell_, platform_, &overlay_, &window, nullptr, &clock});

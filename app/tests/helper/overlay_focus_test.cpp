@@ -2,6 +2,7 @@
 
 #include "helper/overlay_focus.h"
 #include "support/fake_platform.h"
+#include "support/recording_overlay.h"
 
 #include <thread>
 
@@ -15,19 +16,6 @@ using Clock = std::chrono::steady_clock;
 constexpr WindowHandle kGame = 5;
 constexpr WindowHandle kOverlay = 8;
 
-class RecordingOverlay : public OverlayWindowControl {
- public:
-  std::optional<WindowHandle> handle = kOverlay;
-  std::vector<bool> focusable;
-  std::mutex lock;
-
-  std::optional<WindowHandle> native_handle() override { return handle; }
-  void set_focusable(bool on) override {
-    std::lock_guard guard(lock);
-    focusable.push_back(on);
-  }
-};
-
 class OverlayFocusTest : public ::testing::Test {
  protected:
   OverlayFocusTest() : shared_("/nonexistent/config.json") {
@@ -40,7 +28,7 @@ class OverlayFocusTest : public ::testing::Test {
     };
   }
   FakePlatform fake_;
-  RecordingOverlay overlay_;
+  RecordingOverlayFocus overlay_{kOverlay};
   Shared shared_;
   Clock::time_point brought_at_{};
 };

@@ -14,12 +14,14 @@
 #include "settings/settings_commands.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
+#include "support/recording_overlay.h"
 #include "support/temp_folder.h"
 
 namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RecordingOverlayShell;
 
 TEST(OverlayViewCommand, AnswersTheCurrentViewAndStoresNothing) {
   RecordingEventSender events;
@@ -49,18 +51,6 @@ TEST(OverlayViewCommand, AnswersTheCurrentViewAndStoresNothing) {
   EXPECT_EQ(call().body, first.body);
   EXPECT_TRUE(events.events().empty());
 }
-
-class RecordingOverlayShell : public OverlayWindowShell {
- public:
-  std::vector<std::vector<PixelEdges>> regions;
-  std::vector<bool> passes;
-
-  void place_overlay(const OverlayFrame&) override {}
-  void hide_overlay() override {}
-  void set_overlay_region(const std::vector<PixelEdges>& region) override { regions.push_back(region); }
-  void set_overlay_passes_clicks(bool p) override { passes.push_back(p); }
-  void on_main_thread(std::function<void()> work) override { work(); }
-};
 
 RuleConfig rule_of(std::string id, Condition condition) {
   RuleConfig rule;

@@ -9,6 +9,7 @@
 #include "base/store_file.h"
 #include "support/experience_bar_picture.h"
 #include "support/fake_platform.h"
+#include "support/recording_overlay.h"
 #include "support/temp_folder.h"
 
 namespace brindlet {
@@ -18,23 +19,10 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testing::BarPicture;
 using testing::FakePlatform;
+using testing::RecordingOverlayShell;
 
 constexpr WindowHandle kGame = 77;
 constexpr WindowHandle kOverlay = 99;
-
-class RecordingOverlayShell : public OverlayWindowShell {
- public:
-  std::vector<OverlayFrame> placed;
-  std::vector<std::vector<PixelEdges>> regions;
-  int hidden = 0;
-  std::vector<bool> passes;
-
-  void place_overlay(const OverlayFrame& frame) override { placed.push_back(frame); }
-  void hide_overlay() override { ++hidden; }
-  void set_overlay_region(const std::vector<PixelEdges>& region) override { regions.push_back(region); }
-  void set_overlay_passes_clicks(bool p) override { passes.push_back(p); }
-  void on_main_thread(std::function<void()> work) override { work(); }
-};
 
 class FakeGamepads : public Gamepads {
  public:

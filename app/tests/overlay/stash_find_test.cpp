@@ -4,7 +4,11 @@
 #include "overlay/stash_text.h"
 #include "platform/game_input.h"
 #include "platform/paste.h"
+#include "shell/task_pool.h"
+#include "support/command_call.h"
 #include "support/fake_platform.h"
+#include "support/fake_shell.h"
+#include "support/recording_overlay.h"
 
 #include <future>
 #include <thread>
@@ -199,6 +203,106 @@ TEST_F(StashFindTest, ACopyMadeWhileTheGameReadsTheClipboardIsKept) {
   };
   ASSERT_TRUE(find_in_stash(fake_, shared_, life_search()).ok());
   EXPECT_EQ(fake_.clipboard, copy);
+}
+
+// The panel's commands as the overlay page calls them.
+class StashPanelCommands : public ::testing::Test {
+ protected:
+  static constexpr WindowHandle kOverlay = 8;
+
+  StashPanelCommands() {
+    shell_.overlay = &window_;
+    shell_.focus = &focus_;
+    fake_.foreground = kGame;
+    fake_.on_bring_to_front = [this](WindowHandle w) { fake_.foreground = w; };
+    shared_->helper.game_window.replace(GameWindow{"PathOfExile", kGame, 1920, 1080, true});
+    shared_->overlay.overlay_state.with([](OverlayState& s) {
+      s.overlay_frame = OverlayFrame{1.0, 0, 0, 1920, 1080};
+      s.stash_open = true;
+    });
+    host_.manage(shared_);
+  }
+
+  CommandAnswer call(const std::string& name, Json args = Json::object()) {
+    return call_command(host_, name, std::move(args), "overlay");
+  }
+  std::vector<Json> views() {
+    std::vector<Json> out;
+    for (const PostedEvent& e : events_.events()) {
+      if (e.name == "overlay") out.push_back(read_json(e.payload).value());
+    }
+    return out;
+  }
+
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>("/nonexistent/config.json");
+  RecordingEventSender events_;
+  FakeShell shell_;
+  RecordingOverlayShell window_;
+  RecordingOverlayFocus focus_{kOverlay};
+  SharedPlatform desktop_{[] { return std::make_unique<FakePlatform>(); }};
+  FakePlatform& fake_ = *static_cast<FakePlatform*>(desktop_.get());
+  TaskPool tasks_{1};
+  CommandHost host_{events_, shell_, tasks_, &desktop_};
+};
+
+TEST_F(StashPanelCommands, TypingHandsTheKeyboardToTheOverlayAndBack) {
+  CommandAnswer on = call("stash_typing", Json{{"on", true}});
+  EXPECT_EQ(on.body, "null");
+  EXPECT_EQ(focus_.focusable, std::vector<bool>{true});
+  EXPECT_EQ(fake_.foreground, kOverlay);
+
+  CommandAnswer off = call("stash_typing", Json{{"on", false}});
+  EXPECT_EQ(off.body, "null");
+  EXPECT_EQ(focus_.focusable, (std::vector<bool>{true, false}));
+  EXPECT_EQ(fake_.brought_to_front, (std::vector<WindowHandle>{kOverlay, kGame}));
+  EXPECT_TRUE(shared_->overlay.overlay_state.copy().stash_open) << "typing leaves the panel as it is";
+  EXPECT_TRUE(views().empty());
+}
+
+TEST_F(StashPanelCommands, ClosingHidesThePanelAndGivesTheGameTheKeyboard) {
+  fake_.foreground = kOverlay;
+  CommandAnswer closed = call("stash_close");
+  EXPECT_EQ(closed.body, "null");
+  EXPECT_FALSE(shared_->overlay.overlay_state.copy().stash_open);
+  EXPECT_EQ(focus_.focusable, std::vector<bool>{false});
+  EXPECT_EQ(fake_.brought_to_front, std::vector<WindowHandle>{kGame});
+  auto sent = views();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["stash"], false);
+  EXPECT_EQ(sent[0]["on"], true);
+  EXPECT_EQ(window_.passes, std::vector<bool>{true}) << "with no panel left the clicks reach the game";
+}
+
+TEST_F(StashPanelCommands, WithoutADesktopClosingStillHidesThePanel) {
+  CommandHost bare{events_, shell_, tasks_};
+  bare.manage(shared_);
+  EXPECT_EQ(call_command(bare, "stash_typing", Json{{"on", true}}, "overlay").body, "null");
+  EXPECT_EQ(call_command(bare, "stash_close", Json::object(), "overlay").body, "null");
+  EXPECT_FALSE(shared_->overlay.overlay_state.copy().stash_open);
+  EXPECT_TRUE(focus_.focusable.empty());
+  EXPECT_EQ(views().size(), 1u);
+}
+
+TEST_F(StashPanelCommands, TypingRefusesAFaultyOnAndTouchesNothing) {
+  struct Case {
+    Json args;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {Json::object(), "command stash_typing missing required key on"},
+      {Json{{"on", "yes"}}, "invalid args `on` for command `stash_typing`: invalid type: string \"yes\", expected a boolean"},
+      {Json{{"on", 1}}, "invalid args `on` for command `stash_typing`: invalid type: integer `1`, expected a boolean"},
+      {Json{{"on", nullptr}}, "invalid args `on` for command `stash_typing`: invalid type: null, expected a boolean"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    CommandAnswer answer = call("stash_typing", c.args);
+    EXPECT_EQ(answer.kind, CommandAnswer::Kind::error);
+    EXPECT_EQ(answer.body, c.answer);
+  }
+  EXPECT_TRUE(focus_.focusable.empty());
+  EXPECT_TRUE(fake_.brought_to_front.empty());
+  EXPECT_EQ(shared_->overlay.overlay_state.copy().typing_generation, 0u);
 }
 
 }  // namespace

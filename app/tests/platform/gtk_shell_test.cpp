@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "recap/game_log.h"
+#include "helper/overlay_focus.h"
 #include "overlay/overlay_upkeep.h"
 #include "platform/linux/app_icon.h"
 #include "platform/linux/desktop_parts.h"
@@ -30,12 +31,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "base/store_file.h"
 
@@ -317,6 +320,63 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
     ASSERT_TRUE(pump_until([&] { return front.platform->foreground_window() == main; }, 5000));
     EXPECT_TRUE(pump_until([&] { return !shell.state()->overlay.overlay_state.copy().overlay_frame; }, 5000));
     EXPECT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 2000));
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The overlay takes the keyboard while the player types in its stash panel
+// and gives it back to the game afterwards; the rest of the time the window
+// manager refuses it the focus.
+TEST_F(Shell, TheOverlayTakesTheKeyboardOnlyWhileFocusable) {
+  XObserver x;
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    // The program's own engine leaves the overlay alone; the typing below
+    // runs on a state of the test's own.
+    shell.state()->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
+    X11Platform& platform = *front.platform;
+    const Window game = front.game.window();
+    const Window overlay = xid(shell.window("overlay"));
+    OverlayWindowControl* focus = shell.services().overlay_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->native_handle(), std::optional<WindowHandle>(overlay));
+
+    gtk_widget_show_all(GTK_WIDGET(shell.window("overlay")));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(overlay); }));
+    pump_for(300);
+    EXPECT_EQ(platform.foreground_window(), game) << "showing the overlay took the keyboard";
+    EXPECT_FALSE(x.takes_focus(overlay));
+    platform.bring_to_front(overlay);
+    pump_for(500);
+    EXPECT_EQ(platform.foreground_window(), game) << "the window manager gave an unfocusable overlay the keyboard";
+
+    Shared typing(data() / "config.json");
+    typing.helper.game_window.replace(GameWindow{"PathOfExile", game, 800, 600, true});
+    typing.overlay.overlay_state.with([](OverlayState& s) { s.stash_open = true; });
+    // From a thread of its own, as the commands call it, with the main loop
+    // running meanwhile: the window's changes are made there.
+    auto type = [&](bool on) {
+      std::atomic<bool> done{false};
+      std::thread caller([&] {
+        set_overlay_typing(platform, focus, typing, on);
+        done = true;
+      });
+      bool ended = pump_until([&] { return done.load(); }, 5000);
+      caller.join();
+      return ended;
+    };
+
+    ASSERT_TRUE(type(true));
+    EXPECT_TRUE(pump_until([&] { return x.takes_focus(overlay); }, 2000));
+    EXPECT_TRUE(pump_until([&] { return platform.foreground_window() == overlay; }, 3000));
+
+    ASSERT_TRUE(type(false));
+    EXPECT_TRUE(pump_until([&] { return !x.takes_focus(overlay); }, 2000));
+    EXPECT_TRUE(pump_until([&] { return platform.foreground_window() == game; }, 3000));
+    platform.bring_to_front(overlay);
+    pump_for(500);
+    EXPECT_EQ(platform.foreground_window(), game) << "the overlay kept taking the keyboard";
   });
   EXPECT_EQ(code, 0);
 }

@@ -39,6 +39,7 @@ class FakeShell : public ShellServices {
   }
   PriceWindowShell* price_window() override { return price; }
   OverlayWindowShell* overlay_window() override { return overlay; }
+  OverlayWindowControl* overlay_focus() override { return focus; }
 
   std::mutex lock;
   std::set<std::string> refused;
@@ -48,6 +49,7 @@ class FakeShell : public ShellServices {
   int tray_retitled = 0;
   PriceWindowShell* price = nullptr;  // e.g. a FakePriceWindow; null: no price window
   OverlayWindowShell* overlay = nullptr;  // null: no overlay window
+  OverlayWindowControl* focus = nullptr;  // the overlay window's keyboard; null: none
 };
 
 }  // namespace brindlet
