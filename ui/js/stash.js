@@ -152,7 +152,7 @@ function stashEditor(changed, options) {
     placeholder: tr('Type a mod or any word'),
   });
   const hits = el('div', { class: 'hits', role: 'listbox', id: listId, hidden: true });
-  const finder = el('div', { class: 'find' + (marks ? ' marks' : '') }, box, hits);
+  const finder = el('div', { class: 'find stash-find' + (marks ? ' marks' : '') }, box, hits);
   let turn = 0;
   let offered = [];
   let current = 0;
