@@ -81,15 +81,25 @@ function fit() {
   invoke('overlay_fit', { areas }).catch((e) => console.warn('overlay_fit', e));
 }
 
-// All region requests of one frame become one overlay_fit.
+// All region requests of one frame become one overlay_fit. A page that is
+// not drawn gets no animation frames, and the window is only drawn once it
+// has areas: until then the areas go at once.
 function fitSoon() {
   if (fitAsked) return;
   fitAsked = true;
-  requestAnimationFrame(() => {
-    fitAsked = false;
-    fit();
-  });
+  if (document.hidden) setTimeout(fitNow, 0);
+  else requestAnimationFrame(fitNow);
 }
+
+function fitNow() {
+  if (!fitAsked) return;
+  fitAsked = false;
+  fit();
+}
+
+document.addEventListener('visibilitychange', () => {
+  if (fitAsked && document.hidden) setTimeout(fitNow, 0);
+});
 
 // Placement.
 
