@@ -13,6 +13,7 @@
 
 #include "platform/linux/desktop_parts.h"
 #include "platform/linux/gtk_shell.h"
+#include "overlay/overlay_part.h"
 #include "platform/linux/x11_platform.h"
 #include "settings/settings.h"
 #include "support/program_home.h"
@@ -33,6 +34,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <tuple>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -248,23 +250,15 @@ struct Scene {
     return true;
   }
 
-  // The last areas the overlay page sent to be drawn and clicked, noted
-  // from the moment `note_fits` ran.
-  void note_fits() const {
-    value(overlay, R"js(
-      const core = __BRINDLET__.core;
-      if (!core.fitsNoted) {
-        const invoke = core.invoke.bind(core);
-        core.invoke = (name, args) => {
-          if (name === 'overlay_fit') window.lastFit = args.areas;
-          return args === undefined ? invoke(name) : invoke(name, args);
-        };
-        core.fitsNoted = true;
-      }
-      return true;
-    )js");
+  // The areas the overlay page last sent to be drawn and clicked, and the
+  // zoom of the frame the overlay lies in (0 without one).
+  std::pair<json, double> fitted() const {
+    return state->overlay.overlay_state.with([](const OverlayState& o) {
+      json areas = json::array();
+      for (const auto& a : o.fit_areas) areas.push_back({a[0], a[1], a[2], a[3]});
+      return std::pair{areas, o.overlay_frame ? o.overlay_frame->zoom : 0.0};
+    });
   }
-  json last_fit() const { return value(overlay, "return window.lastFit === undefined ? null : window.lastFit;"); }
 
   // The main window shown with the tab of `name` open.
   bool open_tab(const std::string& name) const {
@@ -319,7 +313,6 @@ TEST_F(OverlayTools, TheOverlayKeyEditsTheBlockWhoseShapeTakesTheClicksAndDoneEn
   run_program([&](Scene& s) {
     ASSERT_TRUE(s.game_in_front(XK_9, kCtrlShift)) << "the overlay key is not taken while the game is in front";
     ASSERT_TRUE(s.until(s.overlay, "return has('on') && !has('editing');")) << s.overlay_text();
-    s.note_fits();
     // Not editing, nothing on the overlay takes a click.
     EXPECT_TRUE(pump_until([&] { return s.x.shape(s.overlay_window(), ShapeInput).empty(); }, kWait))
         << describe(s.x.shape(s.overlay_window(), ShapeInput));
@@ -327,25 +320,28 @@ TEST_F(OverlayTools, TheOverlayKeyEditsTheBlockWhoseShapeTakesTheClicksAndDoneEn
     s.x.press_chord({XK_Control_L, XK_Shift_L, XK_9});
     ASSERT_TRUE(s.until(s.overlay, "const panel = document.getElementById('panel');"
                                    " return has('editing') && !panel.inert && shown(panel) && named(tr('Done'), panel).length === 1;"))
-        << s.overlay_text();
+        << s.overlay_text() << (s.x.viewable(s.overlay_window()) ? " shown" : " not shown");
     EXPECT_EQ(s.ask(s.overlay, "overlay_view")["editing"], true);
 
     // The clickable shape is what the page fitted, at the frame's zoom, and
     // it holds the settings panel.
     json fitted;
+    double zoom = 0;
     std::vector<XObserver::Rect> wanted;
+    auto holds_panel = [&] {
+      return s.value(s.overlay, "const areas = " + fitted.dump() + R"js(;
+        const r = document.getElementById('panel').getBoundingClientRect();
+        return areas.some(([x, y, w, h]) => x <= r.left && y <= r.top && x + w >= r.right && y + h >= r.bottom);
+      )js") == true;
+    };
     EXPECT_TRUE(pump_until([&] {
-      fitted = s.last_fit();
-      wanted = at_zoom(fitted, kZoom);
-      return !wanted.empty() && same_region(s.x.shape(s.overlay_window(), ShapeInput), wanted);
+      std::tie(fitted, zoom) = s.fitted();
+      wanted = at_zoom(fitted, zoom);
+      return !wanted.empty() && same_region(s.x.shape(s.overlay_window(), ShapeInput), wanted) && holds_panel();
     }, kWait)) << "page " << fitted.dump() << " wants " << describe(wanted) << ", the window has "
-               << describe(s.x.shape(s.overlay_window(), ShapeInput));
-    json inside = s.value(s.overlay, R"js(
-      const r = document.getElementById('panel').getBoundingClientRect();
-      return (window.lastFit || []).some(([x, y, w, h]) =>
-        x <= r.left && y <= r.top && x + w >= r.right && y + h >= r.bottom);
-    )js");
-    EXPECT_EQ(inside, true) << fitted.dump();
+               << describe(s.x.shape(s.overlay_window(), ShapeInput)) << "; panel "
+               << s.value(s.overlay, "const r = document.getElementById('panel').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];").dump();
+    EXPECT_DOUBLE_EQ(zoom, kZoom);
 
     // A drag of the block by the player: its place lands in config.json.
     json before = s.value(s.overlay, R"js(
