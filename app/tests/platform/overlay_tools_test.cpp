@@ -246,7 +246,13 @@ struct Scene {
       ADD_FAILURE() << "the overlay shows no " << node << ": " << overlay_text();
       return false;
     }
+    // As a player's hand: the pointer comes to rest on it before the click,
+    // and moves on a little after it.
+    x.move_pointer(at->first, at->second);
+    pump_for(300);
     x.click(at->first, at->second);
+    pump_for(100);
+    x.move_pointer(at->first + 1, at->second + 1);
     return true;
   }
 
@@ -517,8 +523,8 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
         << s.overlay_text();
     EXPECT_EQ(s.ask(s.overlay, "overlay_view")["stash"], true);
 
-    const json life = s.ask(s.overlay, "stash_text", {{"search", search_of({kLifeRow})}});
-    const json both = s.ask(s.overlay, "stash_text", {{"search", search_of({kLifeRow, kFireRow})}});
+    const json life = s.ask(s.overlay, "stash_text", {{"search", search_of(json::array({kLifeRow}))}});
+    const json both = s.ask(s.overlay, "stash_text", {{"search", search_of(json::array({kLifeRow, kFireRow}))}});
     ASSERT_TRUE(life.is_string() && both.is_string()) << life.dump() << both.dump();
     ASSERT_LE(life.get<std::string>().size(), 50u) << life.dump();
     ASSERT_GT(g_utf8_strlen(both.get<std::string>().c_str(), -1), 50) << both.dump();
@@ -542,7 +548,12 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
       SCOPED_TRACE(step.what);
       const std::size_t from = s.game->line_count();
       ASSERT_TRUE(s.click_overlay(step.click));
-      EXPECT_TRUE(s.game->wait_for("stash focus", from, std::chrono::milliseconds(kWait)));
+      EXPECT_TRUE(s.game->wait_for("stash focus", from, std::chrono::milliseconds(kWait))) << [&] {
+        std::string said;
+        auto lines = s.game->lines();
+        for (std::size_t i = from; i < lines.size(); ++i) said += lines[i] + " | ";
+        return said + s.overlay_text();
+      }();
       if (step.box) {
         auto typed = s.game->wait_for_stash_text(from, std::chrono::milliseconds(kWait));
         EXPECT_EQ(typed.value_or("(nothing typed)"), step.box->get<std::string>());
@@ -564,11 +575,15 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
     ASSERT_TRUE(s.open_tab("tools"));
     ASSERT_EQ(s.value(s.main, "App.openTool(0); return true;"), true);
     const std::string pane = "const pane = document.getElementById('tools');";
-    ASSERT_TRUE(s.until(s.main, pane + " const box = pane.querySelector('.finder input, input[role=combobox]');"
-                                       " if (!box || !shown(box)) return false; box.focus();"
-                                       " put(box, '+# to maximum Life');"
-                                       " box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));"
-                                       " return true;"));
+    // The mod typed into the finder and taken with Enter, as any text.
+    ASSERT_EQ(s.value(s.main, pane + " const box = pane.querySelector('.stash-find input');"
+                                     " if (!box || !shown(box)) return false; box.focus(); put(box, '+# to maximum Life'); return true;"),
+              true);
+    ASSERT_TRUE(s.until(s.main, pane + " const hits = pane.querySelector('.stash-find [role=listbox]');"
+                                       " return Boolean(hits) && !hits.hidden && hits.querySelectorAll('[role=option]').length > 0;"));
+    ASSERT_EQ(s.value(s.main, pane + " pane.querySelector('.stash-find input')"
+                                     ".dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })); return true;"),
+              true);
     ASSERT_TRUE(s.until(s.main, pane + " return says(pane.querySelector('code.written')) === " + life.dump() + ";"))
         << s.value(s.main, pane + " return says(pane.querySelector('code.written'));").dump();
     json at = s.value(s.main, pane + R"js(
