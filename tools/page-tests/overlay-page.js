@@ -96,8 +96,8 @@ async function openOverlay(context, server, view = overlayView(), answers = {}, 
       price_stats: { ok: [] },
       ...answers,
     },
-    scripts: [[formatKeys, KEY_NAMES]],
     ...options,
+    scripts: [[formatKeys, KEY_NAMES], ...(options.scripts || [])],
   });
   await page.setViewportSize({ width: WIDTH, height: HEIGHT });
   return page;

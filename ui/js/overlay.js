@@ -420,8 +420,11 @@ function showNotes() {
 
 // The run recap.
 
-async function drawRecap() {
+// `current` tells whether this drawing is still the newest one asked for;
+// an older answer that arrives late is dropped.
+async function drawRecap(current) {
   const got = await invoke('log_view', { start: null, now: Run.now() });
+  if (!current()) return;
   const played = got.played || null;
   const zones = played ? played.zones.filter((z) => !z.town).slice(0, RECAP_ZONES) : [];
   const sums = played ? [lengthOf(played.seconds), deaths(played.deaths)].join(', ') : '';
@@ -464,7 +467,7 @@ async function showRecap() {
   const turn = ++recapTurn;
   if (view.recap) {
     try {
-      await drawRecap();
+      await drawRecap(() => turn === recapTurn);
     } catch (e) {
       console.warn('recap', e);
     }

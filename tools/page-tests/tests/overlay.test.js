@@ -322,24 +322,64 @@ test('the recap: figures always, a table of the first six zones that are not tow
   }),
 );
 
-test('a recap that cannot be drawn stays away, and only the newest call sets the class', () =>
+// log_view answers are held in window.heldLogs until the test answers them.
+function holdLogs() {
+  const invoke = window.__BRINDLET__.core.invoke;
+  window.heldLogs = [];
+  window.__BRINDLET__.core.invoke = (name, args) => {
+    if (name !== 'log_view') return invoke(name, args);
+    window.fakeBridge.calls.push({ name, args: [args], argCount: 2 });
+    return new Promise((ok, no) => window.heldLogs.push({ ok, no }));
+  };
+}
+
+test('a recap that cannot be drawn stays away; a late answer of an older drawing is dropped', () =>
   withContext(run.browser, async (context) => {
-    const page = await opened(context, overlayView({ recap: true }), { log_view: { error: 'The log is busy.' } });
+    const view = overlayView({ recap: true });
+    const page = await opened(context, view, {}, { scripts: [[holdLogs]] });
+    const answer = (at, zones) => page.evaluate(([i, z]) => (z ? window.heldLogs[i].ok(z) : window.heldLogs[i].no('The log is busy.')), [at, zones]);
+    const state = () =>
+      page.evaluate(() => [document.body.classList.contains('recap'), [...document.querySelectorAll('#recap tbody tr')].map((r) => r.cells[0].textContent)]);
+    await answer(0, null);
     await landed(page);
-    assert.equal(await page.evaluate(() => document.body.classList.contains('recap')), false);
+    assert.deepEqual(await state(), [false, []]);
     assert.deepEqual(page.problems, []);
 
-    // Asked again and taken back before the answer lands.
-    await page.evaluate(() => {
-      fakeBridge.answers.log_view = { ok: { looked: true, found: true, playing: true, sessions: [], played: null, earned: null } };
-    });
-    await page.evaluate((v) => {
-      fakeBridge.fire('overlay', { ...v, recap: false });
-      fakeBridge.fire('overlay', v);
-      fakeBridge.fire('overlay', { ...v, recap: false });
-    }, overlayView({ recap: true }));
+    await fire(page, 'overlay', { ...view, recap: false });
+    await fire(page, 'overlay', view);
+    await fire(page, 'overlay', { ...view, recap: false });
+    await fire(page, 'overlay', view);
+    await page.waitForFunction(() => window.heldLogs.length === 3);
+    await answer(2, logView([zone('b', 'Newer')]));
     await landed(page);
+    await answer(1, logView([zone('a', 'Older')]));
     await landed(page);
-    assert.equal(await page.evaluate(() => document.body.classList.contains('recap')), false);
+    assert.deepEqual(await state(), [true, ['Newer']]);
+  }),
+);
+
+test('a status equal to the last draws nothing and sets no timer', () =>
+  withContext(run.browser, async (context) => {
+    const page = await opened(context, overlayView({ editing: true, notes: true }));
+    const same = overlayStatus({}, [{ id: 'life-flask', value: 0.4, hit: true }, { id: 'mana-flask', value: 0.8, hit: false }]);
+    await fire(page, 'status', same);
+    await page.waitForTimeout(400);
+    const got = await page.evaluate(async (s) => {
+      const changes = [];
+      const watch = new MutationObserver((records) => changes.push(...records.map((r) => r.type + ' ' + (r.attributeName || '') + ' ' + r.target.nodeName)));
+      watch.observe(document, { subtree: true, attributes: true, childList: true, characterData: true });
+      let timers = 0;
+      const real = [window.setTimeout, window.requestAnimationFrame];
+      window.setTimeout = (...a) => (timers++, real[0].apply(window, a));
+      window.requestAnimationFrame = (...a) => (timers++, real[1].apply(window, a));
+      for (let i = 0; i < 3; i++) fakeBridge.fire('status', s);
+      await new Promise((ok) => real[0].call(window, ok, 50));
+      watch.disconnect();
+      [window.setTimeout, window.requestAnimationFrame] = real;
+      return { changes, timers, calls: fakeBridge.calls.length };
+    }, same);
+    assert.deepEqual([got.changes, got.timers], [[], 0]);
+    assert.equal(await page.textContent('#shares .share:first-child b'), '40%');
+    assert.equal(await page.evaluate(() => document.body.classList.contains('low')), true);
   }),
 );
