@@ -57,16 +57,19 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
 # The trade worker's threads, the price check's copy, the mod pool's and
 # names data's load threads, the price card's commands, the searches
 # commands of both windows, the market's visits, the mod picker's list,
-# the asks for the static data, the builds edits, and build switches beside
-# a reader of the builds under ThreadSanitizer.
+# the asks for the static data, the builds edits, build switches beside
+# a reader of the builds, the progress view beside the log thread, the notes
+# and stash list commands called at once, and the game-time keys' stash
+# thread under ThreadSanitizer.
 cmake -S . -B build/tsan -G Ninja "${sanitizer_build[@]}" -DBRINDLET_TSAN=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_requests_test app_item_copy_test \
   app_mod_pool_load_test app_names_load_test app_price_flow_test app_price_commands_test app_price_window_steps_test \
   app_price_mods_commands_test core_stat_list_test app_past_commands_test app_price_card_commands_test \
   app_market_visit_test app_market_commands_test app_market_view_test app_market_past_commands_test \
-  app_market_mods_commands_test app_build_edit_commands_test app_build_switch_test
+  app_market_mods_commands_test app_build_edit_commands_test app_build_switch_test \
+  app_log_view_commands_test app_notes_commands_test app_stash_commands_test app_game_keys_test
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 \
-  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.|^MarketCommands\.|^MarketCommandsRace\.|^MarketView\.|^MarketPastCommands\.|^MarketModsCommand\.|^BuildEditCommandsRace\.|^BuildSwitchRace\.'
+  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.|^MarketCommands\.|^MarketCommandsRace\.|^MarketView\.|^MarketPastCommands\.|^MarketModsCommand\.|^BuildEditCommandsRace\.|^BuildSwitchRace\.|^LogViewRace\.|^NotesCommandsRace\.|^StashCommandsRace\.|^GameKeysTest\.'
 
 # The stand-in trade site's held requests, let go from another thread.
 cmake --build build/tsan -j "$jobs" --target app_fake_trade_site_test

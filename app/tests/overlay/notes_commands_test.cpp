@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/base64.h"
@@ -452,6 +456,90 @@ TEST_F(NotesCommands, ClosingThePanelClearsItsFlag) {
   expect_null(call("notes_close"));
   EXPECT_FALSE(shared_->overlay.overlay_state.copy().notes_open);
   EXPECT_EQ(notes_events(), 0u);
+}
+
+// Four pages adding, writing and removing notes at once, with a fifth
+// reading the list all the while: every id is handed out once, every change
+// lands, and notes.json holds what the store holds.
+TEST(NotesCommandsRace, PagesChangingNotesAtOnceLeaveOneStoreAndItsFile) {
+  constexpr int kPages = 4;
+  constexpr int kEach = 6;
+  testing::TempFolder folder("brindlet-notes-race");
+  const fs::path config = folder.path() / "config.json";
+  auto shared = std::make_shared<Shared>(config);
+  shared->overlay.notes_store.replace(load_notes(config));
+  RecordingEventSender events;
+  FakeShell shell;
+  TaskPool tasks{4};
+  CommandHost host{events, shell, tasks};
+  host.manage(shared);
+  auto call = [&](const std::string& name, Json args = Json::object()) {
+    return testing::call_command(host, name, std::move(args), "main");
+  };
+
+  std::vector<std::vector<std::uint64_t>> added(kPages);
+  std::vector<std::map<std::uint64_t, std::string>> kept(kPages);  // id: title
+  std::vector<std::thread> pages;
+  for (int p = 0; p < kPages; ++p) {
+    pages.emplace_back([&, p] {
+      for (int i = 0; i < kEach; ++i) {
+        CommandAnswer answer = call("note_add", Json{{"title", ""}});
+        ASSERT_EQ(answer.kind, CommandAnswer::Kind::json) << answer.body;
+        const std::uint64_t id = std::stoull(answer.body);
+        added[p].push_back(id);
+        const std::string title = "page " + std::to_string(p) + " note " + std::to_string(i);
+        EXPECT_EQ(call("note_write", Json{{"id", id}, {"title", title}, {"text", title + " text"}}).body, "null");
+        if (i % 2 == 0) {
+          EXPECT_EQ(call("note_remove", Json{{"id", id}}).body, "null");
+        } else {
+          kept[p][id] = title;
+        }
+      }
+    });
+  }
+  std::atomic<bool> changing{true};
+  std::thread reader([&] {
+    while (changing.load()) {
+      auto view = read_json(call("notes_view").body);
+      ASSERT_TRUE(view);
+      std::set<std::uint64_t> ids;
+      for (const Json& note : (*view)["all"]) EXPECT_TRUE(ids.insert(note["id"].get<std::uint64_t>()).second);
+    }
+  });
+  for (std::thread& page : pages) page.join();
+  changing = false;
+  reader.join();
+
+  std::set<std::uint64_t> handed_out;
+  std::map<std::uint64_t, std::string> expected;
+  for (int p = 0; p < kPages; ++p) {
+    handed_out.insert(added[p].begin(), added[p].end());
+    expected.insert(kept[p].begin(), kept[p].end());
+  }
+  EXPECT_EQ(handed_out.size(), static_cast<std::size_t>(kPages * kEach)) << "an id was handed out twice";
+
+  const Notes live = shared->overlay.notes_store.copy().notes;
+  EXPECT_EQ(live.last, static_cast<std::uint64_t>(kPages * kEach));
+  std::map<std::uint64_t, std::string> held;
+  for (const Note& note : live.all) {
+    held[note.id] = note.title;
+    EXPECT_EQ(note.text, note.title + " text");
+  }
+  EXPECT_EQ(held, expected);
+
+  const Notes saved = load_notes(config).notes;
+  EXPECT_EQ(saved.last, live.last);
+  EXPECT_EQ(saved.open, live.open);
+  ASSERT_EQ(saved.all.size(), live.all.size());
+  for (std::size_t i = 0; i < saved.all.size(); ++i) {
+    EXPECT_EQ(saved.all[i].id, live.all[i].id);
+    EXPECT_EQ(saved.all[i].title, live.all[i].title);
+    EXPECT_EQ(saved.all[i].text, live.all[i].text);
+  }
+
+  std::size_t notes_sent = 0;
+  for (const PostedEvent& event : events.events()) notes_sent += event.name == "notes";
+  EXPECT_EQ(notes_sent, static_cast<std::size_t>(kPages * kEach * 2 + kPages * kEach / 2)) << "one per change";
 }
 
 }  // namespace

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "market/stash_mod_texts.h"
 #include "overlay/stash_store.h"
@@ -307,6 +312,85 @@ TEST_F(StashCommands, AFailedWriteLeavesMemoryAndFileAsTheyWere) {
   }
   fs::remove(folder_.path() / "stash-searches.json.new");
   EXPECT_EQ(keep_new(search_json("New")).body, "2") << "the failed new search used up no id";
+}
+
+// Four pages keeping, renaming and forgetting searches at once while a fifth
+// reads the list: every id is handed out once, every change lands, and
+// stash-searches.json holds what the store holds.
+TEST(StashCommandsRace, PagesChangingSearchesAtOnceLeaveOneStoreAndItsFile) {
+  constexpr int kPages = 4;
+  constexpr int kEach = 6;
+  testing::TempFolder folder("brindlet-stash-race");
+  auto shared = std::make_shared<Shared>(folder.path() / "config.json");
+  auto [sender, jobs] = make_channel<price::TradeJob>();  // the stat list the view asks for
+  shared->trade.price_requests = std::move(sender);
+  shared->overlay.stash_store.replace(load_stashes(folder.path()));
+  RecordingEventSender events;
+  FakeShell shell;
+  TaskPool tasks{4};
+  CommandHost host{events, shell, tasks};
+  host.manage(shared);
+  auto call = [&](const std::string& name, Json args) {
+    return testing::call_command(host, name, std::move(args), "overlay");
+  };
+
+  std::vector<std::vector<std::uint64_t>> added(kPages);
+  std::vector<std::map<std::uint64_t, std::string>> kept(kPages);  // id: name
+  std::vector<std::thread> pages;
+  for (int p = 0; p < kPages; ++p) {
+    pages.emplace_back([&, p] {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string name = "page " + std::to_string(p) + " search " + std::to_string(i);
+        CommandAnswer answer = call("stash_keep", Json{{"search", search_json(name)}});
+        ASSERT_EQ(answer.kind, CommandAnswer::Kind::json) << answer.body;
+        const std::uint64_t id = std::stoull(answer.body);
+        added[p].push_back(id);
+        EXPECT_EQ(call("stash_keep", Json{{"id", id}, {"search", search_json(name + " again")}}).body,
+                  std::to_string(id));
+        if (i % 2 == 0) {
+          EXPECT_EQ(call("stash_forget", Json{{"id", id}}).body, "null");
+        } else {
+          kept[p][id] = name + " again";
+        }
+      }
+    });
+  }
+  std::atomic<bool> changing{true};
+  std::thread reader([&] {
+    while (changing.load()) {
+      auto view = read_json(call("stash_view", Json::object()).body);
+      ASSERT_TRUE(view);
+      std::set<std::uint64_t> ids;
+      for (const Json& kept_one : (*view)["all"]) {
+        EXPECT_TRUE(ids.insert(kept_one["id"].get<std::uint64_t>()).second);
+      }
+    }
+  });
+  for (std::thread& page : pages) page.join();
+  changing = false;
+  reader.join();
+
+  std::set<std::uint64_t> handed_out;
+  std::map<std::uint64_t, std::string> expected;
+  for (int p = 0; p < kPages; ++p) {
+    handed_out.insert(added[p].begin(), added[p].end());
+    expected.insert(kept[p].begin(), kept[p].end());
+  }
+  EXPECT_EQ(handed_out.size(), static_cast<std::size_t>(kPages * kEach)) << "an id was handed out twice";
+
+  const Stashes live = shared->overlay.stash_store.copy().stashes;
+  EXPECT_EQ(live.last, static_cast<std::uint64_t>(kPages * kEach));
+  std::map<std::uint64_t, std::string> held;
+  for (const KeptStash& one : live.all) held[one.id] = one.search.name;
+  EXPECT_EQ(held, expected);
+
+  const Stashes saved = load_stashes(folder.path()).stashes;
+  EXPECT_EQ(saved.last, live.last);
+  ASSERT_EQ(saved.all.size(), live.all.size());
+  for (std::size_t i = 0; i < saved.all.size(); ++i) {
+    EXPECT_EQ(saved.all[i].id, live.all[i].id);
+    EXPECT_EQ(saved.all[i].search, live.all[i].search);
+  }
 }
 
 }  // namespace

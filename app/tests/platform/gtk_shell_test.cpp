@@ -324,6 +324,40 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
   EXPECT_EQ(code, 0);
 }
 
+// The overlay, notes and stash keys, held while the game is in front, reach
+// the overlay's panels: each press turns its flag over once.
+TEST_F(Shell, TheOverlayNotesAndStashKeysTurnThePanelsOverWhileTheGameIsInFront) {
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    auto state = shell.state();
+    GameInFront front;
+    ASSERT_TRUE(front.ready());
+    auto overlay = [&] { return state->overlay.overlay_state.copy(); };
+    // Placed over the game by a status pass, after the tick that took the keys.
+    ASSERT_TRUE(pump_until([&] { return overlay().overlay_frame.has_value(); }, 8000));
+    for (ShortcutSlot slot : {ShortcutSlot::overlay, ShortcutSlot::notes, ShortcutSlot::stash}) {
+      EXPECT_FALSE(state->helper.shortcut_is_busy(slot));
+    }
+
+    struct Case {
+      const char* keys;
+      bool OverlayState::*flag;
+    };
+    const Case cases[] = {
+        {"ctrl+shift+9", &OverlayState::editing},
+        {"ctrl+shift+n", &OverlayState::notes_open},
+        {"ctrl+shift+f", &OverlayState::stash_open},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.keys);
+      EXPECT_EQ(run_and_pump({"xdotool", "key", c.keys}), 0);
+      EXPECT_TRUE(pump_until([&] { return overlay().*c.flag; }, 5000));
+      EXPECT_EQ(run_and_pump({"xdotool", "key", c.keys}), 0);
+      EXPECT_TRUE(pump_until([&] { return !(overlay().*c.flag); }, 5000));
+    }
+  });
+  EXPECT_EQ(code, 0);
+}
+
 // The overlay takes the keyboard while the player types in its stash panel
 // and gives it back to the game afterwards; the rest of the time the window
 // manager refuses it the focus.

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <limits>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "recap/game_log.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
+#include "support/temp_folder.h"
 
 namespace brindlet {
 namespace {
@@ -164,6 +170,70 @@ TEST(LogViewCommandState, NoLogYet) {
   host.manage(shared);
   EXPECT_EQ(testing::call_command(host, "log_view", {{"now", -5}}, "overlay").body,
             R"({"looked":false,"found":false,"playing":false,"sessions":[],"played":null,"earned":null})");
+}
+
+// The "log" thread's passes over a growing log file, with the engine's
+// game window and the recap's runs changing beside them, while two pages
+// ask for the view: each page sees the level only rise, and the last view
+// holds every line.
+TEST(LogViewRace, ViewsBesideTheLogThreadSeeItsPassesWhole) {
+  constexpr int kLevels = 40;
+  testing::TempFolder folder("brindlet-log-race");
+  const std::filesystem::path log_file = folder.path() / "Client.txt";
+  auto append = [&](const std::string& text) { std::ofstream(log_file, std::ios::app | std::ios::binary) << text; };
+  auto clock = [](int second) {
+    char text[9];
+    std::snprintf(text, sizeof text, "13:%02d:%02d", second / 60, second % 60);
+    return std::string(text);
+  };
+  append(line(clock(0), "Generating level 1 area \"G1_town\" with seed 1") + "\n");
+
+  auto shared = std::make_shared<Shared>(folder.path() / "config.json");
+  RecordingEventSender events;
+  FakeShell shell;
+  TaskPool tasks{2};
+  CommandHost host{events, shell, tasks};
+  host.manage(shared);
+
+  GameLogSources sources;
+  sources.installed_log = [&] { return std::optional(log_file); };
+  sources.now = [] { return std::chrono::steady_clock::now(); };
+  GameLogFollower follower(shared->recap, shared->settings, events, std::move(sources));
+
+  std::thread log_thread([&] {
+    for (int level = 2; level <= kLevels + 1; ++level) {
+      append(line(clock(level), ": Me (Mercenary) is now level " + std::to_string(level)) + "\n");
+      follower.pass();
+      shared->helper.game_window.replace(level % 2 ? std::optional<GameWindow>(GameWindow{"PathOfExile", 7})
+                                                   : std::nullopt);
+      shared->recap.progress_store.with([&](RunStore& store) {
+        store.runs = {brindlet::Run{t0, "Me", {1, 0.5}, {static_cast<std::uint32_t>(level), 0.1}, 1000, 600, {}}};
+      });
+    }
+  });
+  auto page = [&](std::vector<std::int64_t>& seen) {
+    for (int i = 0; i < kLevels; ++i) {
+      CommandAnswer answer = testing::call_command(host, "log_view", {{"now", t0 + 600}}, "main");
+      auto view = read_json(answer.body);
+      ASSERT_TRUE(view) << answer.body;
+      const Json& sessions = (*view)["sessions"];
+      seen.push_back(sessions.empty() || sessions[0]["to"].is_null() ? 0 : sessions[0]["to"].get<std::int64_t>());
+    }
+  };
+  std::vector<std::int64_t> main_seen, overlay_seen;
+  std::thread main_page([&] { page(main_seen); });
+  std::thread overlay_page([&] { page(overlay_seen); });
+  log_thread.join();
+  main_page.join();
+  overlay_page.join();
+
+  for (const auto* seen : {&main_seen, &overlay_seen}) {
+    EXPECT_TRUE(std::is_sorted(seen->begin(), seen->end())) << "a view went back in the log";
+  }
+  Json last = read_json(testing::call_command(host, "log_view", {{"now", t0 + 600}}, "main").body).value();
+  ASSERT_EQ(last["sessions"].size(), 1u);
+  EXPECT_EQ(last["sessions"][0]["to"], kLevels + 1);
+  EXPECT_EQ(last["played"]["levels"].size(), static_cast<std::size_t>(kLevels));
 }
 
 }  // namespace
