@@ -572,6 +572,15 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
     const Window main = xid(window);
     s.platform->bring_to_front(main);
     ASSERT_TRUE(pump_until([&] { return s.x.active() == main; }, kWait)) << "active " << s.x.active();
+    // With the game behind, the game-time keys are the other programs' again.
+    for (KeySym key : {XK_9, XK_n, XK_f}) {
+      bool free = false;
+      for (int tries = 0; tries < kWait / 100 && !free; ++tries) {
+        free = !s.x.key_grabbed(key, kCtrlShift);
+        if (!free) pump_for(100);
+      }
+      EXPECT_TRUE(free) << XKeysymToString(key);
+    }
     ASSERT_TRUE(s.open_tab("tools"));
     ASSERT_EQ(s.value(s.main, "App.openTool(0); return true;"), true);
     const std::string pane = "const pane = document.getElementById('tools');";
