@@ -266,6 +266,33 @@ struct Scene {
     });
   }
 
+  // Whether the overlay's clickable shape becomes what the page last
+  // fitted, at the zoom of the frame over the 1600 by 900 game, with the
+  // whole of the page's element `id` inside one of the fitted rectangles.
+  bool takes_clicks_on(const std::string& id) const {
+    json fitted;
+    double zoom = 0;
+    std::vector<XObserver::Rect> wanted;
+    const std::string box = "const r = document.getElementById(" + json(id).dump() + ").getBoundingClientRect();";
+    auto holds = [&] {
+      return value(overlay, "const areas = " + fitted.dump() + "; " + box +
+                                " return areas.some(([x, y, w, h]) => x <= r.left && y <= r.top && x + w >= r.right && y + h >= r.bottom);") ==
+             true;
+    };
+    if (pump_until([&] {
+          std::tie(fitted, zoom) = this->fitted();
+          wanted = at_zoom(fitted, zoom);
+          return zoom == kZoom && !wanted.empty() && same_region(x.shape(overlay_window(), ShapeInput), wanted) &&
+                 holds();
+        }, kWait)) {
+      return true;
+    }
+    ADD_FAILURE() << "zoom " << zoom << ", page " << fitted.dump() << " wants " << describe(wanted)
+                  << ", the window has " << describe(x.shape(overlay_window(), ShapeInput)) << "; " << id << " "
+                  << value(overlay, box + " return [r.left, r.top, r.width, r.height];").dump();
+    return false;
+  }
+
   // The main window shown with the tab of `name` open.
   bool open_tab(const std::string& name) const {
     if (!until(main, "return document.body.classList.contains('ready') && App.cfg !== null;")) return false;
@@ -331,23 +358,7 @@ TEST_F(OverlayTools, TheOverlayKeyEditsTheBlockWhoseShapeTakesTheClicksAndDoneEn
 
     // The clickable shape is what the page fitted, at the frame's zoom, and
     // it holds the settings panel.
-    json fitted;
-    double zoom = 0;
-    std::vector<XObserver::Rect> wanted;
-    auto holds_panel = [&] {
-      return s.value(s.overlay, "const areas = " + fitted.dump() + R"js(;
-        const r = document.getElementById('panel').getBoundingClientRect();
-        return areas.some(([x, y, w, h]) => x <= r.left && y <= r.top && x + w >= r.right && y + h >= r.bottom);
-      )js") == true;
-    };
-    EXPECT_TRUE(pump_until([&] {
-      std::tie(fitted, zoom) = s.fitted();
-      wanted = at_zoom(fitted, zoom);
-      return !wanted.empty() && same_region(s.x.shape(s.overlay_window(), ShapeInput), wanted) && holds_panel();
-    }, kWait)) << "page " << fitted.dump() << " wants " << describe(wanted) << ", the window has "
-               << describe(s.x.shape(s.overlay_window(), ShapeInput)) << "; panel "
-               << s.value(s.overlay, "const r = document.getElementById('panel').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];").dump();
-    EXPECT_DOUBLE_EQ(zoom, kZoom);
+    EXPECT_TRUE(s.takes_clicks_on("panel"));
 
     // A drag of the block by the player: its place lands in config.json.
     json before = s.value(s.overlay, R"js(
@@ -473,7 +484,7 @@ TEST_F(OverlayTools, ANoteWithAPictureShowsOverTheGameAndIsBackAfterARestart) {
         << s.overlay_text();
     EXPECT_EQ(s.ask(s.overlay, "overlay_view")["notes"], true);
     // The panel takes clicks.
-    EXPECT_TRUE(pump_until([&] { return !s.x.shape(s.overlay_window(), ShapeInput).empty(); }, kWait));
+    EXPECT_TRUE(s.takes_clicks_on("notes"));
 
     // The key again closes it.
     s.x.press_chord({XK_Control_L, XK_Shift_L, XK_n});
@@ -522,6 +533,7 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
                                            " says(panel.querySelector('h2')) === tr('Find in your stash');"))
         << s.overlay_text();
     EXPECT_EQ(s.ask(s.overlay, "overlay_view")["stash"], true);
+    EXPECT_TRUE(s.takes_clicks_on("stash"));
 
     const json life = s.ask(s.overlay, "stash_text", {{"search", search_of(json::array({kLifeRow}))}});
     const json both = s.ask(s.overlay, "stash_text", {{"search", search_of(json::array({kLifeRow, kFireRow}))}});
