@@ -70,7 +70,8 @@ const Tools = (() => {
 
   const stash = (() => {
     let id = null;
-    let view = { unread: false, all: [] };
+    // Null until the first answer: an empty list is not told before it is known.
+    let view = null;
     let written = '';
     let saving = 0;
     let turn = 0;
@@ -83,7 +84,7 @@ const Tools = (() => {
     const editor = stashEditor(() => changed(true));
     const fresh = el('button', { class: 'btn small wide', type: 'button', onclick: () => open(null) }, tr('New search'));
     const list = el('div', { class: 'kept-list' });
-    const listNote = el('p', { class: 'list-note' });
+    const listNote = el('p', { class: 'list-note', hidden: true });
     const pane = splitPane(fresh, list, listNote);
 
     const name = titleBox(tr('Name'), tr('Name this search'));
@@ -260,6 +261,7 @@ const Tools = (() => {
       const shown = JSON.stringify([view, id]);
       if (shown === listed) return;
       listed = shown;
+      if (!view) return;
       redrawList(
         list,
         view.all.map((entry) => {

@@ -469,3 +469,87 @@ test('chosen and pasted pictures go to the edited note; pasted text stays text',
     assert.deepEqual(await callsOf(page, 'note_picture_remove'), [{ id: 2, name: 'note-2-1.png' }]);
   });
 });
+
+test('what the update step saves before the app closes goes at once', async () => {
+  await withContext(run.browser, async (context) => {
+    const page = await openTools(context);
+    await until(page, () => document.querySelectorAll('#tools .kept .open').length === 2);
+    assert.equal(await page.evaluate(() => Tools.stash.save()), true, 'nothing pending');
+    assert.deepEqual(await callsOf(page, 'stash_keep'), []);
+    await page.click('#tools .kept .open >> text=Boots');
+    await until(page, () => document.querySelector('#tools .title-box').value === 'Boots');
+    await page.getByLabel('Name', { exact: true }).fill('Fast boots');
+    await page.evaluate(() => {
+      window.saved = null;
+      Tools.stash.save().then((ok) => (window.saved = ok));
+    });
+    assert.equal((await callsOf(page, 'stash_keep')).length, 1, 'sent at once');
+    await until(page, () => window.saved !== null);
+    assert.equal(await page.evaluate(() => window.saved), true);
+    assert.equal((await callsOf(page, 'stash_keep'))[0].search.name, 'Fast boots');
+    await page.clock.runFor(1000);
+    assert.equal((await callsOf(page, 'stash_keep')).length, 1, 'the timer was cancelled');
+
+    await page.click('#tools-part-2');
+    await until(page, () => document.querySelector('#tools .note-edit textarea').value === 'Dodge the slam');
+    await page.getByLabel('Note', { exact: true }).fill('Dodge');
+    // The write is sent at once; its answer waits for the page clock.
+    await page.evaluate(() => {
+      Tools.notes.leave();
+    });
+    assert.deepEqual(await callsOf(page, 'note_write'), [{ id: 2, title: 'Boss', text: 'Dodge' }]);
+    await page.clock.runFor(1000);
+    assert.equal((await callsOf(page, 'note_write')).length, 1);
+  });
+});
+
+test('failures and unreadable lists are told where the player looks', async () => {
+  await withContext(run.browser, async (context) => {
+    const page = await openTools(context, 0, {
+      stash_view: { ok: { unread: true, all: [] } },
+      stash_keep: { error: "Your saved searches can't be read. Restart the app." },
+    });
+    await until(page, () => document.querySelector('#tools .list-note').textContent !== '');
+    const line = page.locator('#tools-pane-0 .list-note');
+    assert.equal(await line.textContent(), "Your saved searches can't be read. Restart the app.");
+    assert.equal(await line.evaluate((e) => e.classList.contains('warn')), true);
+    await page.getByLabel('Add a mod or a word').fill('Corrupted');
+    await until(page, () => document.querySelectorAll('#tools .hits [role="option"]').length === 1);
+    await page.getByLabel('Add a mod or a word').press('Enter');
+    await until(page, () => document.querySelector('#tools .written').textContent === '"m li"');
+    await page.locator('#tools-pane-0 .btn', { hasText: 'Save' }).click();
+    await until(page, () => document.getElementById('toast').classList.contains('bad'));
+    assert.equal(await page.textContent('#toast'), "Your saved searches can't be read. Restart the app.");
+    assert.equal(await page.locator('#tools-pane-0 .btn', { hasText: 'Save' }).isHidden(), false, 'still a new search');
+    // An empty list that can be read says so in the muted colour.
+    await setAnswer(page, 'stash_view', { ok: { unread: false, all: [] } });
+    await page.click('#tools-part-1');
+    await page.click('#tools-part-0');
+    await until(page, () => document.querySelector('#tools .list-note').textContent === 'No saved searches yet.');
+    assert.equal(await line.evaluate((e) => e.classList.contains('muted')), true);
+  });
+});
+
+test('"Copy" puts the search text on the clipboard, or says how to copy it by hand', async () => {
+  await withContext(
+    run.browser,
+    async (context) => {
+      const page = await openTools(context);
+      await page.getByLabel('Add a mod or a word').fill('Corrupted');
+      await until(page, () => document.querySelectorAll('#tools .hits [role="option"]').length === 1);
+      await page.getByLabel('Add a mod or a word').press('Enter');
+      await until(page, () => document.querySelector('#tools .written').textContent === '"m li"');
+      await page.locator('#tools .btn', { hasText: 'Copy' }).click();
+      await until(page, () => document.getElementById('toast').textContent !== '');
+      assert.equal(await page.textContent('#toast'), 'Copied. Paste it into the search box of your stash.');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '"m li"');
+      await page.evaluate(() => {
+        navigator.clipboard.writeText = () => Promise.reject(new Error('denied'));
+      });
+      await page.locator('#tools .btn', { hasText: 'Copy' }).click();
+      await until(page, () => document.getElementById('toast').classList.contains('bad'));
+      assert.equal(await page.textContent('#toast'), "The text couldn't be copied. Select it and press Ctrl+C.");
+    },
+    { permissions: ['clipboard-read', 'clipboard-write'] },
+  );
+});
