@@ -57,6 +57,14 @@ using testing::wait_loaded;
 
 Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
 
+// The overlay's own page fits its seal block over the game as soon as the
+// overlay lies there; a test that sets the window's region itself keeps the
+// page from sending any. Answers whether the page took that.
+bool page_fits_nothing(GtkShell& shell) {
+  WebKitWebView* page = shell.view("overlay");
+  return wait_loaded(page) && run_js(page, "window.fit = () => {}; return true;").ok;
+}
+
 // Starts a program and runs the main loop until it ends; answers its exit code.
 int run_and_pump(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -298,6 +306,7 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
 TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
   XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    ASSERT_TRUE(page_fits_nothing(shell));
     GameInFront front;
     ASSERT_TRUE(front.ready());
     Window overlay = xid(shell.window("overlay"));
@@ -467,6 +476,7 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
       ASSERT_TRUE(compositor->running()) << "xcompmgr did not start";
     }
     int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+      ASSERT_TRUE(page_fits_nothing(shell));
       GameInFront front;
       ASSERT_TRUE(front.ready());
       const ScreenPoint at = *front.origin;
