@@ -653,6 +653,13 @@ TEST_F(OverlayTools, AnIdlePlayerSeesTheRunSoFarFromTheGamesLog) {
     EXPECT_EQ(rows["rows"][0][1], "65") << rows.dump();
     EXPECT_EQ(s.ask(s.overlay, "overlay_view")["recap"], true);
 
+    // The player moves: the recap goes.
+    auto [left, top] = s.x.origin(static_cast<Window>(s.game->window()));
+    s.x.move_pointer(left + kGameWidth / 2, top + kGameHeight / 3);
+    s.x.move_pointer(left + kGameWidth / 2 + 40, top + kGameHeight / 3 + 20);
+    EXPECT_TRUE(s.until(s.overlay, recap + " return !has('recap') && recap.inert;")) << s.overlay_text();
+    EXPECT_EQ(s.ask(s.overlay, "overlay_view")["recap"], false);
+
     // The Progress pane lists both sessions, the newest first and drawn.
     ASSERT_TRUE(s.open_tab("tools"));
     ASSERT_EQ(s.value(s.main, "App.openTool(1); return true;"), true);
