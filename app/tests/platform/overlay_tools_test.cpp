@@ -1,0 +1,685 @@
+// The overlay tools in the whole program, run in this process on a private
+// X session beside the stand-in game: the overlay key's editing mode with
+// its clickable shape, its "Done" and a drag of the block; a note with a
+// picture written in the Tools tab, shown over the game by the notes key and
+// back after a restart; the stash panel typing a search into the game's
+// stash box while the player's CLIPBOARD is kept; and the run recap that the
+// game's log and an idle player bring up. What the player does is checked
+// where it lands: config.json, notes.json and the picture folder, the
+// stand-in's lines, the overlay's X shape and the CLIPBOARD.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/linux/desktop_parts.h"
+#include "platform/linux/gtk_shell.h"
+#include "overlay/overlay_part.h"
+#include "platform/linux/x11_platform.h"
+#include "settings/settings.h"
+#include "support/program_home.h"
+#include "support/standin_game.h"
+#include "support/test_files.h"
+#include "support/web_test.h"
+#include "support/x_clipboard.h"
+#include "support/x_observer.h"
+#include "support/x_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+#include <glib.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <tuple>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brindlet {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::pump_for;
+using testing::pump_until;
+using testing::run_js;
+using testing::wait_loaded;
+using testing::XObserver;
+
+constexpr int kGameWidth = 1600, kGameHeight = 900;
+// The overlay draws the page at the game's height over 1080 pixels.
+constexpr double kZoom = kGameHeight / 1080.0;
+// Long enough for a busy machine under the sanitizers.
+constexpr int kWait = 15000;
+// The recap comes after 30 s without input; the wait allows for that.
+constexpr int kRecapWait = 30000 + 4 * kWait;
+constexpr unsigned kCtrlShift = ControlMask | ShiftMask;
+
+json read_json(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return json(json::value_t::discarded);
+  return json::parse(in, nullptr, false);
+}
+
+Window xid(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  return gdk ? gdk_x11_window_get_xid(gdk) : 0;
+}
+
+// A small real picture, 4 by 3 pixels.
+std::string png_picture() {
+  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 4, 3);
+  gdk_pixbuf_fill(picture, 0x3080c0ff);
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(picture, &bytes, &size, "png", nullptr, nullptr);
+  std::string out(bytes, size);
+  g_free(bytes);
+  g_object_unref(picture);
+  return out;
+}
+
+std::string base64(const std::string& bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
+// A page rectangle at the overlay's zoom, as the window system holds it:
+// each edge rounded, halves away from zero.
+XObserver::Rect at_zoom(double x, double y, double width, double height, double zoom) {
+  const int left = static_cast<int>(std::round(x * zoom)), top = static_cast<int>(std::round(y * zoom));
+  return {left, top, static_cast<int>(std::round((x + width) * zoom)) - left,
+          static_cast<int>(std::round((y + height) * zoom)) - top};
+}
+
+std::vector<XObserver::Rect> at_zoom(const json& areas, double zoom) {
+  std::vector<XObserver::Rect> out;
+  if (!areas.is_array()) return out;
+  for (const auto& a : areas) {
+    XObserver::Rect r = at_zoom(a[0], a[1], a[2], a[3], zoom);
+    if (r.width > 0 && r.height > 0) out.push_back(r);
+  }
+  return out;
+}
+
+// Whether two lists of rectangles cover the same pixels: the server hands a
+// shape back in bands, split and joined its own way.
+bool same_region(const std::vector<XObserver::Rect>& a, const std::vector<XObserver::Rect>& b) {
+  auto region = [](const std::vector<XObserver::Rect>& rects) {
+    Region r = XCreateRegion();
+    for (const auto& rect : rects) {
+      XRectangle x{static_cast<short>(rect.x), static_cast<short>(rect.y), static_cast<unsigned short>(rect.width),
+                   static_cast<unsigned short>(rect.height)};
+      XUnionRectWithRegion(&x, r, r);
+    }
+    return r;
+  };
+  Region ra = region(a), rb = region(b);
+  const bool same = XEqualRegion(ra, rb);
+  XDestroyRegion(ra);
+  XDestroyRegion(rb);
+  return same;
+}
+
+std::string describe(const std::vector<XObserver::Rect>& rects) {
+  std::string out;
+  for (const auto& r : rects) {
+    out += "[" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height) + "]";
+  }
+  return out.empty() ? "none" : out;
+}
+
+// Names the parts of a page by what the player reads; put before each
+// script. `named` finds the shown controls whose label or text is the text,
+// under `root`; `put` types a text into a box as the player does.
+constexpr const char* kPage = R"js(
+  const says = (node) => (node ? (node.textContent || '').replace(/\s+/g, ' ').trim() : '');
+  const shown = (node) => Boolean(node) && !node.closest('[hidden], [inert]') && getComputedStyle(node).visibility === 'visible';
+  const controls = (root) => [...root.querySelectorAll('button, [role="button"], input, textarea')].filter(shown);
+  const named = (text, root = document) => controls(root)
+    .filter((n) => n.getAttribute('aria-label') === text || n.dataset.tip === text || says(n) === text);
+  const put = (box, text) => { box.value = text; box.dispatchEvent(new Event('input', { bubbles: true })); };
+  const has = (name) => document.body.classList.contains(name);
+)js";
+
+// The search the stash panel's "Life" chip makes: one row, no bounds.
+const json kLifeRow = {{"text", "+# to maximum Life"}, {"min", nullptr}, {"max", nullptr}, {"not", false}};
+const json kFireRow = {{"text", "+#% to Fire Resistance"}, {"min", nullptr}, {"max", nullptr}, {"not", false}};
+json search_of(const json& rows) { return {{"name", ""}, {"any", false}, {"rows", rows}}; }
+
+// The program, the stand-in game and the X clients of one run.
+struct Scene {
+  Scene(GtkShell& shell, XObserver& x, fs::path data) : shell(shell), x(x), data(std::move(data)) {}
+
+  GtkShell& shell;
+  XObserver& x;
+  fs::path data;
+  std::shared_ptr<Shared> state = shell.state();
+  WebKitWebView* main = shell.view("main");
+  WebKitWebView* overlay = shell.view("overlay");
+  std::unique_ptr<testing::StandinGame> game;
+  std::unique_ptr<X11Platform> platform = X11Platform::open();
+
+  // Answers the script `body` run in `page` after kPage, parsed; null when
+  // the script failed.
+  json value(WebKitWebView* page, const std::string& body) const {
+    auto answer = run_js(page, std::string(kPage) + body);
+    return answer.ok ? json::parse(answer.value, nullptr, false) : json();
+  }
+  bool until(WebKitWebView* page, const std::string& body, int ms = kWait) const {
+    return pump_until([&] { return value(page, body) == true; }, ms);
+  }
+  // A command's answer, asked from the page as the page asks it.
+  json ask(WebKitWebView* page, const std::string& command, const json& args = json()) const {
+    return value(page, "return await __BRINDLET__.core.invoke(" + json(command).dump() +
+                           (args.is_null() ? "" : ", " + args.dump()) + ");");
+  }
+
+  Window overlay_window() const { return xid(shell.window("overlay")); }
+  // The part of the overlay's page that the player sees and clicks, for
+  // failure messages.
+  std::string overlay_text() const {
+    return value(overlay, "return [document.body.className, says(document.body).slice(0, 500)];").dump();
+  }
+
+  // The game in front, known to the program, and the key taken.
+  bool game_in_front(KeySym key, unsigned modifiers) {
+    if (!game || game->window() == 0 || !platform) return false;
+    platform->bring_to_front(game->window());
+    if (!pump_until([&] { return platform->foreground_window() == game->window(); }, kWait)) return false;
+    if (!pump_until([&] {
+          auto seen = state->helper.game_window.copy();
+          return seen && seen->window == game->window() && seen->focused;
+        }, kWait)) {
+      return false;
+    }
+    // Each look is a grab of the key for a moment, so only now and then.
+    for (int tries = 0; tries < kWait / 100; ++tries) {
+      if (x.key_grabbed(key, modifiers)) return true;
+      pump_for(100);
+    }
+    return false;
+  }
+
+  // The centre of the element `node` (a script expression) of the overlay
+  // page on the screen, once it stands still; none when there is none.
+  std::optional<std::pair<int, int>> on_overlay(const std::string& node) const {
+    const std::string script = "const node = " + node + R"js(;
+      if (!node || !shown(node)) return null;
+      node.scrollIntoView({ block: 'nearest' });
+      const r = node.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    )js";
+    json last;
+    std::optional<std::pair<int, int>> at;
+    pump_until([&] {
+      json now = value(overlay, script);
+      if (now.is_array() && now == last) {
+        auto [left, top] = x.origin(overlay_window());
+        at = {left + static_cast<int>(std::lround(now[0].get<double>() * kZoom)),
+              top + static_cast<int>(std::lround(now[1].get<double>() * kZoom))};
+        return true;
+      }
+      last = now;
+      pump_for(100);
+      return false;
+    }, kWait);
+    return at;
+  }
+
+  bool click_overlay(const std::string& node) {
+    auto at = on_overlay(node);
+    if (!at) {
+      ADD_FAILURE() << "the overlay shows no " << node << ": " << overlay_text();
+      return false;
+    }
+    // As a player's hand: the pointer comes to rest on it before the click,
+    // and moves on a little after it.
+    x.move_pointer(at->first, at->second);
+    pump_for(300);
+    x.click(at->first, at->second);
+    pump_for(100);
+    x.move_pointer(at->first + 1, at->second + 1);
+    return true;
+  }
+
+  // The areas the overlay page last sent to be drawn and clicked, and the
+  // zoom of the frame the overlay lies in (0 without one).
+  std::pair<json, double> fitted() const {
+    return state->overlay.overlay_state.with([](const OverlayState& o) {
+      json areas = json::array();
+      for (const auto& a : o.fit_areas) areas.push_back({a[0], a[1], a[2], a[3]});
+      return std::pair{areas, o.overlay_frame ? o.overlay_frame->zoom : 0.0};
+    });
+  }
+
+  // Whether the overlay's clickable shape becomes what the page last
+  // fitted, at the zoom of the frame over the 1600 by 900 game, with the
+  // whole of the page's element `id` inside one of the fitted rectangles.
+  bool takes_clicks_on(const std::string& id) const {
+    json fitted;
+    double zoom = 0;
+    std::vector<XObserver::Rect> wanted;
+    const std::string box = "const r = document.getElementById(" + json(id).dump() + ").getBoundingClientRect();";
+    auto holds = [&] {
+      return value(overlay, "const areas = " + fitted.dump() + "; " + box +
+                                " return areas.some(([x, y, w, h]) => x <= r.left && y <= r.top && x + w >= r.right && y + h >= r.bottom);") ==
+             true;
+    };
+    if (pump_until([&] {
+          std::tie(fitted, zoom) = this->fitted();
+          wanted = at_zoom(fitted, zoom);
+          return zoom == kZoom && !wanted.empty() && same_region(x.shape(overlay_window(), ShapeInput), wanted) &&
+                 holds();
+        }, kWait)) {
+      return true;
+    }
+    ADD_FAILURE() << "zoom " << zoom << ", page " << fitted.dump() << " wants " << describe(wanted)
+                  << ", the window has " << describe(x.shape(overlay_window(), ShapeInput)) << "; " << id << " "
+                  << value(overlay, box + " return [r.left, r.top, r.width, r.height];").dump();
+    return false;
+  }
+
+  // The main window shown with the tab of `name` open.
+  bool open_tab(const std::string& name) const {
+    if (!until(main, "return document.body.classList.contains('ready') && App.cfg !== null;")) return false;
+    value(main, "document.getElementById('tab-" + name + "').click(); return true;");
+    return until(main, "return App.view === '" + name + "' && !document.getElementById('" + name + "').hidden;");
+  }
+};
+
+class OverlayTools : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::XSession::start(); }
+
+  void SetUp() override {
+    // Nothing reaches a trade site: the stash texts are built without its
+    // mod list.
+    setenv("BRINDLET_TRADE_SITE", "http://127.0.0.1:9", 1);
+    AppConfig config = default_config();
+    config.welcomed = true;
+    fs::create_directories(home_.data());
+    std::ofstream(home_.data() / "config.json") << config_file_text(config);
+  }
+
+  // Runs the program in this process with the game started beside it;
+  // `script` runs once both pages are loaded, then the program quits.
+  void run_program(const std::function<void(Scene&)>& script) {
+    XObserver x;
+    DesktopParts desktop = linux_desktop_parts(true);
+    GtkShell shell;
+    shell.on_ready = [&] {
+      EXPECT_TRUE(wait_loaded(shell.view("main")));
+      EXPECT_TRUE(wait_loaded(shell.view("overlay")));
+      Scene scene(shell, x, home_.data());
+      scene.game = std::make_unique<testing::StandinGame>(
+          testing::StandinGame::Options{"PathOfExile_x64.exe", {"--size", "1600x900"}});
+      if (scene.game->window() != 0) {
+        script(scene);
+      } else {
+        ADD_FAILURE() << "the game did not start";
+      }
+      scene.game.reset();
+      shell.on_tray_menu("quit");
+    };
+    EXPECT_EQ(run({"brindlet"}, shell, desktop), 0);
+  }
+
+  testing::ProgramHome home_{"overlay-tools", testing::ProgramHome::Cache::own};
+  const fs::path root_ = home_.root();
+};
+
+TEST_F(OverlayTools, TheOverlayKeyEditsTheBlockWhoseShapeTakesTheClicksAndDoneEndsIt) {
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.game_in_front(XK_9, kCtrlShift)) << "the overlay key is not taken while the game is in front";
+    ASSERT_TRUE(s.until(s.overlay, "return has('on') && !has('editing');")) << s.overlay_text();
+    // Not editing, nothing on the overlay takes a click.
+    EXPECT_TRUE(pump_until([&] { return s.x.shape(s.overlay_window(), ShapeInput).empty(); }, kWait))
+        << describe(s.x.shape(s.overlay_window(), ShapeInput));
+
+    s.x.press_chord({XK_Control_L, XK_Shift_L, XK_9});
+    ASSERT_TRUE(s.until(s.overlay, "const panel = document.getElementById('panel');"
+                                   " return has('editing') && !panel.inert && shown(panel) && named(tr('Done'), panel).length === 1;"))
+        << s.overlay_text() << (s.x.viewable(s.overlay_window()) ? " shown" : " not shown");
+    EXPECT_EQ(s.ask(s.overlay, "overlay_view")["editing"], true);
+
+    // The clickable shape is what the page fitted, at the frame's zoom, and
+    // it holds the settings panel.
+    EXPECT_TRUE(s.takes_clicks_on("panel"));
+
+    // A drag of the block by the player: its place lands in config.json.
+    json before = s.value(s.overlay, R"js(
+      const r = document.getElementById('block').getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height, room: [innerWidth - r.width, innerHeight - r.height] };
+    )js");
+    ASSERT_TRUE(before.is_object()) << s.overlay_text();
+    auto from = s.on_overlay("document.getElementById('seal')");
+    ASSERT_TRUE(from.has_value());
+    const int dx = -300, dy = -240;
+    s.x.move_pointer(from->first, from->second);
+    XTestFakeButtonEvent(s.x.display(), 1, True, CurrentTime);
+    XSync(s.x.display(), False);
+    pump_for(200);
+    for (int step = 1; step <= 10; ++step) {
+      s.x.move_pointer(from->first + dx * step / 10, from->second + dy * step / 10);
+      pump_for(50);
+    }
+    pump_for(200);
+    XTestFakeButtonEvent(s.x.display(), 1, False, CurrentTime);
+    XSync(s.x.display(), False);
+    const double want_x = (before["left"].get<double>() + dx / kZoom) / before["room"][0].get<double>();
+    const double want_y = (before["top"].get<double>() + dy / kZoom) / before["room"][1].get<double>();
+    // One screen pixel either way.
+    const double slack_x = 1.5 / kZoom / before["room"][0].get<double>();
+    const double slack_y = 1.5 / kZoom / before["room"][1].get<double>();
+    json config;
+    EXPECT_TRUE(pump_until([&] {
+      config = read_json(s.data / "config.json");
+      if (!config.is_object() || !config["overlay"]["x"].is_number()) return false;
+      return std::abs(config["overlay"]["x"].get<double>() - want_x) <= slack_x &&
+             std::abs(config["overlay"]["y"].get<double>() - want_y) <= slack_y;
+    }, kWait)) << "want " << want_x << ", " << want_y << "; config.json " << config["overlay"].dump();
+
+    // "Done" under the pointer ends editing; the game takes the clicks again.
+    ASSERT_TRUE(s.until(s.overlay, "return has('editing') && !has('moving');")) << s.overlay_text();
+    ASSERT_TRUE(s.click_overlay("named(tr('Done'), document.getElementById('panel'))[0]"));
+    EXPECT_TRUE(s.until(s.overlay, "return !has('editing') && document.getElementById('panel').inert;")) << s.overlay_text();
+    EXPECT_EQ(s.ask(s.overlay, "overlay_view")["editing"], false);
+    EXPECT_TRUE(pump_until([&] { return s.x.shape(s.overlay_window(), ShapeInput).empty(); }, kWait))
+        << describe(s.x.shape(s.overlay_window(), ShapeInput));
+    // The block stays where it was dragged.
+    json placed = read_json(s.data / "config.json")["overlay"];
+    EXPECT_EQ(placed["x"], config["overlay"]["x"]);
+    EXPECT_EQ(placed["y"], config["overlay"]["y"]);
+  });
+}
+
+// Reads the picture `name` through `note_picture`, as Base64; a text that
+// starts with "(" says what came instead.
+constexpr const char* kPictureBytes = R"js(
+  const got = await __BRINDLET__.core.invoke('note_picture', { name: NAME });
+  let bytes = null;
+  if (got instanceof ArrayBuffer) bytes = new Uint8Array(got);
+  else if (ArrayBuffer.isView(got)) bytes = new Uint8Array(got.buffer, got.byteOffset, got.byteLength);
+  else if (got instanceof Blob) bytes = new Uint8Array(await got.arrayBuffer());
+  if (!bytes) return '(' + typeof got + ')';
+  let text = '';
+  for (const b of bytes) text += String.fromCharCode(b);
+  return btoa(text);
+)js";
+
+std::string with_name(std::string script, const std::string& name) {
+  const auto at = script.find("NAME");
+  script.replace(at, 4, json(name).dump());
+  return script;
+}
+
+TEST_F(OverlayTools, ANoteWithAPictureShowsOverTheGameAndIsBackAfterARestart) {
+  const std::string picture = png_picture();
+  const std::string title = "Arbiter of Ash", words = "Stand behind the pillar.\nDodge the slam.";
+  std::string name;
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.open_tab("tools"));
+    ASSERT_EQ(s.value(s.main, "App.openTool(2); return true;"), true);
+    const std::string pane = "const pane = document.getElementById('tools');";
+    ASSERT_TRUE(s.until(s.main, pane + " const b = named(tr('New note'), pane)[0]; if (b) b.click(); return Boolean(b);"));
+    json notes;
+    ASSERT_TRUE(pump_until([&] {
+      notes = read_json(s.data / "notes.json");
+      return notes.is_object() && notes["all"].size() == 1;
+    }, kWait)) << notes.dump();
+    const json id = notes["all"][0]["id"];
+    ASSERT_TRUE(s.until(s.main, pane + " return named(tr('Title'), pane).length === 1 && named(tr('Note'), pane).length === 1;"));
+    ASSERT_EQ(s.value(s.main, pane + " put(named(tr('Title'), pane)[0], " + json(title).dump() + "); put(named(tr('Note'), pane)[0], " +
+                                  json(words).dump() + "); return true;"),
+              true);
+    EXPECT_TRUE(pump_until([&] {
+      notes = read_json(s.data / "notes.json");
+      return notes.is_object() && notes["all"].size() == 1 && notes["all"][0]["title"] == title &&
+             notes["all"][0]["text"] == words;
+    }, kWait)) << notes.dump();
+
+    // The picture, chosen in the note's file chooser.
+    ASSERT_EQ(s.value(s.main, pane + " const chooser = pane.querySelector('input[type=file]');"
+                                     " const bytes = Uint8Array.from(atob(" + json(base64(picture)).dump() +
+                                     "), (c) => c.charCodeAt(0));"
+                                     " const files = new DataTransfer(); files.items.add(new File([bytes], 'boss.png', { type: 'image/png' }));"
+                                     " chooser.files = files.files; chooser.dispatchEvent(new Event('change')); return true;"),
+              true);
+    ASSERT_TRUE(pump_until([&] {
+      notes = read_json(s.data / "notes.json");
+      return notes.is_object() && notes["all"].size() == 1 && notes["all"][0]["pictures"].size() == 1;
+    }, kWait)) << notes.dump();
+    name = notes["all"][0]["pictures"][0];
+    // The counter gave the note 1 and the picture 2.
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(name, "2.png");
+    EXPECT_EQ(notes["open"], id);
+    EXPECT_EQ(testing::read_file((s.data / "notes" / name).string()), picture);
+    EXPECT_TRUE(s.until(s.main, pane + " const img = pane.querySelector('.picture-box img');"
+                                       " return Boolean(img && img.complete && img.naturalWidth === 4 && img.naturalHeight === 3);"));
+
+    // Over the game, the notes key opens the panel with the note.
+    ASSERT_TRUE(s.game_in_front(XK_n, kCtrlShift)) << "the notes key is not taken while the game is in front";
+    s.x.press_chord({XK_Control_L, XK_Shift_L, XK_n});
+    const std::string notes_panel = "const notes = document.getElementById('notes');";
+    EXPECT_TRUE(s.until(s.overlay, notes_panel + " const img = notes.querySelector('.read img');"
+                                                 " return has('notes') && !notes.inert && shown(notes) &&"
+                                                 " says(notes.querySelector('.names')) === " + json(title).dump() + " &&"
+                                                 " notes.querySelector('.words').textContent === " + json(words).dump() + " &&"
+                                                 " Boolean(img && img.complete && img.naturalWidth === 4 && img.naturalHeight === 3);"))
+        << s.overlay_text();
+    EXPECT_EQ(s.ask(s.overlay, "overlay_view")["notes"], true);
+    // The panel takes clicks.
+    EXPECT_TRUE(s.takes_clicks_on("notes"));
+
+    // The key again closes it.
+    s.x.press_chord({XK_Control_L, XK_Shift_L, XK_n});
+    EXPECT_TRUE(s.until(s.overlay, notes_panel + " return !has('notes') && notes.inert;")) << s.overlay_text();
+  });
+  ASSERT_EQ(name, "2.png");
+
+  // The same home again: the note, its picture file and its bytes.
+  run_program([&](Scene& s) {
+    json view = s.ask(s.main, "notes_view");
+    ASSERT_TRUE(view.is_object()) << view.dump();
+    EXPECT_EQ(view["unread"], false);
+    ASSERT_EQ(view["all"].size(), 1u) << view.dump();
+    EXPECT_EQ(view["all"][0]["title"], title);
+    EXPECT_EQ(view["all"][0]["text"], words);
+    EXPECT_EQ(view["all"][0]["pictures"], json::array({name}));
+    EXPECT_EQ(testing::read_file((s.data / "notes" / name).string()), picture);
+    EXPECT_EQ(s.value(s.main, with_name(kPictureBytes, name)), base64(picture));
+    // A name no note holds reads as nothing.
+    EXPECT_EQ(s.value(s.main, with_name(kPictureBytes, "3.png")), "");
+
+    ASSERT_TRUE(s.open_tab("tools"));
+    ASSERT_EQ(s.value(s.main, "App.openTool(2); return true;"), true);
+    EXPECT_TRUE(s.until(s.main, "const pane = document.getElementById('tools');"
+                                " const img = pane.querySelector('.picture-box img');"
+                                " return named(tr('Title'), pane)[0].value === " + json(title).dump() + " &&"
+                                " Boolean(img && img.complete && img.naturalWidth === 4);"));
+  });
+}
+
+TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersClipboard) {
+  const std::string text = "the player's note", picture = png_picture();
+  run_program([&](Scene& s) {
+    testing::ClipboardOwner player(text, picture);
+    ASSERT_TRUE(player.owns());
+    auto players = [&] {
+      auto targets = testing::clipboard_targets();
+      return std::find(targets.begin(), targets.end(), "UTF8_STRING") != targets.end() &&
+             std::find(targets.begin(), targets.end(), "image/png") != targets.end() &&
+             testing::read_clipboard("UTF8_STRING") == text && testing::read_clipboard("image/png") == picture;
+    };
+    ASSERT_TRUE(s.game_in_front(XK_f, kCtrlShift)) << "the stash key is not taken while the game is in front";
+    s.x.press_chord({XK_Control_L, XK_Shift_L, XK_f});
+    const std::string panel = "const panel = document.getElementById('stash');";
+    ASSERT_TRUE(s.until(s.overlay, panel + " return has('stash') && !panel.inert && shown(panel) &&"
+                                           " says(panel.querySelector('h2')) === tr('Find in your stash');"))
+        << s.overlay_text();
+    EXPECT_EQ(s.ask(s.overlay, "overlay_view")["stash"], true);
+    EXPECT_TRUE(s.takes_clicks_on("stash"));
+
+    const json life = s.ask(s.overlay, "stash_text", {{"search", search_of(json::array({kLifeRow}))}});
+    const json both = s.ask(s.overlay, "stash_text", {{"search", search_of(json::array({kLifeRow, kFireRow}))}});
+    ASSERT_TRUE(life.is_string() && both.is_string()) << life.dump() << both.dump();
+    ASSERT_LE(life.get<std::string>().size(), 50u) << life.dump();
+    ASSERT_GT(g_utf8_strlen(both.get<std::string>().c_str(), -1), 50) << both.dump();
+    auto chip = [](const std::string& shown) {
+      return "named(tr(" + json(shown).dump() + "), document.getElementById('stash'))[0]";
+    };
+
+    struct Step {
+      const char* what;
+      std::string click;           // the element the player clicks
+      std::optional<json> box;     // what the box then holds; none: the game refuses the paste
+    };
+    const Step steps[] = {
+        {"the Life chip adds its row", chip("Life"), life},
+        {"a text over the box's 50 characters", chip("Fire resistance"), std::nullopt},
+        {"the chip again takes its row away", chip("Fire resistance"), life},
+        {"removing the last row clears the box",
+         "named(tr('Remove {0}', '+# to maximum Life'), document.getElementById('stash'))[0]", json("")},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      const std::size_t from = s.game->line_count();
+      ASSERT_TRUE(s.click_overlay(step.click));
+      EXPECT_TRUE(s.game->wait_for("stash focus", from, std::chrono::milliseconds(kWait))) << [&] {
+        std::string said;
+        auto lines = s.game->lines();
+        for (std::size_t i = from; i < lines.size(); ++i) said += lines[i] + " | ";
+        return said + s.overlay_text();
+      }();
+      if (step.box) {
+        auto typed = s.game->wait_for_stash_text(from, std::chrono::milliseconds(kWait));
+        EXPECT_EQ(typed.value_or("(nothing typed)"), step.box->get<std::string>());
+        EXPECT_FALSE(s.game->wait_for("stash refused", from, std::chrono::milliseconds(0)));
+      } else {
+        EXPECT_TRUE(s.game->wait_for("stash refused", from, std::chrono::milliseconds(kWait)));
+      }
+      // The player's CLIPBOARD is served again, text and picture alike.
+      EXPECT_TRUE(pump_until(players, kWait)) << testing::read_clipboard("UTF8_STRING").value_or("(none)");
+    }
+    EXPECT_EQ(s.value(s.overlay, panel + " return [...panel.querySelectorAll('[aria-pressed=\"true\"]')].length;"), 0);
+
+    // The Tools tab's "Copy" puts the search on the CLIPBOARD.
+    GtkWindow* window = s.shell.window("main");
+    gtk_window_present(window);
+    const Window main = xid(window);
+    s.platform->bring_to_front(main);
+    ASSERT_TRUE(pump_until([&] { return s.x.active() == main; }, kWait)) << "active " << s.x.active();
+    // With the game behind, the game-time keys are the other programs' again.
+    for (KeySym key : {XK_9, XK_n, XK_f}) {
+      bool free = false;
+      for (int tries = 0; tries < kWait / 100 && !free; ++tries) {
+        free = !s.x.key_grabbed(key, kCtrlShift);
+        if (!free) pump_for(100);
+      }
+      EXPECT_TRUE(free) << XKeysymToString(key);
+    }
+    ASSERT_TRUE(s.open_tab("tools"));
+    ASSERT_EQ(s.value(s.main, "App.openTool(0); return true;"), true);
+    const std::string pane = "const pane = document.getElementById('tools');";
+    // The mod typed into the finder and taken with Enter, as any text.
+    ASSERT_EQ(s.value(s.main, pane + " const box = pane.querySelector('.stash-find input');"
+                                     " if (!box || !shown(box)) return false; box.focus(); put(box, '+# to maximum Life'); return true;"),
+              true);
+    ASSERT_TRUE(s.until(s.main, pane + " const hits = pane.querySelector('.stash-find [role=listbox]');"
+                                       " return Boolean(hits) && !hits.hidden && hits.querySelectorAll('[role=option]').length > 0;"));
+    ASSERT_EQ(s.value(s.main, pane + " pane.querySelector('.stash-find input')"
+                                     ".dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })); return true;"),
+              true);
+    ASSERT_TRUE(s.until(s.main, pane + " return says(pane.querySelector('code.written')) === " + life.dump() + ";"))
+        << s.value(s.main, pane + " return says(pane.querySelector('code.written'));").dump();
+    json at = s.value(s.main, pane + R"js(
+      const copy = named(tr('Copy'), pane)[0];
+      if (!copy || copy.disabled) return null;
+      copy.scrollIntoView({ block: 'nearest' });
+      const r = copy.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2, innerWidth];
+    )js");
+    ASSERT_TRUE(at.is_array()) << at.dump();
+    auto [left, top] = s.x.origin(main);
+    const double scale = s.x.size(main).first / at[2].get<double>();
+    s.x.click(left + static_cast<int>(std::lround(at[0].get<double>() * scale)),
+              top + static_cast<int>(std::lround(at[1].get<double>() * scale)));
+    EXPECT_TRUE(pump_until([&] { return testing::read_clipboard("UTF8_STRING") == life.get<std::string>(); }, kWait))
+        << testing::read_clipboard("UTF8_STRING").value_or("(none)");
+  });
+}
+
+TEST_F(OverlayTools, AnIdlePlayerSeesTheRunSoFarFromTheGamesLog) {
+  const fs::path game_folder = root_ / "Path of Exile 2";
+  fs::create_directories(game_folder / "logs");
+  fs::copy_file(std::string(BRINDLET_SHARED_DATA) + "/logs/FullCampaign-Client.txt", game_folder / "logs" / "Client.txt");
+  std::ofstream(home_.data() / "game-folder.txt") << game_folder.string();
+  run_program([&](Scene& s) {
+    ASSERT_TRUE(s.game_in_front(XK_9, kCtrlShift));
+    json log;
+    ASSERT_TRUE(pump_until([&] {
+      log = s.ask(s.main, "log_view", {{"start", nullptr}, {"now", 0}});
+      return log.is_object() && log["found"] == true && log["sessions"].size() == 2;
+    }, kWait)) << log.dump();
+
+    // From here on no input: the recap comes once the player has been idle.
+    const std::string recap = "const recap = document.getElementById('recap');";
+    EXPECT_TRUE(s.until(s.overlay, recap + " return has('recap') && !recap.inert && shown(recap);", kRecapWait))
+        << s.overlay_text();
+    json rows = s.value(s.overlay, recap + R"js(
+      return {
+        head: says(recap.querySelector('h2')),
+        rows: [...recap.querySelectorAll('tbody tr')].map((tr) => [...tr.children].map(says)),
+      };
+    )js");
+    EXPECT_EQ(rows["head"], "Your run so far") << rows.dump();
+    ASSERT_FALSE(rows["rows"].empty()) << rows.dump();
+    EXPECT_EQ(rows["rows"][0][0], "Spider Woods") << rows.dump();
+    EXPECT_EQ(rows["rows"][0][1], "65") << rows.dump();
+    EXPECT_EQ(s.ask(s.overlay, "overlay_view")["recap"], true);
+
+    // The player moves: the recap goes.
+    auto [left, top] = s.x.origin(static_cast<Window>(s.game->window()));
+    s.x.move_pointer(left + kGameWidth / 2, top + kGameHeight / 3);
+    s.x.move_pointer(left + kGameWidth / 2 + 40, top + kGameHeight / 3 + 20);
+    EXPECT_TRUE(s.until(s.overlay, recap + " return !has('recap') && recap.inert;")) << s.overlay_text();
+    EXPECT_EQ(s.ask(s.overlay, "overlay_view")["recap"], false);
+
+    // The Progress pane lists both sessions, the newest first and drawn.
+    ASSERT_TRUE(s.open_tab("tools"));
+    ASSERT_EQ(s.value(s.main, "App.openTool(1); return true;"), true);
+    const std::string pane = "const pane = document.getElementById('tools');";
+    json sessions;
+    EXPECT_TRUE(pump_until([&] {
+      sessions = s.value(s.main, pane + " return [...pane.querySelectorAll('button.session')].filter(shown)"
+                                        ".map((b) => [says(b), b.getAttribute('aria-pressed')]);");
+      return sessions.is_array() && sessions.size() == 2;
+    }, kWait)) << sessions.dump();
+    ASSERT_EQ(sessions.size(), 2u) << sessions.dump();
+    EXPECT_EQ(sessions[0][1], "true");
+    EXPECT_EQ(sessions[1][1], "false");
+    log = s.ask(s.main, "log_view", {{"start", nullptr}, {"now", 0}});
+    ASSERT_EQ(log["sessions"].size(), 2u);
+    EXPECT_GT(log["sessions"][0]["start"].get<double>(), log["sessions"][1]["start"].get<double>()) << log["sessions"].dump();
+    EXPECT_EQ(log["played"]["start"], log["sessions"][0]["start"]);
+    EXPECT_TRUE(s.until(s.main, pane + " return [...pane.querySelectorAll('.zone')].some((z) => says(z).includes('Spider Woods'));"));
+  });
+}
+
+}  // namespace
+}  // namespace brindlet
