@@ -58,8 +58,11 @@ function grown(node, by) {
   return [r.left - by, r.top - by, r.width + 2 * by, r.height + 2 * by];
 }
 
+// A part counts while it shows or is on its way in. A page whose window is
+// not drawn runs no transitions, so a part opening then would never turn
+// visible, and the window, drawn only once it has areas, never would be.
 function visible(node) {
-  return getComputedStyle(node).visibility === 'visible';
+  return !node.inert || getComputedStyle(node).visibility === 'visible';
 }
 
 function fit() {

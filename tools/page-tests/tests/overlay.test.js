@@ -322,6 +322,37 @@ test('the recap: figures always, a table of the first six zones that are not tow
   }),
 );
 
+// A page whose window is not drawn, as the page engine has it: hidden, and
+// no transition moves on (each is held at its start).
+function undrawn() {
+  Object.defineProperty(document, 'hidden', { get: () => true });
+  addEventListener('transitionrun', () => {
+    for (const a of document.getAnimations()) a.pause();
+  });
+}
+
+test('with the block off, a panel opened while the window is not drawn still asks for its area', () =>
+  withContext(run.browser, async (context) => {
+    const cases = [
+      // name, what opens, the areas it brings
+      ['notes', { notes: true }, 1],
+      ['stash', { stash: true }, 1],
+      ['notes and stash', { notes: true, stash: true }, 2],
+    ];
+    for (const [name, open, count] of cases) {
+      const view = overlayView({ shown: false });
+      const page = await opened(context, view, {}, { scripts: [[undrawn]] });
+      assert.equal((await lastFit(page)).areas.length, 0, name);
+      await fire(page, 'overlay', { ...view, ...open });
+      await page.waitForTimeout(250);
+      await landed(page);
+      assert.equal((await lastFit(page)).areas.length, count, name);
+      assert.deepEqual(page.problems, [], name);
+      await page.close();
+    }
+  }),
+);
+
 // log_view answers are held in window.heldLogs until the test answers them.
 function holdLogs() {
   const invoke = window.__BRINDLET__.core.invoke;
