@@ -5,6 +5,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -199,9 +200,14 @@ TEST_F(PastedPictures, APictureOfAKindTheNotesRefuseArrivesAsAPng) {
   ASSERT_TRUE(owner.owns());
   testing::XObserver().press_chord({XK_Control_L, XK_v});
   ASSERT_TRUE(pump_until([&] { return files_in(seen()) > 0; }, 10000));
+  // Time for a second, wrong event to come.
+  pump_for(300);
   const Seen s = seen();
   ASSERT_EQ(files_in(s), 1u);
-  const auto& file = s.events.back().at(0);
+  // The engine's own paste event, without files, may come before or after.
+  const auto with_file = std::find_if(s.events.begin(), s.events.end(), [](const auto& e) { return !e.empty(); });
+  ASSERT_NE(with_file, s.events.end());
+  const auto& file = with_file->at(0);
   EXPECT_EQ(file[0], "pasted.png");
   EXPECT_EQ(file[1], "image/png");
   EXPECT_TRUE(base64_decode(file[2]).value_or("").starts_with("\x89PNG\r\n\x1a\n"));
