@@ -50,6 +50,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::png_picture;
+using testing::same_region;
+using testing::at_scale;
+using testing::describe;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_js;
@@ -76,19 +80,6 @@ Window xid(GtkWindow* window) {
   return gdk ? gdk_x11_window_get_xid(gdk) : 0;
 }
 
-// A small real picture, 4 by 3 pixels.
-std::string png_picture() {
-  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 4, 3);
-  gdk_pixbuf_fill(picture, 0x3080c0ff);
-  gchar* bytes = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(picture, &bytes, &size, "png", nullptr, nullptr);
-  std::string out(bytes, size);
-  g_free(bytes);
-  g_object_unref(picture);
-  return out;
-}
-
 std::string base64(const std::string& bytes) {
   gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
   std::string out(text);
@@ -96,50 +87,15 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-// A page rectangle at the overlay's zoom, as the window system holds it:
-// each edge rounded, halves away from zero.
-XObserver::Rect at_zoom(double x, double y, double width, double height, double zoom) {
-  const int left = static_cast<int>(std::round(x * zoom)), top = static_cast<int>(std::round(y * zoom));
-  return {left, top, static_cast<int>(std::round((x + width) * zoom)) - left,
-          static_cast<int>(std::round((y + height) * zoom)) - top};
-}
-
+// The page's fitted areas at the overlay's zoom, as the window holds them.
 std::vector<XObserver::Rect> at_zoom(const json& areas, double zoom) {
   std::vector<XObserver::Rect> out;
   if (!areas.is_array()) return out;
   for (const auto& a : areas) {
-    XObserver::Rect r = at_zoom(a[0], a[1], a[2], a[3], zoom);
+    XObserver::Rect r = at_scale(a[0], a[1], a[2], a[3], zoom);
     if (r.width > 0 && r.height > 0) out.push_back(r);
   }
   return out;
-}
-
-// Whether two lists of rectangles cover the same pixels: the server hands a
-// shape back in bands, split and joined its own way.
-bool same_region(const std::vector<XObserver::Rect>& a, const std::vector<XObserver::Rect>& b) {
-  auto region = [](const std::vector<XObserver::Rect>& rects) {
-    Region r = XCreateRegion();
-    for (const auto& rect : rects) {
-      XRectangle x{static_cast<short>(rect.x), static_cast<short>(rect.y), static_cast<unsigned short>(rect.width),
-                   static_cast<unsigned short>(rect.height)};
-      XUnionRectWithRegion(&x, r, r);
-    }
-    return r;
-  };
-  Region ra = region(a), rb = region(b);
-  const bool same = XEqualRegion(ra, rb);
-  XDestroyRegion(ra);
-  XDestroyRegion(rb);
-  return same;
-}
-
-std::string describe(const std::vector<XObserver::Rect>& rects) {
-  std::string out;
-  for (const auto& r : rects) {
-    out += "[" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-           std::to_string(r.height) + "]";
-  }
-  return out.empty() ? "none" : out;
 }
 
 // Names the parts of a page by what the player reads; put before each

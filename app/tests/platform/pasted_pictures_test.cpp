@@ -33,6 +33,7 @@ namespace brindlet {
 namespace {
 
 using testing::ClipboardOwner;
+using testing::png_picture;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_js;
@@ -211,19 +212,6 @@ TEST_F(PastedPictures, APictureOfAKindTheNotesRefuseArrivesAsAPng) {
   EXPECT_EQ(file[0], "pasted.png");
   EXPECT_EQ(file[1], "image/png");
   EXPECT_TRUE(base64_decode(file[2]).value_or("").starts_with("\x89PNG\r\n\x1a\n"));
-}
-
-// A real PNG, four by three pixels of one colour.
-std::string png_picture() {
-  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 4, 3);
-  gdk_pixbuf_fill(picture, 0x3080c0ff);
-  gchar* bytes = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(picture, &bytes, &size, "png", nullptr, nullptr);
-  std::string out(bytes, size);
-  g_free(bytes);
-  g_object_unref(picture);
-  return out;
 }
 
 // The whole program in this process: the player opens a new note in the

@@ -53,6 +53,10 @@ namespace fs = std::filesystem;
 using fake_trade::Endpoint;
 using fake_trade::FakeTradeSite;
 using nlohmann::json;
+using testing::png_picture;
+using testing::same_region;
+using testing::describe;
+using testing::at_scale;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_js;
@@ -83,19 +87,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
 
-// A small real picture, as an image viewer leaves on the clipboard.
-std::string png_picture() {
-  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 4, 3);
-  gdk_pixbuf_fill(picture, 0x3080c0ff);
-  gchar* bytes = nullptr;
-  gsize size = 0;
-  gdk_pixbuf_save_to_buffer(picture, &bytes, &size, "png", nullptr, nullptr);
-  std::string out(bytes, size);
-  g_free(bytes);
-  g_object_unref(picture);
-  return out;
-}
-
 // Waits, running the main loop, for a line of the game starting with
 // `prefix` after its first `from` lines; answers it.
 std::optional<std::string> game_line(const testing::StandinGame& game, const std::string& prefix, std::size_t from,
@@ -117,42 +108,6 @@ bool game_said(const testing::StandinGame& game, const std::string& prefix, std:
     if (lines[i].starts_with(prefix)) return true;
   }
   return false;
-}
-
-// A page rectangle at the window's scale, as the window system holds it:
-// each edge rounded, halves away from zero.
-XObserver::Rect at_scale(double x, double y, double width, double height, double scale) {
-  const int left = static_cast<int>(std::round(x * scale)), top = static_cast<int>(std::round(y * scale));
-  return {left, top, static_cast<int>(std::round((x + width) * scale)) - left,
-          static_cast<int>(std::round((y + height) * scale)) - top};
-}
-
-// Whether two lists of rectangles cover the same pixels: the server hands a
-// shape back in bands, split and joined its own way.
-bool same_region(const std::vector<XObserver::Rect>& a, const std::vector<XObserver::Rect>& b) {
-  auto region = [](const std::vector<XObserver::Rect>& rects) {
-    Region r = XCreateRegion();
-    for (const auto& rect : rects) {
-      XRectangle x{static_cast<short>(rect.x), static_cast<short>(rect.y), static_cast<unsigned short>(rect.width),
-                   static_cast<unsigned short>(rect.height)};
-      XUnionRectWithRegion(&x, r, r);
-    }
-    return r;
-  };
-  Region ra = region(a), rb = region(b);
-  const bool same = XEqualRegion(ra, rb);
-  XDestroyRegion(ra);
-  XDestroyRegion(rb);
-  return same;
-}
-
-std::string describe(const std::vector<XObserver::Rect>& rects) {
-  std::string out;
-  for (const auto& r : rects) {
-    out += "[" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-           std::to_string(r.height) + "]";
-  }
-  return out.empty() ? "none" : out;
 }
 
 // What the price page shows of its card beside what the view of the

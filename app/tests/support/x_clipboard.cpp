@@ -1,6 +1,7 @@
 #include "support/x_clipboard.h"
 
 #include <X11/Xatom.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -137,6 +138,18 @@ std::vector<std::string> clipboard_targets() {
   std::vector<std::string> out;
   std::istringstream lines(read_clipboard("TARGETS").value_or(""));
   for (std::string line; std::getline(lines, line);) out.push_back(line);
+  return out;
+}
+
+std::string png_picture() {
+  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 4, 3);
+  gdk_pixbuf_fill(picture, 0x3080c0ff);
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  gdk_pixbuf_save_to_buffer(picture, &bytes, &size, "png", nullptr, nullptr);
+  std::string out(bytes, size);
+  g_free(bytes);
+  g_object_unref(picture);
   return out;
 }
 

@@ -49,4 +49,8 @@ class ClipboardOwner {
 std::optional<std::string> read_clipboard(const std::string& target);
 std::vector<std::string> clipboard_targets();
 
+// A small real PNG picture, 4 by 3 pixels of one colour, as an image viewer
+// leaves on the clipboard.
+std::string png_picture();
+
 }  // namespace brindlet::testing

@@ -6,6 +6,7 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/linux/x11_error_trap.h"
 
@@ -147,6 +148,38 @@ bool XObserver::key_grabbed(KeySym key, unsigned modifiers) const {
   XUngrabKey(display_, code, modifiers, root);
   XSync(display_, False);
   return false;
+}
+
+XObserver::Rect at_scale(double x, double y, double width, double height, double scale) {
+  const int left = static_cast<int>(std::round(x * scale)), top = static_cast<int>(std::round(y * scale));
+  return {left, top, static_cast<int>(std::round((x + width) * scale)) - left,
+          static_cast<int>(std::round((y + height) * scale)) - top};
+}
+
+bool same_region(const std::vector<XObserver::Rect>& a, const std::vector<XObserver::Rect>& b) {
+  auto region = [](const std::vector<XObserver::Rect>& rects) {
+    Region r = XCreateRegion();
+    for (const auto& rect : rects) {
+      XRectangle x{static_cast<short>(rect.x), static_cast<short>(rect.y), static_cast<unsigned short>(rect.width),
+                   static_cast<unsigned short>(rect.height)};
+      XUnionRectWithRegion(&x, r, r);
+    }
+    return r;
+  };
+  Region ra = region(a), rb = region(b);
+  const bool same = XEqualRegion(ra, rb);
+  XDestroyRegion(ra);
+  XDestroyRegion(rb);
+  return same;
+}
+
+std::string describe(const std::vector<XObserver::Rect>& rects) {
+  std::string out;
+  for (const auto& r : rects) {
+    out += "[" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height) + "]";
+  }
+  return out.empty() ? "none" : out;
 }
 
 }  // namespace brindlet::testing

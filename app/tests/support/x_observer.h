@@ -68,4 +68,13 @@ class XObserver {
   Display* display_;
 };
 
+// A page rectangle at a window's scale, as the window system holds it: each
+// edge rounded, halves away from zero.
+XObserver::Rect at_scale(double x, double y, double width, double height, double scale);
+// Whether two lists of rectangles cover the same pixels: the server hands a
+// shape back in bands, split and joined its own way.
+bool same_region(const std::vector<XObserver::Rect>& a, const std::vector<XObserver::Rect>& b);
+// The rectangles as text, for the messages of failed checks.
+std::string describe(const std::vector<XObserver::Rect>& rects);
+
 }  // namespace brindlet::testing
