@@ -8,7 +8,7 @@ build_packages=(
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev ca-certificates
   libx11-dev libxcb1-dev libxext-dev libxtst-dev libxfixes-dev libxss-dev libxcomposite-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libglib2.0-dev
-  libbrotli-dev libssl-dev libicu-dev libpulse-dev libpugixml-dev
+  libbrotli-dev libssl-dev libicu-dev libpulse-dev libpugixml-dev libsodium-dev
 )
 # What the program needs at run time beyond the libraries: the fonts that
 # Korean and Chinese page text falls back to, and the SVG reader that draws

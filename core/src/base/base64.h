@@ -1,4 +1,5 @@
-// Base64 text of bytes: the standard alphabet with "=" padding.
+// Base64 text of bytes: the standard alphabet with "=" padding, and the
+// URL-safe form without padding.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,10 @@
 namespace brindlet {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
+
+// The URL-safe alphabet ("-" and "_" for "+" and "/"), with no "=" padding:
+// 32 bytes give 43 characters.
+std::string base64url_encode(std::span<const std::uint8_t> bytes);
 
 // The bytes of Base64 text in the same alphabet, padding required; nothing
 // for any other text (a stray character, a wrong length or padding, bits

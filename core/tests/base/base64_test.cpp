@@ -33,6 +33,23 @@ TEST(Base64, DecodesWhatItEncodes) {
   EXPECT_EQ(base64_decode(encoded(all)), all);
 }
 
+TEST(Base64, UrlFormSwapsTheTwoSymbolsAndDropsPadding) {
+  struct Case {
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {"", ""},
+      {"f", "Zg"},
+      {"fo", "Zm8"},
+      {"foo", "Zm9v"},
+      {std::string("\x00\x01\xfe\xff", 4), "AAH-_w"},
+      {std::string("\xfb\xff\xbf", 3), "-_-_"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base64url_encode({reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()}), c.text);
+  }
+}
+
 TEST(Base64, RefusesOtherText) {
   for (const char* text : {"Zg", "Zg=", "Zm9", "Z===", "====", "Zg==Zg==", "Zm=v", "Zm9v\n", " Zm9v", "Zm9-",
                            "Zm9_", "Zh==", "Zm9=", "Zm8", "Zg==="}) {
