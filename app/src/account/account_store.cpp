@@ -1,5 +1,7 @@
 #include "account/account_store.h"
 
+#include "shell/version.h"
+
 #include <string>
 
 #include "base/store_file.h"
@@ -27,7 +29,7 @@ std::optional<account::Saved> start_account_record(const std::filesystem::path& 
                                                    std::uint64_t change_time) {
   auto record = read_account_file(path);
   if (!record) return std::nullopt;
-  account::bring_up_to_date(*record, fresh_settings, prints, change_time);
+  account::bring_up_to_date(*record, kAppVersion, fresh_settings, prints, change_time);
   save_account_file(*record, path);
   return record;
 }

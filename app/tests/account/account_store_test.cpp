@@ -2,6 +2,7 @@
 // saves that replace it whole or leave it as it was, and the start-up pass
 // that rewrites a good file and leaves a bad one alone.
 #include "account/account_store.h"
+#include "shell/version.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ TEST(AccountStore, StartUpRewritesAGoodFileAndLeavesABadOneAlone) {
       }
       continue;
     }
-    EXPECT_EQ(record->app, "0.1.29");
+    EXPECT_EQ(record->app, kAppVersion);
     EXPECT_EQ(record->known.at(SyncKind::settings), (account::Known{2, "b"}));
     EXPECT_EQ(record->here.at(SyncKind::settings), (account::Local{"b", 50}));
     EXPECT_EQ(file_bytes(file), account::write_account_text(*record));

@@ -144,8 +144,8 @@ std::string write_account_text(const Saved& record) {
     for (const auto& pair : *record.own_keys) {
       if (pair) {
         w.begin_array();
-        w.string(pair->here);
-        w.string(pair->synced);
+        w.string((*pair)[0]);
+        w.string((*pair)[1]);
         w.end_array();
       } else {
         w.null();
@@ -164,14 +164,14 @@ std::uint64_t start_change_time(std::optional<std::int64_t> settings_written, st
   return std::min(static_cast<std::uint64_t>(*settings_written), now);
 }
 
-void bring_up_to_date(Saved& record, bool fresh_settings, const std::vector<LocalPrint>& prints,
+void bring_up_to_date(Saved& record, std::string_view app_version, bool fresh_settings, const std::vector<LocalPrint>& prints,
                       std::uint64_t change_time) {
   if (fresh_settings) {
     record.known.erase(SyncKind::settings);
     record.known.erase(SyncKind::triggers);
   }
-  const bool new_version = record.app != kAccountAppVersion;
-  record.app = std::string(kAccountAppVersion);
+  const bool new_version = record.app != app_version;
+  record.app = std::string(app_version);
   for (const LocalPrint& now : prints) {
     auto here = record.here.find(now.kind);
     if (here == record.here.end() || here->second.print == now.print) continue;

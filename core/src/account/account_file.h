@@ -16,30 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "account/own_keys.h"
+#include "account/sync_kind.h"
 #include "base/json_record.h"
 
 namespace brindlet::account {
 
-// The version text this program writes into the file.
-inline constexpr std::string_view kAccountAppVersion = "0.1.29";
-
 // The kinds of synced data, in their fixed order.
-enum class SyncKind { settings, triggers, searches, market };
-
 inline constexpr std::array kSyncKinds = {SyncKind::settings, SyncKind::triggers, SyncKind::searches,
                                           SyncKind::market};
-
-}  // namespace brindlet::account
-
-namespace brindlet {
-template <>
-struct JsonEnum<account::SyncKind> {
-  static constexpr std::array names = {std::string_view("settings"), std::string_view("triggers"),
-                                       std::string_view("searches"), std::string_view("market")};
-};
-}  // namespace brindlet
-
-namespace brindlet::account {
 
 // The account's version of a kind that this PC last received or pushed.
 struct Known {
@@ -56,18 +41,6 @@ struct Local {
 
   bool operator==(const Local&) const = default;
 };
-
-// A shortcut this PC uses in place of a synced one it cannot use.
-struct OwnKey {
-  std::string here;    // the key this PC uses, as the settings write it
-  std::string synced;  // the synced key it stands in for
-
-  bool operator==(const OwnKey&) const = default;
-};
-
-// By position: the start/stop shortcut, the price-check shortcut, the
-// overlay shortcut; none where this PC uses the synced key.
-using OwnKeys = std::array<std::optional<OwnKey>, 3>;
 
 // The record of account.json. A record with an empty `user` names no
 // account and is never kept.
@@ -112,13 +85,13 @@ std::uint64_t start_change_time(std::optional<std::int64_t> settings_written, st
 //  - settings made from defaults at this start (`fresh_settings`) forget
 //    the account's settings and triggers as received, so the account's
 //    copies count as not yet received here;
-//  - "app" becomes this program's version;
+//  - "app" becomes `app_version`, the running program's;
 //  - a kind whose own print differs from the `here` one takes the new print
 //    with a "changed" of the later of the old one and `change_time`; after a
 //    version change, a Known print equal to the old own print moves with it,
 //    so a new version's different output alone does not look like a change
 //    made on this PC. Kinds without a `here` entry are left to the sync.
-void bring_up_to_date(Saved& record, bool fresh_settings, const std::vector<LocalPrint>& prints,
-                      std::uint64_t change_time);
+void bring_up_to_date(Saved& record, std::string_view app_version, bool fresh_settings,
+                      const std::vector<LocalPrint>& prints, std::uint64_t change_time);
 
 }  // namespace brindlet::account

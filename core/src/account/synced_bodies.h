@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "account/own_keys.h"
 #include "account/sync_kind.h"
 #include "base/json.h"
 #include "base/json_record.h"
@@ -55,18 +56,6 @@ struct Triggers {
 
   bool operator==(const Triggers&) const = default;
 };
-
-// A key this PC uses in place of a synced key it cannot use: first this
-// PC's key, then the synced key it stands in for.
-using OwnKey = std::array<std::string, 2>;
-
-// One slot per synced shortcut, by position: the start/stop key, the
-// price-check key, the overlay key. An empty slot: this PC uses the synced
-// key. In the account file: null, or an array of exactly three entries,
-// each null or an array of exactly two texts.
-using OwnKeys = std::array<std::optional<OwnKey>, 3>;
-
-enum class OwnKeySlot { toggle, price, overlay };
 
 // Copies of the travelling members; the record is not changed.
 Settings settings_from_config(const AppConfig& config);

@@ -263,7 +263,8 @@ TEST(AccountFile, StartUpBringsTheRecordUpToDate) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Saved record = c.before;
-    bring_up_to_date(record, c.fresh_settings, c.prints, 500);
+    // The program running is version 0.1.29.
+    bring_up_to_date(record, "0.1.29", c.fresh_settings, c.prints, 500);
     EXPECT_EQ(record, c.expected);
   }
 }
