@@ -215,6 +215,7 @@ bool game_saw_click(const testing::StandinGame& game, std::size_t from) {
 TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterTheDelay) {
   XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    quiet_overlay(shell);
     GameInFront front;
     ASSERT_TRUE(front.ready());
     testing::StandinGame& game = front.game;
