@@ -833,6 +833,11 @@ void GtkShell::place_price_window(std::int32_t x, std::int32_t y, std::int32_t w
     gtk_window_resize(window, area.width, area.height);
     gtk_widget_show(GTK_WIDGET(it->second.view));
     gtk_widget_show(widget);
+    // Shown again soon after being parked, the window can be mapped while
+    // the window manager still holds it from before, and is then put back
+    // at its former place; a move of the mapped window reaches the window
+    // manager after the map and sets the place asked for.
+    if (moved) gtk_window_move(window, area.x, area.y);
   });
 }
 
