@@ -14,6 +14,7 @@
 
 #include "base/store_file.h"
 #include "support/temp_folder.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace account {
@@ -27,16 +28,8 @@ namespace fs = std::filesystem;
 using account::Saved;
 using account::SyncKind;
 using testing::TempFolder;
-
-void put_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string file_bytes(const fs::path& path) {
-  auto read = read_file_bytes(path);
-  return read ? *read : "<unread>";
-}
+using testing::file_bytes;
+using testing::write_file;
 
 Saved record_of(std::string user) {
   Saved record;
@@ -69,7 +62,7 @@ TEST(AccountStore, ReadsARecordOrNothing) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
     const fs::path file = dir.path() / "account.json";
-    if (c.file) put_file(file, *c.file);
+    if (c.file) write_file(file, *c.file);
     if (c.folder) fs::create_directory(file);
     auto read = read_account_file(file);
     EXPECT_EQ(read ? std::optional<std::string>(read->user) : std::nullopt, c.user);
@@ -97,8 +90,8 @@ TEST(AccountStore, SavesTheWholeRecordThroughATemporaryFile) {
     TempFolder dir;
     const fs::path file = dir.path() / "account.json";
     const fs::path tmp = dir.path() / "account.json.tmp";
-    if (c.earlier) put_file(file, *c.earlier);
-    if (c.left_tmp) put_file(tmp, *c.left_tmp);
+    if (c.earlier) write_file(file, *c.earlier);
+    if (c.left_tmp) write_file(tmp, *c.left_tmp);
     save_account_file(record, file);
     EXPECT_EQ(file_bytes(file), written);
     EXPECT_FALSE(fs::exists(tmp));
@@ -119,7 +112,7 @@ TEST(AccountStore, AFailedSaveIsDroppedAndLeavesTheFileAsItWas) {
   // The temporary name held by a folder: nothing can be written.
   const fs::path blocked = dir.path() / "blocked";
   fs::create_directories(blocked / "account.json.tmp");
-  put_file(blocked / "account.json", earlier);
+  write_file(blocked / "account.json", earlier);
   save_account_file(record, blocked / "account.json");
   EXPECT_EQ(file_bytes(blocked / "account.json"), earlier);
 
@@ -152,7 +145,7 @@ TEST(AccountStore, StartUpRewritesAGoodFileAndLeavesABadOneAlone) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
     const fs::path file = dir.path() / "account.json";
-    if (c.file) put_file(file, *c.file);
+    if (c.file) write_file(file, *c.file);
     auto record = start_account_record(file, false, {{SyncKind::settings, "b"}}, 50);
     ASSERT_EQ(record.has_value(), c.record);
     if (!c.record) {

@@ -11,22 +11,15 @@
 #include "base/store_file.h"
 #include "support/killed_writer.h"
 #include "support/temp_folder.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
-
-void put_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string file_bytes(const fs::path& path) {
-  auto read = read_file_bytes(path);
-  return read ? *read : "<" + read.error() + ">";
-}
+using testing::file_bytes;
+using testing::write_file;
 
 Builds one_build(std::uint64_t id, std::string name) {
   Build build;
@@ -56,7 +49,7 @@ TEST(BuildsFile, StartUpLoadsOrLeavesTheStoreUnread) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
     const fs::path file = dir.path() / "builds.json";
-    if (c.file) put_file(file, *c.file);
+    if (c.file) write_file(file, *c.file);
     if (c.folder) fs::create_directory(file);
 
     BuildsStore store = load_builds(dir.path());
@@ -72,9 +65,9 @@ TEST(BuildsFile, StartUpLoadsOrLeavesTheStoreUnread) {
 TEST(BuildsFile, ASaveReplacesTheFileWholeAndReadsBack) {
   TempFolder dir;
   const fs::path file = dir.path() / "builds.json";
-  put_file(file, "{}");
+  write_file(file, "{}");
   // A temporary file left by an earlier failed rename is written afresh.
-  put_file(dir.path() / "builds.json.new", std::string(5000, 'x'));
+  write_file(dir.path() / "builds.json.new", std::string(5000, 'x'));
 
   const Builds builds = one_build(2, "Quote \" and tab \t");
   ASSERT_FALSE(save_builds(file, builds));
@@ -97,7 +90,7 @@ TEST(BuildsFile, AFailedSaveLeavesBuildsJsonAsItWas) {
     fs::path file = dir.path() / "builds.json";
     const std::string before = write_builds(one_build(1, "before"));
     if (c.folder_in_the_way) {
-      put_file(file, before);
+      write_file(file, before);
       fs::create_directory(dir.path() / "builds.json.new");
     } else {
       file = dir.path() / "gone" / "builds.json";

@@ -12,22 +12,15 @@
 
 #include "base/store_file.h"
 #include "support/temp_folder.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
-
-void put_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string file_bytes(const fs::path& path) {
-  auto read = read_file_bytes(path);
-  return read ? *read : "<" + read.error() + ">";
-}
+using testing::file_bytes;
+using testing::write_file;
 
 std::string nested(int depth) {
   return R"({"deep":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
@@ -183,7 +176,7 @@ TEST(NotesStore, StartUpLoadsOrLeavesTheStoreUnread) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
     const fs::path file = dir.path() / "notes.json";
-    if (c.file) put_file(file, *c.file);
+    if (c.file) write_file(file, *c.file);
     if (c.folder) fs::create_directory(file);
 
     NotesStore store = load_notes(dir.path() / "config.json");
@@ -206,7 +199,7 @@ TEST(NotesStore, ThePicturesOfAHandEditedFileAreOnlyTheStoredOnes) {
   TempFolder dir;
   const fs::path file = dir.path() / "notes.json";
   const std::string hand_edited = R"({"last":2,"open":1,"all":[{"id":1,"title":"","text":"","pictures":["../config.json","2.png"]}]})";
-  put_file(file, hand_edited);
+  write_file(file, hand_edited);
   NotesStore store = load_notes(dir.path() / "config.json");
   ASSERT_TRUE(store.file);
   ASSERT_EQ(store.notes.all.size(), 1u);
@@ -222,7 +215,7 @@ TEST(NotesStore, AStoreThatWasNotReadIsNeverWritten) {
   TempFolder dir;
   const fs::path file = dir.path() / "notes.json";
   const std::string broken = R"({"last":1,"all":[{"id":1,"title":"a")";
-  put_file(file, broken);
+  write_file(file, broken);
   NotesStore store = load_notes(dir.path() / "config.json");
   ASSERT_FALSE(store.file);
 
@@ -247,7 +240,7 @@ TEST(NotesStore, AFailedSaveLeavesFileAndMemoryAsTheyWere) {
     TempFolder dir;
     fs::path file = dir.path() / "notes.json";
     if (c.folder_in_the_way) {
-      put_file(file, std::string(kTwoNotes));
+      write_file(file, std::string(kTwoNotes));
       fs::create_directory(dir.path() / "notes.json.new");
     } else {
       file = dir.path() / "gone" / "notes.json";

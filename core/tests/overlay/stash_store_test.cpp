@@ -12,22 +12,15 @@
 
 #include "base/store_file.h"
 #include "support/temp_folder.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
-
-void put_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string file_bytes(const fs::path& path) {
-  auto read = read_file_bytes(path);
-  return read ? *read : "<" + read.error() + ">";
-}
+using testing::file_bytes;
+using testing::write_file;
 
 // Nesting of `depth` arrays and objects: the file's object holding
 // `depth - 1` arrays under a key the reader does not know.
@@ -178,7 +171,7 @@ TEST(StashSearchesFile, StartUpLoadsOrLeavesTheStoreUnread) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
     const fs::path file = dir.path() / "stash-searches.json";
-    if (c.file) put_file(file, *c.file);
+    if (c.file) write_file(file, *c.file);
     if (c.folder) fs::create_directory(file);
 
     StashStore store = load_stashes(dir.path());
@@ -218,7 +211,7 @@ TEST(StashSearchesFile, AStoreThatWasNotReadIsNeverWritten) {
   TempFolder dir;
   const fs::path file = dir.path() / "stash-searches.json";
   const std::string hand_edited = R"({"last":1,"all":[{"id":1.5}]})";
-  put_file(file, hand_edited);
+  write_file(file, hand_edited);
   StashStore store = load_stashes(dir.path());
   ASSERT_FALSE(store.file);
 
@@ -240,7 +233,7 @@ TEST(StashSearchesFile, AFailedSaveLeavesFileAndMemoryAsTheyWere) {
     TempFolder dir;
     fs::path file = dir.path() / "stash-searches.json";
     if (c.folder_in_the_way) {
-      put_file(file, std::string(kLifeWritten));
+      write_file(file, std::string(kLifeWritten));
       fs::create_directory(dir.path() / "stash-searches.json.new");
     } else {
       file = dir.path() / "gone" / "stash-searches.json";

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/store_file.h"
+
 namespace brindlet::testing {
 
 inline std::string read_file(const std::string& path) {
@@ -32,6 +34,13 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   EXPECT_TRUE(out.good()) << path;
+}
+
+// A file's bytes as a test compares them; a file that cannot be read gives
+// its reason in angle brackets, so that it never equals any expected bytes.
+inline std::string file_bytes(const std::filesystem::path& path) {
+  auto read = read_file_bytes(path);
+  return read ? *read : "<" + read.error() + ">";
 }
 
 }  // namespace brindlet::testing
