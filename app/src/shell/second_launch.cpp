@@ -33,8 +33,12 @@ bool accept_account_link(Shared& shared, const std::vector<std::string>& args) {
     std::string_view text = arg;
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);
     if (text != kAccountLink) continue;
-    // The account worker, once there, starts a sign-in from this mark too.
-    shared.sign_in_asked.store(true);
+    auto& account = shared.account;
+    account.sign_in_asked.store(true);
+    // A sign-in already waiting for the browser is not asked for twice.
+    const bool waiting =
+        account.view.with([](const account::AccountView& view) { return view.person == account::SignInState::waiting; });
+    if (!waiting) account::send_account_request(account, account::SignInRequest{});
     return true;
   }
   return false;

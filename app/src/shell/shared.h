@@ -32,6 +32,7 @@
 #include <string>
 #include <utility>
 
+#include "account/account_part.h"
 #include "base/guarded.h"
 #include "base/lock_rank.h"
 #include "builds/builds_part.h"
@@ -58,6 +59,7 @@ struct Shared {
   TradePart trade;
   MarketPart market;
   BuildsPart builds;
+  account::AccountPart account;
 
   // English text -> the text shown to the player (tray items, sign-in pages).
   Guarded<std::map<std::string, std::string>> words{{}, LockRank::alone, "words"};
@@ -65,9 +67,6 @@ struct Shared {
   std::atomic<bool> placement_dirty{false};
   std::atomic<bool> restore_maximized{false};
   std::atomic<bool> quitting{false};
-  // Set when a start brought the account link; taken by the page's
-  // `account_asked_for`.
-  std::atomic<bool> sign_in_asked{false};
 };
 
 // The text shown for an English text: its translation, else the text itself.

@@ -56,6 +56,15 @@ class ShellServices {
 
   // Where removed files go: the desktop's trash, with windows or without.
   virtual Trash& trash() { return system_trash(); }
+
+  // Queues `task` to run once on the main thread and answers at once; false
+  // when there is no main loop to run it (the task is then dropped, unrun).
+  // The caller must not wait for it while holding a lock of Shared.
+  virtual bool post_to_main(std::function<void()> task) { return false; }
+
+  // Shows, unminimises and focuses the main window soon, on the main
+  // thread; callable from any thread; nothing without windows.
+  virtual void show_main_window_soon() {}
 };
 
 inline Result<void> ShellServices::register_shortcut(std::string_view text, std::function<void()>) {

@@ -47,7 +47,7 @@ TEST(AccountLink, MatchesWithTrailingSlashesOnly) {
   for (const auto& c : cases) {
     Shared shared("/nowhere/config.json");
     EXPECT_EQ(accept_account_link(shared, {"brindlet", c.arg}), c.match) << c.arg;
-    EXPECT_EQ(shared.sign_in_asked.load(), c.match) << c.arg;
+    EXPECT_EQ(shared.account.sign_in_asked.load(), c.match) << c.arg;
   }
 }
 
@@ -69,12 +69,12 @@ TEST(SecondInstance, ShowsTheMainWindowAndSendsTheLinkToMain) {
   EXPECT_EQ(events.events()[0].payload, "null");
 
   // A fresh game launch is ignored entirely, the link with it.
-  shared->sign_in_asked = false;
+  shared->account.sign_in_asked = false;
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   on_second_instance(shared, events, show, {"brindlet", "--with-game=" + std::to_string(now.count()), "brindlet://account"});
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(events.events().size(), 1u);
-  EXPECT_FALSE(shared->sign_in_asked.load());
+  EXPECT_FALSE(shared->account.sign_in_asked.load());
 
   // Before the state exists the window still shows; the link is not looked at.
   on_second_instance(nullptr, events, show, {"brindlet", "brindlet://account"});

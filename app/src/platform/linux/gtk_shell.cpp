@@ -707,6 +707,15 @@ void GtkShell::later(std::function<void(GtkShell&)> work) {
       new Job{alive_, std::move(work)}, [](gpointer data) { delete static_cast<Job*>(data); });
 }
 
+bool GtkShell::post_to_main(std::function<void()> task) {
+  later([task = std::move(task)](GtkShell&) { task(); });
+  return true;
+}
+
+void GtkShell::show_main_window_soon() {
+  later([](GtkShell& shell) { shell.show_main_window(); });
+}
+
 void GtkShell::on_main_thread(std::function<void()> work) {
   later([work = std::move(work)](GtkShell&) { work(); });
 }

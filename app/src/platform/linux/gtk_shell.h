@@ -60,6 +60,8 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   OverlayWindowShell* overlay_window() override { return this; }
   OverlayWindowControl* overlay_focus() override { return this; }
   PriceWindowShell* price_window() override { return this; }
+  bool post_to_main(std::function<void()> task) override;
+  void show_main_window_soon() override;
 
   void place_overlay(const OverlayFrame& frame) override;
   void hide_overlay() override;
