@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "account/account_config.h"
+#include "account/account_worker.h"
 #include "base/mutex.h"
 #include "builds/builds_file.h"
 #include "builds/price_builds.h"
@@ -15,6 +17,8 @@
 #include "platform/paste.h"
 #include "platform/paths.h"
 #include "platform/autostart.h"
+#include "platform/credentials.h"
+#include "platform/environment.h"
 #include "platform/threads.h"
 #include "helper/player.h"
 #include "trade/mod_pool_load.h"
@@ -71,12 +75,18 @@ Application::Application(EventSender& events, ShellServices& services, DesktopPa
 
 Application::~Application() {
   if (load_events_) load_events_->close();
-  if (auto shared = host_.shared()) shared->quitting = true;
+  if (auto shared = host_.shared()) {
+    shared->quitting = true;
+    // Wakes the account worker from its wait for requests: it finds
+    // quitting set and ends without handling this one.
+    account::send_account_request(shared->account, account::SyncNowRequest{});
+  }
   // The chat watchers poll a desktop connection that goes after the program.
   if (auto shared = host_.shared()) end_chat_watchers(shared->helper.typing);
   if (engine_thread_.joinable()) engine_thread_.join();
   if (price_thread_.joinable()) price_thread_.join();
   if (log_thread_.joinable()) log_thread_.join();
+  if (account_thread_.joinable()) account_thread_.join();
 }
 
 Result<void> Application::setup(const std::vector<std::string>& args) {
@@ -94,6 +104,9 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
     LockGuard write(shared->settings.settings_write_lock);
     shared->settings.settings_copy_owed = loaded.broken_copy_owed;
   }
+  std::vector<std::string> refused;
+  shared->account.config = account_config(system_env(), &refused);
+  for (const std::string& line : refused) std::fprintf(stderr, "%s\n", line.c_str());
   load_search_stores(*shared);
   shared->builds.builds_store.replace(load_builds(settings_path.parent_path()));
   shared->overlay.stash_store.replace(load_stashes(settings_path.parent_path()));
@@ -171,6 +184,10 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   if (autostart_enabled(kAppIdentifier, autostart.env)) {
     (void)set_autostart(kAppIdentifier, settings_path, true, autostart);
   }
+  // Last, so that the account's first sync finds the other parts running.
+  account_thread_ = start_account_thread(
+      AccountHost{host_.events(), services_, system_credentials(), system_account_clock(), AccountWaits{}}, shared,
+      std::move(shared->account.receiver));
   return {};
 }
 

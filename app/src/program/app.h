@@ -99,7 +99,8 @@ class Application {
   // state to the dispatcher, opens the engine's connection to the desktop
   // and, when there is one, builds the overlay upkeep and starts the
   // "engine" thread; then starts the "price" thread with a refresh job and
-  // the "log" thread, and renews the autostart entry when it is on.
+  // the "log" thread, renews the autostart entry when it is on, and starts the
+  // "account" thread last.
   Result<void> setup(const std::vector<std::string>& args);
   bool dispatch(CommandCall call);
 
@@ -123,6 +124,9 @@ class Application {
   std::thread engine_thread_;
   std::thread price_thread_;
   std::thread log_thread_;
+  // Joined last: at quit it ends at its next pass, or when the sign-in or
+  // sync cycle it is in ends.
+  std::thread account_thread_;
   // The events of the data loads' threads, closed first when the
   // application ends: those threads are not waited for.
   std::shared_ptr<LoadEvents> load_events_;

@@ -7,11 +7,16 @@ namespace brindlet {
 
 // The texts that change with a release, defined in the source the build
 // writes from shell/version.cpp.in: a new version then recompiles that one
-// file instead of every file that includes this header. All three are
+// file instead of every file that includes this header. All of them are
 // constant-initialised, so static initialisers elsewhere may read them.
 extern const std::string_view kAppVersion;
 // The maker's public site, "https://host"; only the user agent names it.
 extern const std::string_view kMakerUrl;
+// The account's services, "https://host" each, and the program's client
+// identifier at the sign-in service (16 ASCII letters and digits).
+extern const std::string_view kSignInUrl;
+extern const std::string_view kClientId;
+extern const std::string_view kServiceUrl;
 // The HTTP user agent, "Brindlet/<version> (+<maker's web address>)".
 extern const std::string_view kUserAgent;
 
