@@ -63,7 +63,12 @@ struct Worker {
   TempFolder dir;
   fs::path settings = dir.path() / "config.json";
   fs::path file = dir.path() / "account.json";
-  std::shared_ptr<Shared> shared = std::make_shared<Shared>(settings);
+  std::shared_ptr<Shared> shared = [] (const fs::path& path) {
+    auto made = std::make_shared<Shared>(path);
+    // Services on a closed port: a sync step or token renewal fails at once.
+    made->account.config = {"http://127.0.0.1:9", "brindletdesktop1", "http://127.0.0.1:9"};
+    return made;
+  }(settings);
   RecordingEventSender events;
   FakeShell shell;
   FakeCredentials credentials;
@@ -203,9 +208,10 @@ TEST(AccountWorker, APassHandlesEveryWaitingRequestInOrderThenSyncsOnce) {
   EXPECT_EQ(recorded.calls, (std::vector<std::string>{"choose", "sync now", "choose", "sync"}));
   EXPECT_EQ(service.current->off, std::vector<SyncKind>{SyncKind::settings});
   EXPECT_EQ(service.sync_due, w.clock.at);
-  // The start's view, then one per choice, in the order sent.
+  // The start's view, then one per choice, in the order sent (the sync
+  // step may add its own after them).
   auto events = w.account_events();
-  ASSERT_EQ(events.size(), 3u);
+  ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(read_json(events[1]).value()["off"], Json::parse(R"(["market","settings"])"));
   EXPECT_EQ(read_json(events[2]).value()["off"], Json::parse(R"(["settings"])"));
 }
