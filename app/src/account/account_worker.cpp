@@ -91,7 +91,14 @@ void run_account_loop(AccountService& service, Receiver<account::AccountRequest>
     if (quitting.load()) return;
     if (request) {
       steps.handle(service, std::move(*request));
-      while (auto next = receiver.try_recv()) steps.handle(service, std::move(*next));
+      // A sign-in that ended because the program quits leaves the rest of
+      // the batch and the sync step undone.
+      while (!quitting.load()) {
+        auto next = receiver.try_recv();
+        if (!next) break;
+        steps.handle(service, std::move(*next));
+      }
+      if (quitting.load()) return;
     } else if (receiver.finished()) {
       return;
     }

@@ -55,8 +55,9 @@ AccountSteps account_steps();
 // waits up to `request_wait` for a request, handles it and every further
 // one already waiting, in order, then runs the sync step. It also ends when
 // the channel has no sender left, and when quitting is found set after a
-// wait, so that a request sent to wake the worker at quit is not handled.
-// Ending saves and publishes nothing.
+// wait or after a request, so that a request sent to wake the worker at
+// quit, and those still queued, are not handled. Ending saves and
+// publishes nothing.
 void run_account_loop(AccountService& service, Receiver<account::AccountRequest>& receiver,
                       const AccountSteps& steps = account_steps());
 

@@ -250,6 +250,22 @@ TEST(AccountWorker, QuittingEndsTheWaitAndDropsWhatIsQueued) {
   EXPECT_EQ(w.account_events().size(), 1u);  // the start's; ending publishes nothing
 }
 
+TEST(AccountWorker, QuittingDuringARequestLeavesTheRestOfThePass) {
+  Worker w;
+  AccountService service = w.started();
+  auto& part = w.shared->account;
+  account::send_account_request(part, account::ChooseRequest{{SyncKind::settings}, false});
+  account::send_account_request(part, account::ChooseRequest{{SyncKind::market}, false});
+  Recorded recorded;
+  AccountSteps steps = recorded.steps();
+  steps.handle = [inner = steps.handle](AccountService& s, account::AccountRequest request) {
+    inner(s, std::move(request));
+    s.shared.quitting = true;  // as a sign-in ended by the quit
+  };
+  run_account_loop(service, part.receiver, steps);
+  EXPECT_EQ(recorded.calls, std::vector<std::string>{"choose"});
+}
+
 TEST(AccountWorker, EndsWhenNoSenderIsLeft) {
   Worker w;
   AccountService service = w.started();
