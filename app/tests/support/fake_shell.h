@@ -1,12 +1,17 @@
-// A shell's services for tests: records what the commands ask for and
-// refuses the keys a test names.
+// A shell's services for tests: records what the commands ask for, refuses
+// the keys a test names, and stands in for the main loop that posted tasks
+// run on.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/shell_services.h"
@@ -15,6 +20,44 @@ namespace brindlet {
 
 class FakeShell : public ShellServices {
  public:
+  // What post_to_main does with a task: refuses it, as a shell without a
+  // main loop; keeps it until the test calls run_main_tasks; or runs it, in
+  // order, on a thread of the fake's own that stands for the main thread.
+  enum class MainLoop { none, queued, thread };
+
+  explicit FakeShell(MainLoop loop = MainLoop::none) : main_loop_(loop) {}
+  ~FakeShell() override {
+    {
+      std::lock_guard guard(main_lock_);
+      main_stopping_ = true;  // tasks still queued are dropped unrun
+    }
+    main_ready_.notify_all();
+    if (main_thread_.joinable()) main_thread_.join();
+  }
+
+  bool post_to_main(std::function<void()> task) override {
+    {
+      std::lock_guard guard(main_lock_);
+      if (main_loop_ == MainLoop::none || main_stopping_) return false;
+      main_tasks_.push_back(std::move(task));
+      if (main_loop_ == MainLoop::thread && !main_thread_.joinable()) {
+        main_thread_ = std::thread([this] { run_main_loop(); });
+      }
+    }
+    main_ready_.notify_one();
+    return true;
+  }
+
+  // Runs the queued tasks here, those they post included; how many ran.
+  int run_main_tasks() {
+    int ran = 0;
+    while (auto task = next_main_task(false)) {
+      (*task)();
+      ++ran;
+    }
+    return ran;
+  }
+
   Result<void> register_toggle_key(std::string_view text) override {
     std::lock_guard guard(lock);
     registered.emplace_back(text);
@@ -50,6 +93,28 @@ class FakeShell : public ShellServices {
   PriceWindowShell* price = nullptr;  // e.g. a FakePriceWindow; null: no price window
   OverlayWindowShell* overlay = nullptr;  // null: no overlay window
   OverlayWindowControl* focus = nullptr;  // the overlay window's keyboard; null: none
+
+ private:
+  // The next task, waiting for one when `wait`; none once stopping or empty.
+  std::optional<std::function<void()>> next_main_task(bool wait) {
+    std::unique_lock guard(main_lock_);
+    if (wait) main_ready_.wait(guard, [&] { return main_stopping_ || !main_tasks_.empty(); });
+    if (main_stopping_ || main_tasks_.empty()) return std::nullopt;
+    auto task = std::move(main_tasks_.front());
+    main_tasks_.pop_front();
+    return task;
+  }
+
+  void run_main_loop() {
+    while (auto task = next_main_task(true)) (*task)();
+  }
+
+  const MainLoop main_loop_;
+  std::mutex main_lock_;
+  std::condition_variable main_ready_;
+  std::deque<std::function<void()>> main_tasks_;
+  bool main_stopping_ = false;
+  std::thread main_thread_;
 };
 
 }  // namespace brindlet
