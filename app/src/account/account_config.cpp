@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "account/sign_in_parts.h"
 #include "platform/desktop_open.h"
 #include "shell/version.h"
 
@@ -12,20 +13,6 @@ namespace {
 std::string without_trailing_slashes(std::string text) {
   while (text.ends_with('/')) text.pop_back();
   return text;
-}
-
-// "http://127.0.0.1", with a port or a path or neither; the host must be
-// the loopback address itself (no "127.0.0.1.example.com", no user part).
-bool loopback_http(std::string_view base) {
-  constexpr std::string_view kPrefix = "http://127.0.0.1";
-  if (!base.starts_with(kPrefix)) return false;
-  std::string_view rest = base.substr(kPrefix.size());
-  if (rest.empty() || rest.front() == '/') return true;
-  if (rest.front() != ':') return false;
-  rest.remove_prefix(1);
-  std::size_t digits = 0;
-  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-  return digits > 0 && (digits == rest.size() || rest[digits] == '/');
 }
 
 std::string chosen_base(const EnvLookup& env, const char* variable, std::string_view built,
@@ -44,8 +31,7 @@ std::string chosen_base(const EnvLookup& env, const char* variable, std::string_
 }  // namespace
 
 bool usable_account_base(const std::string& base) {
-  if (!is_web_address(base) || base.find_first_of("?#") != std::string::npos) return false;
-  return base.starts_with("https://") || loopback_http(base);
+  return is_web_address(base) && account::usable_sign_in_base(base, true);
 }
 
 account::AccountConfig account_config(const EnvLookup& env, std::vector<std::string>* refused) {

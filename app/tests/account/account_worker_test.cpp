@@ -172,6 +172,7 @@ TEST(AccountWorker, StartPlacesTheRecordByTheStoredSignIn) {
 struct Recorded {
   std::vector<std::string> calls;
   std::function<void(AccountService&)> after_sync;
+  std::vector<std::chrono::steady_clock::time_point> due_at_sync;  // sync_due as each sync step began
 
   AccountSteps steps() {
     AccountSteps real = account_steps();
@@ -183,6 +184,7 @@ struct Recorded {
         },
         [this, real](AccountService& service) {
           calls.push_back("sync");
+          due_at_sync.push_back(service.sync_due);
           real.sync(service);
           if (after_sync) after_sync(service);
         }};
@@ -207,7 +209,7 @@ TEST(AccountWorker, APassHandlesEveryWaitingRequestInOrderThenSyncsOnce) {
 
   EXPECT_EQ(recorded.calls, (std::vector<std::string>{"choose", "sync now", "choose", "sync"}));
   EXPECT_EQ(service.current->off, std::vector<SyncKind>{SyncKind::settings});
-  EXPECT_EQ(service.sync_due, w.clock.at);
+  EXPECT_EQ(recorded.due_at_sync, std::vector{w.clock.at});
   // The start's view, then one per choice, in the order sent (the sync
   // step may add its own after them).
   auto events = w.account_events();
