@@ -168,6 +168,36 @@ TEST(AccountWorker, StartPlacesTheRecordByTheStoredSignIn) {
   }
 }
 
+TEST(AccountWorker, APrintChangedSinceTheLastRunTakesTheSettingsFilesTime) {
+  constexpr std::uint64_t kNow = 1'700'000'000;  // StillClock's
+  const struct {
+    const char* what;
+    std::optional<std::uint64_t> written;  // config.json's last write; none: no file
+    std::uint64_t changed;
+  } cases[] = {
+      {"no settings file", std::nullopt, kNow},
+      {"written before now", 1'600'000'123, 1'600'000'123},
+      {"written after now", 1'800'000'000, kNow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Worker w;
+    if (c.written) {
+      testing::write_file(w.settings, "{}");
+      const std::chrono::sys_seconds at{std::chrono::seconds(*c.written)};
+      fs::last_write_time(w.settings, std::chrono::file_clock::from_sys(at));
+    }
+    Saved record = record_of("u1");
+    record.here[SyncKind::settings] = account::Local{"a print of another day", 5};
+    testing::write_file(w.file, account::write_account_text(record));
+
+    AccountService service = w.started();
+    const account::Local& here = service.kept->here.at(SyncKind::settings);
+    EXPECT_NE(here.print, "a print of another day");
+    EXPECT_EQ(here.changed, c.changed);
+  }
+}
+
 // Wraps the worker's own steps and writes down each call.
 struct Recorded {
   std::vector<std::string> calls;
