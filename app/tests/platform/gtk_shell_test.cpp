@@ -712,7 +712,8 @@ TEST_F(Shell, SecondStartsHandOverTheirArguments) {
     // The account link, with a trailing slash.
     EXPECT_EQ(run_and_pump({BRINDLET_EXE, "brindlet://account/"}), 0);
     EXPECT_TRUE(pump_until([&] { return run_js(view, "return window.asked;").value == "1"; }));
-    EXPECT_TRUE(shell.state()->account.sign_in_asked.load());
+    // The main page answers the event by taking the flag the link set.
+    EXPECT_TRUE(pump_until([&] { return !shell.state()->account.sign_in_asked.load(); }));
 
     // A fresh launch by the game waiter leaves the hidden window alone.
     gtk_widget_hide(GTK_WIDGET(shell.window("main")));
