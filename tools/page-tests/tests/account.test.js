@@ -512,7 +512,11 @@ test('screenshots of the panel states', () =>
     await page.evaluate(() => Account.close());
     await fire(page, accountView({ person: 'waiting' }));
     await shoot(page, 'waiting', { x: 0, y: 0, width: 1280, height: 120 });
+    await fire(page, accountView({ problem: 'Another app is in the way of signing in. Restart your PC and try again.' }));
+    await shoot(page, 'signed-out-problem');
+    await page.evaluate(() => Account.close());
     await fire(page, accountView({ ...ZIZ, syncing: 'done', synced_at: now - 720 }));
+    await openPanel(page);
     await shoot(page, 'synced');
     await fire(page, accountView({ ...ZIZ, syncing: 'failed', synced_at: now - 720, problem: CANT_REACH }));
     await shoot(page, 'failed');
