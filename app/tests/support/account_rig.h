@@ -28,7 +28,8 @@ struct AccountRig {
   static constexpr const char* kRefresh = "rt-seed";
 
   explicit AccountRig(const std::string& settings_path = "/nonexistent/brindlet/config.json")
-      : shared(settings_path),
+      : owner(std::make_shared<Shared>(settings_path)),
+        shared(*owner),
         service(AccountHost{events, shell, credentials, clock, {}}, shared, client()) {
     shared.account.config = {site.base(), site.client_id(), site.base()};
     service.config = shared.account.config;
@@ -57,7 +58,8 @@ struct AccountRig {
   FakeShell shell;
   FakeCredentials credentials;
   FixedAccountClock clock;
-  Shared shared;
+  std::shared_ptr<Shared> owner;  // for a command host
+  Shared& shared;
   AccountService service;
 };
 
