@@ -67,9 +67,9 @@ void keep_settings_before_sync(AccountService& service) {
 
 // Runs the apply on the main thread and waits for its answer. The hand-off
 // is marked abandoned before the wait is given up, under the lock the apply
-// holds while it changes the settings, so an apply that starts later
-// changes nothing; one more look at the channel then takes an answer that
-// came just before the mark.
+// holds while it changes the settings and answers, so an apply that starts
+// later changes nothing; one more look at the channel then takes an answer
+// that came just before the mark.
 std::optional<account::Applied> apply_on_main(AccountService& service, std::vector<account::Arrived> arrived) {
   auto [sender, receiver] = make_channel<account::Applied>();
   auto hand_off = std::make_shared<ApplyHandOff>();
@@ -82,10 +82,10 @@ std::optional<account::Applied> apply_on_main(AccountService& service, std::vect
   });
   if (!posted) return std::nullopt;
   if (auto applied = receiver.recv_for(service.host.waits.apply_wait)) return applied;
-  {
-    LockGuard writing(shared.settings.settings_write_lock);
-    hand_off->abandoned = true;
-  }
+  // Looked at under the lock: an answer sent by an apply that found the
+  // mark would be an empty one, not the apply's.
+  LockGuard writing(shared.settings.settings_write_lock);
+  hand_off->abandoned = true;
   return receiver.try_recv();
 }
 
