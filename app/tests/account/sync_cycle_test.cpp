@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "account/account_store.h"
+#include "account/backend_call.h"
 #include "account/body_print.h"
 #include "account/kept.h"
 #include "account/synced_bodies.h"
@@ -465,6 +466,36 @@ TEST_F(SyncCycle, ACheckSavedWhileTheCycleRunsIsNotOverwrittenAndTheCycleRunsAga
   EXPECT_FALSE(record().known.contains(SyncKind::searches));
   EXPECT_EQ(service().sync_due, clock_.monotonic());  // at once
   EXPECT_EQ(view().syncing, account::SyncState::done);
+}
+
+TEST_F(SyncCycle, APushTheAccountDidNotStoreRunsTheCycleAgainAtOnce) {
+  sync_now(service());
+  save_market(searches({3}));
+  sync_now(service());  // takes the new print
+  clock_.pass(seconds(5));
+  // Another PC's push lands between this PC's status call and its push.
+  HookedService hooked(fake_, "sync:push", [this] {
+    on_account(SyncKind::market, account::write_market_body(searches({8})), 2);
+  });
+  service().config.service_base = hooked.base();
+  const Known before = record().known.at(SyncKind::market);
+  sync_now(service());
+  EXPECT_EQ(record().known.at(SyncKind::market), before);
+  EXPECT_EQ(service().sync_due, clock_.monotonic());
+  EXPECT_EQ(view().syncing, account::SyncState::done);
+}
+
+TEST_F(SyncCycle, ABodyTooBigToSendLeavesItsTextAndTheOtherKindsStillGo) {
+  fake_.force("sync:push", {fake_account::ForcedReply{200, R"({"status":"error","errorData":"too_big"})", {}}});
+  sync_now(service());
+  EXPECT_EQ(view().syncing, account::SyncState::failed);
+  EXPECT_EQ(view().problem, std::string(kTooBigText));
+  EXPECT_FALSE(record().known.contains(SyncKind::settings));
+  EXPECT_TRUE(record().known.contains(SyncKind::triggers));
+  EXPECT_TRUE(record().known.contains(SyncKind::market));
+  EXPECT_TRUE(service().sync_failed);
+  EXPECT_EQ(service().retry_interval, seconds(15));
+  EXPECT_EQ(service().sync_due, clock_.monotonic() + seconds(300));
 }
 
 class SyncCycleWithoutMainLoop : public SyncCycle {
