@@ -28,9 +28,9 @@ using namespace brindlet;
 std::vector<price::CheckFields> real_checks(int count) {
   static const price::StatIndex stats = *price::build_stat_index(bench::shared_data("trade2/en/stats.json"));
   static const price::BaseNames bases = *price::read_base_names(bench::shared_data("trade2/en/items.json"));
-  const std::vector<const char*> copies = {testing::kRareBodyArmour, testing::kRareCrossbow,  testing::kUniqueAmulet,
-                                           testing::kMagicGloves,    testing::kRareWaystone,  testing::kCorruptedJewel,
-                                           testing::kRareSceptre,    testing::kAdvancedRareBelt};
+  const std::vector<const char*> copies = {
+      testing::kRareBodyArmour, testing::kRareCrossbow,   testing::kUniqueAmulet, testing::kMagicGloves,
+      testing::kRareWaystone,   testing::kCorruptedJewel, testing::kRareSceptre,  testing::kAdvancedRareBelt};
   std::vector<price::CheckFields> out;
   for (int n = 0; n < count; ++n) {
     auto item = price::parse_item_text(copies[static_cast<std::size_t>(n) % copies.size()]);
@@ -47,8 +47,13 @@ price::MarketSearch market_search(int n) {
   price::MarketSearch s;
   s.text = "Expert Bombard Crossbow " + std::to_string(n);
   s.filters["ilvl"] = price::MarketFilter{75.0, 86.0, std::nullopt};
-  s.stats = {price::MarketStat{"explicit.stat_1509134228", {}, "#% increased Physical Damage",
-                               price::ModKind::explicit_, 100.0, std::nullopt, true}};
+  s.stats = {price::MarketStat{"explicit.stat_1509134228",
+                               {},
+                               "#% increased Physical Damage",
+                               price::ModKind::explicit_,
+                               100.0,
+                               std::nullopt,
+                               true}};
   s.sort = price::Sort{"price", false};
   return s;
 }

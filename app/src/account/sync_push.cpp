@@ -100,8 +100,8 @@ SyncResult push_changes(AccountService& service, SyncKind kind, const std::strin
   constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t changed_ms = seconds > most / 1000 ? most : seconds * 1000;
 
-  auto answer = call_backend(service, CallKind::mutation, "sync:push",
-                             account::push_arguments(kind, body, base, changed_ms));
+  auto answer =
+      call_backend(service, CallKind::mutation, "sync:push", account::push_arguments(kind, body, base, changed_ms));
   if (auto* error = std::get_if<CallError>(&answer)) return *error;
   auto pushed = account::read_pushed(std::get<Json>(answer));
   if (!pushed) return CallError{CallError::Kind::failed, {}};

@@ -21,8 +21,8 @@
 #include "account/backend_call.h"
 #include "account/body_print.h"
 #include "account/kept.h"
-#include "account/synced_bodies.h"
 #include "account/sync_push.h"
+#include "account/synced_bodies.h"
 #include "account/synced_searches.h"
 #include "account/tokens.h"
 #include "fake_account_service.h"
@@ -69,8 +69,8 @@ class TestClock : public AccountClock {
 
 price::CheckFields check(int n) {
   static const price::CheckFields crossbow = [] {
-    auto bases = price::read_base_names(
-        testing::read_data_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/en/items.json"));
+    auto bases =
+        price::read_base_names(testing::read_data_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/en/items.json"));
     EXPECT_TRUE(bases);
     auto item = price::parse_item_text(testing::kRareCrossbow);
     EXPECT_TRUE(item);
@@ -269,14 +269,12 @@ TEST_F(SyncCycle, ASecondPcTakesTheAccountsSettingsAndJoinsItsSavedSearches) {
   EXPECT_EQ(notes(checks_store().saved), (std::vector<std::string>{"note 2", "note 1"}));
   // Market: the search only this PC had goes up on the pulled version.
   EXPECT_EQ(texts(market_store().saved), (std::vector<std::string>{"Gold Ring 9", "Gold Ring 1"}));
-  std::vector<std::string> pushed_kinds;
+  std::vector<std::pair<std::string, double>> pushes;
   for (const auto& push : fake_.requests("sync:push")) {
     const Json args = args_of(push);
-    pushed_kinds.push_back(args["kind"]);
-    if (args["kind"] == "market") EXPECT_EQ(args["base"].get<double>(), 2.0);
-    if (args["kind"] == "searches") EXPECT_EQ(args["base"].get<double>(), 6.0);
+    pushes.emplace_back(args["kind"], args["base"].get<double>());
   }
-  EXPECT_EQ(pushed_kinds, (std::vector<std::string>{"triggers", "searches", "market"}));
+  EXPECT_EQ(pushes, (std::vector<std::pair<std::string, double>>{{"triggers", 0.0}, {"searches", 6.0}, {"market", 2.0}}));
   EXPECT_EQ(record().known.at(SyncKind::market), (Known{3, account::body_print(fake_.synced(kUser, "market")->body)}));
   EXPECT_EQ(record().known.at(SyncKind::searches).version, 7u);
   // The stores are on disk and the windows told.
@@ -311,7 +309,8 @@ TEST_F(SyncCycle, TheAccountsNewerListReplacesAnUnchangedOneHere) {
   EXPECT_EQ(notes(checks_store().saved), (std::vector<std::string>{"note 2", "note 4"}));
   EXPECT_EQ(notes(checks_store().recent), (std::vector<std::string>{"note 1", "note 3"}));
   EXPECT_TRUE(fake_.requests("sync:push").empty());
-  EXPECT_EQ(record().known.at(SyncKind::searches), (Known{2, account::body_print(account::write_checks_body(checks({2, 4})))}));
+  EXPECT_EQ(record().known.at(SyncKind::searches),
+            (Known{2, account::body_print(account::write_checks_body(checks({2, 4})))}));
 }
 
 TEST_F(SyncCycle, BothSidesAgreeingMakesNoCallButTheStatus) {
@@ -474,9 +473,8 @@ TEST_F(SyncCycle, APushTheAccountDidNotStoreRunsTheCycleAgainAtOnce) {
   sync_now(service());  // takes the new print
   clock_.pass(seconds(5));
   // Another PC's push lands between this PC's status call and its push.
-  HookedService hooked(fake_, "sync:push", [this] {
-    on_account(SyncKind::market, account::write_market_body(searches({8})), 2);
-  });
+  HookedService hooked(fake_, "sync:push",
+                       [this] { on_account(SyncKind::market, account::write_market_body(searches({8})), 2); });
   service().config.service_base = hooked.base();
   const Known before = record().known.at(SyncKind::market);
   sync_now(service());
@@ -514,7 +512,9 @@ TEST_F(SyncCycleWithoutMainLoop, PulledSettingsWithNoMainThreadEndFailed) {
 
 class SyncCycleWithLateMainThread : public SyncCycle {
  protected:
-  SyncCycleWithLateMainThread() : SyncCycle(FakeShell::MainLoop::queued) { apply_wait_ = std::chrono::milliseconds(50); }
+  SyncCycleWithLateMainThread() : SyncCycle(FakeShell::MainLoop::queued) {
+    apply_wait_ = std::chrono::milliseconds(50);
+  }
 };
 
 TEST_F(SyncCycleWithLateMainThread, AnApplyAfterTheWaitChangesNothing) {
