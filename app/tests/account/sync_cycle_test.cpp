@@ -496,6 +496,39 @@ TEST_F(SyncCycle, ABodyTooBigToSendLeavesItsTextAndTheOtherKindsStillGo) {
   EXPECT_EQ(service().sync_due, clock_.monotonic() + seconds(300));
 }
 
+TEST_F(SyncCycle, CyclesFollowClosePastTheFirstOneWhileTheFastWindowLasts) {
+  service().fast_window_end = clock_.monotonic() + seconds(900);
+  std::vector<seconds> waits;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    const auto started = clock_.monotonic();
+    sync_now(service());
+    waits.push_back(std::chrono::duration_cast<seconds>(service().sync_due - started));
+    clock_.pass(waits.back());
+  }
+  EXPECT_EQ(waits, (std::vector<seconds>{seconds(15), seconds(15), seconds(15)}));
+  clock_.pass(seconds(900));
+  sync_now(service());
+  EXPECT_EQ(service().sync_due, clock_.monotonic() + seconds(300));
+  EXPECT_FALSE(service().fast_window_end);
+}
+
+TEST_F(SyncCycle, TheSettingsBeforeTheFirstPulledOnesAreKeptOnce) {
+  const fs::path kept = folder_.path() / "config.before-sync.json";
+  const std::string before = testing::file_bytes(shared_.settings.settings_path);
+  on_account(SyncKind::settings, pulled_settings_body(), 2);
+  sync_now(service());
+  ASSERT_EQ(testing::file_bytes(kept), before);
+  ASSERT_NE(testing::file_bytes(shared_.settings.settings_path), before);
+
+  account::Settings newer = account::settings_from_config(default_config());
+  newer.volume = 40;
+  on_account(SyncKind::settings, account::write_settings_body(newer), 3);
+  clock_.pass(seconds(300));
+  sync_now(service());
+  EXPECT_EQ(shared_.settings.app_settings.copy().volume, 40);
+  EXPECT_EQ(testing::file_bytes(kept), before);
+}
+
 class SyncCycleWithoutMainLoop : public SyncCycle {
  protected:
   SyncCycleWithoutMainLoop() : SyncCycle(FakeShell::MainLoop::none) {}
