@@ -193,6 +193,15 @@ TEST_F(SignInService, TheSamePersonKeepsTheirBookkeeping) {
   }
 }
 
+TEST_F(SignInService, ASecretStoreThatRefusesKeepsTheSignInForThisRun) {
+  rig.credentials.refuse_stores(true);
+  sign_in_and_wait();
+  EXPECT_EQ(rig.views().back().person, "in");
+  EXPECT_EQ(stored(), std::nullopt);
+  ASSERT_TRUE(rig.service.refresh_token);
+  EXPECT_TRUE(site.refresh_token_known(*rig.service.refresh_token));
+}
+
 TEST_F(SignInService, TheBrowserRefusing) {
   site.set_authorize_error("access_denied");
   sign_in_and_wait();
