@@ -9,6 +9,8 @@ build_packages=(
   libx11-dev libxcb1-dev libxext-dev libxtst-dev libxfixes-dev libxss-dev libxcomposite-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libglib2.0-dev
   libbrotli-dev libssl-dev libicu-dev libpulse-dev libpugixml-dev libsodium-dev
+  # The desktop's secret store, where the account's sign-in is kept.
+  libsecret-1-dev
 )
 # What the program needs at run time beyond the libraries: the fonts that
 # Korean and Chinese page text falls back to, and the SVG reader that draws
@@ -23,6 +25,8 @@ test_packages=(
   # A compositing manager, and a Wayland desktop with XWayland, for the
   # window tests.
   xcompmgr weston xwayland
+  # A secret store of its own for the tests of the stored sign-in.
+  gnome-keyring
 )
 # The browser that the page tests drive.
 test_packages+=(chromium)

@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "account/account_service.h"
+#include "account/sign_in_parts.h"
+#include "account/token_answer.h"
 
 namespace brindlet {
 
@@ -13,6 +15,15 @@ enum class TokenError {
   failed,      // no usable answer
   signed_out,  // the sign-in is no longer accepted
 };
+
+// POSTs the pairs, form-encoded in their order, to the sign-in service's
+// "/oauth/token". A 2xx answer is read as Tokens (failed when it does not
+// read); any other answer is signed_out for "invalid_grant", else failed.
+std::variant<account::Tokens, TokenError> exchange_code(AccountService& service, const account::FormPairs& pairs);
+
+// Keeps the refresh token in the stored credential and in memory; a store
+// that refuses is not reported.
+void store_tokens(AccountService& service, const std::string& refresh_token);
 
 // The id token to send to the maker's service: the held one while it has
 // more than a minute left, unless `force`; otherwise renewed with the

@@ -21,4 +21,9 @@ std::string base64url_encode(std::span<const std::uint8_t> bytes);
 // left over in the last group).
 std::optional<std::string> base64_decode(std::string_view text);
 
+// The bytes of URL-safe Base64 text without padding; nothing for text with
+// "=", a character outside that alphabet, a length no bytes give, or bits
+// left over in the last character.
+std::optional<std::string> base64url_decode(std::string_view text);
+
 }  // namespace brindlet

@@ -19,6 +19,13 @@ int next_code_point(std::string_view text, std::size_t& pos) {
   return c;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (next_code_point(text, pos) < 0) return false;
+  }
+  return true;
+}
+
 // ASCII is answered here: the item texts are mostly ASCII, and these are
 // asked of nearly every character they hold.
 bool is_white_space(int code_point) {

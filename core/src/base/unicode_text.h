@@ -15,6 +15,10 @@ namespace brindlet {
 // no valid sequence gives -1 and moves one byte.
 int next_code_point(std::string_view text, std::size_t& pos);
 
+// Whether every byte belongs to a valid UTF-8 sequence (no surrogates, no
+// overlong forms).
+bool is_valid_utf8(std::string_view text);
+
 bool is_white_space(int code_point);
 bool is_alphabetic(int code_point);
 

@@ -47,6 +47,13 @@ TEST(Base64, UrlFormSwapsTheTwoSymbolsAndDropsPadding) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(base64url_encode({reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()}), c.text);
+    EXPECT_EQ(base64url_decode(c.text), c.bytes) << c.text;
+  }
+}
+
+TEST(Base64, UrlFormRefusesPaddingAndTheStandardSymbols) {
+  for (const char* text : {"Zg==", "Zm8=", "Z", "Zm9v+", "AAH+/w", "Zh", "Zm9", "Zm 9v", "Zm9v.", "Zg\n"}) {
+    EXPECT_EQ(base64url_decode(text), std::nullopt) << text;
   }
 }
 

@@ -1,0 +1,43 @@
+// A small TCP listener on 127.0.0.1 for the browser's return from the
+// sign-in page: one fixed port, connections taken one at a time.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace brindlet {
+
+// One accepted connection; closed when destroyed.
+class LoopbackConnection {
+ public:
+  virtual ~LoopbackConnection() = default;
+  // Back to blocking mode, each read and write given up after `wait`.
+  virtual bool set_time_outs(std::chrono::milliseconds wait) = 0;
+  // Bytes read (at most `size`), 0 at the end of the stream, nothing when
+  // the read failed or timed out.
+  virtual std::optional<std::size_t> read(char* buffer, std::size_t size) = 0;
+  // Writes all the bytes; false when that failed or timed out.
+  virtual bool write(std::string_view bytes) = 0;
+};
+
+class LoopbackListener {
+ public:
+  virtual ~LoopbackListener() = default;
+  // The port the socket reports after binding.
+  virtual std::optional<std::uint16_t> port() = 0;
+  virtual bool set_non_blocking() = 0;
+  // Waits at most `wait` for a connection and takes it; nothing when none
+  // came or the accept failed.
+  virtual std::unique_ptr<LoopbackConnection> accept_within(std::chrono::milliseconds wait) = 0;
+};
+
+// Listens on 127.0.0.1:`port` (IPv4, backlog 128, the address reusable
+// after an earlier listener's close but never shared with a live one);
+// nothing when the port cannot be bound or listened on.
+std::unique_ptr<LoopbackListener> listen_on_loopback(std::uint16_t port);
+
+}  // namespace brindlet
