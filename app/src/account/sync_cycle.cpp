@@ -185,9 +185,9 @@ void end_cycle(AccountService& service, const Outcome& outcome) {
   service.sync_failed = !success;
   service.sync_due = now + next.delay;
   service.retry_interval = next.retry_interval;
-  // The window stays for the cycles that follow a sign-in closely, until
-  // its time has passed.
-  if (service.fast_window_end && now >= *service.fast_window_end) service.fast_window_end.reset();
+  // The window gives the cycle after a repeated sign-in one close
+  // follow-up, for what the other PC sends just after; then it is gone.
+  service.fast_window_end.reset();
   if (service.current) save_account_file(*service.current, service.file_path);
 
   ViewChanges changes;

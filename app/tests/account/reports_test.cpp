@@ -142,7 +142,9 @@ TEST(Reports, CrashCommandsAndTheFile) {
     EXPECT_EQ(answer.kind, c.kind);
     EXPECT_EQ(answer.body, c.body);
     EXPECT_EQ(std::filesystem::exists(r.crash_path()), c.file_stays);
-    if (c.file && c.file_stays) EXPECT_EQ(testing::file_bytes(r.crash_path()), *c.file);
+    if (c.file && c.file_stays) {
+      EXPECT_EQ(testing::file_bytes(r.crash_path()), *c.file);
+    }
     // Nothing about a crash ever goes to the service.
     EXPECT_TRUE(r.rig.site.requests().empty());
   }

@@ -496,20 +496,23 @@ TEST_F(SyncCycle, ABodyTooBigToSendLeavesItsTextAndTheOtherKindsStillGo) {
   EXPECT_EQ(service().sync_due, clock_.monotonic() + seconds(300));
 }
 
-TEST_F(SyncCycle, CyclesFollowClosePastTheFirstOneWhileTheFastWindowLasts) {
+TEST_F(SyncCycle, ACycleInTheFastWindowIsFollowedCloselyOnce) {
   service().fast_window_end = clock_.monotonic() + seconds(900);
   std::vector<seconds> waits;
-  for (int cycle = 0; cycle < 3; ++cycle) {
+  for (int cycle = 0; cycle < 2; ++cycle) {
     const auto started = clock_.monotonic();
     sync_now(service());
     waits.push_back(std::chrono::duration_cast<seconds>(service().sync_due - started));
     clock_.pass(waits.back());
   }
-  EXPECT_EQ(waits, (std::vector<seconds>{seconds(15), seconds(15), seconds(15)}));
-  clock_.pass(seconds(900));
+  EXPECT_EQ(waits, (std::vector<seconds>{seconds(15), seconds(300)}));
+  EXPECT_FALSE(service().fast_window_end);
+
+  // A window already past gives no close follow-up at all.
+  service().fast_window_end = clock_.monotonic();
+  clock_.pass(seconds(300));
   sync_now(service());
   EXPECT_EQ(service().sync_due, clock_.monotonic() + seconds(300));
-  EXPECT_FALSE(service().fast_window_end);
 }
 
 TEST_F(SyncCycle, TheSettingsBeforeTheFirstPulledOnesAreKeptOnce) {

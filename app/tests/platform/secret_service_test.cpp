@@ -44,7 +44,7 @@ TEST(SecretService, ASecretThatIsNotUtf8OrEmptyReadsAsNone) {
   SecretServiceSession session;
   ASSERT_EQ(session.start(), std::nullopt);
   CredentialStore& store = system_credentials();
-  for (const std::string secret : {std::string("\xff\xfe token"), std::string("\xed\xa0\x80"), std::string()}) {
+  for (const std::string& secret : {std::string("\xff\xfe token"), std::string("\xed\xa0\x80"), std::string()}) {
     store.store(kTarget, secret);
     EXPECT_EQ(store.read(kTarget), std::nullopt);
   }
