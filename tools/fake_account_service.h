@@ -60,16 +60,16 @@ struct ForcedReply {
 // (e.g. {"aud", R"(["x","Brindlet0Client1"])"} or {"exp", "1.5"}), in place
 // of the typed one.
 struct IdClaims {
-  std::optional<std::string> iss;  // nullopt after set_claims leaves it out;
+  std::optional<std::string> iss{};  // nullopt after set_claims leaves it out;
                                    // the service starts with its own base()
   std::optional<std::string> sub = "user-1";
-  std::optional<std::string> aud;  // the service starts with its client id
+  std::optional<std::string> aud{};  // the service starts with its client id
   // Seconds since 1970; 0 means this PC's clock + 3600 at issue.
   std::optional<std::uint64_t> exp = 0;
   bool nonce = true;  // the authorization's nonce, on the code exchange only
   std::optional<std::string> name = "Ada Lovelace";
   std::optional<std::string> email = "ada@example.com";
-  std::map<std::string, std::string> raw;
+  std::map<std::string, std::string> raw{};
 };
 
 // A kind's synced data in an account.

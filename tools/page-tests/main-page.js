@@ -81,6 +81,11 @@ function emptyMarket() {
   };
 }
 
+// The account as the backend shows it before anybody signed in.
+function accountView(fields = {}) {
+  return { available: true, person: 'out', name: null, email: null, syncing: 'idle', synced_at: null, problem: null, off: [], ...fields };
+}
+
 // Answers of the stand-in bridge; `config` and `extra` replace the defaults.
 function answers({ config = {}, extra = {}, statusFields = {} } = {}) {
   return {
@@ -94,6 +99,8 @@ function answers({ config = {}, extra = {}, statusFields = {} } = {}) {
     set_words: { ok: null },
     welcomed: { ok: null },
     account_asked_for: { ok: false },
+    account_view: { ok: accountView() },
+    report_view: { ok: { issues: true, crash: null } },
     play_sound: { ok: null },
     skill_keys: { ok: [1, 5, 2, 81, 69, 82, 84, 70] },
     skills_view: { ok: [] },
@@ -125,4 +132,4 @@ function formatKeys(names) {
   };
 }
 
-module.exports = { emptyMarket, defaultConfig, status, answers, formatKeys, KEY_NAMES };
+module.exports = { accountView, emptyMarket, defaultConfig, status, answers, formatKeys, KEY_NAMES };

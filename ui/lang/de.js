@@ -617,6 +617,7 @@ Object.assign(WORDS, {
 "You already have the newest version.": "Du hast schon die neueste Version.",
 "Sign in": "Anmelden",
 "Ask for help": "Um Hilfe bitten",
+"What you sync": "Was gesynct wird",
 "Back": "Zurück",
 "Cancel sign in": "Anmeldung abbrechen",
 "Report an issue": "Problem melden",

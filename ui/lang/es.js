@@ -617,6 +617,7 @@ Object.assign(WORDS, {
 "You already have the newest version.": "Ya tienes la versión más reciente.",
 "Sign in": "Iniciar sesión",
 "Ask for help": "Pedir ayuda",
+"What you sync": "Qué se sincroniza",
 "Back": "Atrás",
 "Cancel sign in": "Cancelar inicio de sesión",
 "Report an issue": "Informar de un problema",

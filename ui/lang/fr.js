@@ -617,6 +617,7 @@ Object.assign(WORDS, {
 "You already have the newest version.": "Vous avez déjà la dernière version.",
 "Sign in": "Se connecter",
 "Ask for help": "Demander de l'aide",
+"What you sync": "Ce qui est synchronisé",
 "Back": "Retour",
 "Cancel sign in": "Annuler la connexion",
 "Report an issue": "Signaler un problème",

@@ -617,6 +617,7 @@ Object.assign(WORDS, {
 "You already have the newest version.": "이미 최신 버전입니다.",
 "Sign in": "로그인",
 "Ask for help": "도움 요청",
+"What you sync": "동기화 항목",
 "Back": "뒤로",
 "Cancel sign in": "로그인 취소",
 "Report an issue": "문제 신고",

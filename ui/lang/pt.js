@@ -617,6 +617,7 @@ Object.assign(WORDS, {
 "You already have the newest version.": "Você já tem a versão mais nova.",
 "Sign in": "Entrar",
 "Ask for help": "Pedir ajuda",
+"What you sync": "O que é sincronizado",
 "Back": "Voltar",
 "Cancel sign in": "Cancelar login",
 "Report an issue": "Relatar um problema",

@@ -617,6 +617,7 @@ Object.assign(WORDS, {
 "You already have the newest version.": "У вас уже последняя версия.",
 "Sign in": "Войти",
 "Ask for help": "Попросить помощи",
+"What you sync": "Что синхронизируется",
 "Back": "Назад",
 "Cancel sign in": "Отменить вход",
 "Report an issue": "Сообщить о проблеме",

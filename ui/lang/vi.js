@@ -617,6 +617,7 @@ Object.assign(WORDS, {
 "You already have the newest version.": "Bạn đã có phiên bản mới nhất.",
 "Sign in": "Đăng nhập",
 "Ask for help": "Nhờ trợ giúp",
+"What you sync": "Những gì được đồng bộ",
 "Back": "Quay lại",
 "Cancel sign in": "Hủy đăng nhập",
 "Report an issue": "Báo lỗi",

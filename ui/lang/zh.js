@@ -617,6 +617,7 @@ Object.assign(WORDS, {
 "You already have the newest version.": "你已经是最新版本。",
 "Sign in": "登录",
 "Ask for help": "寻求帮助",
+"What you sync": "同步内容",
 "Back": "返回",
 "Cancel sign in": "取消登录",
 "Report an issue": "报告问题",

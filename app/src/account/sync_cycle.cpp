@@ -37,18 +37,22 @@ struct Outcome {
   Kind kind = Kind::success;
   bool again = false;
   std::string text;  // of a message
+
+  static Outcome of(Kind kind) { return Outcome{kind, false, {}}; }
+  static Outcome message(std::string text) { return Outcome{Kind::message, false, std::move(text)}; }
+  static Outcome success(bool again) { return Outcome{Kind::success, again, {}}; }
 };
 
 Outcome outcome_of(const CallError& error) {
   switch (error.kind) {
     case CallError::Kind::signed_out:
-      return Outcome{Outcome::Kind::signed_out};
+      return Outcome::of(Outcome::Kind::signed_out);
     case CallError::Kind::message:
-      return Outcome{Outcome::Kind::message, false, error.text};
+      return Outcome::message(error.text);
     case CallError::Kind::failed:
       break;
   }
-  return Outcome{Outcome::Kind::failed};
+  return Outcome::of(Outcome::Kind::failed);
 }
 
 bool quitting(AccountService& service) { return service.shared.quitting.load(); }
@@ -67,9 +71,9 @@ void keep_settings_before_sync(AccountService& service) {
 
 // Runs the apply on the main thread and waits for its answer. The hand-off
 // is marked abandoned before the wait is given up, under the lock the apply
-// holds while it changes the settings, so an apply that starts later
-// changes nothing; one more look at the channel then takes an answer that
-// came just before the mark.
+// holds while it changes the settings and answers, so an apply that starts
+// later changes nothing; one more look at the channel then takes an answer
+// that came just before the mark.
 std::optional<account::Applied> apply_on_main(AccountService& service, std::vector<account::Arrived> arrived) {
   auto [sender, receiver] = make_channel<account::Applied>();
   auto hand_off = std::make_shared<ApplyHandOff>();
@@ -82,25 +86,25 @@ std::optional<account::Applied> apply_on_main(AccountService& service, std::vect
   });
   if (!posted) return std::nullopt;
   if (auto applied = receiver.recv_for(service.host.waits.apply_wait)) return applied;
-  {
-    LockGuard writing(shared.settings.settings_write_lock);
-    hand_off->abandoned = true;
-  }
+  // Looked at under the lock: an answer sent by an apply that found the
+  // mark would be an empty one, not the apply's.
+  LockGuard writing(shared.settings.settings_write_lock);
+  hand_off->abandoned = true;
   return receiver.try_recv();
 }
 
 Outcome run_kinds(AccountService& service) {
-  if (quitting(service)) return Outcome{Outcome::Kind::stopped};
+  if (quitting(service)) return Outcome::of(Outcome::Kind::stopped);
   auto status = call_backend(service, CallKind::query, "sync:status", Json::object());
   if (auto* error = std::get_if<CallError>(&status)) return outcome_of(*error);
   auto looked = account::read_looked(std::get<Json>(status));
-  if (!looked) return Outcome{Outcome::Kind::failed};
+  if (!looked) return Outcome::of(Outcome::Kind::failed);
 
   bool again = false;
   std::optional<std::string> text;
   std::vector<account::Arrived> arrived;
   for (SyncKind kind : account::kSyncKinds) {
-    if (quitting(service)) return Outcome{Outcome::Kind::stopped};
+    if (quitting(service)) return Outcome::of(Outcome::Kind::stopped);
     std::optional<std::string> body = push_items(service, kind);
     if (!body) continue;
     const account::Saved& record = *service.current;
@@ -110,9 +114,9 @@ Outcome run_kinds(AccountService& service) {
     const std::uint64_t changed =
         local != record.here.end() ? local->second.changed : service.host.clock.system_seconds();
     auto known = record.known.find(kind);
-    const account::SyncStep step =
-        account::decide_sync(kind, account::first_row(*looked, kind), known != record.known.end() ? &known->second : nullptr,
-                             print, account::on_service_clock(changed, service.clock_offset));
+    const account::SyncStep step = account::decide_sync(kind, account::first_row(*looked, kind),
+                                                        known != record.known.end() ? &known->second : nullptr, print,
+                                                        account::on_service_clock(changed, service.clock_offset));
 
     SyncResult result = false;
     switch (step.action) {
@@ -140,22 +144,22 @@ Outcome run_kinds(AccountService& service) {
   }
 
   if (!arrived.empty()) {
-    if (quitting(service)) return Outcome{Outcome::Kind::stopped};
+    if (quitting(service)) return Outcome::of(Outcome::Kind::stopped);
     const bool first_of_a_kind = std::any_of(arrived.begin(), arrived.end(), [&](const account::Arrived& item) {
       return !service.current->known.contains(item.kind);
     });
     if (first_of_a_kind) keep_settings_before_sync(service);
     std::optional<account::Applied> applied = apply_on_main(service, std::move(arrived));
-    if (!applied) return Outcome{Outcome::Kind::failed};
+    if (!applied) return Outcome::of(Outcome::Kind::failed);
     for (const account::AppliedKind& done : applied->done) {
       if (done.kind == SyncKind::settings) service.current->own_keys = applied->own_keys;
       record_synced(service, done.kind, done.version, done.print);
     }
-    if (applied->problem) return Outcome{Outcome::Kind::message, false, kNotUsedHereText + *applied->problem};
+    if (applied->problem) return Outcome::message(kNotUsedHereText + *applied->problem);
     again = again || applied->again;
   }
-  if (text) return Outcome{Outcome::Kind::message, false, *text};
-  return Outcome{Outcome::Kind::success, again};
+  if (text) return Outcome::message(*text);
+  return Outcome::success(again);
 }
 
 void end_cycle(AccountService& service, const Outcome& outcome) {
@@ -176,15 +180,14 @@ void end_cycle(AccountService& service, const Outcome& outcome) {
     default:
       break;
   }
-  const account::NextCycle next =
-      account::next_cycle(end, service.retry_interval, now, service.fast_window_end);
+  const account::NextCycle next = account::next_cycle(end, service.retry_interval, now, service.fast_window_end);
   const bool success = outcome.kind == Outcome::Kind::success;
   service.sync_failed = !success;
   service.sync_due = now + next.delay;
   service.retry_interval = next.retry_interval;
-  // The window stays for the cycles that follow a sign-in closely, until
-  // its time has passed.
-  if (service.fast_window_end && now >= *service.fast_window_end) service.fast_window_end.reset();
+  // The window gives the cycle after a repeated sign-in one close
+  // follow-up, for what the other PC sends just after; then it is gone.
+  service.fast_window_end.reset();
   if (service.current) save_account_file(*service.current, service.file_path);
 
   ViewChanges changes;
@@ -194,8 +197,8 @@ void end_cycle(AccountService& service, const Outcome& outcome) {
     changes.problem = std::optional<std::string>();
   } else {
     changes.syncing = account::SyncState::failed;
-    changes.problem = std::optional<std::string>(outcome.kind == Outcome::Kind::message ? outcome.text
-                                                                                       : std::string(kCantReachText));
+    changes.problem =
+        std::optional<std::string>(outcome.kind == Outcome::Kind::message ? outcome.text : std::string(kCantReachText));
   }
   publish_view(service, std::nullopt, changes);
 }

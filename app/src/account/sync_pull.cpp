@@ -20,7 +20,7 @@ CallError message(std::string_view text) { return CallError{CallError::Kind::mes
 
 // What a pulled list did to a store.
 struct StoreMerge {
-  std::string body;  // the store's body afterwards
+  std::string body;           // the store's body afterwards
   bool changed_here = false;  // the saved list was not `before`: nothing done
   bool too_many = false;
 };

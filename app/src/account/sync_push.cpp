@@ -53,12 +53,19 @@ std::optional<std::string> push_items(AccountService& service, SyncKind kind) {
 
 namespace {
 
+// Whether the kind's store still fails to hold on disk what it holds in
+// memory. A store whose last write failed is written once more first: a
+// pull that finds nothing new would otherwise leave the mark set for good.
 bool store_unsaved(AccountService& service, SyncKind kind) {
+  auto retried = [](auto& store) {
+    if (store.unsaved) price::save_search_store(store);
+    return store.unsaved;
+  };
   switch (kind) {
     case SyncKind::searches:
-      return service.shared.trade.price_history.with([](const price::PriceHistory& s) { return s.unsaved; });
+      return service.shared.trade.price_history.with(retried);
     case SyncKind::market:
-      return service.shared.market.market_history.with([](const price::MarketHistory& s) { return s.unsaved; });
+      return service.shared.market.market_history.with(retried);
     case SyncKind::settings:
     case SyncKind::triggers:
       break;
@@ -93,8 +100,8 @@ SyncResult push_changes(AccountService& service, SyncKind kind, const std::strin
   constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t changed_ms = seconds > most / 1000 ? most : seconds * 1000;
 
-  auto answer = call_backend(service, CallKind::mutation, "sync:push",
-                             account::push_arguments(kind, body, base, changed_ms));
+  auto answer =
+      call_backend(service, CallKind::mutation, "sync:push", account::push_arguments(kind, body, base, changed_ms));
   if (auto* error = std::get_if<CallError>(&answer)) return *error;
   auto pushed = account::read_pushed(std::get<Json>(answer));
   if (!pushed) return CallError{CallError::Kind::failed, {}};

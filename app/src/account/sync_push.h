@@ -30,17 +30,15 @@ std::optional<std::string> push_items(AccountService& service, account::SyncKind
 
 // Records that the account's `version` of the kind has this print, and
 // saves the account file; nothing while nobody is signed in. A saved-search
-// kind whose store could not be written last time is not recorded: the
-// file on disk does not hold what was synced, and the next cycle pulls the
-// kind again.
-void record_synced(AccountService& service, account::SyncKind kind, std::uint64_t version,
-                   const std::string& print);
+// kind whose store could not be written is written once more, and while it
+// still fails the kind is not recorded: the file on disk does not hold
+// what was synced, and the next cycle pulls the kind again.
+void record_synced(AccountService& service, account::SyncKind kind, std::uint64_t version, const std::string& print);
 
 // Sends this PC's body to replace the account's version `base`. Stored:
 // recorded, and no need to run again. Not stored (the account moved on
 // meanwhile): run again at once.
-SyncResult push_changes(AccountService& service, account::SyncKind kind, const std::string& body,
-                        std::uint64_t base);
+SyncResult push_changes(AccountService& service, account::SyncKind kind, const std::string& body, std::uint64_t base);
 
 inline constexpr const char* kCantReachText = "Can't reach your account. Your changes wait on this PC.";
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "account/account_commands.h"
+#include "account/reports.h"
 #include "builds/build_edit_commands.h"
 #include "builds/build_files_commands.h"
 #include "builds/build_switch.h"
@@ -65,7 +66,8 @@ const std::vector<CommandEntry>& table() {
                       market_search_commands(), market_visit_commands(), market_past_commands(), market_mods_commands(),
                       build_edit_commands(),
                       build_files_commands(), skill_keys_commands(), builds_view_commands(),
-                      build_switch_commands(), builds_found_commands(), recap_commands(), account_commands()}) {
+                      build_switch_commands(), builds_found_commands(), recap_commands(), account_commands(),
+                      report_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }
     return all;
@@ -92,7 +94,7 @@ const CommandEntry* find_command(std::string_view name) {
 
 void run_and_answer(const CommandEntry& entry, CommandHost& host, CommandCall& call) {
   CommandAnswer answer = entry.body(host, call);
-  if (call.respond) call.respond(std::move(answer));
+  if (call.respond && answer.kind != CommandAnswer::Kind::later) call.respond(std::move(answer));
 }
 
 }  // namespace

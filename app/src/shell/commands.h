@@ -27,7 +27,9 @@ namespace brindlet {
 // The answer to a page call: a JSON value, raw bytes, or an error text that
 // the page shows.
 struct CommandAnswer {
-  enum class Kind { json, bytes, error };
+  // `later`: the body has handed the call's responder to a thread of its
+  // own, which answers; the dispatcher answers nothing itself.
+  enum class Kind { json, bytes, error, later };
   Kind kind = Kind::json;
   std::string body;  // JSON text, the bytes, or the error text
 
@@ -35,6 +37,7 @@ struct CommandAnswer {
   static CommandAnswer null() { return {Kind::json, "null"}; }
   static CommandAnswer bytes(std::string data) { return {Kind::bytes, std::move(data)}; }
   static CommandAnswer error(std::string text) { return {Kind::error, std::move(text)}; }
+  static CommandAnswer later() { return {Kind::later, {}}; }
 };
 
 using Responder = std::function<void(CommandAnswer)>;

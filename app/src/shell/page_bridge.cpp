@@ -122,6 +122,10 @@ std::string page_answer(std::uint64_t id, const CommandAnswer& answer) {
       out.key("error");
       out.string(answer.body);
       break;
+    case CommandAnswer::Kind::later:  // the dispatcher sends none of these
+      out.key("json");
+      out.raw("null");
+      break;
   }
   out.end_object();
   return out.take();

@@ -60,7 +60,7 @@ class ShellServices {
   // Queues `task` to run once on the main thread and answers at once; false
   // when there is no main loop to run it (the task is then dropped, unrun).
   // The caller must not wait for it while holding a lock of Shared.
-  virtual bool post_to_main(std::function<void()> task) { return false; }
+  virtual bool post_to_main(std::function<void()> /*task*/) { return false; }
 
   // Shows, unminimises and focuses the main window soon, on the main
   // thread; callable from any thread; nothing without windows.

@@ -3,6 +3,8 @@
 // waits. The sign-in runs on a thread of its own, as on the worker.
 #pragma once
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -28,6 +30,32 @@ class WindowShowingShell : public FakeShell {
   std::atomic<int> shown{0};
 };
 
+// The system clock, or a time a test sets.
+class RigClock : public AccountClock {
+ public:
+  std::int64_t system_ms() override { return fixed_ms ? fixed_ms.load() : AccountClock::system_ms(); }
+  std::atomic<std::int64_t> fixed_ms{0};  // 0: the system's
+};
+
+// The stand-in browser first on PATH as the desktop's opener while it lives.
+class StandinBrowserOnPath {
+ public:
+  explicit StandinBrowserOnPath(const std::filesystem::path& folder) {
+    const std::filesystem::path bin = folder / "browser-bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(BRINDLET_STANDIN_BROWSER, bin / "xdg-open");
+    const char* path = getenv("PATH");
+    saved_ = path ? path : "";
+    setenv("PATH", (bin.string() + ":" + saved_).c_str(), 1);
+  }
+  ~StandinBrowserOnPath() { setenv("PATH", saved_.c_str(), 1); }
+  StandinBrowserOnPath(const StandinBrowserOnPath&) = delete;
+  StandinBrowserOnPath& operator=(const StandinBrowserOnPath&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 // What one "account" event said.
 struct SeenView {
   std::string person;
@@ -47,7 +75,7 @@ class SignInRig {
   explicit SignInRig(account::AccountConfig config = {"https://id.example.com", "Ab12Cd34Ef56Gh78",
                                                       "https://api.example.com"})
       : shared(folder.path() / "config.json"),
-        service(AccountHost{events, shell, credentials, system_account_clock(), short_waits()}, shared, rig_client()) {
+        service(AccountHost{events, shell, credentials, clock, short_waits()}, shared, rig_client()) {
     service.config = std::move(config);
     service.file_path = folder.path() / "account.json";
     service.credential_target = "app.brindlet/account";
@@ -102,6 +130,7 @@ class SignInRig {
   RecordingEventSender events;
   WindowShowingShell shell;
   FakeCredentials credentials;
+  RigClock clock;
   Shared shared;
   AccountService service;
   std::thread worker;

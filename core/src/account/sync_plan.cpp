@@ -38,8 +38,7 @@ std::uint64_t on_service_clock(std::uint64_t seconds, std::int64_t clock_offset)
   return seconds < behind ? 0 : seconds - behind;
 }
 
-NextCycle next_cycle(CycleEnd end, std::chrono::seconds retry_interval,
-                     std::chrono::steady_clock::time_point now,
+NextCycle next_cycle(CycleEnd end, std::chrono::seconds retry_interval, std::chrono::steady_clock::time_point now,
                      std::optional<std::chrono::steady_clock::time_point> fast_window_end) {
   switch (end) {
     case CycleEnd::failed:

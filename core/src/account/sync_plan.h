@@ -60,8 +60,7 @@ inline constexpr std::chrono::seconds kSettleTime{5};
 // waits the current interval and doubles it up to 300 s; a success that
 // asks again comes at once; any other end comes after 15 s inside the fast
 // window, else 300 s. All but a failure reset the interval to 15 s.
-NextCycle next_cycle(CycleEnd end, std::chrono::seconds retry_interval,
-                     std::chrono::steady_clock::time_point now,
+NextCycle next_cycle(CycleEnd end, std::chrono::seconds retry_interval, std::chrono::steady_clock::time_point now,
                      std::optional<std::chrono::steady_clock::time_point> fast_window_end);
 
 // Sets each kind's Local entry to the print given when it has none or

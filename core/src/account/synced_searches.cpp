@@ -1,8 +1,8 @@
 #include "account/synced_searches.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "account/synced_bodies.h"
@@ -101,9 +101,7 @@ std::string write_checks_body(const std::vector<KeptCheck>& list) { return write
 std::string write_market_body(const std::vector<KeptMarket>& list) { return write_body(list); }
 
 Result<std::vector<KeptCheck>> read_checks_body(std::string_view body) { return read_body<price::CheckFields>(body); }
-Result<std::vector<KeptMarket>> read_market_body(std::string_view body) {
-  return read_body<price::MarketSearch>(body);
-}
+Result<std::vector<KeptMarket>> read_market_body(std::string_view body) { return read_body<price::MarketSearch>(body); }
 
 bool merge_pulled_checks(price::PriceHistory& store, std::vector<KeptCheck> pulled) {
   return merge_pulled(store, std::move(pulled));

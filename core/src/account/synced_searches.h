@@ -27,7 +27,9 @@ Result<std::vector<KeptMarket>> read_market_body(std::string_view body);
 
 // This PC's body of the kind from a store's saved list.
 inline std::string checks_body(const price::PriceHistory& store) { return write_checks_body(kept_checks(store.saved)); }
-inline std::string market_body(const price::MarketHistory& store) { return write_market_body(kept_market(store.saved)); }
+inline std::string market_body(const price::MarketHistory& store) {
+  return write_market_body(kept_market(store.saved));
+}
 
 // Joins a pulled list to the store's saved list: the pulled searches that
 // the store does not save yet, each once, are added at the end in their

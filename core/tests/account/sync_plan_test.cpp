@@ -29,7 +29,12 @@ TEST(SyncDecision, FollowsTheSideThatChanged) {
   const Known older{3, "P"};
   const std::vector<Case> cases = {
       {"nothing on the account", SyncKind::settings, std::nullopt, known, "P", 0, {Action::push, 0, false}},
-      {"nothing on the account, never synced", SyncKind::market, std::nullopt, std::nullopt, "P", 0,
+      {"nothing on the account, never synced",
+       SyncKind::market,
+       std::nullopt,
+       std::nullopt,
+       "P",
+       0,
        {Action::push, 0, false}},
       {"never received settings", SyncKind::settings, row, std::nullopt, "P", 0, {Action::pull, 0, false}},
       {"never received triggers", SyncKind::triggers, row, std::nullopt, "P", 0, {Action::pull, 0, false}},
@@ -47,8 +52,7 @@ TEST(SyncDecision, FollowsTheSideThatChanged) {
     SCOPED_TRACE(c.name);
     Row kind_row = c.row.value_or(Row{});
     kind_row.kind = c.kind;
-    EXPECT_EQ(decide_sync(c.kind, c.row ? &kind_row : nullptr, c.known ? &*c.known : nullptr, c.print,
-                          c.local_changed),
+    EXPECT_EQ(decide_sync(c.kind, c.row ? &kind_row : nullptr, c.known ? &*c.known : nullptr, c.print, c.local_changed),
               c.step);
   }
 }
@@ -114,9 +118,8 @@ TEST(LocalPrints, TakeNewPrintsWithTheirTimeAndKeepUnchangedOnes) {
   record.here[SyncKind::settings] = Local{"S", 10};
   record.here[SyncKind::triggers] = Local{"T", 10};
   EXPECT_FALSE(take_local_prints(record, {{SyncKind::settings, "S"}, {SyncKind::triggers, "T"}}, 50));
-  EXPECT_TRUE(take_local_prints(record, {{SyncKind::settings, "S"}, {SyncKind::triggers, "T2"},
-                                         {SyncKind::market, "M"}},
-                                50));
+  EXPECT_TRUE(
+      take_local_prints(record, {{SyncKind::settings, "S"}, {SyncKind::triggers, "T2"}, {SyncKind::market, "M"}}, 50));
   EXPECT_EQ(record.here[SyncKind::settings], (Local{"S", 10}));
   EXPECT_EQ(record.here[SyncKind::triggers], (Local{"T2", 50}));
   EXPECT_EQ(record.here[SyncKind::market], (Local{"M", 50}));

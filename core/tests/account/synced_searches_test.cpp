@@ -44,7 +44,9 @@ CheckFields check(int n) {
   return out;
 }
 
-KeptCheck kept_check(int n, std::optional<std::string> name = std::nullopt) { return KeptCheck{std::move(name), check(n)}; }
+KeptCheck kept_check(int n, std::optional<std::string> name = std::nullopt) {
+  return KeptCheck{std::move(name), check(n)};
+}
 
 MarketSearch market(int n) {
   MarketSearch s;
@@ -133,8 +135,8 @@ TEST(MergePulledChecks, AddsOnlyWhatThisPcDoesNotSaveInPulledOrder) {
   CheckFields other_status = check(1);
   other_status.search.status =
       other_status.search.status == ListingStatus::any ? ListingStatus::available : ListingStatus::any;
-  std::vector<KeptCheck> pulled = {kept_check(3), KeptCheck{std::nullopt, other_status}, kept_check(4),
-                                   kept_check(3), kept_check(2)};
+  std::vector<KeptCheck> pulled = {kept_check(3), KeptCheck{std::nullopt, other_status}, kept_check(4), kept_check(3),
+                                   kept_check(2)};
   ASSERT_TRUE(merge_pulled_checks(store, pulled));
   EXPECT_EQ(notes(store.saved), (std::vector<std::string>{"note 1", "note 2", "note 3", "note 4"}));
   EXPECT_EQ(store.saved.back().id, 4u);

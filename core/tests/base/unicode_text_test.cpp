@@ -46,5 +46,24 @@ TEST(CharClasses, AgreeWithUnicodeEverywhere) {
   EXPECT_EQ(alphabetic_differs, 0);
 }
 
+TEST(ValidUtf8, RefusesEveryMalformedSequence) {
+  const struct {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", true},
+      {std::string("a\0b", 3), true},
+      {"\xff", false},
+      {"\xc3", false},               // cut short
+      {"\xc0\xaf", false},           // overlong "/"
+      {"\xed\xa0\x80", false},       // a surrogate
+      {"\xf4\x90\x80\x80", false},   // past U+10FFFF
+      {"ok\x80", false},             // a stray continuation byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
+}
+
 }  // namespace
 }  // namespace brindlet

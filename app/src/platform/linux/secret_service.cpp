@@ -24,28 +24,36 @@ const SecretSchema* account_schema() {
   return &schema;
 }
 
-// Drops the error; the caller shows nothing for it.
-void drop(GError* error) {
-  if (error) g_error_free(error);
+// Runs one call of the store. A keyring restarted since the last call
+// leaves libsecret holding its closed connection, so a call that fails is
+// made once more on a fresh one. The error itself is dropped: the player
+// is shown nothing for it.
+template <class Call>
+void with_retry(Call call) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    GError* error = nullptr;
+    call(&error);
+    if (!error) return;
+    g_error_free(error);
+    secret_service_disconnect();
+  }
 }
 
 class SecretServiceCredentials : public CredentialStore {
  public:
   std::optional<std::string> read(std::string_view target) override {
     const std::string name(target);
-    GError* error = nullptr;
-    SecretValue* value =
-        secret_password_lookup_binary_sync(account_schema(), nullptr, &error, "target", name.c_str(), nullptr);
-    drop(error);
     std::optional<std::string> secret;
-    if (value) {
+    with_retry([&](GError** error) {
+      SecretValue* value =
+          secret_password_lookup_binary_sync(account_schema(), nullptr, error, "target", name.c_str(), nullptr);
+      if (!value) return;
       gsize length = 0;
       const gchar* bytes = secret_value_get(value, &length);
       std::string text(bytes, length);
       if (!text.empty() && is_valid_utf8(text)) secret = std::move(text);
       secret_value_unref(value);
-    }
-    forget_connection();
+    });
     return secret;
   }
 
@@ -53,27 +61,19 @@ class SecretServiceCredentials : public CredentialStore {
     const std::string name(target);
     const std::string label = "Brindlet sign-in (" + name + ")";
     SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-    GError* error = nullptr;
-    (void)secret_password_store_binary_sync(account_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
-                                            nullptr, &error, "target", name.c_str(), nullptr);
-    drop(error);
+    with_retry([&](GError** error) {
+      (void)secret_password_store_binary_sync(account_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+                                              nullptr, error, "target", name.c_str(), nullptr);
+    });
     secret_value_unref(value);
-    forget_connection();
   }
 
   void clear(std::string_view target) override {
     const std::string name(target);
-    GError* error = nullptr;
-    (void)secret_password_clear_sync(account_schema(), nullptr, &error, "target", name.c_str(), nullptr);
-    drop(error);
-    forget_connection();
+    with_retry([&](GError** error) {
+      (void)secret_password_clear_sync(account_schema(), nullptr, error, "target", name.c_str(), nullptr);
+    });
   }
-
- private:
-  // The store is used a few times a run; a fresh connection each time
-  // finds a keyring that was restarted since, rather than the old one's
-  // closed connection.
-  static void forget_connection() { secret_service_disconnect(); }
 };
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The sync makes the bodies and prints of all four kinds at every step of
+// the account worker, and a pull of saved checks reads the account's list
+// and joins it to this PC's under the store's lock.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account/account_service.h"
+#include "account/kept.h"
+#include "account/sync_cycle.h"
+#include "account/synced_searches.h"
+#include "bench_data.h"
+#include "item/stats.h"
+#include "shell/events.h"
+#include "support/fake_credentials.h"
+#include "support/fake_shell.h"
+#include "support/item_copies.h"
+#include "trade/default_search.h"
+
+namespace {
+
+using namespace brindlet;
+
+// Saved checks of the real item copies, each made distinct by its note.
+std::vector<price::CheckFields> real_checks(int count) {
+  static const price::StatIndex stats = *price::build_stat_index(bench::shared_data("trade2/en/stats.json"));
+  static const price::BaseNames bases = *price::read_base_names(bench::shared_data("trade2/en/items.json"));
+  const std::vector<const char*> copies = {
+      testing::kRareBodyArmour, testing::kRareCrossbow,   testing::kUniqueAmulet, testing::kMagicGloves,
+      testing::kRareWaystone,   testing::kCorruptedJewel, testing::kRareSceptre,  testing::kAdvancedRareBelt};
+  std::vector<price::CheckFields> out;
+  for (int n = 0; n < count; ++n) {
+    auto item = price::parse_item_text(copies[static_cast<std::size_t>(n) % copies.size()]);
+    if (!item) continue;
+    auto search = price::build_default_search(*item, stats, bases);
+    if (!search) continue;
+    item->note = "note " + std::to_string(n);
+    out.push_back(price::CheckFields{std::move(*item), std::move(*search)});
+  }
+  return out;
+}
+
+price::MarketSearch market_search(int n) {
+  price::MarketSearch s;
+  s.text = "Expert Bombard Crossbow " + std::to_string(n);
+  s.filters["ilvl"] = price::MarketFilter{75.0, 86.0, std::nullopt};
+  s.stats = {price::MarketStat{"explicit.stat_1509134228",
+                               {},
+                               "#% increased Physical Damage",
+                               price::ModKind::explicit_,
+                               100.0,
+                               std::nullopt,
+                               true}};
+  s.sort = price::Sort{"price", false};
+  return s;
+}
+
+AppConfig config_with_rules(int rules) {
+  AppConfig config = default_config();
+  const auto built_in = default_rules();
+  config.rules.clear();
+  for (int i = 0; i < rules; ++i) {
+    RuleConfig rule = built_in[static_cast<std::size_t>(i) % built_in.size()];
+    rule.id += "-" + std::to_string(i);
+    config.rules.push_back(std::move(rule));
+  }
+  return config;
+}
+
+void BM_LocalPrintsOfAllKinds(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path();
+  Shared shared(folder / "config.json", config_with_rules(20));
+  shared.trade.price_history.with([&](price::PriceHistory& store) {
+    store.path = folder / "searches.json";
+    for (auto& check : real_checks(100)) account::add_saved_check(store, {std::nullopt, std::move(check)}, {});
+  });
+  shared.market.market_history.with([&](price::MarketHistory& store) {
+    store.path = folder / "market-searches.json";
+    for (int n = 0; n < 100; ++n) account::add_saved_market(store, {std::nullopt, market_search(n)}, {});
+  });
+  RecordingEventSender events;
+  FakeShell shell;
+  testing::FakeCredentials credentials;
+  auto client = build_http_client(kAccountHttpSeconds);
+  AccountService service(AccountHost{events, shell, credentials, system_account_clock(), {}}, shared,
+                         std::move(*client));
+  for (auto _ : state) {
+    auto prints = local_prints(service);
+    if (prints.size() != 4) state.SkipWithError("a kind gave no body");
+    benchmark::DoNotOptimize(prints);
+  }
+}
+BENCHMARK(BM_LocalPrintsOfAllKinds)->Unit(benchmark::kMicrosecond);
+
+void BM_PullHundredChecksIntoHundred(benchmark::State& state) {
+  const std::vector<price::CheckFields> checks = real_checks(200);
+  price::PriceHistory here;
+  for (int n = 0; n < 100; ++n) account::add_saved_check(here, {std::nullopt, checks[static_cast<std::size_t>(n)]}, {});
+  // The account's list: half held here too, half new.
+  std::vector<account::KeptCheck> pulled;
+  for (int n = 50; n < 150; ++n) pulled.push_back({std::nullopt, checks[static_cast<std::size_t>(n)]});
+  const std::string body = account::write_checks_body(pulled);
+  for (auto _ : state) {
+    state.PauseTiming();
+    price::PriceHistory store = here;
+    state.ResumeTiming();
+    auto list = account::read_checks_body(body);
+    if (!list) state.SkipWithError("the body did not read");
+    // 100 saved and 50 new: more than 100 together, so nothing is added,
+    // but every pulled entry is compared with every saved one.
+    bool merged = account::merge_pulled_checks(store, std::move(*list));
+    benchmark::DoNotOptimize(merged);
+    benchmark::DoNotOptimize(account::checks_body(store));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_PullHundredChecksIntoHundred)->Unit(benchmark::kMicrosecond);
+
+void BM_ReplaceHundredChecks(benchmark::State& state) {
+  const std::vector<price::CheckFields> checks = real_checks(200);
+  price::PriceHistory here;
+  for (int n = 0; n < 100; ++n) account::add_saved_check(here, {std::nullopt, checks[static_cast<std::size_t>(n)]}, {});
+  std::vector<account::KeptCheck> pulled;
+  for (int n = 50; n < 150; ++n) pulled.push_back({std::nullopt, checks[static_cast<std::size_t>(n)]});
+  const std::string body = account::write_checks_body(pulled);
+  for (auto _ : state) {
+    state.PauseTiming();
+    price::PriceHistory store = here;
+    state.ResumeTiming();
+    auto list = account::read_checks_body(body);
+    if (!list) state.SkipWithError("the body did not read");
+    account::replace_with_pulled_checks(store, std::move(*list));
+    benchmark::DoNotOptimize(account::checks_body(store));
+  }
+}
+BENCHMARK(BM_ReplaceHundredChecks)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();
