@@ -68,9 +68,9 @@ cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_req
   app_market_visit_test app_market_commands_test app_market_view_test app_market_past_commands_test \
   app_market_mods_commands_test app_build_edit_commands_test app_build_switch_test \
   app_log_view_commands_test app_notes_commands_test app_stash_commands_test app_game_keys_test \
-  app_apply_pulled_test
+  app_apply_pulled_test app_account_commands_test app_account_worker_test app_sync_cycle_test
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 \
-  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.|^MarketCommands\.|^MarketCommandsRace\.|^MarketView\.|^MarketPastCommands\.|^MarketModsCommand\.|^BuildEditCommandsRace\.|^BuildSwitchRace\.|^LogViewRace\.|^NotesCommandsRace\.|^StashCommandsRace\.|^GameKeysTest\.|^ApplyPulledRace\.'
+  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.|^MarketCommands\.|^MarketCommandsRace\.|^MarketView\.|^MarketPastCommands\.|^MarketModsCommand\.|^BuildEditCommandsRace\.|^BuildSwitchRace\.|^LogViewRace\.|^NotesCommandsRace\.|^StashCommandsRace\.|^GameKeysTest\.|^ApplyPulledRace\.|^AccountViewRace\.|^AccountWorker\.|^SyncCycle\.'
 
 # The stand-in trade site's held requests, let go from another thread.
 cmake --build build/tsan -j "$jobs" --target app_fake_trade_site_test

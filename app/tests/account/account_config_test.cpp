@@ -70,7 +70,9 @@ TEST(AccountConfig, AStandInIsTakenOnlyOverHttpsOrOnTheLoopback) {
       EXPECT_EQ(chosen, c.taken.value_or(std::string(sign_in ? kSignInUrl : kServiceUrl)));
       EXPECT_EQ(other, sign_in ? kServiceUrl : kSignInUrl);  // each variable moves its own service only
       ASSERT_EQ(refused.size(), c.taken ? 0u : 1u);
-      if (!c.taken) EXPECT_TRUE(refused[0].starts_with(variable)) << refused[0];
+      if (!c.taken) {
+        EXPECT_TRUE(refused[0].starts_with(variable)) << refused[0];
+      }
     }
   }
 }

@@ -1,3 +1,5 @@
+// Listens on the callback ports.
+//
 // The whole program in this process on a private X session: windows, the
 // bridge in the real windows, the tray menu and its icon, the start/stop key,
 // second starts of the real program, the game log found through the running
@@ -15,6 +17,7 @@
 #include "shell/version.h"
 #include "support/program_home.h"
 #include "support/standin_game.h"
+#include "support/stub_opener.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_observer.h"
@@ -52,27 +55,11 @@ using testing::XObserver;
 using namespace std::chrono_literals;
 using testing::pump_for;
 using testing::pump_until;
+using testing::run_and_pump;
 using testing::run_js;
 using testing::wait_loaded;
 
 Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
-
-// Starts a program and runs the main loop until it ends; answers its exit code.
-int run_and_pump(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -2;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
-}
 
 class Shell : public ::testing::Test {
  protected:
@@ -703,6 +690,8 @@ TEST_F(Shell, ThePagesShareOneWebProcessAndComeBackTogetherWhenItDies) {
 
 TEST_F(Shell, SecondStartsHandOverTheirArguments) {
   XObserver x;
+  // The link starts a sign-in, whose browser is this stand-in.
+  testing::StubOpener opener(root_ / "opener");
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     Window main = xid(shell.window("main"));
     WebKitWebView* view = shell.view("main");
@@ -714,6 +703,10 @@ TEST_F(Shell, SecondStartsHandOverTheirArguments) {
     EXPECT_TRUE(pump_until([&] { return run_js(view, "return window.asked;").value == "1"; }));
     // The main page answers the event by taking the flag the link set.
     EXPECT_TRUE(pump_until([&] { return !shell.state()->account.sign_in_asked.load(); }));
+    // The link also began a sign-in in the browser.
+    std::optional<std::string> opened;
+    EXPECT_TRUE(pump_until([&] { return (opened = opener.take()).has_value(); }));
+    EXPECT_NE(opened.value_or("").find("/oauth/authorize?"), std::string::npos) << opened.value_or("");
 
     // A fresh launch by the game waiter leaves the hidden window alone.
     gtk_widget_hide(GTK_WIDGET(shell.window("main")));

@@ -64,6 +64,11 @@ class SecretServiceSession {
     return start_keyring();
   }
 
+  // Starts only the keyring, on the bus this process already talks to (the
+  // desktop session's of a whole-program test), in place of any keyring
+  // that bus started for itself.
+  std::optional<std::string> start_on_this_bus() { return start_keyring(true); }
+
   // Ends the keyring and starts a new one on the same bus.
   std::optional<std::string> restart_keyring() {
     stop_keyring();
@@ -81,7 +86,7 @@ class SecretServiceSession {
  private:
   static constexpr char kPassword[] = "keyring-of-the-test";
 
-  std::optional<std::string> start_keyring() {
+  std::optional<std::string> start_keyring(bool replace = false) {
     int input[2];
     if (pipe(input) != 0) return "no pipe";
     keyring_pid_ = fork();
@@ -89,8 +94,13 @@ class SecretServiceSession {
       dup2(input[0], 0);
       close(input[0]);
       close(input[1]);
-      execlp("gnome-keyring-daemon", "gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets",
-             static_cast<char*>(nullptr));
+      if (replace) {
+        execlp("gnome-keyring-daemon", "gnome-keyring-daemon", "--foreground", "--replace", "--unlock",
+               "--components=secrets", static_cast<char*>(nullptr));
+      } else {
+        execlp("gnome-keyring-daemon", "gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets",
+               static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     close(input[0]);

@@ -1,12 +1,34 @@
 #include "support/web_test.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
 
+extern char** environ;
+
 namespace brindlet::testing {
+
+int run_and_pump(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -2;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
 
 bool pump_until(const std::function<bool()>& done, int ms) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

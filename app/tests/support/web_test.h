@@ -17,6 +17,12 @@ bool pump_until(const std::function<bool()>& done, int ms = 15000);
 // Runs the main loop for `ms`.
 void pump_for(int ms);
 
+// Starts a program (the first argument, looked for on PATH) with this
+// process's environment and runs the main loop until it ends, at most 20 s;
+// answers its exit code, or -1 when it could not start, -2 when it did not
+// end in time, -3 when it did not exit.
+int run_and_pump(const std::vector<std::string>& args);
+
 // Waits until the view has finished loading its page.
 bool wait_loaded(WebKitWebView* view, int ms = 15000);
 

@@ -7,7 +7,11 @@
 
 #include <libsecret/secret.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/unicode_text.h"
 
@@ -24,17 +28,60 @@ const SecretSchema* account_schema() {
   return &schema;
 }
 
+// How long one call may wait. A locked keyring asks the player to unlock
+// it first; with nobody to answer (no prompter, or the player away) the
+// call would wait for ever and hold up the account worker, and the quit
+// that waits for it.
+constexpr std::chrono::seconds kCallLimit{60};
+
+// Cancels its call once the limit passes; libsecret then dismisses a
+// prompt it opened.
+class CallDeadline {
+ public:
+  CallDeadline() : cancellable_(g_cancellable_new()), watcher_([this] { watch(); }) {}
+  ~CallDeadline() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    watcher_.join();
+    g_object_unref(cancellable_);
+  }
+  CallDeadline(const CallDeadline&) = delete;
+  CallDeadline& operator=(const CallDeadline&) = delete;
+
+  GCancellable* cancellable() const { return cancellable_; }
+
+ private:
+  void watch() {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!ended_.wait_for(guard, kCallLimit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+  }
+
+  GCancellable* cancellable_;
+  std::mutex lock_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watcher_;  // last: it runs once the others are made
+};
+
 // Runs one call of the store. A keyring restarted since the last call
 // leaves libsecret holding its closed connection, so a call that fails is
-// made once more on a fresh one. The error itself is dropped: the player
-// is shown nothing for it.
+// made once more on a fresh one; a call that ran out of time is not. The
+// error itself is dropped: the player is shown nothing for it.
 template <class Call>
 void with_retry(Call call) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     GError* error = nullptr;
-    call(&error);
+    {
+      CallDeadline deadline;
+      call(deadline.cancellable(), &error);
+    }
     if (!error) return;
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     g_error_free(error);
+    if (cancelled) return;
     secret_service_disconnect();
   }
 }
@@ -44,9 +91,9 @@ class SecretServiceCredentials : public CredentialStore {
   std::optional<std::string> read(std::string_view target) override {
     const std::string name(target);
     std::optional<std::string> secret;
-    with_retry([&](GError** error) {
+    with_retry([&](GCancellable* cancellable, GError** error) {
       SecretValue* value =
-          secret_password_lookup_binary_sync(account_schema(), nullptr, error, "target", name.c_str(), nullptr);
+          secret_password_lookup_binary_sync(account_schema(), cancellable, error, "target", name.c_str(), nullptr);
       if (!value) return;
       gsize length = 0;
       const gchar* bytes = secret_value_get(value, &length);
@@ -61,17 +108,17 @@ class SecretServiceCredentials : public CredentialStore {
     const std::string name(target);
     const std::string label = "Brindlet sign-in (" + name + ")";
     SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-    with_retry([&](GError** error) {
+    with_retry([&](GCancellable* cancellable, GError** error) {
       (void)secret_password_store_binary_sync(account_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
-                                              nullptr, error, "target", name.c_str(), nullptr);
+                                              cancellable, error, "target", name.c_str(), nullptr);
     });
     secret_value_unref(value);
   }
 
   void clear(std::string_view target) override {
     const std::string name(target);
-    with_retry([&](GError** error) {
-      (void)secret_password_clear_sync(account_schema(), nullptr, error, "target", name.c_str(), nullptr);
+    with_retry([&](GCancellable* cancellable, GError** error) {
+      (void)secret_password_clear_sync(account_schema(), cancellable, error, "target", name.c_str(), nullptr);
     });
   }
 };
