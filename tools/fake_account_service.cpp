@@ -246,9 +246,10 @@ struct FakeAccountService::State {
     put("nonce", claims.nonce && !nonce.empty() ? std::optional<json>(nonce) : std::nullopt);
     put("name", text(claims.name));
     put("email", text(claims.email));
-    for (const auto& [name, value] : claims.raw) {
+    for (const auto& member : claims.raw) {
+      const std::string& name = member.first;
       if (std::none_of(members.begin(), members.end(), [&](const auto& m) { return m.first == name; })) {
-        members.emplace_back(name, value);
+        members.emplace_back(name, member.second);
       }
     }
     std::string payload = "{";
