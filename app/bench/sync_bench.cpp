@@ -10,6 +10,7 @@
 
 #include "account/account_service.h"
 #include "account/kept.h"
+#include "bench_configs.h"
 #include "account/sync_cycle.h"
 #include "account/synced_searches.h"
 #include "bench_data.h"
@@ -58,17 +59,7 @@ price::MarketSearch market_search(int n) {
   return s;
 }
 
-AppConfig config_with_rules(int rules) {
-  AppConfig config = default_config();
-  const auto built_in = default_rules();
-  config.rules.clear();
-  for (int i = 0; i < rules; ++i) {
-    RuleConfig rule = built_in[static_cast<std::size_t>(i) % built_in.size()];
-    rule.id += "-" + std::to_string(i);
-    config.rules.push_back(std::move(rule));
-  }
-  return config;
-}
+using bench::config_with_rules;
 
 void BM_LocalPrintsOfAllKinds(benchmark::State& state) {
   const auto folder = std::filesystem::temp_directory_path();

@@ -6,22 +6,16 @@
 
 #include "account/body_print.h"
 #include "account/synced_bodies.h"
+#include "bench_configs.h"
 #include "settings/settings.h"
 
 namespace {
 
 using namespace brindlet;
 
-// A settings record with `rules` alert rules, copies of the built-in ones.
+// A settings record with `rules` alert rules, one of them hidden on the overlay.
 AppConfig config_with_rules(int rules) {
-  AppConfig config = default_config();
-  const auto built_in = default_rules();
-  config.rules.clear();
-  for (int i = 0; i < rules; ++i) {
-    RuleConfig rule = built_in[static_cast<std::size_t>(i) % built_in.size()];
-    rule.id += "-" + std::to_string(i);
-    config.rules.push_back(std::move(rule));
-  }
+  AppConfig config = bench::config_with_rules(rules);
   config.overlay.hidden = {"life-flask-0"};
   return config;
 }

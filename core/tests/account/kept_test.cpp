@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/english_stats.h"
 #include "support/item_copies.h"
+#include "support/real_checks.h"
 #include "support/test_files.h"
-#include "trade/default_search.h"
 
 namespace brindlet::account {
 namespace {
@@ -19,23 +18,7 @@ using price::Answer;
 using price::CheckFields;
 using price::MarketSearch;
 
-const std::string kData = BRINDLET_SHARED_DATA;
-
-// A price check as the price window makes it: a real item copy and its
-// default search against the trade site's English data.
-CheckFields real_check(const char* copy) {
-  static const price::BaseNames bases = [] {
-    auto read = price::read_base_names(testing::read_data_file(kData + "/trade2/en/items.json"));
-    EXPECT_TRUE(read);
-    return read ? std::move(*read) : price::BaseNames{};
-  }();
-  auto item = price::parse_item_text(copy);
-  EXPECT_TRUE(item);
-  if (!item) return {};
-  auto search = price::build_default_search(*item, testing::english_stat_index(), bases);
-  EXPECT_TRUE(search);
-  return CheckFields{*item, search ? *search : price::Search{}};
-}
+using testing::real_check;
 
 const CheckFields& crossbow() {
   static const CheckFields check = real_check(testing::kRareCrossbow);

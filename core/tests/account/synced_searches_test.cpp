@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "account/synced_bodies.h"
-#include "support/english_stats.h"
 #include "support/item_copies.h"
+#include "support/real_checks.h"
 #include "support/test_files.h"
-#include "trade/default_search.h"
 
 namespace brindlet::account {
 namespace {
@@ -20,21 +19,7 @@ using price::Answer;
 using price::CheckFields;
 using price::MarketSearch;
 
-const std::string kData = BRINDLET_SHARED_DATA;
-
-CheckFields real_check(const char* copy) {
-  static const price::BaseNames bases = [] {
-    auto read = price::read_base_names(testing::read_data_file(kData + "/trade2/en/items.json"));
-    EXPECT_TRUE(read);
-    return read ? std::move(*read) : price::BaseNames{};
-  }();
-  auto item = price::parse_item_text(copy);
-  EXPECT_TRUE(item);
-  if (!item) return {};
-  auto search = price::build_default_search(*item, testing::english_stat_index(), bases);
-  EXPECT_TRUE(search);
-  return CheckFields{*item, search ? *search : price::Search{}};
-}
+using testing::real_check;
 
 // Distinct checks of one real item copy: the n-th carries its own note.
 CheckFields check(int n) {
