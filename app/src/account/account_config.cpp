@@ -10,6 +10,14 @@ namespace brindlet {
 
 namespace {
 
+#ifdef BRINDLET_LOOPBACK_SIGN_IN
+// A build with tests talks plain http to stand-in services on this PC; a
+// build without them sends the player's tokens over https only.
+constexpr bool kLoopbackServices = true;
+#else
+constexpr bool kLoopbackServices = false;
+#endif
+
 std::string without_trailing_slashes(std::string text) {
   while (text.ends_with('/')) text.pop_back();
   return text;
@@ -23,7 +31,9 @@ std::string chosen_base(const EnvLookup& env, const char* variable, std::string_
   if (usable_account_base(base)) return base;
   if (refused) {
     refused->push_back(std::string(variable) +
-                       " is not an https address, nor an http one on 127.0.0.1; the built-in address is used");
+                       (kLoopbackServices ? " is not an https address, nor an http one on 127.0.0.1"
+                                          : " is not an https address") +
+                       "; the built-in address is used");
   }
   return std::string(built);
 }
@@ -31,7 +41,7 @@ std::string chosen_base(const EnvLookup& env, const char* variable, std::string_
 }  // namespace
 
 bool usable_account_base(const std::string& base) {
-  return is_web_address(base) && account::usable_sign_in_base(base, true);
+  return is_web_address(base) && account::usable_sign_in_base(base, kLoopbackServices);
 }
 
 account::AccountConfig account_config(const EnvLookup& env, std::vector<std::string>* refused) {

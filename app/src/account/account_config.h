@@ -15,8 +15,9 @@ inline constexpr const char* kAccountSignInVariable = "BRINDLET_ACCOUNT_SIGN_IN"
 inline constexpr const char* kAccountServiceVariable = "BRINDLET_ACCOUNT_SERVICE";
 
 // Whether `base` may carry the player's tokens: an https address with a
-// host, or a plain http one only as "http://127.0.0.1[:port]", this PC's
-// loopback address; no query, fragment, user part or "/" at the end.
+// host, or, in a build with tests, a plain http one only as
+// "http://127.0.0.1[:port]", this PC's loopback address; no query,
+// fragment, user part or "/" at the end.
 bool usable_account_base(const std::string& base);
 
 // The build's addresses, each replaced by its variable when that is set,
