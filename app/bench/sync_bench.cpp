@@ -86,14 +86,27 @@ void BM_LocalPrintsOfAllKinds(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalPrintsOfAllKinds)->Unit(benchmark::kMicrosecond);
 
-void BM_PullHundredChecksIntoHundred(benchmark::State& state) {
-  const std::vector<price::CheckFields> checks = real_checks(200);
+// A store of 100 saved checks, and the account's body of 100 more: half
+// held here too, half new.
+struct PullScene {
   price::PriceHistory here;
-  for (int n = 0; n < 100; ++n) account::add_saved_check(here, {std::nullopt, checks[static_cast<std::size_t>(n)]}, {});
-  // The account's list: half held here too, half new.
+  std::string body;
+};
+
+PullScene pull_scene() {
+  const std::vector<price::CheckFields> checks = real_checks(200);
+  PullScene scene;
+  for (int n = 0; n < 100; ++n) {
+    account::add_saved_check(scene.here, {std::nullopt, checks[static_cast<std::size_t>(n)]}, {});
+  }
   std::vector<account::KeptCheck> pulled;
   for (int n = 50; n < 150; ++n) pulled.push_back({std::nullopt, checks[static_cast<std::size_t>(n)]});
-  const std::string body = account::write_checks_body(pulled);
+  scene.body = account::write_checks_body(pulled);
+  return scene;
+}
+
+void BM_PullHundredChecksIntoHundred(benchmark::State& state) {
+  const auto [here, body] = pull_scene();
   for (auto _ : state) {
     state.PauseTiming();
     price::PriceHistory store = here;
@@ -111,12 +124,7 @@ void BM_PullHundredChecksIntoHundred(benchmark::State& state) {
 BENCHMARK(BM_PullHundredChecksIntoHundred)->Unit(benchmark::kMicrosecond);
 
 void BM_ReplaceHundredChecks(benchmark::State& state) {
-  const std::vector<price::CheckFields> checks = real_checks(200);
-  price::PriceHistory here;
-  for (int n = 0; n < 100; ++n) account::add_saved_check(here, {std::nullopt, checks[static_cast<std::size_t>(n)]}, {});
-  std::vector<account::KeptCheck> pulled;
-  for (int n = 50; n < 150; ++n) pulled.push_back({std::nullopt, checks[static_cast<std::size_t>(n)]});
-  const std::string body = account::write_checks_body(pulled);
+  const auto [here, body] = pull_scene();
   for (auto _ : state) {
     state.PauseTiming();
     price::PriceHistory store = here;

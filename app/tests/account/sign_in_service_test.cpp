@@ -53,6 +53,16 @@ class SignInService : public ::testing::Test {
     ASSERT_TRUE(rig.finish());
   }
   std::optional<std::string> stored() { return rig.credentials.stored(rig.service.credential_target); }
+  // Nothing of the account is left on this PC, and one signed-out view
+  // without a problem was sent.
+  void expect_nothing_left() {
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(rig.service.file_path));
+    EXPECT_FALSE(rig.service.current || rig.service.kept || rig.service.refresh_token || rig.service.id_token);
+    ASSERT_EQ(rig.views().size(), 1u);
+    EXPECT_EQ(rig.views()[0].person, "out");
+    EXPECT_EQ(rig.views()[0].problem, std::nullopt);
+  }
   std::vector<std::string> people() {
     std::vector<std::string> seen;
     for (const SeenView& view : rig.views()) seen.push_back(view.person);
@@ -220,12 +230,7 @@ TEST_F(SignInService, SignOutTellsTheServiceAndLeavesNothing) {
   ASSERT_EQ(revoke.size(), 1u);
   EXPECT_EQ(revoke[0].header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(revoke[0].body, "token=" + token + "&client_id=" + site.client_id());
-  EXPECT_EQ(stored(), std::nullopt);
-  EXPECT_FALSE(std::filesystem::exists(rig.service.file_path));
-  EXPECT_FALSE(rig.service.current || rig.service.kept || rig.service.refresh_token || rig.service.id_token);
-  ASSERT_EQ(rig.views().size(), 1u);
-  EXPECT_EQ(rig.views()[0].person, "out");
-  EXPECT_EQ(rig.views()[0].problem, std::nullopt);
+  expect_nothing_left();
 }
 
 TEST_F(SignInService, SignOutWithTheServiceDownStillLeavesNothing) {
@@ -234,12 +239,7 @@ TEST_F(SignInService, SignOutWithTheServiceDownStillLeavesNothing) {
   rig.service.config.sign_in_base = "http://127.0.0.1:9";
   rig.events.clear();
   handle_sign_out(rig.service);
-  EXPECT_EQ(stored(), std::nullopt);
-  EXPECT_FALSE(std::filesystem::exists(rig.service.file_path));
-  EXPECT_FALSE(rig.service.current || rig.service.kept || rig.service.refresh_token || rig.service.id_token);
-  ASSERT_EQ(rig.views().size(), 1u);
-  EXPECT_EQ(rig.views()[0].person, "out");
-  EXPECT_EQ(rig.views()[0].problem, std::nullopt);
+  expect_nothing_left();
 }
 
 TEST_F(SignInService, SignOutForARefusedSignInKeepsTheRecordAndFile) {
