@@ -42,6 +42,7 @@
 #include "recap/recap_part.h"
 #include "settings/settings_part.h"
 #include "trade/trade_part.h"
+#include "update/update_part.h"
 
 namespace brindlet {
 
@@ -60,6 +61,7 @@ struct Shared {
   MarketPart market;
   BuildsPart builds;
   account::AccountPart account;
+  update::UpdatePart update;
 
   // English text -> the text shown to the player (tray items, sign-in pages).
   Guarded<std::map<std::string, std::string>> words{{}, LockRank::alone, "words"};
