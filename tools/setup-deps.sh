@@ -27,6 +27,8 @@ test_packages=(
   xcompmgr weston xwayland
   # A secret store of its own for the tests of the stored sign-in.
   gnome-keyring
+  # Signs the stand-in releases of the self-update tests.
+  minisign
 )
 # The browser that the page tests drive.
 test_packages+=(chromium)
