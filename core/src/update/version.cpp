@@ -40,7 +40,8 @@ std::optional<std::vector<std::string>> parse_identifiers(std::string_view text,
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = text.find('.', start);
-    const std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::size_t length = dot == std::string_view::npos ? std::string_view::npos : dot - start;
+    const std::string_view part = text.substr(start, length);
     if (part.empty()) return std::nullopt;
     for (char c : part) {
       if (!is_identifier_char(c)) return std::nullopt;
@@ -153,11 +154,15 @@ std::strong_ordering compare_versions(const Version& a, const Version& b) {
   if (auto o = a.minor <=> b.minor; o != 0) return o;
   if (auto o = a.patch <=> b.patch; o != 0) return o;
   // A pre-release ranks below its release.
-  if (a.pre.empty() != b.pre.empty()) return a.pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+  if (a.pre.empty() != b.pre.empty()) {
+    return a.pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+  }
   if (auto o = compare_lists(a.pre, b.pre); o != 0) return o;
   // Only when all else is equal does the build metadata decide, so that a
   // rebuilt release ("+2" after "+1") is still offered; none ranks below any.
-  if (a.build.empty() != b.build.empty()) return a.build.empty() ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (a.build.empty() != b.build.empty()) {
+    return a.build.empty() ? std::strong_ordering::less : std::strong_ordering::greater;
+  }
   return compare_lists(a.build, b.build);
 }
 
