@@ -47,6 +47,27 @@ void keep_from_launched_programs(const std::string& name, std::optional<std::str
 // with the variables of keep_from_launched_programs put back.
 Result<void> launch_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
 
+// How a program run to its end ended.
+struct ProgramEnd {
+  int status = 0;            // its exit status; meaningful only when it exited
+  bool exited = false;       // false when a signal ended it
+  std::string output;        // the start of its standard output, when asked for
+};
+
+// What run_and_wait does with the program's standard output.
+enum class ProgramOutput { inherited, read };
+
+// Runs the program with the arguments (argv[0] is the program path), without
+// a shell, and waits for it to end: for a short question to the system (the
+// package database) or an installer that may wait on the player. Its
+// standard input and error are this process's; its standard output is too,
+// or is read into `output` (the first 64 KiB kept, the rest read and
+// dropped, so the program never stalls on a full pipe). The environment is
+// the one launch_detached gives. Fails with the system's description of the
+// error when the program could not be executed.
+Result<ProgramEnd> run_and_wait(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                ProgramOutput output = ProgramOutput::inherited);
+
 // Whole seconds since 1970-01-01 00:00 UTC by the wall clock (negative before).
 std::int64_t unix_seconds_now();
 

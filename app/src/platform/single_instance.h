@@ -76,6 +76,16 @@ class SingleInstance {
   // the read deadline or the size bound. Answers the hand-overs completed.
   std::vector<HandOver> serve();
 
+  // For the first instance, while it hands its place to a new program:
+  // stops listening and frees the name, so that the new program's start
+  // becomes the first instead of handing over to this one. ready_handle()
+  // stays the same. Callable from any thread, as are serve and take_back.
+  void release();
+  // Listens on the name again after release(), when the new program did
+  // not start; false when another start holds the name by now or it cannot
+  // be bound. True at once when it was never released.
+  bool take_back();
+
  private:
   struct Listener;  // the system's side of a first instance
   SingleInstance(Role role, std::string problem = {}, std::unique_ptr<Listener> listener = nullptr);

@@ -104,6 +104,51 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverAndTheFirstReadsIt) {
   EXPECT_EQ(loop.taken()[0].args, later.args);
 }
 
+// Handing the guard to a new release: once released, a new start runs as
+// the first; while that one holds the name it cannot be taken back; once
+// it has ended, it is, and later starts hand over again through the same
+// handle the shell's loop waits on.
+TEST_F(SingleInstanceTest, AReleasedGuardGoesToTheNextStartAndComesBack) {
+  fs::path socket = dir_ / "app.brindlet.sock";
+  SingleInstance first = SingleInstance::acquire(socket, {"/", {"brindlet"}});
+  ASSERT_EQ(first.role(), SingleInstance::Role::first);
+  const std::intptr_t handle = first.ready_handle();
+  first.release();
+  EXPECT_FALSE(fs::exists(socket));
+  {
+    SingleInstance replacement = SingleInstance::acquire(socket, {"/", {"brindlet"}});
+    ASSERT_EQ(replacement.role(), SingleInstance::Role::first);
+    EXPECT_FALSE(first.take_back()) << "the name is held";
+  }
+  ASSERT_TRUE(first.take_back());
+  EXPECT_TRUE(first.take_back()) << "taken back twice";
+  EXPECT_EQ(first.ready_handle(), handle);
+  ServingLoop loop(first);
+  HandOver later{"/there", {"brindlet", "--again"}};
+  SingleInstance second = SingleInstance::acquire(socket, later);
+  loop.stop();
+  EXPECT_EQ(second.role(), SingleInstance::Role::handed_over);
+  ASSERT_EQ(loop.taken().size(), 1u);
+  EXPECT_EQ(loop.taken()[0].args, later.args);
+}
+
+// A start left its socket file behind (it ended without removing it): the
+// name is taken back all the same.
+TEST_F(SingleInstanceTest, AGuardIsTakenBackOverALeftSocketFile) {
+  fs::path socket = dir_ / "app.brindlet.sock";
+  SingleInstance first = SingleInstance::acquire(socket, {"/", {"brindlet"}});
+  ASSERT_EQ(first.role(), SingleInstance::Role::first);
+  first.release();
+  int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(left, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(left);  // the file stays, with no one listening
+  ASSERT_TRUE(fs::exists(socket));
+  EXPECT_TRUE(first.take_back());
+}
+
 // A start that sends slowly is read beside the others: one that sends all
 // at once is taken within its own short wait, however long the slow one
 // is given, and ending the loop waits for neither.

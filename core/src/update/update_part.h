@@ -50,6 +50,7 @@ struct UpdatePart {
   CopyKind copy = CopyKind::other;
   std::filesystem::path copy_path;         // the running program file
   std::vector<std::string> platform_keys;  // the manifest's keys for this copy, in lookup order
+  std::vector<std::string> start_args;     // this start's command line, program path first
   std::unique_ptr<ReadySlot> ready;        // exists only with `updater`
 
   // Sets the entry and makes the empty slot.

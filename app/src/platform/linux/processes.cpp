@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -344,6 +345,90 @@ Result<void> launch_detached(const std::filesystem::path& program, const std::ve
   ::close(report[0]);
   if (n == 0) return {};
   return fail(std::strerror(n == sizeof error ? error : EIO));
+}
+
+Result<ProgramEnd> run_and_wait(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                ProgramOutput wanted) {
+  constexpr std::size_t max_output = 64 * 1024;
+  const bool read_output = wanted == ProgramOutput::read;
+  std::vector<std::string> strings;
+  strings.reserve(args.size() + 1);
+  strings.push_back(program.string());
+  strings.insert(strings.end(), args.begin(), args.end());
+  for (const std::string& s : strings) {
+    if (s.find('\0') != std::string::npos) return fail(std::strerror(EINVAL));
+  }
+  if (strings[0].empty()) return fail(std::strerror(ENOENT));
+  std::vector<char*> argv;
+  argv.reserve(strings.size() + 1);
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = launch_environment();
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int output[2] = {-1, -1};
+  int report[2];
+  if (read_output && ::pipe2(output, O_CLOEXEC) != 0) return fail(std::strerror(errno));
+  auto close_output = [&] {
+    for (int& fd : output) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  };
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    int error = errno;
+    close_output();
+    return fail(std::strerror(error));
+  }
+  pid_t child = ::fork();
+  if (child < 0) {
+    int error = errno;
+    close_output();
+    ::close(report[0]);
+    ::close(report[1]);
+    return fail(std::strerror(error));
+  }
+  if (child == 0) {
+    // Only async-signal-safe calls from here to exec.
+    if (read_output && ::dup2(output[1], STDOUT_FILENO) < 0) report_and_exit(report[1], errno);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::execve(argv[0], argv.data(), envp.data());
+    report_and_exit(report[1], errno);
+  }
+  ::close(report[1]);
+  ProgramEnd end;
+  if (read_output) ::close(output[1]);
+  char buffer[4096];
+  while (read_output) {
+    ssize_t n = ::read(output[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::size_t room = max_output - std::min(max_output, end.output.size());
+    end.output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+  }
+  if (read_output) ::close(output[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n != 0) return fail(std::strerror(n == sizeof error ? error : EIO));
+  end.exited = WIFEXITED(status);
+  end.status = end.exited ? WEXITSTATUS(status) : 0;
+  return end;
 }
 
 std::int64_t unix_seconds_now() {

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/mutex.h"
+
 namespace brindlet {
 
 namespace {
@@ -134,6 +136,21 @@ Sent hand_over_to(const sockaddr_un& address, const std::string& bytes, const Ha
   return taken ? Sent::taken : Sent::unanswered;
 }
 
+// A listening socket bound to the address, made private to this user; -1
+// with errno set when it cannot be had.
+int bind_listening(const sockaddr_un& address) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  mode_t old = umask(0077);
+  int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  umask(old);
+  if (bound == 0 && listen(fd, 8) == 0) return fd;
+  const int why = errno;
+  close(fd);
+  errno = why;
+  return -1;
+}
+
 }  // namespace
 
 std::string current_folder() {
@@ -174,6 +191,12 @@ struct SingleInstance::Listener {
   void accept_waiting();
   void arm_timer();
   std::vector<HandOver> serve();
+  void release();
+  bool take_back();
+
+  // The shell's loop serves; the install releases and takes back, from
+  // the thread it runs on.
+  Mutex lock;
 
   HandOverLimits limits;
   int fd = -1;     // the listening socket
@@ -212,12 +235,8 @@ SingleInstance SingleInstance::acquire(const std::filesystem::path& socket_path,
           break;
       }
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return SingleInstance(Role::unguarded);
-    mode_t old = umask(0077);
-    int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    umask(old);
-    if (bound == 0 && listen(fd, 8) == 0) {
+    int fd = bind_listening(address);
+    if (fd >= 0) {
       auto listener = std::make_unique<Listener>();
       listener->limits = limits;
       listener->fd = fd;
@@ -235,7 +254,6 @@ SingleInstance SingleInstance::acquire(const std::filesystem::path& socket_path,
       }
       return SingleInstance(Role::first, {}, std::move(listener));
     }
-    close(fd);
     if (errno != EADDRINUSE) return SingleInstance(Role::unguarded);
   }
   return SingleInstance(Role::unguarded);
@@ -248,7 +266,64 @@ SingleInstance::~SingleInstance() = default;
 
 std::intptr_t SingleInstance::ready_handle() const { return listener_ ? listener_->ready : -1; }
 
-std::vector<HandOver> SingleInstance::serve() { return listener_ ? listener_->serve() : std::vector<HandOver>{}; }
+std::vector<HandOver> SingleInstance::serve() {
+  if (!listener_) return {};
+  LockGuard guard(listener_->lock);
+  return listener_->serve();
+}
+
+void SingleInstance::release() {
+  if (!listener_) return;
+  LockGuard guard(listener_->lock);
+  listener_->release();
+}
+
+bool SingleInstance::take_back() {
+  if (!listener_) return true;
+  LockGuard guard(listener_->lock);
+  return listener_->take_back();
+}
+
+void SingleInstance::Listener::release() {
+  if (fd < 0) return;
+  // The starts being read are dropped unanswered: they give up and run
+  // beside the new program, which is about to take their place anyway.
+  for (const Reading& reading : readings) close(reading.fd);
+  readings.clear();
+  close(fd);  // also leaves the epoll set
+  fd = -1;
+  listening = false;
+  unlink(path.c_str());
+  arm_timer();
+}
+
+bool SingleInstance::Listener::take_back() {
+  if (fd >= 0) return true;
+  sockaddr_un address;
+  if (!fill_address(path, address)) return false;
+  int taken = bind_listening(address);
+  if (taken < 0) {
+    // Left by a start that ended at once: the name is free again when no
+    // one listens on it. A live listener keeps it.
+    struct stat info;
+    if (errno != EADDRINUSE || lstat(path.c_str(), &info) != 0 || info.st_uid != geteuid() ||
+        !S_ISSOCK(info.st_mode)) {
+      return false;
+    }
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) return false;
+    const bool refused = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                         (errno == ECONNREFUSED || errno == ENOENT);
+    close(probe);
+    if (!refused) return false;
+    unlink(path.c_str());
+    taken = bind_listening(address);
+    if (taken < 0) return false;
+  }
+  fd = taken;
+  if (ready >= 0) accept_waiting();
+  return true;
+}
 
 SingleInstance::Listener::~Listener() {
   for (const Reading& reading : readings) close(reading.fd);
@@ -261,7 +336,7 @@ SingleInstance::Listener::~Listener() {
 }
 
 void SingleInstance::Listener::accept_waiting() {
-  while (readings.size() < kMaxReadings) {
+  while (fd >= 0 && readings.size() < kMaxReadings) {
     int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -279,8 +354,8 @@ void SingleInstance::Listener::accept_waiting() {
   }
   // While every reading is taken, later starts wait in the queue rather than
   // wake the loop for nothing.
-  const bool listen = readings.size() < kMaxReadings;
-  if (listen != listening) {
+  const bool listen = fd >= 0 && readings.size() < kMaxReadings;
+  if (fd >= 0 && listen != listening) {
     epoll_event readable{EPOLLIN, {.fd = fd}};
     if (epoll_ctl(ready, listen ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd, &readable) == 0) listening = listen;
   }
