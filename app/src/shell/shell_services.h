@@ -65,6 +65,17 @@ class ShellServices {
   // Shows, unminimises and focuses the main window soon, on the main
   // thread; callable from any thread; nothing without windows.
   virtual void show_main_window_soon() {}
+
+  // Before the program replaces itself with a new release: writes the main
+  // window's placement as a quit does, without quitting. Callable from any
+  // thread holding no lock of Shared (it may wait for the main thread);
+  // nothing without windows.
+  virtual void keep_window_placement() {}
+  // Frees the single-instance guard so that the new release, once started,
+  // runs as the first instance; and takes it back when it did not start
+  // (false when that failed). Callable from any thread.
+  virtual void release_instance() {}
+  virtual bool take_instance_back() { return true; }
 };
 
 inline Result<void> ShellServices::register_shortcut(std::string_view text, std::function<void()>) {

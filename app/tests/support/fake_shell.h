@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/single_instance.h"
 #include "shell/shell_services.h"
 
 namespace brindlet {
@@ -80,6 +81,20 @@ class FakeShell : public ShellServices {
     std::lock_guard guard(lock);
     ++tray_retitled;
   }
+  void keep_window_placement() override {
+    std::lock_guard guard(lock);
+    instance_steps.emplace_back("placement");
+  }
+  void release_instance() override {
+    std::lock_guard guard(lock);
+    instance_steps.emplace_back("release");
+    if (instance) instance->release();
+  }
+  bool take_instance_back() override {
+    std::lock_guard guard(lock);
+    instance_steps.emplace_back("take back");
+    return !instance || instance->take_back();
+  }
   PriceWindowShell* price_window() override { return price; }
   OverlayWindowShell* overlay_window() override { return overlay; }
   OverlayWindowControl* overlay_focus() override { return focus; }
@@ -93,6 +108,10 @@ class FakeShell : public ShellServices {
   PriceWindowShell* price = nullptr;  // e.g. a FakePriceWindow; null: no price window
   OverlayWindowShell* overlay = nullptr;  // null: no overlay window
   OverlayWindowControl* focus = nullptr;  // the overlay window's keyboard; null: none
+  // The single-instance guard a shell holds, handed back and taken again by
+  // the self-update; null: none. The steps asked for, in order.
+  SingleInstance* instance = nullptr;
+  std::vector<std::string> instance_steps;
 
  private:
   // The next task, waiting for one when `wait`; none once stopping or empty.

@@ -595,6 +595,23 @@ void GtkShell::quit() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+void GtkShell::keep_window_placement() {
+  // The window's place is read on the main thread, where GTK lives.
+  (void)on_main<bool>(
+      [this] {
+        if (shared_) keep_placement(*shared_, [this] { return std::optional<Placement>(main_placement()); },
+                                    saved_placement_);
+        return true;
+      },
+      false);
+}
+
+void GtkShell::release_instance() {
+  if (guard_) guard_->instance.release();
+}
+
+bool GtkShell::take_instance_back() { return !guard_ || guard_->instance.take_back(); }
+
 Result<void> GtkShell::register_toggle_key(std::string_view text) {
   // Straight from the calling thread, which may hold the settings lock: the
   // key connection takes calls from any thread.

@@ -62,6 +62,9 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   PriceWindowShell* price_window() override { return this; }
   bool post_to_main(std::function<void()> task) override;
   void show_main_window_soon() override;
+  void keep_window_placement() override;
+  void release_instance() override;
+  bool take_instance_back() override;
 
   void place_overlay(const OverlayFrame& frame) override;
   void hide_overlay() override;

@@ -30,6 +30,10 @@ class HeadlessShell : public WindowShell, public ShellServices {
   Result<void> register_toggle_key(std::string_view text) override;
   Result<void> unregister_shortcut(std::string_view text) override;
   void translate_tray() override {}
+  void release_instance() override {
+    if (instance_) instance_->release();
+  }
+  bool take_instance_back() override { return !instance_ || instance_->take_back(); }
 
  private:
   RecordingEventSender events_;
