@@ -340,6 +340,35 @@ test('the download shows its part as a percentage and a fill, only while loading
     assert.deepEqual([(await seen(page)).share, (await fill()).shown], ['', false]);
   }));
 
+test('the words fade in when they change while the bar is open, not as it opens or on progress', () =>
+  withContext(run.browser, async (context) => {
+    const page = await openMain(context, { extra: { newer_version: { ok: null } } });
+    // Which of the bar's parts asked for a motion, since the last read.
+    await page.evaluate(() => {
+      window.fades = [];
+      const real = Element.prototype.animate;
+      Element.prototype.animate = function (...args) {
+        if (this.closest('#update')) window.fades.push(this.className);
+        return real.apply(this, args);
+      };
+    });
+    const fades = () => page.evaluate(() => window.fades.splice(0).filter((c) => c === 'words'));
+    const steps = [
+      // [what happens, the state it ends in, whether the words faded]
+      ['the bar opens', async () => (await answer(page, 'newer_version', { ok: '1.2.3' }), page.evaluate(() => void Update.look())), 'ready', false],
+      ['the same words again', () => page.evaluate(() => void Update.look()), 'ready', false],
+      ['a newer version', async () => (await answer(page, 'newer_version', { ok: '1.2.4' }), page.evaluate(() => void Update.look())), 'ready', true],
+      ['the download starts', async () => (await hold(page, 'download_update'), page.click('#update .now')), 'loading', true],
+      ['progress', () => page.evaluate(() => fakeBridge.fire('update_loaded', 0.5)), 'loading', false],
+      ['it fails', () => settle(page, 'download_update', 'no', NOT_INSTALLED), 'failed', true],
+    ];
+    for (const [name, step, state, faded] of steps) {
+      await step();
+      await stateIs(page, state);
+      assert.deepEqual(await fades(), faded ? ['words'] : [], name);
+    }
+  }));
+
 test('--under follows the bar, and the header keeps its height', () =>
   withContext(run.browser, async (context) => {
     const page = await openMain(context, { extra: { newer_version: { ok: null } } });
