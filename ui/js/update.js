@@ -27,9 +27,7 @@ const Update = (() => {
     { id: 'update', class: 'update slot' },
     el('div', {}, el('div', { class: 'row' }, fill, diamond, words, percent, now, later)),
   );
-  const header = document.querySelector('header.top');
-  if (header) header.after(bar);
-  else document.body.prepend(bar);
+  document.querySelector('header.top').after(bar);
   openSlot(bar, false);
 
   // Sticky parts of the tabs sit under the header and, while it shows, the bar.
