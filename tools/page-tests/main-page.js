@@ -112,6 +112,10 @@ function answers({ config = {}, extra = {}, statusFields = {} } = {}) {
     market_rename: { ok: null },
     market_site: { ok: null },
     market_visit: { ok: null },
+    // A copy with nothing newer on offer.
+    newer_version: { ok: null },
+    download_update: { error: 'You already have the newest version.' },
+    install_update: { error: "The update couldn't be installed." },
     ...extra,
   };
 }
