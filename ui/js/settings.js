@@ -62,7 +62,9 @@ const settingsTab = (() => {
   const hasUpdate = typeof Update !== 'undefined';
   updateButton.addEventListener('click', () => {
     if (!hasUpdate) return;
-    if (Update.state === 'ready') Update.install();
+    // The button installs whenever it reads "Install": after a failed
+    // install too, where it tries that version again.
+    if (Update.version) Update.install();
     else Update.look();
   });
   function showUpdate() {

@@ -224,8 +224,16 @@ test('the install ends in newest, failed or ready again, and "Try again" downloa
       assert.deepEqual(Object.fromEntries(Object.keys(want).map((k) => [k, got[k]])), want, name);
       if (end === 'failed') {
         await page.evaluate(() => window.holding.delete('download_update'));
-        await page.click('#update .now');
+        // The Settings tab's button reads "Install" for the version still on
+        // offer, and installs it as the bar's "Try again" does.
+        const settingsButton = await page.evaluate(() => {
+          const found = [...document.querySelectorAll('#settings button')].filter((b) => b.textContent === 'Install');
+          if (found.length === 1) found[0].click();
+          return found.length;
+        });
+        assert.equal(settingsButton, 1, name);
         await page.waitForFunction(() => fakeBridge.calls.filter((c) => c.name === 'download_update').length === 2);
+        assert.equal(await countOf(page, 'newer_version'), 1, name + ': no check in place of the install');
       }
       assert.deepEqual(page.problems, [], name);
     });
