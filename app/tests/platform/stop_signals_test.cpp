@@ -20,14 +20,17 @@ namespace {
 
 // Runs the wait in a child process of its own (signal dispositions are the
 // process's), with a thread started before the signals are held when
-// `earlier_thread`, sends it `signal` once it is waiting, and answers how the
-// child ended: its exit code, or 128 plus the signal that ended it.
-int stop_child(bool earlier_thread, int signal) {
+// `earlier_thread` and the signal ignored from the start when
+// `started_ignored` (as a shell's background job starts with SIGINT), sends
+// it `signal` once it is waiting, and answers how the child ended: its exit
+// code, or 128 plus the signal that ended it.
+int stop_child(bool earlier_thread, int signal, bool started_ignored) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
     close(ready[0]);
+    ::signal(signal, started_ignored ? SIG_IGN : SIG_DFL);
     if (earlier_thread) {
       std::thread([] {
         std::mutex lock;
@@ -57,11 +60,13 @@ TEST(StopSignals, EitherStopRequestEndsTheWaitWhicheverThreadItLandsIn) {
   struct Case {
     bool earlier_thread;
     int signal;
+    bool started_ignored;
   };
-  for (const Case& c : {Case{false, SIGTERM}, Case{false, SIGINT}, Case{true, SIGTERM}, Case{true, SIGINT}}) {
+  for (const Case& c : {Case{false, SIGTERM, false}, Case{false, SIGINT, false}, Case{true, SIGTERM, false},
+                        Case{true, SIGINT, false}, Case{true, SIGINT, true}}) {
     SCOPED_TRACE(std::string(c.earlier_thread ? "a thread from before, " : "no thread from before, ") +
-                 strsignal(c.signal));
-    EXPECT_EQ(stop_child(c.earlier_thread, c.signal), 0);
+                 strsignal(c.signal) + (c.started_ignored ? ", ignored from the start" : ""));
+    EXPECT_EQ(stop_child(c.earlier_thread, c.signal, c.started_ignored), 0);
   }
 }
 

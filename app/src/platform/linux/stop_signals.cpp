@@ -50,9 +50,9 @@ void hold_stop_signals() {
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
     caught_read.store(ends[0]);
     caught_write.store(ends[1]);
+    // Also for a signal the process was started with ignored (SIGINT in a
+    // shell's background job): blocked, it reaches the wait all the same.
     for (int signal : kStopSignals) {
-      struct sigaction current {};
-      if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
       struct sigaction handler {};
       handler.sa_handler = on_stop_signal;
       sigemptyset(&handler.sa_mask);

@@ -10,9 +10,9 @@ namespace brindlet {
 // starts afterwards, so that they wait for wait_for_stop_signal. A thread
 // that a library started before (the script engine of the web views starts
 // one as it loads, before main) still takes them: there they are caught and
-// passed on to the wait instead of ending the process. A signal the process
-// was started with ignored (SIGINT under a shell's background job) stays
-// ignored. Once a process; later calls only block them in the caller.
+// passed on to the wait instead of ending the process (or, for one started
+// ignored, as SIGINT in a shell's background job, being lost). Once a
+// process; later calls only block them in the caller.
 void hold_stop_signals();
 
 // Waits until SIGINT or SIGTERM arrives, held by hold_stop_signals.
