@@ -140,7 +140,14 @@ skip() {
 [[ $(id -u) -eq 0 ]] || skip "making a Debian root and installing into it needs root"
 
 started=$SECONDS
-package=$(bash tools/package.sh | tail -n 1)
+build_log=$(mktemp)
+if ! bash tools/package.sh >"$build_log" 2>&1; then
+  tail -n 40 "$build_log" >&2
+  rm -f "$build_log"
+  fail "tools/package.sh failed"
+fi
+package=$(tail -n 1 "$build_log")
+rm -f "$build_log"
 version=$(sed -n 's/^project(brindlet VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 echo "built $package in $((SECONDS - started)) s"
 
