@@ -223,13 +223,15 @@ cp "$package" "$root/tmp/"
 cp tools/test-package.sh "$root/tmp/test-package.sh"
 
 # A process namespace of its own, so that nothing the program started
-# outlives the test; the downloaded packages go to the cache.
+# outlives the test, and a clean environment, as a fresh session has; the
+# downloaded packages go to the cache.
 step=$SECONDS
 unshare --mount --pid --fork --mount-proc="$root/proc" bash -c '
   set -e
   mount --rbind /dev "$1/dev"
   mount --bind "$2" "$1/var/cache/apt/archives"
-  exec chroot "$1" bash /tmp/test-package.sh --inside "/tmp/$3" "$4"
+  exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    chroot "$1" bash /tmp/test-package.sh --inside "/tmp/$3" "$4"
 ' _ "$root" "$cache/archives" "$(basename "$package")" "$version" || fail "the install test in the Debian root failed"
 echo "installed, ran and removed the package in the Debian root in $((SECONDS - step)) s"
 echo "package test: passed in $((SECONDS - started)) s"
