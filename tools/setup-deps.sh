@@ -11,6 +11,9 @@ build_packages=(
   libbrotli-dev libssl-dev libicu-dev libpulse-dev libpugixml-dev libsodium-dev
   # The desktop's secret store, where the account's sign-in is kept.
   libsecret-1-dev
+  # The Debian package (tools/package.sh): its icons drawn from the logo,
+  # Debian's build flags and the library dependencies read off the program.
+  librsvg2-bin dpkg-dev file
 )
 # What the program needs at run time beyond the libraries: the fonts that
 # Korean and Chinese page text falls back to, and the SVG reader that draws
@@ -29,6 +32,9 @@ test_packages=(
   gnome-keyring
   # Signs the stand-in releases of the self-update tests.
   minisign
+  # The Debian package's test: a fresh Debian root to install it in, and
+  # the checks of the package, its desktop entry and its AppStream data.
+  debootstrap lintian desktop-file-utils appstream
 )
 # The browser that the page tests drive.
 test_packages+=(chromium)

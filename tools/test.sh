@@ -2,8 +2,8 @@
 # Installs what is missing, checks every source file with Clang's
 # thread-safety analysis, builds, and runs every test: the core and app
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, the trade
-# worker's tests under ThreadSanitizer, then the benchmarks once, briefly, on
-# an optimised build.
+# worker's tests under ThreadSanitizer, the Debian package's install test,
+# then the benchmarks once, briefly, on an optimised build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh --tests
@@ -75,6 +75,17 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j 
 # The stand-in trade site's held requests, let go from another thread.
 cmake --build build/tsan -j "$jobs" --target app_fake_trade_site_test
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure --timeout 300 -R '^FakeTradeSite\.'
+
+# The Debian package, installed, run and removed in a fresh Debian root. A
+# machine that cannot make one (no root, no package mirror) skips it and
+# says so.
+package_status=0
+bash tools/test-package.sh || package_status=$?
+case $package_status in
+  0) echo "package install test: 1 passed, 0 failed" ;;
+  77) echo "package install test: 0 passed, 0 failed, 1 skipped" ;;
+  *) echo "package install test: 0 passed, 1 failed"; exit "$package_status" ;;
+esac
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLET_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs"

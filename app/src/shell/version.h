@@ -25,5 +25,10 @@ extern const std::string_view kUserAgent;
 // time), so changing it renames the program; a release leaves it alone.
 inline constexpr std::string_view kAppIdentifier = BRINDLET_IDENTIFIER;
 inline constexpr std::string_view kProductName = "Brindlet";
+// The program's file and Debian package name: the package installs
+// /usr/bin/brindlet. The windows carry it, with the product name as their
+// class, whatever name the program was started by, so that the desktop ties
+// them to the installed menu entry (its StartupWMClass).
+inline constexpr std::string_view kProgramName = "brindlet";
 
 }  // namespace brindlet

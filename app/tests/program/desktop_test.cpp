@@ -1,7 +1,8 @@
 // The built program on a private X session: the main window's placement is
 // written once after a move and used at the next start, and a stop request
-// ends it with code 0. The desktop entry and icon that the install script
-// puts in the user's folders.
+// ends it with code 0; its windows carry the class of the installed menu
+// entry. The desktop entry and icon that the install script puts in the
+// user's folders.
 #include <gtest/gtest.h>
 
 #include "support/desktop_program.h"
@@ -9,6 +10,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
@@ -145,6 +147,29 @@ TEST_F(Desktop, AStartWithTheGameAfterWelcomeStaysInTheTray) {
   Window hidden = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet");
   ASSERT_NE(hidden, 0u);
   EXPECT_FALSE(viewable(display_, hidden));
+  EXPECT_EQ(program.stop(), 0);
+}
+
+// The dock ties a running window to its menu entry by the window's class,
+// which must be the installed entry's StartupWMClass however the program
+// was started: here by a name of its own, as a link or a renamed copy is.
+TEST_F(Desktop, TheWindowsClassIsTheInstalledEntrysWhateverTheStartsName) {
+  const std::string entry = read_file_bytes(fs::path(BRINDLET_SOURCE_DIR) / "packaging" / "brindlet.desktop.in").value();
+  const std::string key = "\nStartupWMClass=";
+  const std::size_t at = entry.find(key);
+  ASSERT_NE(at, std::string::npos) << entry;
+  const std::string entry_class = entry.substr(at + key.size(), entry.find('\n', at + key.size()) - at - key.size());
+  Program program({"brindlet-started-by-another-name"});
+  Window main = 0;
+  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet")) != 0; }, 20000));
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(display_, main, &hint), 0);
+  const std::string name = hint.res_name ? hint.res_name : "";
+  const std::string window_class = hint.res_class ? hint.res_class : "";
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  EXPECT_EQ(name, "brindlet");
+  EXPECT_EQ(window_class, entry_class);
   EXPECT_EQ(program.stop(), 0);
 }
 

@@ -15,8 +15,9 @@ namespace brindlet {
 
 // The icon's name in every icon theme: the program's identifier, which no
 // other program's icon takes and which also names its data folder and its
-// autostart entry. The tray, the desktop entry's Icon= and the icon that
-// tools/install-desktop-entry.sh installs use this one name.
+// autostart entry. The tray, the desktop entry's Icon= and the icons that
+// the Debian package and tools/install-desktop-entry.sh install use this
+// one name.
 inline constexpr std::string_view kIconName = kAppIdentifier;
 
 // The sizes the logo is drawn at for hosts that cannot draw SVG: those of

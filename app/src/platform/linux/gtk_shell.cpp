@@ -25,6 +25,7 @@
 #include "shell/quit_steps.h"
 #include "shell/second_launch.h"
 #include "shell/tray_menu.h"
+#include "shell/version.h"
 #include "game/shortcut.h"
 
 namespace brindlet {
@@ -126,6 +127,11 @@ int GtkShell::run(const AppContext& context, AppAssembly& assembly) {
     guard_ = std::make_unique<Guard>(Guard{std::move(instance)});
   }
 
+  // GLib would name the windows after the start's argv[0] (a link, a
+  // renamed copy), which would part them from the menu entry in the dock.
+  // GDK makes the class from the name with its first letter capitalised:
+  // "Brindlet", the product's name.
+  g_set_prgname(std::string(kProgramName).c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "error while running %s: cannot open the display\n", context.product.c_str());
     return kExitFatal;
@@ -523,7 +529,8 @@ void GtkShell::build_tray() {
   translate_tray();
   // Tray hosts are handed a name to look up, with the program's own theme
   // folder; when that folder cannot be written, the name may still be found
-  // in the user's icon theme, where tools/install-desktop-entry.sh puts it.
+  // in the icon themes, where the package installs it (or, for a built tree,
+  // tools/install-desktop-entry.sh in the user's).
   const std::string icon(kIconName);
   indicator_ = app_indicator_new("main", icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   const std::filesystem::path theme = icon_theme_folder(shared_->settings.settings_path.parent_path());

@@ -1,7 +1,5 @@
 #include "platform/linux/headless_shell.h"
 
-#include <signal.h>
-
 #include <cstdio>
 
 #include "game/shortcut.h"
@@ -10,13 +8,7 @@
 
 namespace brindlet {
 
-void block_stop_signals() {
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-}
+void block_stop_signals() { hold_stop_signals(); }
 
 Result<void> HeadlessShell::register_toggle_key(std::string_view text) {
   if (!parse_shortcut(text)) return fail(toggle_key_refused_text(text));

@@ -11,8 +11,9 @@
 
 namespace brindlet {
 
-// Blocks SIGINT and SIGTERM in the calling thread and in every thread it
-// starts afterwards, so that they wait for the headless shell's loop.
+// Holds SIGINT and SIGTERM for the headless shell's loop (hold_stop_signals):
+// blocked in the calling thread and every thread it starts afterwards, and
+// caught in the threads that libraries started before.
 void block_stop_signals();
 
 // Takes the single-instance guard as the windowed shell does (a later start

@@ -6,8 +6,16 @@
 
 namespace brindlet {
 
-// Waits until SIGINT or SIGTERM arrives, which every thread of the process
-// must have blocked (the program blocks them before it starts any thread).
+// Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it
+// starts afterwards, so that they wait for wait_for_stop_signal. A thread
+// that a library started before (the script engine of the web views starts
+// one as it loads, before main) still takes them: there they are caught and
+// passed on to the wait instead of ending the process (or, for one started
+// ignored, as SIGINT in a shell's background job, being lost). Once a
+// process; later calls only block them in the caller.
+void hold_stop_signals();
+
+// Waits until SIGINT or SIGTERM arrives, held by hold_stop_signals.
 // Meanwhile calls `on_readable` on this thread each time `fd` has something
 // to read; a negative `fd` is not watched, nor is one that fails.
 void wait_for_stop_signal(int fd, const std::function<void()>& on_readable);

@@ -1,0 +1,74 @@
+// The window-less start's wait for a stop request: SIGTERM or SIGINT ends it
+// with the process still alive to quit in order, also when the signal lands
+// in a thread that was running before the signals were held, as the web
+// engine's library starts one as it loads, before main. There the signal's
+// default action would end the whole process at once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/stop_signals.h"
+
+namespace brindlet {
+namespace {
+
+// Runs the wait in a child process of its own (signal dispositions are the
+// process's), with a thread started before the signals are held when
+// `earlier_thread` and the signal ignored from the start when
+// `started_ignored` (as a shell's background job starts with SIGINT), sends
+// it `signal` once it is waiting, and answers how the child ended: its exit
+// code, or 128 plus the signal that ended it.
+int stop_child(bool earlier_thread, int signal, bool started_ignored) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    ::signal(signal, started_ignored ? SIG_IGN : SIG_DFL);
+    if (earlier_thread) {
+      std::thread([] {
+        std::mutex lock;
+        std::condition_variable never;
+        std::unique_lock<std::mutex> held(lock);
+        never.wait(held, [] { return false; });
+      }).detach();
+    }
+    hold_stop_signals();
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(2);
+    wait_for_stop_signal(-1, [] {});
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool waiting = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  if (waiting) kill(child, signal);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  if (!waiting) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(StopSignals, EitherStopRequestEndsTheWaitWhicheverThreadItLandsIn) {
+  struct Case {
+    bool earlier_thread;
+    int signal;
+    bool started_ignored;
+  };
+  for (const Case& c : {Case{false, SIGTERM, false}, Case{false, SIGINT, false}, Case{true, SIGTERM, false},
+                        Case{true, SIGINT, false}, Case{true, SIGINT, true}}) {
+    SCOPED_TRACE(std::string(c.earlier_thread ? "a thread from before, " : "no thread from before, ") +
+                 strsignal(c.signal) + (c.started_ignored ? ", ignored from the start" : ""));
+    EXPECT_EQ(stop_child(c.earlier_thread, c.signal, c.started_ignored), 0);
+  }
+}
+
+}  // namespace
+}  // namespace brindlet
