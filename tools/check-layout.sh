@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # Lowest first: a folder may include its own headers and those of the
 # folders listed before it. The core lies below the whole application; the
 # platform's bodies (platform/linux, later platform/win32) above it.
-core_order=(base game rules screen settings helper recap overlay item trade market account builds)
+core_order=(base game rules screen settings helper recap overlay item trade market account builds update)
 app_order=(platform shell net settings helper overlay recap trade market account builds program)
 
 # The headers of the desktop and of the operating system: X11 and its
