@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 # folders listed before it. The core lies below the whole application; the
 # platform's bodies (platform/linux, later platform/win32) above it.
 core_order=(base game rules screen settings helper recap overlay item trade market account builds update)
-app_order=(platform shell net settings helper overlay recap trade market account builds program)
+app_order=(platform shell net settings helper overlay recap trade market account builds update program)
 
 # The headers of the desktop and of the operating system: X11 and its
 # extensions, GTK, GDK, GLib, WebKit, the tray, PulseAudio, evdev, libsecret,

@@ -33,6 +33,7 @@
 #include "trade/price_mods_commands.h"
 #include "trade/trade_data_refresh.h"
 #include "trade/trade_links.h"
+#include "update/update_commands.h"
 
 namespace brindlet {
 
@@ -67,7 +68,7 @@ const std::vector<CommandEntry>& table() {
                       build_edit_commands(),
                       build_files_commands(), skill_keys_commands(), builds_view_commands(),
                       build_switch_commands(), builds_found_commands(), recap_commands(), account_commands(),
-                      report_commands()}) {
+                      report_commands(), update_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }
     return all;
