@@ -19,7 +19,8 @@ struct FakeUpdateServer::State {
   mutable std::mutex lock;
   std::condition_variable stopping_changed;
   bool stopping = false;
-  std::map<std::string, Served> paths;
+  // Shared with the answers in flight: a large body is never copied.
+  std::map<std::string, std::shared_ptr<const Served>> paths;
   Pacer pacer;
   std::vector<LoggedRequest> log;
 
@@ -40,19 +41,18 @@ struct FakeUpdateServer::State {
   }
 
   void answer(const httplib::Request& req, httplib::Response& res) {
-    std::optional<Served> found;
+    std::shared_ptr<const Served> served;
     {
       std::lock_guard guard(lock);
       log.push_back({req.method, req.path, req.get_header_value("Accept")});
       auto it = paths.find(req.path);
-      if (it != paths.end()) found = it->second;
+      if (it != paths.end()) served = it->second;
     }
-    if (!found) {
+    if (!served) {
       res.status = 404;
       res.set_content("not here", "text/plain");
       return;
     }
-    auto served = std::make_shared<Served>(std::move(*found));
     if (served->delay_ms > 0 && !wait(served->delay_ms)) {
       res.status = 503;
       return;
@@ -125,7 +125,7 @@ void FakeUpdateServer::set_manifest(std::string body, int status) {
 
 void FakeUpdateServer::serve(const std::string& path, Served served) {
   std::lock_guard guard(state_->lock);
-  state_->paths[path] = std::move(served);
+  state_->paths[path] = std::make_shared<const Served>(std::move(served));
 }
 
 void FakeUpdateServer::remove(const std::string& path) {

@@ -74,10 +74,16 @@ Result<std::string> download_release(const update::Release& release, const Downl
                                      const std::function<void(double)>& progress,
                                      const std::atomic<bool>* stop) {
   if (!usable_update_address(release.url)) return fail("the file's address is not on https");
+  return fetch_release_file(release.url, limits, progress, stop);
+}
+
+Result<std::string> fetch_release_file(const std::string& url, const DownloadLimits& limits,
+                                       const std::function<void(double)>& progress,
+                                       const std::atomic<bool>* stop) {
   auto client = build_http_client(limits.seconds);
   if (!client) return fail(client.error());
   HttpRequest request;
-  request.url = release.url;
+  request.url = url;
   // The file as it was signed, byte for byte: no packing for transport.
   request.headers = {{"Accept", "application/octet-stream"}, {"Accept-Encoding", "identity"}};
   request.max_received_bytes = limits.max_bytes;

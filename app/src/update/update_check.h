@@ -64,4 +64,11 @@ Result<std::string> download_release(const update::Release& release, const Downl
                                      const std::function<void(double)>& progress,
                                      const std::atomic<bool>* stop);
 
+// The same GET for an address the caller has already found usable
+// (download_release checks the release's); the download benchmark uses it
+// on a plain http stand-in host in a build that takes https only.
+Result<std::string> fetch_release_file(const std::string& url, const DownloadLimits& limits,
+                                       const std::function<void(double)>& progress,
+                                       const std::atomic<bool>* stop);
+
 }  // namespace brindlet
