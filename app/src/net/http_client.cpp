@@ -286,7 +286,8 @@ struct HopAnswer {
   }
 
  private:
-  // Picks how the body is unpacked, from the headers of the answer it belongs to.
+  // Reads how the body is framed and packed, from the headers of the
+  // answer it belongs to, once its first bytes arrive.
   bool start() {
     started = true;
     length = framing_length(method, status, headers);
@@ -301,6 +302,7 @@ struct HopAnswer {
     return true;
   }
 
+  // Picks how the body is unpacked.
   bool choose_unpacker() {
     if (!unpack) return true;
     std::string codings;

@@ -14,11 +14,12 @@ bool is_success(long status) { return status >= 200 && status < 300; }
 // The release the manifest at `endpoint` announces; a text for the log when
 // it announces none this copy can fetch.
 Result<update::Release> ask_endpoint(HttpClient& client, const std::string& endpoint,
-                                     const update::UpdatePart& part) {
+                                     const update::UpdatePart& part, const std::atomic<bool>* stop) {
   if (!usable_update_address(endpoint)) return fail(endpoint + " is not an address updates come from");
   HttpRequest request;
   request.url = endpoint;
   request.headers = {{"Accept", "application/json"}};
+  request.stop = stop;
   HttpResult answer = client.send(request);
   if (!answer) return fail(endpoint + ": " + answer.error());
   if (!is_success(answer->status)) return fail(endpoint + " answered " + std::to_string(answer->status));
@@ -32,7 +33,7 @@ Result<update::Release> ask_endpoint(HttpClient& client, const std::string& endp
 }  // namespace
 
 Result<std::optional<update::Release>> look_for_update(const update::UpdatePart& part, std::uint64_t seconds,
-                                                       std::string* why) {
+                                                       std::string* why, const std::atomic<bool>* stop) {
   auto failed = [why](std::string text) -> Result<std::optional<update::Release>> {
     if (why) *why = std::move(text);
     return fail(std::string(kCheckFailedText));
@@ -45,7 +46,7 @@ Result<std::optional<update::Release>> look_for_update(const update::UpdatePart&
   if (!client) return failed(client.error());
   std::string reasons;
   for (const std::string& endpoint : part.updater->endpoints) {
-    auto release = ask_endpoint(*client, endpoint, part);
+    auto release = ask_endpoint(*client, endpoint, part, stop);
     if (!release) {
       reasons += (reasons.empty() ? "" : "; ") + release.error();
       continue;

@@ -32,10 +32,12 @@ inline constexpr std::string_view kUpdateFailedText = "The update couldn't be in
 // `part.platform_keys` and a file address this copy may fetch from. Gives
 // the release when its version is greater than kAppVersion, none when it is
 // not. Fails with kNoUpdaterText without an entry and with kCheckFailedText
-// for anything else; why goes to `why` (for the log) when given.
+// for anything else; why goes to `why` (for the log) when given. A set
+// `stop` (the program quits) ends the check at once.
 Result<std::optional<update::Release>> look_for_update(const update::UpdatePart& part,
                                                        std::uint64_t seconds = kUpdateCheckSeconds,
-                                                       std::string* why = nullptr);
+                                                       std::string* why = nullptr,
+                                                       const std::atomic<bool>* stop = nullptr);
 
 // The share of a download received, in whole percent, for one download.
 class DownloadProgress {

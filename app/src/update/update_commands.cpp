@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <system_error>
 
 #include "base/json.h"
 #include "update/signature.h"
@@ -44,7 +43,7 @@ CommandAnswer newer_version(const Shared& shared, const UpdateLimits& limits) {
 
 CommandAnswer download_update(Shared& shared, EventSender& events, const UpdateLimits& limits) {
   std::string why;
-  auto found = look_for_update(shared.update, limits.check_seconds, &why);
+  auto found = look_for_update(shared.update, limits.check_seconds, &why, &shared.quitting);
   log_line("the check failed", why);
   if (!found) return CommandAnswer::error(found.error());
   if (!*found) return CommandAnswer::error(std::string(kNewestText));

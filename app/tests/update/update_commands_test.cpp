@@ -336,6 +336,11 @@ TEST_F(UpdateCommandsTest, QuittingStopsADownloadThatHangs) {
   });
   expect_error(download_update(*shared_, events_), kUpdateFailedText);
   EXPECT_FALSE(ready().has_value());
+
+  // Once the program quits, a download asked for later does not even check.
+  const size_t asked = server_.requests().size();
+  expect_error(download_update(*shared_, events_), kCheckFailedText);
+  EXPECT_EQ(server_.requests().size(), asked);
 }
 
 }  // namespace
