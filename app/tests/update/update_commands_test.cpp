@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "fake_update_server.h"
 #include "support/command_call.h"
@@ -309,6 +310,25 @@ TEST_F(UpdateCommandsTest, AFailedDownloadKeepsTheReleaseHeldBefore) {
   // The size cap is the file's own: exactly the cap is taken.
   offer(next_, file_served(bytes), signature);
   EXPECT_EQ(download_update(*shared_, events_, {30, {600, 2000}}).body, "null");
+  EXPECT_TRUE(ready()->bytes == bytes);
+}
+
+TEST_F(UpdateCommandsTest, DownloadsAtOnceEachFillTheSlot) {
+  const std::string bytes = file_bytes(400000);
+  offer_signed(bytes, 4096);
+  std::vector<CommandAnswer> answers(3);
+  {
+    std::vector<std::thread> callers;
+    for (auto& answer : answers) {
+      callers.emplace_back([this, &answer] { answer = call_command(host_, "download_update", Json::object(), "main"); });
+    }
+    // A page asking meanwhile is answered from the host, not the slot.
+    EXPECT_EQ(call_command(host_, "newer_version", Json::object(), "main").body, "\"" + next_ + "\"");
+    for (auto& caller : callers) caller.join();
+  }
+  for (const auto& answer : answers) EXPECT_EQ(answer.body, "null");
+  EXPECT_EQ(file_requests().size(), answers.size());
+  ASSERT_TRUE(ready().has_value());
   EXPECT_TRUE(ready()->bytes == bytes);
 }
 
