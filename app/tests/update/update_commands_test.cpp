@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -361,6 +362,34 @@ TEST_F(UpdateCommandsTest, QuittingStopsADownloadThatHangs) {
   const size_t asked = server_.requests().size();
   expect_error(download_update(*shared_, events_), kCheckFailedText);
   EXPECT_EQ(server_.requests().size(), asked);
+}
+
+TEST_F(UpdateCommandsTest, TheHostWaitsForItsDownloadsWhenItGoes) {
+  offer_signed(file_bytes(100000), 1000);
+  auto stalled = std::make_shared<std::atomic<bool>>(false);
+  auto started = std::make_shared<std::promise<void>>();
+  // The host stalls halfway until the test ends.
+  server_.set_pacer([this, stalled, started](std::uint64_t sent) {
+    if (sent < 50000 || stalled->exchange(true)) return;
+    started->set_value();
+    gate_.wait();
+  });
+  auto answered = std::make_shared<std::promise<CommandAnswer>>();
+  auto answer = answered->get_future();
+  {
+    TaskPool tasks{1};
+    CommandHost host{events_, shell_, tasks};
+    host.manage(shared_);
+    ASSERT_TRUE(dispatch_command(host, CommandCall{"download_update", Json::object(), std::nullopt, "main",
+                                                   [answered](CommandAnswer a) { answered->set_value(std::move(a)); }}));
+    ASSERT_EQ(started->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The program quits while the download hangs; the host then goes.
+    shared_->quitting = true;
+  }
+  // Gone only once its download had answered.
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  expect_error(answer.get(), kUpdateFailedText);
+  EXPECT_FALSE(ready().has_value());
 }
 
 }  // namespace
