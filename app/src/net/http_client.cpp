@@ -183,14 +183,45 @@ class Unpacker {
   std::string out_ = std::string(64 * 1024, '\0');
 };
 
-// What a request allows its answers' bodies.
+// What a request allows its answers' bodies, and who watches them arrive.
 struct BodyLimits {
   std::uint64_t received = 0;
   std::uint64_t unpacked = 0;
   bool keep_first = false;
   Clock::time_point deadline;
   std::uint64_t seconds = 0;
+  const std::function<bool(const HttpChunk&)>* on_chunk = nullptr;
+  const std::atomic<bool>* stop = nullptr;
 };
+
+HttpError stopped_by_caller() { return {HttpErrorKind::stopped, "the transfer was stopped"}; }
+
+// Whether the status line of an answer is a redirect's, which send() follows
+// instead of taking its body.
+bool names_redirect(long status, const HeaderList& headers) {
+  return is_redirect_status(status) &&
+         std::any_of(headers.begin(), headers.end(),
+                     [](const auto& h) { return h.first == "location" && !h.second.empty(); });
+}
+
+// The Content-Length that frames a body: none for answers that carry no
+// body or are sent in chunks, nor when the values disagree or are no byte
+// count.
+std::optional<std::uint64_t> framing_length(std::string_view method, long status,
+                                            const HeaderList& headers) {
+  if (method == "HEAD" || status < 200 || status == 204 || status == 304 ||
+      has_header(headers, "transfer-encoding")) {
+    return std::nullopt;
+  }
+  std::optional<std::uint64_t> length;
+  for (const auto& [name, value] : headers) {
+    if (name != "content-length") continue;
+    const auto parsed = parse_plus_digits(value);
+    if (!parsed || (length && *length != *parsed)) return std::nullopt;
+    length = parsed;
+  }
+  return length;
+}
 
 HttpError timed_out(std::uint64_t seconds) {
   return {HttpErrorKind::timeout, "no answer within " + std::to_string(seconds) + " s"};
@@ -200,13 +231,19 @@ HttpError timed_out(std::uint64_t seconds) {
 // taken in as it arrives, unpacked when the client asked for a packed
 // answer, and the transfer is stopped past the limits or the deadline.
 struct HopAnswer {
-  HopAnswer(const BodyLimits& limits, bool unpack) : limits(limits), unpack(unpack) {}
+  HopAnswer(const BodyLimits& limits, bool unpack, std::string_view method)
+      : limits(limits), unpack(unpack), method(method) {}
 
   HeaderList headers;
+  long status = 0;  // from the last status line
+
   std::string body;
   const BodyLimits& limits;
   bool unpack = false;
+  std::string_view method;
   std::uint64_t received = 0;  // body bytes as they came, before unpacking
+  bool watched = false;        // the final answer's body, shown to on_chunk
+  std::optional<std::uint64_t> length;  // its framing Content-Length
   bool started = false;
   std::optional<Unpacker> unpacker;
   bool kept = false;                 // stopped at a limit, keeping the body so far
@@ -232,6 +269,14 @@ struct HopAnswer {
       return false;
     }
     if (over) return too_large(limits.received, " as received");
+    if (watched && !(*limits.on_chunk)(HttpChunk{status, data.size(), length})) {
+      stopped = stopped_by_caller();
+      return false;
+    }
+    if (limits.stop != nullptr && limits.stop->load()) {
+      stopped = stopped_by_caller();
+      return false;
+    }
     // Unpacking happens here rather than in libcurl, so its time is checked here.
     if (Clock::now() >= limits.deadline) {
       stopped = timed_out(limits.seconds);
@@ -241,9 +286,24 @@ struct HopAnswer {
   }
 
  private:
-  // Picks how the body is unpacked, from the headers of the answer it belongs to.
+  // Reads how the body is framed and packed, from the headers of the
+  // answer it belongs to, once its first bytes arrive.
   bool start() {
     started = true;
+    length = framing_length(method, status, headers);
+    watched = limits.on_chunk != nullptr && *limits.on_chunk && !names_redirect(status, headers);
+    if (!choose_unpacker()) return false;
+    // A body of known length is given its room once: a large download is
+    // then held once instead of regrown and copied as it arrives. A packed
+    // one unpacks to a size nobody announced.
+    if (length && !unpacker && *length <= limits.received && *length <= limits.unpacked) {
+      body.reserve(static_cast<size_t>(*length));
+    }
+    return true;
+  }
+
+  // Picks how the body is unpacked.
+  bool choose_unpacker() {
     if (!unpack) return true;
     std::string codings;
     int count = 0;
@@ -331,6 +391,18 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
       answer->headers.clear();
+      // "HTTP/1.1 200 OK": the three digits after the first space.
+      const size_t space = line.find(' ');
+      answer->status = 0;
+      if (space != std::string_view::npos && line.size() >= space + 4) {
+        for (char c : line.substr(space + 1, 3)) {
+          if (c < '0' || c > '9') {
+            answer->status = 0;
+            break;
+          }
+          answer->status = answer->status * 10 + (c - '0');
+        }
+      }
     } else if (line.empty()) {
       // End of a header block.
     } else if (line.front() == ' ' || line.front() == '\t') {
@@ -348,6 +420,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   } catch (...) {
     return 0;  // aborts the transfer
   }
+}
+
+// libcurl calls this about once a second even while nothing arrives; a set
+// stop flag ends the transfer there.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* answer = static_cast<HopAnswer*>(user);
+  if (answer->limits.stop != nullptr && answer->limits.stop->load()) {
+    answer->stopped = stopped_by_caller();
+    return 1;
+  }
+  return 0;
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -395,6 +478,8 @@ std::string_view http_error_kind_name(HttpErrorKind kind) {
       return "too_large";
     case HttpErrorKind::incomplete:
       return "incomplete";
+    case HttpErrorKind::stopped:
+      return "stopped";
     case HttpErrorKind::other:
       return "other";
   }
@@ -522,6 +607,11 @@ std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeou
   set(CURLOPT_HEADERDATA, static_cast<void*>(&answer));
   set(CURLOPT_WRITEFUNCTION, on_body);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&answer));
+  if (answer.limits.stop != nullptr) {
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, on_progress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(&answer));
+  }
   if (hop.method == "HEAD") {
     set(CURLOPT_NOBODY, 1L);
   } else {
@@ -569,8 +659,13 @@ HttpResult HttpClient::get(std::string url) {
 HttpResult HttpClient::send(const HttpRequest& request) {
   if (!state_) return HttpError{HttpErrorKind::other, "the HTTP client was moved away"};
   const auto limit = std::chrono::seconds(std::min(state_->seconds, kLongestLimitSeconds));
-  const BodyLimits limits{request.max_received_bytes, request.max_body_bytes, request.keep_first,
-                          Clock::now() + limit, state_->seconds};
+  const BodyLimits limits{request.max_received_bytes,
+                          request.max_body_bytes,
+                          request.keep_first,
+                          Clock::now() + limit,
+                          state_->seconds,
+                          request.on_chunk ? &request.on_chunk : nullptr,
+                          request.stop};
   const Clock::time_point deadline = limits.deadline;
 
   if (!is_valid_http_token(request.method)) {
@@ -600,7 +695,8 @@ HttpResult HttpClient::send(const HttpRequest& request) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return timed_out(state_->seconds);
-    HopAnswer answer(limits, unpack);
+    if (request.stop != nullptr && request.stop->load()) return stopped_by_caller();
+    HopAnswer answer(limits, unpack, hop.method);
     long status = 0;
     std::string next_url;
     if (auto error =

@@ -8,8 +8,11 @@
 // each request carries its own limits on the size of the answer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +49,7 @@ enum class HttpErrorKind {
   too_large,           // the body passed the request's limit, as received or once unpacked
   incomplete,          // the body ended early: a packed stream cut short, or a
                        // Content-Length that is no byte count or not the one received
+  stopped,             // the caller stopped the transfer (its chunk callback or stop flag)
   other,
 };
 
@@ -55,6 +59,16 @@ std::string_view http_error_kind_name(HttpErrorKind kind);
 struct HttpError {
   HttpErrorKind kind = HttpErrorKind::other;
   std::string text;
+};
+
+// One piece of the final answer's body, as it is taken in.
+struct HttpChunk {
+  long status = 0;         // the final answer's status
+  std::uint64_t size = 0;  // bytes of this piece as received, before any unpacking
+  // The answer's Content-Length when it is a byte count that frames this
+  // body (not for a chunked answer, nor when several disagree); what arrives
+  // is measured against it in received bytes, like `size`.
+  std::optional<std::uint64_t> content_length;
 };
 
 struct HttpRequest {
@@ -70,6 +84,15 @@ struct HttpRequest {
   std::uint64_t max_received_bytes = kApiAnswerBytes;
   std::uint64_t max_body_bytes = kApiAnswerBytes;
   bool keep_first = false;
+
+  // Called for each piece of the final answer's body (never a redirect's)
+  // as it arrives, after the piece is kept; returning false stops the
+  // transfer with HttpErrorKind::stopped.
+  std::function<bool(const HttpChunk&)> on_chunk = nullptr;
+  // When set and true, the transfer stops with HttpErrorKind::stopped: it is
+  // looked at as data arrives and about once a second while none does, so a
+  // stalled server cannot hold the caller past the flag.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct HttpResponse {
@@ -134,6 +157,8 @@ class HttpClient {
   ~HttpClient();
 
   // Sends the request and waits for the whole answer, following redirects.
+  // A body whose Content-Length is known and within the request's limits is
+  // given its room once, so a large one is never regrown or copied.
   // Statuses other than 2xx are answers, not errors; an answer whose body is
   // larger than the request allows or did not arrive whole is an error.
   // Proxies are taken from http_proxy/HTTP_PROXY (http), https_proxy/HTTPS_PROXY

@@ -20,7 +20,7 @@
 #include "platform/credentials.h"
 #include "platform/environment.h"
 #include "platform/threads.h"
-#include "platform/this_copy.h"
+#include "update/update_setup.h"
 #include "helper/player.h"
 #include "trade/mod_pool_load.h"
 #include "trade/names_load.h"
@@ -107,14 +107,10 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   }
   std::vector<std::string> refused;
   shared->account.config = account_config(system_env(), &refused);
-  for (const std::string& line : refused) std::fprintf(stderr, "%s\n", line.c_str());
   // Whether and how this copy can replace itself, and the command line a
   // replacement starts again with.
-  ThisCopy copy = find_this_copy(CopyProbe::system());
-  shared->update.copy = copy.kind;
-  shared->update.copy_path = std::move(copy.program);
-  shared->update.platform_keys = std::move(copy.platform_keys);
-  shared->update.start_args = args;
+  set_up_update(shared->update, CopyProbe::system(), system_env(), args, &refused);
+  for (const std::string& line : refused) std::fprintf(stderr, "%s\n", line.c_str());
   load_search_stores(*shared);
   shared->builds.builds_store.replace(load_builds(settings_path.parent_path()));
   shared->overlay.stash_store.replace(load_stashes(settings_path.parent_path()));

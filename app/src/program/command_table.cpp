@@ -34,6 +34,7 @@
 #include "trade/trade_data_refresh.h"
 #include "trade/trade_links.h"
 #include "update/install.h"
+#include "update/update_commands.h"
 
 namespace brindlet {
 
@@ -68,7 +69,7 @@ const std::vector<CommandEntry>& table() {
                       build_edit_commands(),
                       build_files_commands(), skill_keys_commands(), builds_view_commands(),
                       build_switch_commands(), builds_found_commands(), recap_commands(), account_commands(),
-                      report_commands(), update::install_commands()}) {
+                      report_commands(), update_commands(), update::install_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }
     return all;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/counted_threads.h"
 #include "shell/events.h"
 #include "base/json.h"
 #include "base/json_record.h"
@@ -71,6 +72,9 @@ class CommandHost {
   // connection for every command, opened by the first that asks, and not
   // the engine's; nullptr without a desktop.
   Platform* platform() { return platform_ ? platform_->get() : nullptr; }
+  // Threads of the commands whose work outlasts a pool thread's fair share
+  // (a download); the host waits for them when it goes.
+  CountedThreads& threads() { return threads_; }
 
  private:
   mutable Mutex lock_;
@@ -79,6 +83,8 @@ class CommandHost {
   ShellServices& shell_;
   TaskPool& tasks_;
   SharedPlatform* const platform_;
+  // Last: destroyed first, so its threads end while the rest still stands.
+  CountedThreads threads_;
 };
 
 enum class CommandKind { sync, async };

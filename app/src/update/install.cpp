@@ -7,6 +7,9 @@
 #include "platform/self_install.h"
 #include "shell/quit_steps.h"
 #include "update/signature.h"
+#include "update/update_setup.h"
+#include "update/updater_config.h"
+#include "base/store_file.h"
 
 namespace brindlet::update {
 
@@ -102,6 +105,17 @@ InstallSystem InstallSystem::real() {
   return system;
 }
 
+InstallSystem InstallSystem::for_this_run(const EnvLookup& env) {
+  InstallSystem system = real();
+  if (!updater_build().with_tests) return system;
+  if (auto record = absolute_path_variable(env, kUpdateEndVariable)) {
+    system.end_process = [record = std::move(*record)](int status) {
+      (void)write_store_bytes(record, std::to_string(status) + "\n", ".new", false);
+    };
+  }
+  return system;
+}
+
 Result<void> install_ready(Shared& shared, ShellServices& shell, const InstallSystem& system) {
   UpdatePart& part = shared.update;
   if (!part.updater || !part.ready) return fail("this copy has no updater");
@@ -129,12 +143,12 @@ namespace {
 
 CommandAnswer install_update_command(CommandHost& host, const CommandCall& call) {
   auto state = command_state(host, call);
-  if (!state) return CommandAnswer::error(std::string(kInstallFailedText));
+  if (!state) return CommandAnswer::error(std::string(kUpdateFailedText));
   auto run = [&host, shared = std::move(*state)] {
-    Result<void> installed = install_ready(*shared, host.shell(), InstallSystem::real());
+    Result<void> installed = install_ready(*shared, host.shell(), InstallSystem::for_this_run(system_env()));
     if (!installed) {
       std::fprintf(stderr, "update not installed: %s\n", installed.error().c_str());
-      return CommandAnswer::error(std::string(kInstallFailedText));
+      return CommandAnswer::error(std::string(kUpdateFailedText));
     }
     return CommandAnswer::null();
   };

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/environment.h"
 #include "platform/processes.h"
 #include "shell/commands.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
+#include "update/update_check.h"
 
 namespace brindlet::update {
-
-inline constexpr std::string_view kInstallFailedText = "The update couldn't be installed.";
 
 // What the install asks of the system, so that a test can stand in for the
 // privilege prompt, the start of the new program and the end of this one.
@@ -45,10 +45,15 @@ struct InstallSystem {
   // The running program's: the user's cache folder, run_and_wait,
   // launch_detached and end_process_now.
   static InstallSystem real();
+  // The running program's, except that in a build with tests the file named
+  // by BRINDLET_UPDATE_END_RECORD gets the process's end status as a line
+  // and the process goes on (the whole-program test watches the install
+  // without losing its own process).
+  static InstallSystem for_this_run(const EnvLookup& env);
 };
 
 // The install's steps, in order (see the file's head). Fails with a text
-// for the log; the player only ever sees kInstallFailedText. Returns only
+// for the log; the player only ever sees kUpdateFailedText. Returns only
 // when it failed or when `system.end_process` returned.
 Result<void> install_ready(Shared& shared, ShellServices& shell, const InstallSystem& system);
 

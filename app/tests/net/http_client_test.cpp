@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -995,6 +997,138 @@ TEST_F(HttpBodyTest, CutPackedBodiesAreErrors) {
     ASSERT_FALSE(result.ok()) << describe(result);
     EXPECT_EQ(result.error_kind(), HttpErrorKind::incomplete) << describe(result);
   }
+}
+
+// What a chunk callback saw of one answer.
+struct Watched {
+  std::vector<HttpChunk> chunks;
+  std::uint64_t total() const {
+    std::uint64_t sum = 0;
+    for (const auto& c : chunks) sum += c.size;
+    return sum;
+  }
+};
+
+class HttpChunkTest : public HttpBodyTest {
+ protected:
+  void SetUp() override {
+    httplib::Server& s = server_.routes();
+    s.Get(R"(/chunked/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+      const std::uint64_t size = std::stoull(request.matches[1]);
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [size](size_t offset, httplib::DataSink& sink) {
+                                              const std::string piece = pattern(offset, std::min<std::uint64_t>(size - offset, 4096));
+                                              sink.write(piece.data(), piece.size());
+                                              if (offset + piece.size() >= size) sink.done();
+                                              return true;
+                                            });
+    });
+    // A redirect with a body of its own, which is no part of the answer.
+    s.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", "/sized/1000");
+      response.set_content("this body belongs to the redirect", "text/plain");
+    });
+    HttpBodyTest::SetUp();
+  }
+
+  HttpResult watch(const std::string& url, Watched& seen, std::uint64_t seconds = 10) {
+    HttpClient client = make_client(seconds);
+    HttpRequest request{"GET", url, {}, ""};
+    request.on_chunk = [&seen](const HttpChunk& chunk) {
+      seen.chunks.push_back(chunk);
+      return true;
+    };
+    return client.send(request);
+  }
+};
+
+TEST_F(HttpChunkTest, EachPieceOfTheFinalBodyIsShownWithStatusAndLength) {
+  const std::uint64_t packed_size = gzip(pattern(0, 1000)).size();
+  const struct {
+    const char* name;
+    std::string url;
+    long status;
+    std::uint64_t total;                        // bytes shown, as received
+    std::optional<std::uint64_t> announced;     // the Content-Length shown with each piece
+  } cases[] = {
+      {"a sized body", server_.url("/sized/300000"), 200, 300000, 300000},
+      {"a body sent in chunks has no length", server_.url("/chunked/300000"), 200, 300000, std::nullopt},
+      {"only the body after a redirect", server_.url("/moved"), 200, 1000, 1000},
+      {"a status outside 2xx", server_.url("/status/404"), 404, 10, 10},
+      {"a packed body counts as received", server_.url("/sized-gzip/1000"), 200, packed_size, packed_size},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watched seen;
+    const auto result = watch(c.url, seen);
+    ASSERT_TRUE(result.ok()) << describe(result);
+    ASSERT_FALSE(seen.chunks.empty());
+    EXPECT_EQ(seen.total(), c.total);
+    for (const auto& chunk : seen.chunks) {
+      EXPECT_EQ(chunk.status, c.status);
+      EXPECT_EQ(chunk.content_length, c.announced);
+      EXPECT_GT(chunk.size, 0u);
+    }
+  }
+}
+
+TEST_F(HttpChunkTest, ABodyOfKnownLengthIsHeldOnce) {
+  Watched seen;
+  const auto result = watch(server_.url("/sized/3000000"), seen);
+  ASSERT_TRUE(result.ok()) << describe(result);
+  EXPECT_GT(seen.chunks.size(), 1u);
+  EXPECT_EQ(result->body, pattern(0, 3000000));
+  // Its room was made once, at the announced size, never regrown.
+  EXPECT_EQ(result->body.capacity(), result->body.size());
+}
+
+TEST_F(HttpChunkTest, TheCallerStopsTheTransfer) {
+  HttpClient client = make_client(60);
+  // A callback that says no: an endless body ends after its first piece.
+  HttpRequest request{"GET", server_.url("/endless"), {}, ""};
+  request.max_received_bytes = request.max_body_bytes = 4 * kEndlessGivesUp;
+  int pieces = 0;
+  request.on_chunk = [&pieces](const HttpChunk&) { return ++pieces < 1; };
+  auto result = client.send(request);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error_kind(), HttpErrorKind::stopped) << describe(result);
+  EXPECT_EQ(pieces, 1);
+
+  // A stop flag set while the server sends nothing ends the wait: the body
+  // here would finish only when the gate opens at the end of the test.
+  std::atomic<bool> stop{false};
+  HttpRequest stalled{"GET", server_.url("/stall-body"), {}, ""};
+  stalled.stop = &stop;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  bool early = false;
+  stalled.on_chunk = [&](const HttpChunk&) {
+    {
+      std::lock_guard lock(mutex);
+      early = true;
+    }
+    arrived.notify_all();
+    return true;
+  };
+  std::thread stopper([&] {
+    std::unique_lock lock(mutex);
+    arrived.wait(lock, [&] { return early; });
+    stop = true;
+  });
+  result = client.send(stalled);
+  stopper.join();
+  ASSERT_FALSE(result.ok()) << describe(result);
+  EXPECT_EQ(result.error_kind(), HttpErrorKind::stopped) << describe(result);
+
+  // A flag already set sends nothing; the client is fine afterwards.
+  const auto before = seen_.size();
+  result = client.send(stalled);
+  EXPECT_EQ(result.error_kind(), HttpErrorKind::stopped);
+  EXPECT_EQ(seen_.size(), before);
+  const auto next = client.get(server_.url("/sized/10"));
+  ASSERT_TRUE(next.ok()) << describe(next);
+  EXPECT_EQ(next->body, pattern(0, 10));
 }
 
 TEST(HttpClientWire, BodiesMustMatchTheirLengthAndPacking) {

@@ -22,7 +22,8 @@
 #include "platform/single_instance.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
-#include "support/minisign_signer.h"
+#include "support/minisign_keys.h"
+#include "support/test_files.h"
 #include "support/temp_folder.h"
 
 namespace brindlet::update {
@@ -62,7 +63,8 @@ class InstallTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     keys_ = new brindlet::testing::TempFolder("brindlet-update-keys");
-    signer_ = new brindlet::testing::MinisignSigner(keys_->path());
+    signer_ = new brindlet::testing::ReleaseKey(keys_->path(), "maker");
+    ASSERT_TRUE(signer_->made()) << "minisign could not make a key";
   }
   static void TearDownTestSuite() {
     delete signer_;
@@ -86,7 +88,7 @@ class InstallTest : public ::testing::Test {
     runs.path = home() / "progress.json";
     runs.runs.push_back(brindlet::Run{.start = 17, .who = "Ama", .from = {1, 0.0}, .now = {2, 0.5}});
     shared_->recap.progress_store.replace(std::move(runs));
-    shared_->update.configure(UpdaterEntry{{"http://127.0.0.1:9"}, signer_->public_key(), true});
+    shared_->update.configure(UpdaterEntry{{"http://127.0.0.1:9"}, signer_->pubkey(), true});
     shared_->update.copy = CopyKind::own_copy;
     shared_->update.copy_path = copy_path_;
     shared_->update.start_args = {"/old/place/brindlet", "--minimized", "two words"};
@@ -112,7 +114,7 @@ class InstallTest : public ::testing::Test {
     release.version_text = "0.1.30";
     release.version = *parse_version("0.1.30");
     release.url = "http://127.0.0.1:9/brindlet";
-    release.signature = signer_->sign(signed_bytes.value_or(bytes), "0.1.30");
+    release.signature = signer_->sign_release(signed_bytes.value_or(bytes), "0.1.30");
     shared_->update.ready->replace(Downloaded{std::move(release), bytes});
   }
 
@@ -121,7 +123,7 @@ class InstallTest : public ::testing::Test {
   Result<void> install() { return install_ready(*shared_, shell_, system_); }
 
   static brindlet::testing::TempFolder* keys_;
-  static brindlet::testing::MinisignSigner* signer_;
+  static brindlet::testing::ReleaseKey* signer_;
   brindlet::testing::TempFolder home_{"brindlet-install"};
   std::string program_bytes_;
   fs::path copy_path_;
@@ -132,7 +134,7 @@ class InstallTest : public ::testing::Test {
 };
 
 brindlet::testing::TempFolder* InstallTest::keys_ = nullptr;
-brindlet::testing::MinisignSigner* InstallTest::signer_ = nullptr;
+brindlet::testing::ReleaseKey* InstallTest::signer_ = nullptr;
 
 TEST_F(InstallTest, TheOwnCopyIsReplacedAndTheNewProgramStartsWithTheFormerArguments) {
   fill_ready(program_bytes_);
