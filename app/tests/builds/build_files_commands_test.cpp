@@ -23,6 +23,7 @@
 #include "support/stub_opener.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
+#include "support/scoped_variable.h"
 
 namespace brindlet {
 namespace {
@@ -55,31 +56,7 @@ class TrashingShell : public FakeShell {
   Trash* trash_ = nullptr;  // null: the desktop's own trash
 };
 
-// A variable set for the life of the test, the earlier value back after.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) earlier_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (earlier_) {
-      ::setenv(name_, earlier_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> earlier_;
-};
+using testing::ScopedVariable;
 
 class BuildFiles : public ::testing::Test {
  protected:

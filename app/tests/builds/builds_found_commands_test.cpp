@@ -27,6 +27,7 @@
 #include "support/fake_shell.h"
 #include "support/stub_opener.h"
 #include "support/temp_folder.h"
+#include "support/scoped_variable.h"
 
 namespace brindlet {
 namespace {
@@ -57,25 +58,7 @@ std::string plan(const std::string& name, const std::vector<std::pair<std::strin
   return nlohmann::json{{"name", name}, {"ascendancy", "Deadeye1"}, {"inventory_slots", slots}}.dump(2);
 }
 
-// The process's environment names the test's home while the test runs.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) earlier_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (earlier_) ::setenv(name_, earlier_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> earlier_;
-};
+using testing::ScopedVariable;
 
 const std::string kReadFailed(build_import_error_text(BuildImportError::unreadable));
 

@@ -22,6 +22,7 @@
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
+#include "support/scoped_variable.h"
 
 #include <stdlib.h>
 
@@ -38,7 +39,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::pump_until;
 using testing::run_and_pump;
-using testing::run_js;
 using testing::wait_loaded;
 
 // Long enough for a busy machine under the sanitizers.
@@ -54,27 +54,7 @@ constexpr const char* kPage = R"js(
     .filter(shown).filter((n) => n.getAttribute('aria-label') === text || says(n) === text);
 )js";
 
-// An environment variable set for as long as it lives.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) earlier_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (earlier_) {
-      setenv(name_, earlier_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> earlier_;
-};
+using testing::ScopedVariable;
 
 class AccountProgram : public ::testing::Test {
  protected:
@@ -93,11 +73,10 @@ class AccountProgram : public ::testing::Test {
   }
 
   json value(GtkShell& shell, const std::string& body) {
-    auto answer = run_js(shell.view("main"), std::string(kPage) + body);
-    return answer.ok ? json::parse(answer.value, nullptr, false) : json();
+    return testing::page_value(shell.view("main"), std::string(kPage) + body);
   }
   bool until(GtkShell& shell, const std::string& body, int ms = kWait) {
-    return pump_until([&] { return value(shell, body) == true; }, ms);
+    return testing::page_until(shell.view("main"), std::string(kPage) + body, ms);
   }
   // What the player sees of the account, and what the services were asked.
   std::string page_text(GtkShell& shell) {

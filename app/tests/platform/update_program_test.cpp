@@ -16,6 +16,7 @@
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
+#include "support/scoped_variable.h"
 #include "update/update_setup.h"
 #include "update/updater_config.h"
 
@@ -37,7 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::pump_until;
-using testing::run_js;
 using testing::wait_loaded;
 
 // Long enough for a busy machine under the sanitizers.
@@ -49,26 +49,7 @@ constexpr const char* kPage = R"js(
   const open = () => Boolean(bar) && bar.classList.contains('open') && !bar.inert;
 )js";
 
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) earlier_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (earlier_) {
-      setenv(name_, earlier_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> earlier_;
-};
+using testing::ScopedVariable;
 
 // Holds the release's answer at half its bytes until the test lets it go,
 // so that the page is seen mid-download.
@@ -125,11 +106,10 @@ class UpdateProgram : public ::testing::Test {
   }
 
   json value(GtkShell& shell, const std::string& body) {
-    auto answer = run_js(shell.view("main"), std::string(kPage) + body);
-    return answer.ok ? json::parse(answer.value, nullptr, false) : json();
+    return testing::page_value(shell.view("main"), std::string(kPage) + body);
   }
   bool until(GtkShell& shell, const std::string& body, int ms = kWait) {
-    return pump_until([&] { return value(shell, body) == true; }, ms);
+    return testing::page_until(shell.view("main"), std::string(kPage) + body, ms);
   }
   std::string bar_text(GtkShell& shell) {
     std::string asked;

@@ -113,4 +113,13 @@ JsResult run_js(WebKitWebView* view, const std::string& body, int ms) {
   return state->result;
 }
 
+nlohmann::json page_value(WebKitWebView* view, const std::string& body) {
+  JsResult answer = run_js(view, body);
+  return answer.ok ? nlohmann::json::parse(answer.value, nullptr, false) : nlohmann::json();
+}
+
+bool page_until(WebKitWebView* view, const std::string& body, int ms) {
+  return pump_until([&] { return page_value(view, body) == true; }, ms);
+}
+
 }  // namespace brindlet::testing

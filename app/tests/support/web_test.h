@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,5 +44,12 @@ bool photograph(GtkWindow* window, const std::string& name);
 // Runs `body` as the body of an async function in the page and waits for
 // what it returns (awaited).
 JsResult run_js(WebKitWebView* view, const std::string& body, int ms = 15000);
+
+// What `body` returns, read as JSON; a JSON null when the script failed or
+// returned nothing JSON can hold.
+nlohmann::json page_value(WebKitWebView* view, const std::string& body);
+
+// Runs the main loop until `body` returns true in the page, at most `ms`.
+bool page_until(WebKitWebView* view, const std::string& body, int ms = 15000);
 
 }  // namespace brindlet::testing
