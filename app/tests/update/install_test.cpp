@@ -181,8 +181,8 @@ struct OwnCopyFailure {
 TEST_F(InstallTest, AFailedOwnCopyInstallLeavesTheProgramRunning) {
   const std::string program = file_bytes(BRINDLET_STANDIN_PROGRAM);
   const OwnCopyFailure cases[] = {
-      {"not a program", "#!/bin/sh\necho not ELF\n"},
-      {"a Debian package for an own copy", kDebianBytes},
+      {"not a program", "#!/bin/sh\necho not ELF\n", std::nullopt},
+      {"a Debian package for an own copy", kDebianBytes, std::nullopt},
       {"the bytes changed after signing", program + "x", program},
       {"the copy's folder is a file", program, std::nullopt, OwnCopyFailure::under_a_file},
       // Passes the first-bytes check and the rename, then cannot be run.
