@@ -75,8 +75,13 @@ run_program() {
   kill -0 "$pid" 2>/dev/null || fail "brindlet ended when the link came: $(cat /tmp/brindlet.err)"
 
   kill -TERM "$pid"
+  # A program that missed the signal would be waited for forever: past 30 s
+  # it is killed, and ends with 137.
+  (sleep 30 && kill -KILL "$pid" 2>/dev/null) &
+  local watchdog=$!
   local status=0
   wait "$pid" || status=$?
+  kill "$watchdog" 2>/dev/null || true
   [[ $status -eq 0 ]] || fail "brindlet ended with status $status on SIGTERM: $(cat /tmp/brindlet.err)"
   echo "brindlet started by its entry's command without a display, opened the sign-in for a brindlet:// link" \
     "and quit on SIGTERM"

@@ -24,14 +24,21 @@ namespace {
 // `started_ignored` (as a shell's background job starts with SIGINT), sends
 // it `signal` once it is waiting, and answers how the child ended: its exit
 // code, or 128 plus the signal that ended it.
-int stop_child(bool earlier_thread, int signal, bool started_ignored) {
+int stop_child(bool earlier_thread, int signal, bool started_ignored, bool busy_thread = false) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
     close(ready[0]);
     ::signal(signal, started_ignored ? SIG_IGN : SIG_DFL);
-    if (earlier_thread) {
+    if (busy_thread) {
+      // Runs on a core of its own, so that it takes a signal the moment
+      // it is sent, racing the wait's own look at it.
+      std::thread([] {
+        for (volatile unsigned spin = 0;; spin = spin + 1) {
+        }
+      }).detach();
+    } else if (earlier_thread) {
       std::thread([] {
         std::mutex lock;
         std::condition_variable never;
@@ -50,8 +57,16 @@ int stop_child(bool earlier_thread, int signal, bool started_ignored) {
   const bool waiting = read(ready[0], &byte, 1) == 1;
   close(ready[0]);
   if (waiting) kill(child, signal);
+  // A wait that missed the stop never ends: give it ten seconds.
   int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 1000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++tries) usleep(10000);
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -2;
+  }
+  if (ended != child) return -1;
   if (!waiting) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -68,6 +83,17 @@ TEST(StopSignals, EitherStopRequestEndsTheWaitWhicheverThreadItLandsIn) {
                  strsignal(c.signal) + (c.started_ignored ? ", ignored from the start" : ""));
     EXPECT_EQ(stop_child(c.earlier_thread, c.signal, c.started_ignored), 0);
   }
+}
+
+// The signal seen pending by the wait may be taken by the other thread
+// before the wait reads it; the wait must then learn of it from that
+// thread and not wait on for another. A race: tried many times.
+TEST(StopSignals, AStopTakenByAnotherThreadWhileTheWaitLooksStillEndsIt) {
+  int hung = 0;
+  for (int run = 0; run < 200 && hung == 0; ++run) {
+    if (stop_child(true, SIGTERM, false, true) != 0) ++hung;
+  }
+  EXPECT_EQ(hung, 0);
 }
 
 }  // namespace

@@ -64,7 +64,11 @@ void hold_stop_signals() {
 
 void wait_for_stop_signal(int fd, const std::function<void()>& on_readable) {
   const sigset_t stop = stop_set();
-  const int signals = signalfd(-1, &stop, SFD_CLOEXEC);
+  // Not blocking: a signal the poll saw pending may be taken by a thread
+  // that has it unblocked (one started before the block) before the read
+  // here; that thread's handler then writes to the pipe, and a blocking
+  // read would wait for a second signal.
+  const int signals = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signals < 0) {
     // Without a descriptor for the signals, quitting still works; only the
     // descriptor goes unserved.
@@ -83,9 +87,9 @@ void wait_for_stop_signal(int fd, const std::function<void()>& on_readable) {
     }
     if (watched[0].revents & POLLIN) {
       signalfd_siginfo taken{};
-      ssize_t ignored = read(signals, &taken, sizeof taken);
-      (void)ignored;
-      break;
+      if (read(signals, &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken)) break;
+      // Taken elsewhere meanwhile: the pipe says so at the next poll.
+      continue;
     }
     if (watched[1].revents & POLLIN) {
       char taken = 0;
