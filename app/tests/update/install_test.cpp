@@ -86,7 +86,12 @@ class InstallTest : public ::testing::Test {
     shared_ = std::make_shared<Shared>(home() / "config.json");
     RunStore runs;
     runs.path = home() / "progress.json";
-    runs.runs.push_back(brindlet::Run{.start = 17, .who = "Ama", .from = {1, 0.0}, .now = {2, 0.5}});
+    brindlet::Run run;
+    run.start = 17;
+    run.who = "Ama";
+    run.from = {1, 0.0};
+    run.now = {2, 0.5};
+    runs.runs.push_back(run);
     shared_->recap.progress_store.replace(std::move(runs));
     shared_->update.configure(UpdaterEntry{{"http://127.0.0.1:9"}, signer_->pubkey(), true});
     shared_->update.copy = CopyKind::own_copy;

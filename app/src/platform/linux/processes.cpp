@@ -273,6 +273,62 @@ std::vector<std::string> launch_environment() {
   ::_exit(127);
 }
 
+// A program's command line and environment, made before the fork: between
+// fork and exec only async-signal-safe calls are made.
+struct ExecCall {
+  std::vector<std::string> strings;
+  std::vector<std::string> environment;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+
+  // Answers 0, or the error that refuses the call.
+  int prepare(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    strings.reserve(args.size() + 1);
+    strings.push_back(program.string());
+    strings.insert(strings.end(), args.begin(), args.end());
+    for (const std::string& s : strings) {
+      if (s.find('\0') != std::string::npos) return EINVAL;
+    }
+    if (strings[0].empty()) return ENOENT;
+    argv.reserve(strings.size() + 1);
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    environment = launch_environment();
+    envp.reserve(environment.size() + 1);
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    return 0;
+  }
+
+  // In the child: the new program starts with default signal handling and
+  // no blocked signals, and sees only the standard descriptors of ours;
+  // when it cannot be run, its errno goes to `report`.
+  [[noreturn]] void exec(int report) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::execve(argv[0], argv.data(), envp.data());
+    report_and_exit(report, errno);
+  }
+};
+
+// Reads and closes the report pipe: 0 when the exec closed it unwritten,
+// else the errno the child sent.
+int exec_report(int fd) {
+  int error = 0;
+  ssize_t n;
+  do {
+    n = ::read(fd, &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n == 0) return 0;
+  return n == sizeof error && error != 0 ? error : EIO;
+}
+
 }  // namespace
 
 void keep_from_launched_programs(const std::string& name, std::optional<std::string> players_value) {
@@ -282,25 +338,8 @@ void keep_from_launched_programs(const std::string& name, std::optional<std::str
 }
 
 Result<void> launch_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
-  // Everything the children need is prepared here: between fork and exec
-  // only async-signal-safe calls are made.
-  std::vector<std::string> strings;
-  strings.reserve(args.size() + 1);
-  strings.push_back(program.string());
-  strings.insert(strings.end(), args.begin(), args.end());
-  for (const std::string& s : strings) {
-    if (s.find('\0') != std::string::npos) return fail(std::strerror(EINVAL));
-  }
-  if (strings[0].empty()) return fail(std::strerror(ENOENT));
-  std::vector<char*> argv;
-  argv.reserve(strings.size() + 1);
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = launch_environment();
-  std::vector<char*> envp;
-  envp.reserve(environment.size() + 1);
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ExecCall call;
+  if (int error = call.prepare(program, args); error != 0) return fail(std::strerror(error));
 
   // The grandchild writes its errno here when it cannot run the program; a
   // successful exec closes the pipe and the parent reads end of file.
@@ -320,54 +359,23 @@ Result<void> launch_detached(const std::filesystem::path& program, const std::ve
     pid_t grandchild = ::fork();
     if (grandchild < 0) report_and_exit(report[1], errno);
     if (grandchild > 0) ::_exit(0);
-    // The new program starts with default signal handling and no blocked
-    // signals, and sees only the standard descriptors of ours.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execve(argv[0], argv.data(), envp.data());
-    report_and_exit(report[1], errno);
+    call.exec(report[1]);
   }
 
   ::close(report[1]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  int error = 0;
-  ssize_t n;
-  do {
-    n = ::read(report[0], &error, sizeof error);
-  } while (n < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (n == 0) return {};
-  return fail(std::strerror(n == sizeof error ? error : EIO));
+  if (int error = exec_report(report[0]); error != 0) return fail(std::strerror(error));
+  return {};
 }
 
 Result<ProgramEnd> run_and_wait(const std::filesystem::path& program, const std::vector<std::string>& args,
                                 ProgramOutput wanted) {
   constexpr std::size_t max_output = 64 * 1024;
   const bool read_output = wanted == ProgramOutput::read;
-  std::vector<std::string> strings;
-  strings.reserve(args.size() + 1);
-  strings.push_back(program.string());
-  strings.insert(strings.end(), args.begin(), args.end());
-  for (const std::string& s : strings) {
-    if (s.find('\0') != std::string::npos) return fail(std::strerror(EINVAL));
-  }
-  if (strings[0].empty()) return fail(std::strerror(ENOENT));
-  std::vector<char*> argv;
-  argv.reserve(strings.size() + 1);
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = launch_environment();
-  std::vector<char*> envp;
-  envp.reserve(environment.size() + 1);
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ExecCall call;
+  if (int error = call.prepare(program, args); error != 0) return fail(std::strerror(error));
 
   int output[2] = {-1, -1};
   int report[2];
@@ -394,15 +402,7 @@ Result<ProgramEnd> run_and_wait(const std::filesystem::path& program, const std:
   if (child == 0) {
     // Only async-signal-safe calls from here to exec.
     if (read_output && ::dup2(output[1], STDOUT_FILENO) < 0) report_and_exit(report[1], errno);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execve(argv[0], argv.data(), envp.data());
-    report_and_exit(report[1], errno);
+    call.exec(report[1]);
   }
   ::close(report[1]);
   ProgramEnd end;
@@ -419,13 +419,7 @@ Result<ProgramEnd> run_and_wait(const std::filesystem::path& program, const std:
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  int error = 0;
-  ssize_t n;
-  do {
-    n = ::read(report[0], &error, sizeof error);
-  } while (n < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (n != 0) return fail(std::strerror(n == sizeof error ? error : EIO));
+  if (int error = exec_report(report[0]); error != 0) return fail(std::strerror(error));
   end.exited = WIFEXITED(status);
   end.status = end.exited ? WEXITSTATUS(status) : 0;
   return end;
