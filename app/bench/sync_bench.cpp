@@ -105,7 +105,10 @@ PullScene pull_scene() {
   return scene;
 }
 
-void BM_PullHundredChecksIntoHundred(benchmark::State& state) {
+// Reads the pulled body and hands it, with a fresh copy of the saved
+// checks, to `apply` (the merge or the replace), then writes the result.
+template <class Apply>
+void pull_into_saved(benchmark::State& state, Apply apply) {
   const auto [here, body] = pull_scene();
   for (auto _ : state) {
     state.PauseTiming();
@@ -113,27 +116,25 @@ void BM_PullHundredChecksIntoHundred(benchmark::State& state) {
     state.ResumeTiming();
     auto list = account::read_checks_body(body);
     if (!list) state.SkipWithError("the body did not read");
-    // 100 saved and 50 new: more than 100 together, so nothing is added,
-    // but every pulled entry is compared with every saved one.
-    bool merged = account::merge_pulled_checks(store, std::move(*list));
-    benchmark::DoNotOptimize(merged);
+    apply(store, std::move(*list));
     benchmark::DoNotOptimize(account::checks_body(store));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
+
+void BM_PullHundredChecksIntoHundred(benchmark::State& state) {
+  // 100 saved and 50 new: more than 100 together, so nothing is added, but
+  // every pulled entry is compared with every saved one.
+  pull_into_saved(state, [](price::PriceHistory& store, auto&& list) {
+    benchmark::DoNotOptimize(account::merge_pulled_checks(store, std::move(list)));
+  });
+}
 BENCHMARK(BM_PullHundredChecksIntoHundred)->Unit(benchmark::kMicrosecond);
 
 void BM_ReplaceHundredChecks(benchmark::State& state) {
-  const auto [here, body] = pull_scene();
-  for (auto _ : state) {
-    state.PauseTiming();
-    price::PriceHistory store = here;
-    state.ResumeTiming();
-    auto list = account::read_checks_body(body);
-    if (!list) state.SkipWithError("the body did not read");
-    account::replace_with_pulled_checks(store, std::move(*list));
-    benchmark::DoNotOptimize(account::checks_body(store));
-  }
+  pull_into_saved(state, [](price::PriceHistory& store, auto&& list) {
+    account::replace_with_pulled_checks(store, std::move(list));
+  });
 }
 BENCHMARK(BM_ReplaceHundredChecks)->Unit(benchmark::kMicrosecond);
 
