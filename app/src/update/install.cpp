@@ -6,7 +6,6 @@
 
 #include "platform/self_install.h"
 #include "shell/quit_steps.h"
-#include "update/signature.h"
 #include "update/update_setup.h"
 #include "update/updater_config.h"
 #include "base/store_file.h"
@@ -125,10 +124,7 @@ Result<void> install_ready(Shared& shared, ShellServices& shell, const InstallSy
   });
   if (!download) return fail("nothing downloaded");
   if (part.copy == CopyKind::other) return fail("this copy can't update itself");
-  auto key = read_public_key(part.updater->pubkey);
-  if (!key) return fail("the update key is unusable: " + key.error());
-  const Version* required = part.updater->require_signed_version ? &download->release.version : nullptr;
-  if (auto checked = verify_release(download->bytes, download->release.signature, *key, required); !checked) {
+  if (auto checked = verify_download(*part.updater, download->release, download->bytes); !checked) {
     return fail("the signature no longer holds: " + checked.error());
   }
   // Kept before anything is started: the install ends this process without

@@ -2,6 +2,7 @@
 
 #include "net/http_client.h"
 #include "shell/version.h"
+#include "update/signature.h"
 #include "update/updater_config.h"
 #include "update/version.h"
 
@@ -101,6 +102,17 @@ Result<std::string> fetch_release_file(const std::string& url, const DownloadLim
   if (!answer) return fail(std::string(http_error_kind_name(answer.error_kind())) + ": " + answer.error());
   if (!is_success(answer->status)) return fail("the file's host answered " + std::to_string(answer->status));
   return std::move(answer->body);
+}
+
+Result<void> verify_download(const update::UpdaterEntry& entry, const update::Release& release,
+                             std::string_view bytes) {
+  auto key = update::read_public_key(entry.pubkey);
+  if (!key) return fail("the update key is unusable: " + key.error());
+  const update::Version* required = entry.require_signed_version ? &release.version : nullptr;
+  if (auto checked = update::verify_release(bytes, release.signature, *key, required); !checked) {
+    return fail("the download is not signed with the update key: " + checked.error());
+  }
+  return {};
 }
 
 }  // namespace brindlet

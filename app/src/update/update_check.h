@@ -73,4 +73,10 @@ Result<std::string> fetch_release_file(const std::string& url, const DownloadLim
                                        const std::function<void(double)>& progress,
                                        const std::atomic<bool>* stop);
 
+// Checks the release's bytes against its signature with the entry's key
+// and, when the entry requires it, the version the signature names. Fails
+// with a text for the log.
+Result<void> verify_download(const update::UpdaterEntry& entry, const update::Release& release,
+                             std::string_view bytes);
+
 }  // namespace brindlet

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/json.h"
-#include "update/signature.h"
 
 namespace brindlet {
 
@@ -61,15 +60,8 @@ CommandAnswer download_update(Shared& shared, EventSender& events, const UpdateL
     log_line("the download failed", bytes.error());
     return CommandAnswer::error(std::string(kUpdateFailedText));
   }
-  auto key = update::read_public_key(entry.pubkey);
-  if (!key) {
-    log_line("the update key is unusable", key.error());
-    return CommandAnswer::error(std::string(kUpdateFailedText));
-  }
-  auto verified =
-      update::verify_release(*bytes, release.signature, *key, entry.require_signed_version ? &release.version : nullptr);
-  if (!verified) {
-    log_line("the download is not signed with the update key", verified.error());
+  if (auto verified = verify_download(entry, release, *bytes); !verified) {
+    log_line("the download was refused", verified.error());
     return CommandAnswer::error(std::string(kUpdateFailedText));
   }
   update::Downloaded downloaded{std::move(release), std::move(*bytes)};
