@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Keeps the source layout: each subsystem folder includes only itself and the
 # folders before it in its library's order, the core includes nothing of the
-# application, the platform bodies are included only by platform bodies, and
-# system headers of the desktop and of the operating system stay in the
-# application's platform bodies (app/src/platform/linux, later win32), and
+# application, the platform bodies are included only by platform bodies and
+# the desktop shell, system headers of the desktop and of the operating
+# system stay in the application's platform bodies (app/src/platform/linux,
+# later win32) and the desktop shell's windows (app/src/desktop/gtk), and
 # the neutral platform headers and portable platform code name no operating
 # system. Prints every offending line and fails when there is one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 # Lowest first: a folder may include its own headers and those of the
-# folders listed before it. The core lies below the whole application; the
-# platform's bodies (platform/linux, later platform/win32) above it.
+# folders listed before it. The core lies below the whole application. The
+# platform's bodies (platform/linux, later platform/win32) stand with the
+# neutral platform at the bottom of the application; the desktop shell
+# (desktop/, with the windows of each system below it, as desktop/gtk) at
+# its top, where it hosts the program and picks the bodies it runs on.
 core_order=(base game rules screen settings helper recap overlay item trade market account builds update)
-app_order=(platform shell net settings helper overlay recap trade market account builds update program)
+app_order=(platform shell net settings helper overlay recap trade market account builds update program desktop)
+
+# The headers above their folder that a folder may still include: the
+# platform names the program (its autostart entry) from the shell's plain
+# record of the program's identity, which holds no code.
+may_include_above=(platform:shell/version.h)
 
 # The headers of the desktop and of the operating system: X11 and its
 # extensions, GTK, GDK, GLib, WebKit, the tray, PulseAudio, evdev, libsecret,
@@ -41,7 +50,8 @@ index_of() {
 # lowest first. An include is looked up in this root: the same folder names
 # stand in the core and in the application (the core's helper/ and the
 # app's helper/), and a header the root does not hold belongs to a library
-# below it. The platform bodies' folders are the top and are not checked.
+# below it. A platform's bodies are checked as the platform folder they
+# stand in.
 check_order() {
   local root=$1
   shift
@@ -49,7 +59,8 @@ check_order() {
   local file folder own inc inc_folder theirs
   while IFS= read -r file; do
     folder=${file#"$root"/}
-    case "$folder" in platform/linux/*|platform/win32/*) continue ;; esac
+    picks_bodies=0
+    case "$folder" in platform/linux/*|platform/win32/*|desktop/*) picks_bodies=1 ;; esac
     folder=${folder%%/*}
     own=$(index_of "$folder" "${order[@]}")
     if [[ $own -lt 0 ]]; then
@@ -60,14 +71,16 @@ check_order() {
       inc=$(sed -E 's/^[0-9]+:#include "([^"]+)".*/\1/' <<<"$line")
       case "$inc" in
         platform/linux/*|platform/win32/*)
-          report "$file:${line%%:*}: the body of a platform is included outside the platform bodies: ${line#*:}"
+          if [[ $picks_bodies -eq 0 ]]; then
+            report "$file:${line%%:*}: the body of a platform is included outside the platform bodies: ${line#*:}"
+          fi
           continue ;;
       esac
       [[ -e "$root/$inc" ]] || continue
       inc_folder=${inc%%/*}
       theirs=$(index_of "$inc_folder" "${order[@]}")
       [[ $theirs -lt 0 ]] && continue
-      if [[ $theirs -gt $own ]]; then
+      if [[ $theirs -gt $own && $(index_of "$folder:$inc" "${may_include_above[@]}") -lt 0 ]]; then
         report "$file:${line%%:*}: $folder includes $inc_folder, which stands above it: ${line#*:}"
       fi
     done < <(grep -nE '^#include "[^/"]+/' "$file")
@@ -86,10 +99,11 @@ while IFS= read -r line; do
   fi
 done < <(grep -rnE '^#include "[^"]+"' core/src)
 
-# System headers only in the application's platform bodies.
+# System headers only in the application's platform bodies and the desktop
+# shell's windows.
 while IFS= read -r hit; do
   case "$hit" in
-    app/src/platform/linux/*|app/src/platform/win32/*) ;;
+    app/src/platform/linux/*|app/src/platform/win32/*|app/src/desktop/gtk/*) ;;
     *) report "$hit" ;;
   esac
 done < <(grep -rnE "$system_headers" core/src app/src)

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/paste.h"
+#include "helper/paste.h"
 #include "trade/price_commands.h"
 #include "trade/trade_links.h"
 #include "trade/trade_worker.h"

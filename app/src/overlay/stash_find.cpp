@@ -14,7 +14,7 @@
 #include "overlay/stash_commands.h"
 #include "overlay/stash_store.h"
 #include "platform/game_input.h"
-#include "platform/paste.h"
+#include "helper/paste.h"
 
 namespace brindlet {
 

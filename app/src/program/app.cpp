@@ -14,7 +14,7 @@
 #include "overlay/notes_store.h"
 #include "overlay/stash_store.h"
 #include "recap/game_log.h"
-#include "platform/paste.h"
+#include "helper/paste.h"
 #include "platform/paths.h"
 #include "platform/autostart.h"
 #include "platform/credentials.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/paste.h"
+#include "helper/paste.h"
 #include "trade/check_list.h"
 #include "trade/price_window.h"
 #include "trade/price_window_steps.h"

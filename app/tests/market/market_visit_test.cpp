@@ -14,7 +14,7 @@
 
 #include "platform/desktop.h"
 #include "platform/desktop_open.h"
-#include "platform/paste.h"
+#include "helper/paste.h"
 #include "program/command_table.h"
 #include "support/command_call.h"
 #include "support/fake_platform.h"

@@ -3,7 +3,7 @@
 #include "overlay/stash_find.h"
 #include "overlay/stash_text.h"
 #include "platform/game_input.h"
-#include "platform/paste.h"
+#include "helper/paste.h"
 #include "shell/task_pool.h"
 #include "support/command_call.h"
 #include "support/fake_platform.h"

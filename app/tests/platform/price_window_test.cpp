@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/desktop_parts.h"
-#include "platform/linux/gtk_shell.h"
+#include "desktop/gtk/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "support/program_home.h"
 #include "support/standin_game.h"

@@ -11,7 +11,7 @@
 #include "platform/linux/texts.h"
 #include "platform/game_window.h"
 #include "helper/overlay_focus.h"
-#include "platform/paste.h"
+#include "helper/paste.h"
 #include "platform/linux/x11_platform.h"
 #include "support/standin_game.h"
 #include "support/x_session.h"

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/paste.h"
+#include "helper/paste.h"
 #include "program/command_table.h"
 #include "support/command_call.h"
 #include "support/fake_platform.h"

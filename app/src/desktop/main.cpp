@@ -4,8 +4,8 @@
 
 #include "program/app.h"
 #include "platform/linux/desktop_parts.h"
-#include "platform/linux/gtk_shell.h"
-#include "platform/linux/headless_shell.h"
+#include "desktop/gtk/gtk_shell.h"
+#include "desktop/headless_shell.h"
 #include "platform/linux/leak_suppressions.h"
 #include "settings/waiter.h"
 

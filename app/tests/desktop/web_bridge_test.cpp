@@ -15,7 +15,7 @@
 #include "program/command_table.h"
 #include "shell/version.h"
 #include "support/fake_shell.h"
-#include "platform/linux/web_pages.h"
+#include "desktop/gtk/web_pages.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
 

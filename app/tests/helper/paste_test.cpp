@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/paste.h"
+#include "helper/paste.h"
 #include "support/fake_platform.h"
 
 #include <future>

@@ -1,4 +1,4 @@
-#include "platform/linux/app_icon.h"
+#include "desktop/gtk/app_icon.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/linux/gtk_shell.h"
+#include "desktop/gtk/gtk_shell.h"
 // The program's headers before the X headers, whose macros (Status, None)
 // would take names in them.
 #include "helper/auto_status.h"
@@ -16,7 +16,7 @@
 #include <future>
 #include <limits>
 
-#include "platform/linux/app_icon.h"
+#include "desktop/gtk/app_icon.h"
 #include "platform/capture_exclusion.h"
 #include "platform/processes.h"
 #include "platform/single_instance.h"

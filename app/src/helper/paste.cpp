@@ -1,4 +1,4 @@
-#include "platform/paste.h"
+#include "helper/paste.h"
 
 #include <system_error>
 #include <thread>

@@ -21,7 +21,7 @@
 #include "program/app.h"
 #include "helper/overlay_focus.h"
 #include "overlay/overlay_window.h"
-#include "platform/linux/web_pages.h"
+#include "desktop/gtk/web_pages.h"
 #include "shell/window_placement.h"
 #include "shell/window_records.h"
 #include "trade/price_window.h"

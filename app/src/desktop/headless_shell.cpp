@@ -1,4 +1,4 @@
-#include "platform/linux/headless_shell.h"
+#include "desktop/headless_shell.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/pasted_pictures.h"
+#include "desktop/gtk/pasted_pictures.h"
 
 #include <gdk/gdkkeysyms.h>
 

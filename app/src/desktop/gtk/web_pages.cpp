@@ -1,4 +1,4 @@
-#include "platform/linux/web_pages.h"
+#include "desktop/gtk/web_pages.h"
 
 #include <libsoup/soup.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/linux/pasted_pictures.h"
+#include "desktop/gtk/pasted_pictures.h"
 #include "shell/assets.h"
 #include "shell/page_bridge.h"
 
