@@ -11,6 +11,44 @@ bash tools/setup-page-tests.sh
 
 # The source layout: folder order and where system headers may be.
 bash tools/check-layout.sh
+# The check must see a wrong include: each case adds one include to a small
+# tree of empty files and expects the check on that tree to pass or fail.
+layout_files=(core/src/base/file_calls.h core/src/base/text.h core/src/game/window.h app/src/platform/game.h
+  app/src/platform/linux/body.h app/src/platform/linux/body.cpp app/src/shell/version.h app/src/shell/commands.h
+  app/src/helper/paste.h app/src/program/app.h app/src/desktop/main.cpp app/src/desktop/gtk/gtk_shell.h)
+layout_cases=(
+  'pass app/src/platform/linux/body.cpp "shell/version.h"'
+  'fail app/src/platform/linux/body.cpp "shell/commands.h"'
+  'fail app/src/platform/linux/body.cpp "program/app.h"'
+  'fail app/src/platform/game.h "helper/paste.h"'
+  'fail app/src/platform/game.h "platform/linux/body.h"'
+  'fail app/src/helper/paste.h "platform/linux/body.h"'
+  'fail app/src/program/app.h "desktop/gtk/gtk_shell.h"'
+  'pass app/src/desktop/main.cpp "desktop/gtk/gtk_shell.h"'
+  'pass app/src/desktop/main.cpp "platform/linux/body.h"'
+  'pass app/src/desktop/gtk/gtk_shell.h "program/app.h"'
+  'pass app/src/desktop/gtk/gtk_shell.h <gtk/gtk.h>'
+  'fail app/src/desktop/main.cpp <unistd.h>'
+  'fail core/src/base/text.h "game/window.h"'
+  'fail core/src/base/text.h "program/app.h"'
+)
+for layout_case in "${layout_cases[@]}"; do
+  read -r expected file include <<<"$layout_case"
+  tree=$(mktemp -d)
+  for part in tools/check-layout.sh "${layout_files[@]}"; do
+    mkdir -p "$tree/$(dirname "$part")"
+    touch "$tree/$part"
+  done
+  cp tools/check-layout.sh "$tree/tools/"
+  echo "#include $include" >>"$tree/$file"
+  got=fail
+  bash "$tree/tools/check-layout.sh" >/dev/null 2>&1 && got=pass
+  rm -rf "$tree"
+  if [[ $got != "$expected" ]]; then
+    echo "the layout check gave $got, not $expected, for #include $include in $file" >&2
+    exit 1
+  fi
+done
 
 jobs=$(nproc)
 
