@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "platform/this_copy.h"
+#include "update/this_copy.h"
 #include "update/update_part.h"
 
 namespace brindlet {

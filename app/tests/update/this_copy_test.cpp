@@ -1,7 +1,7 @@
 // Which kind of copy runs, told from real files in a test folder and a
 // stand-in answer of the package database; and the "run and wait" call the
 // package question and the installer go through, with real programs.
-#include "platform/this_copy.h"
+#include "update/this_copy.h"
 
 #include <gtest/gtest.h>
 
