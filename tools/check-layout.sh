@@ -56,7 +56,7 @@ check_order() {
   local root=$1
   shift
   local order=("$@")
-  local file folder own inc inc_folder theirs
+  local file folder own inc inc_folder theirs picks_bodies
   while IFS= read -r file; do
     folder=${file#"$root"/}
     picks_bodies=0
