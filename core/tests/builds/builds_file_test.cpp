@@ -107,6 +107,25 @@ TEST(BuildsFile, AFailedSaveLeavesBuildsJsonAsItWas) {
   }
 }
 
+// builds.json is read and written under one bound: a document over it is
+// never written, and a file over it is left unread at start.
+TEST(BuildsFile, ADocumentOverTheBoundIsNeitherWrittenNorRead) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "builds.json";
+  const std::string before = write_builds(one_build(1, "before"));
+  write_file(file, before);
+  const Builds huge = one_build(2, std::string(kBuildsFileBytes, 'n'));
+  std::optional<Error> refused = save_builds(file, huge);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, std::errc::file_too_large);
+  EXPECT_EQ(file_bytes(file), before);
+
+  write_file(file, write_builds(huge));
+  BuildsStore store = load_builds(dir.path());
+  EXPECT_FALSE(store.file);
+  EXPECT_TRUE(store.document.all.empty());
+}
+
 // Once the new builds.json is renamed into place it is the truth, even when
 // its folder cannot be flushed after (a folder its user may not read).
 TEST(BuildsFile, ASaveWhoseFolderCannotBeFlushedIsDone) {
