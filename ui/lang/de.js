@@ -815,6 +815,8 @@ Object.assign(WORDS, {
 "Screen checks per second must be {0} to {1}.": "Bildschirmprüfungen pro Sekunde müssen zwischen {0} und {1} liegen.",
 "Two triggers got mixed up. Delete the newest one and add it again.": "Zwei Auslöser sind durcheinandergeraten. Lösche den neuesten und füge ihn neu hinzu.",
 "Pick a key for {0}.": "Wähle eine Taste für {0}.",
+"You can keep at most {0} triggers. Delete some, then try again.": "Du kannst höchstens {0} Auslöser behalten. Lösche einige und versuche es erneut.",
+"Your settings are too large to save. Delete some triggers, then try again.": "Deine Einstellungen sind zu groß zum Speichern. Lösche einige Auslöser und versuche es erneut.",
 "The area of {0} is outside the game. Draw it again.": "Der Bereich von {0} liegt außerhalb des Spiels. Zeichne ihn neu.",
 "Some of what you set on your other PC can't be used here. {0}": "Manches, was du auf deinem anderen PC eingestellt hast, geht hier nicht. {0}",
 "Nothing here": "Hier ist nichts",

@@ -815,6 +815,8 @@ Object.assign(WORDS, {
 "Screen checks per second must be {0} to {1}.": "Las comprobaciones de pantalla por segundo deben estar entre {0} y {1}.",
 "Two triggers got mixed up. Delete the newest one and add it again.": "Se han mezclado dos activadores. Borra el más reciente y vuelve a añadirlo.",
 "Pick a key for {0}.": "Elige una tecla para {0}.",
+"You can keep at most {0} triggers. Delete some, then try again.": "Puedes tener como máximo {0} activadores. Borra algunos y vuelve a intentarlo.",
+"Your settings are too large to save. Delete some triggers, then try again.": "Tus ajustes son demasiado grandes para guardarlos. Borra algunos activadores y vuelve a intentarlo.",
 "The area of {0} is outside the game. Draw it again.": "El área de {0} queda fuera del juego. Vuelve a dibujarla.",
 "Some of what you set on your other PC can't be used here. {0}": "Parte de lo que configuraste en tu otro PC no se puede usar aquí. {0}",
 "Nothing here": "Aquí no hay nada",

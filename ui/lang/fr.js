@@ -815,6 +815,8 @@ Object.assign(WORDS, {
 "Screen checks per second must be {0} to {1}.": "Les analyses d'écran par seconde doivent être comprises entre {0} et {1}.",
 "Two triggers got mixed up. Delete the newest one and add it again.": "Deux déclencheurs se sont mélangés. Supprimez le plus récent et ajoutez-le à nouveau.",
 "Pick a key for {0}.": "Choisissez une touche pour {0}.",
+"You can keep at most {0} triggers. Delete some, then try again.": "Tu peux garder au plus {0} déclencheurs. Supprimes-en quelques-uns, puis réessaie.",
+"Your settings are too large to save. Delete some triggers, then try again.": "Tes réglages sont trop volumineux pour être enregistrés. Supprime quelques déclencheurs, puis réessaie.",
 "The area of {0} is outside the game. Draw it again.": "La zone de {0} sort du jeu. Tracez-la à nouveau.",
 "Some of what you set on your other PC can't be used here. {0}": "Une partie de vos réglages de l'autre PC ne peut pas servir ici. {0}",
 "Nothing here": "Rien ici",

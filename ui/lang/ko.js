@@ -815,6 +815,8 @@ Object.assign(WORDS, {
 "Screen checks per second must be {0} to {1}.": "초당 화면 확인 횟수는 {0}~{1}이어야 합니다.",
 "Two triggers got mixed up. Delete the newest one and add it again.": "트리거 두 개가 섞였습니다. 가장 새 것을 지우고 다시 추가하세요.",
 "Pick a key for {0}.": "{0}에 쓸 키를 고르세요.",
+"You can keep at most {0} triggers. Delete some, then try again.": "트리거는 최대 {0}개까지 둘 수 있습니다. 일부를 지우고 다시 시도하세요.",
+"Your settings are too large to save. Delete some triggers, then try again.": "설정이 너무 커서 저장할 수 없습니다. 트리거를 일부 지우고 다시 시도하세요.",
 "The area of {0} is outside the game. Draw it again.": "{0} 영역이 게임 밖에 있습니다. 다시 그리세요.",
 "Some of what you set on your other PC can't be used here. {0}": "다른 PC에서 설정한 것 중 일부는 여기서 쓸 수 없습니다. {0}",
 "Nothing here": "여기에는 아무것도 없습니다",

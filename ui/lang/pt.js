@@ -815,6 +815,8 @@ Object.assign(WORDS, {
 "Screen checks per second must be {0} to {1}.": "As verificações de tela por segundo devem ser de {0} a {1}.",
 "Two triggers got mixed up. Delete the newest one and add it again.": "Dois gatilhos se misturaram. Apague o mais novo e adicione de novo.",
 "Pick a key for {0}.": "Escolha uma tecla para {0}.",
+"You can keep at most {0} triggers. Delete some, then try again.": "Você pode manter no máximo {0} gatilhos. Apague alguns e tente de novo.",
+"Your settings are too large to save. Delete some triggers, then try again.": "Suas configurações são grandes demais para salvar. Apague alguns gatilhos e tente de novo.",
 "The area of {0} is outside the game. Draw it again.": "A área de {0} está fora do jogo. Desenhe de novo.",
 "Some of what you set on your other PC can't be used here. {0}": "Parte do que você configurou no outro PC não pode ser usada aqui. {0}",
 "Nothing here": "Nada aqui",

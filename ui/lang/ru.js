@@ -815,6 +815,8 @@ Object.assign(WORDS, {
 "Screen checks per second must be {0} to {1}.": "Проверок экрана в секунду должно быть от {0} до {1}.",
 "Two triggers got mixed up. Delete the newest one and add it again.": "Два триггера перепутались. Удалите самый новый и добавьте его снова.",
 "Pick a key for {0}.": "Выберите клавишу для «{0}».",
+"You can keep at most {0} triggers. Delete some, then try again.": "Можно хранить не больше {0} триггеров. Удалите часть и попробуйте снова.",
+"Your settings are too large to save. Delete some triggers, then try again.": "Настройки слишком велики для сохранения. Удалите часть триггеров и попробуйте снова.",
 "The area of {0} is outside the game. Draw it again.": "Область «{0}» выходит за пределы игры. Нарисуйте её заново.",
 "Some of what you set on your other PC can't be used here. {0}": "Часть настроек с другого ПК здесь не работает. {0}",
 "Nothing here": "Здесь ничего нет",

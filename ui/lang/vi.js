@@ -815,6 +815,8 @@ Object.assign(WORDS, {
 "Screen checks per second must be {0} to {1}.": "Số lần kiểm tra màn hình mỗi giây phải từ {0} đến {1}.",
 "Two triggers got mixed up. Delete the newest one and add it again.": "Hai kích hoạt bị lẫn vào nhau. Hãy xóa cái mới nhất và thêm lại.",
 "Pick a key for {0}.": "Hãy chọn phím cho {0}.",
+"You can keep at most {0} triggers. Delete some, then try again.": "Bạn chỉ giữ được tối đa {0} trình kích hoạt. Hãy xóa bớt rồi thử lại.",
+"Your settings are too large to save. Delete some triggers, then try again.": "Cài đặt quá lớn để lưu. Hãy xóa bớt trình kích hoạt rồi thử lại.",
 "The area of {0} is outside the game. Draw it again.": "Vùng của {0} nằm ngoài game. Hãy vẽ lại.",
 "Some of what you set on your other PC can't be used here. {0}": "Một số thiết lập từ máy kia không dùng được ở đây. {0}",
 "Nothing here": "Không có gì ở đây",

@@ -815,6 +815,8 @@ Object.assign(WORDS, {
 "Screen checks per second must be {0} to {1}.": "每秒屏幕检查次数必须在 {0} 到 {1} 之间。",
 "Two triggers got mixed up. Delete the newest one and add it again.": "两个触发器混在一起了。请删除最新的那个，然后重新添加。",
 "Pick a key for {0}.": "请为{0}选择一个按键。",
+"You can keep at most {0} triggers. Delete some, then try again.": "最多只能保留 {0} 个触发器。请删除一些后重试。",
+"Your settings are too large to save. Delete some triggers, then try again.": "设置太大，无法保存。请删除一些触发器后重试。",
 "The area of {0} is outside the game. Draw it again.": "{0}的区域在游戏之外。请重新绘制。",
 "Some of what you set on your other PC can't be used here. {0}": "你在另一台电脑上的部分设置无法在这里使用。{0}",
 "Nothing here": "这里什么都没有",
