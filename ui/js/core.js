@@ -42,6 +42,8 @@ const SOUNDS = [
 // Pointer button number to key code; the primary button cannot be taken.
 const MOUSE_KEYS = { 1: 0x04, 2: 0x02, 3: 0x05, 4: 0x06 };
 const MODIFIERS = ['Control', 'Alt', 'Shift', 'Meta', 'AltGraph'];
+// The most rules a settings record keeps; the backend refuses more.
+const MOST_RULES = 200;
 const SHIFT_BIT = 0x100;
 const CTRL_BIT = 0x200;
 const ALT_BIT = 0x400;
@@ -128,6 +130,13 @@ async function learnKeys(rules) {
     }
     App.keys[vk] = name;
   }
+}
+
+// Whether one more rule may be kept; says why not when it may not.
+function roomForRule() {
+  if (App.cfg.rules.length < MOST_RULES) return true;
+  toast(tr('You can keep at most {0} triggers. Delete some, then try again.', MOST_RULES), true);
+  return false;
 }
 
 function keyName(rule) {

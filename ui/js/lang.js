@@ -115,7 +115,7 @@ function told(e) {
   function messageShapes() {
     const starts = [
       'Some of what', 'Pick a key for', 'The area of', 'Screen checks per second must',
-      "{0} can't be used", '{0} is already used', '{0} already {1}',
+      "{0} can't be used", '{0} is already used', '{0} already {1}', 'You can keep at most',
     ];
     const literal = (t) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
     return Object.keys(WORDS)

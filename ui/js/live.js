@@ -70,6 +70,7 @@ function saved(rule) {
 
 function touchRule(trigger, rule) {
   if (!saved(rule)) {
+    if (!roomForRule()) return;
     const taken = (id) => App.cfg.rules.some((r) => r.id === id);
     let id = trigger.id;
     for (let n = 2; taken(id); n++) id = trigger.id + '-' + n;

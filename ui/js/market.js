@@ -869,12 +869,19 @@ const marketTab = (() => {
   // listings it loaded can take it.
   const end = el('div', { class: 'end', tabindex: '-1' });
 
+  const LOADS_MORE = [
+    (n) => tr('Loads more in {0} s.', n),
+    (n) => tr('Loads more in {0} min.', n),
+    (n) => tr('Loads more in {0} h.', n),
+    (n) => tr('Loads more in {0} d.', n),
+  ];
+
   function secondsLeft() {
     return Math.max(1, Math.ceil((Number(view.until) - Date.now()) / 1000));
   }
 
   function countdown() {
-    return view.adding ? tr('Loads more in {0} s.', secondsLeft()) : tr('Searches again in {0} s.', secondsLeft());
+    return waitWords(secondsLeft(), view.adding ? LOADS_MORE : SEARCHES_AGAIN);
   }
 
   function listedText(total) {

@@ -104,6 +104,13 @@ function picture(image) {
   return coin(typeof image === 'string' && image.startsWith(IMAGE_ORIGIN) ? image : undefined);
 }
 
+const WAITS = [
+  (n) => tr('Waits {0} s', n),
+  (n) => tr('Waits {0} min', n),
+  (n) => tr('Waits {0} h', n),
+  (n) => tr('Waits {0} d', n),
+];
+
 function seconds(until) {
   return Math.max(1, Math.ceil((until - Date.now()) / 1000));
 }
@@ -317,7 +324,7 @@ function fit(height) {
 // --- Rail ---
 
 function tileCost(check) {
-  if (check.state === 'limited') return el('span', { class: 'cost warn' }, tr('Waits {0} s', seconds(check.until)));
+  if (check.state === 'limited') return el('span', { class: 'cost warn' }, waitWords(seconds(check.until), WAITS));
   if (check.state === 'stack') {
     const price = paidIn(check);
     if (!price) return el('span', { class: 'cost quiet' });
@@ -558,10 +565,10 @@ function countDown() {
   const tick = () => {
     for (const check of limited) {
       const tile = tiles.get(check.id);
-      if (tile && tile.cost) setText(tile.cost, tr('Waits {0} s', seconds(check.until)));
+      if (tile && tile.cost) setText(tile.cost, waitWords(seconds(check.until), WAITS));
       if (check.id === shownId && card.classList.contains('open')) {
         const line = $('summary').querySelector('.line');
-        if (line) setText(line, tr('Searches again in {0} s.', seconds(check.until)));
+        if (line) setText(line, waitWords(seconds(check.until), SEARCHES_AGAIN));
       }
     }
   };

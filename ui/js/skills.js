@@ -94,6 +94,7 @@ const skillBar = (() => {
 
   function watch(slot, on) {
     const r = ruleOf(slot);
+    if (on && !App.cfg.rules.includes(r) && !roomForRule()) return;
     spares[slot] = r;
     App.cfg.rules = App.cfg.rules.filter((x) => x !== r);
     if (on) App.cfg.rules.push(r);

@@ -111,6 +111,26 @@ function age(time) {
   return tr('{0} mo', Math.round(minutes / 43200));
 }
 
+// A wait of `seconds` in the unit a player reads it in: seconds up to two
+// minutes, minutes up to two hours, hours up to two days, then days, always
+// rounded up. `say` gives the sentence of each unit in that order.
+function waitWords(seconds, say) {
+  const steps = [
+    [2 * 86400, 86400, 3],
+    [2 * 3600, 3600, 2],
+    [120, 60, 1],
+  ];
+  for (const [from, unit, at] of steps) if (seconds >= from) return say[at](Math.ceil(seconds / unit));
+  return say[0](seconds);
+}
+
+const SEARCHES_AGAIN = [
+  (n) => tr('Searches again in {0} s.', n),
+  (n) => tr('Searches again in {0} min.', n),
+  (n) => tr('Searches again in {0} h.', n),
+  (n) => tr('Searches again in {0} d.', n),
+];
+
 function money(price, currencies) {
   const known = currencies ? currencies[price.currency] : undefined;
   const name = known ? String(known.name).replace(/ Orb$/, '').replace(/^Orb of /, '') : price.currency;

@@ -1,11 +1,12 @@
-// The wait for the browser's return to the sign-in's callback address: one
-// connection at a time, each answered with a small page, until the
+// The wait for the browser's return to the sign-in's callback address: all
+// connections at once, each answered with a small page, until the
 // callback of this attempt comes, the player stops, the program quits or
 // the time is up.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ namespace brindlet {
 // How often the wait looks at the stop flags and the deadline while no
 // browser is connected.
 inline constexpr std::chrono::milliseconds kCallbackPollWait{100};
+
+// The most connections waited on at once; a newer one takes the place of
+// the oldest, which is answered "not here".
+inline constexpr std::size_t kCallbackPendingMost = 64;
 
 enum class CallbackEnd {
   code,       // the callback brought a code
@@ -36,7 +41,7 @@ struct CallbackResult {
 struct CallbackWait {
   std::string_view state;
   std::chrono::steady_clock::time_point deadline;
-  std::chrono::milliseconds connection_wait{2000};  // read/write time-outs and read deadline of one connection
+  std::chrono::milliseconds connection_wait{2000};  // one connection's time to send its request; write time-out
   AccountClock& clock;
   const std::atomic<bool>& stop;
   const std::atomic<bool>& quitting;
@@ -44,11 +49,11 @@ struct CallbackWait {
   std::function<std::string(const std::string&)> shown;
 };
 
+// Waits for the callback: every connection accepted is waited on together
+// with the others, each given `connection_wait` from its accepting to send
+// its whole request, and each answered with its page and closed once its
+// request is read, it fails or its time is up.
 CallbackResult wait_for_callback(LoopbackListener& listener, const CallbackWait& wait);
-
-// Reads one request from the connection and answers it; the connection is
-// not used after this.
-account::CallbackReading answer_callback(LoopbackConnection& connection, const CallbackWait& wait);
 
 // Writes one whole page: the header, then the body if the header went out.
 // Write failures are dropped.

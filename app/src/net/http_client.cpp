@@ -293,6 +293,11 @@ struct HopAnswer {
     length = framing_length(method, status, headers);
     watched = limits.on_chunk != nullptr && *limits.on_chunk && !names_redirect(status, headers);
     if (!choose_unpacker()) return false;
+    // A body announced past the limit fails at once, rather than after the
+    // limit's worth of it has come in.
+    if (length && *length > limits.received && !limits.keep_first && !names_redirect(status, headers)) {
+      return too_large(limits.received, " as announced");
+    }
     // A body of known length is given its room once: a large download is
     // then held once instead of regrown and copied as it arrives. A packed
     // one unpacks to a size nobody announced.

@@ -1,5 +1,6 @@
 // A small TCP listener on 127.0.0.1 for the browser's return from the
-// sign-in page: one fixed port, connections taken one at a time.
+// sign-in page: one fixed port, connections accepted one at a time and
+// waited on together.
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace brindlet {
 
@@ -24,6 +26,12 @@ class LoopbackConnection {
   virtual bool write(std::string_view bytes) = 0;
 };
 
+// What a wait on the listener and its connections found ready.
+struct LoopbackReady {
+  bool listener = false;     // a connection waits to be accepted
+  std::vector<bool> readable;  // per connection waited on: a read does not block
+};
+
 class LoopbackListener {
  public:
   virtual ~LoopbackListener() = default;
@@ -33,6 +41,13 @@ class LoopbackListener {
   // Waits at most `wait` for a connection and takes it; nothing when none
   // came or the accept failed.
   virtual std::unique_ptr<LoopbackConnection> accept_within(std::chrono::milliseconds wait) = 0;
+  // Waits at most `wait` until a connection can be accepted or one of
+  // `connections` (each accepted here) has bytes or its end to read; a
+  // connection's readiness holds until it is read. Nothing is ready after a
+  // failed wait, and a failing wait must not spin: it then counts as the
+  // whole wait.
+  virtual LoopbackReady wait_for_any(const std::vector<LoopbackConnection*>& connections,
+                                     std::chrono::milliseconds wait) = 0;
 };
 
 // Listens on 127.0.0.1:`port` (IPv4, backlog 128, the address reusable

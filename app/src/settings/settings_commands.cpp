@@ -27,7 +27,9 @@ void clear_busy(Shared& shared, ShortcutSlot slot) { shared.helper.set_shortcut_
 }  // namespace
 
 std::string save_failure_text(const Error& error) {
-  return std::string(is_not_a_file(error) ? kSettingsNotAFileText : kSaveFailedText);
+  if (is_not_a_file(error)) return std::string(kSettingsNotAFileText);
+  if (error.code == std::errc::file_too_large) return std::string(kSettingsTooLargeText);
+  return std::string(kSaveFailedText);
 }
 
 Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppConfig& old, AppConfig next) {

@@ -24,6 +24,9 @@ inline constexpr std::string_view kStaleRevisionText =
 inline constexpr std::string_view kSaveFailedText =
     "Your changes couldn't be saved. Check that your disk isn't full, then try again.";
 inline constexpr std::string_view kNoSettingsFolderText = "The settings folder can't be found.";
+// A record too large for config.json to be read back at the next start.
+inline constexpr std::string_view kSettingsTooLargeText =
+    "Your settings are too large to save. Delete some triggers, then try again.";
 // A pipe or a device in config.json's place, which saves never replace.
 inline constexpr std::string_view kSettingsNotAFileText =
     "Your changes couldn't be saved: config.json in the settings folder isn't a normal file.";

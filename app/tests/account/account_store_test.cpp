@@ -117,13 +117,13 @@ TEST(AccountStore, AFailedSaveIsDroppedAndLeavesTheFileAsItWas) {
   EXPECT_EQ(file_bytes(blocked / "account.json"), earlier);
 
   // account.json itself a folder with something in it: the rename fails and
-  // the temporary file stays with the new bytes; the next save after the
-  // folder is gone completes.
+  // the temporary file goes with it; the next save after the folder is gone
+  // completes.
   const fs::path held = dir.path() / "held";
   fs::create_directories(held / "account.json" / "inside");
   save_account_file(record, held / "account.json");
   EXPECT_TRUE(fs::is_directory(held / "account.json"));
-  EXPECT_EQ(file_bytes(held / "account.json.tmp"), account::write_account_text(record));
+  EXPECT_FALSE(fs::exists(held / "account.json.tmp"));
   fs::remove_all(held / "account.json");
   save_account_file(record, held / "account.json");
   EXPECT_EQ(read_account_file(held / "account.json"), record);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -321,10 +322,34 @@ TEST_F(ApplyPulled, NothingChangesWhenNoChoiceCanBeApplied) {
     bool settings, triggers;  // which bodies were pulled
     bool unwritable;          // config.json cannot be replaced
     std::string_view problem;
+    std::function<void(Triggers&)> change = {};  // else one key-pressing rule
   } cases[] = {
       {"a key-pressing rule without consent", false, true, false, kConsentText},
       {"config.json cannot be written", true, false, true, kSaveFailedText},
       {"a batch, config.json cannot be written", true, true, true, kSaveFailedText},
+      {"more rules than a record keeps", false, true, false,
+       "You can keep at most 200 triggers. Delete some, then try again.",
+       [](Triggers& t) {
+         const RuleConfig first = t.rules[0];
+         t.rules.clear();
+         for (std::size_t i = 0; i <= kMostRules; ++i) {
+           t.rules.push_back(first);
+           t.rules.back().id = "rule-" + std::to_string(i);
+         }
+       }},
+      {"a chord the rule editor cannot set", false, true, false, "Pick a key for Life.",
+       [](Triggers& t) {
+         t.rules[0].name = "Life";
+         t.rules[0].key = 0x1000 | 'Q';
+       }},
+      {"the left mouse button", false, true, false, "Pick a key for Life.",
+       [](Triggers& t) {
+         t.rules[0].name = "Life";
+         t.rules[0].key = 0x01;
+       }},
+      // Read back, config.json would be over what the program reads.
+      {"a record too large to read back", false, true, false, kSettingsTooLargeText,
+       [](Triggers& t) { t.rules[0].name = std::string(kMaxSettingsBytes, 'n'); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -348,8 +373,12 @@ TEST_F(ApplyPulled, NothingChangesWhenNoChoiceCanBeApplied) {
     }
     if (c.triggers) {
       Triggers pulled = account::triggers_from_config(default_config());
-      pulled.rules[1].mode = RuleMode::both;
-      if (c.unwritable) pulled.rules[1].mode = RuleMode::alert_only, pulled.rules[1].cooldown_ms = 10;
+      if (c.change) {
+        c.change(pulled);
+      } else {
+        pulled.rules[1].mode = RuleMode::both;
+        if (c.unwritable) pulled.rules[1].mode = RuleMode::alert_only, pulled.rules[1].cooldown_ms = 10;
+      }
       items.push_back({*account::push_item(SyncKind::triggers, default_config(), std::nullopt), pulled,
                        std::nullopt, 4, SyncKind::triggers});
     }

@@ -12,12 +12,15 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "account/callback_server.h"
 #include "account/sign_in.h"
 #include "account/sign_in_parts.h"
 #include "platform/desktop_open.h"
@@ -324,6 +327,52 @@ TEST_F(SignInCallback, AConnectionHasTwoSecondsToSendItsRequest) {
   EXPECT_GE(waited, 1900ms);
   EXPECT_LT(waited, 5s);
   rig.shared.account.sign_in_stop = true;
+  ASSERT_TRUE(rig.finish());
+}
+
+// Any local program may open connections to the port and send nothing:
+// they are waited on beside the browser's, never before it.
+TEST_F(SignInCallback, IdleConnectionsDoNotHoldUpTheBrowsersReturn) {
+  SignInRig rig(closed_service());
+  rig.service.host.waits = AccountWaits{};  // two seconds for each connection's request
+  rig.start();
+  const auto opened = opened_address(opener);
+  ASSERT_TRUE(opened);
+  std::vector<std::unique_ptr<Peer>> idle;
+  for (int i = 0; i < 100; ++i) {
+    idle.push_back(std::make_unique<Peer>(opened->port));
+    ASSERT_TRUE(idle.back()->connected()) << i;
+  }
+  // The browser's return comes after all of them.
+  const auto asked_at = std::chrono::steady_clock::now();
+  const std::string answer = ask(opened->port, request_for("/callback?state=" + opened->state + "&error=access_denied"));
+  const auto answered_in = std::chrono::steady_clock::now() - asked_at;
+  EXPECT_EQ(answer, page_bytes(account::CallbackAnswer::not_signed_in));
+  std::cout << "answered behind 100 idle connections in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(answered_in).count() << " ms\n";
+  EXPECT_LT(answered_in, 1000ms);
+  ASSERT_TRUE(rig.finish());
+  EXPECT_EQ(rig.views().back().problem, kSignInStoppedInBrowserText);
+}
+
+// More idle connections than are waited on at once: the oldest make room,
+// answered "not here", and the newest is still read.
+TEST_F(SignInCallback, TheOldestIdleConnectionMakesRoomForANewOne) {
+  SignInRig rig(closed_service());
+  rig.service.host.waits = AccountWaits{};
+  rig.start();
+  const auto opened = opened_address(opener);
+  ASSERT_TRUE(opened);
+  std::vector<std::unique_ptr<Peer>> idle;
+  for (std::size_t i = 0; i < kCallbackPendingMost + 10; ++i) {
+    idle.push_back(std::make_unique<Peer>(opened->port));
+    ASSERT_TRUE(idle.back()->connected()) << i;
+  }
+  const auto asked_at = std::chrono::steady_clock::now();
+  EXPECT_EQ(status_line(idle.front()->answer()), "HTTP/1.1 404 Not Found");
+  EXPECT_LT(std::chrono::steady_clock::now() - asked_at, 1000ms);
+  EXPECT_EQ(ask(opened->port, request_for("/callback?state=" + opened->state + "&error=access_denied")),
+            page_bytes(account::CallbackAnswer::not_signed_in));
   ASSERT_TRUE(rig.finish());
 }
 

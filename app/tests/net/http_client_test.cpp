@@ -1173,6 +1173,35 @@ TEST(HttpClientWire, BodiesMustMatchTheirLengthAndPacking) {
   }
 }
 
+// A length announced past the limit fails with the first bytes, not once
+// the limit's worth has come in (the server here sends five bytes and closes).
+TEST(HttpClientWire, ABodyAnnouncedPastTheLimitFailsAtOnce) {
+  const struct {
+    const char* name;
+    std::uint64_t announced;
+    std::optional<HttpErrorKind> error;
+  } cases[] = {
+      {"one byte past the limit", kMiB + 1, HttpErrorKind::too_large},
+      {"far past the limit", std::uint64_t{1} << 40, HttpErrorKind::too_large},
+      {"the limit exactly, cut short", kMiB, HttpErrorKind::incomplete},
+  };
+  HttpClient client = make_client(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer raw(raw_answer("Content-Length: " + std::to_string(c.announced) + "\r\n", "hello"));
+    ASSERT_GT(raw.port(), 0);
+    HttpRequest request{"GET", raw.url(), {}, ""};
+    request.max_received_bytes = kMiB;
+    request.max_body_bytes = kMiB;
+    const auto result = client.send(request);
+    ASSERT_FALSE(result.ok()) << describe(result);
+    EXPECT_EQ(result.error_kind(), *c.error) << describe(result);
+    if (c.error == HttpErrorKind::too_large) {
+      EXPECT_NE(result.error().find("larger than 1 MiB as announced"), std::string::npos) << result.error();
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 class HttpClientProxyTest : public HttpClientTest {

@@ -148,9 +148,20 @@ std::optional<Error> replace_store(const fs::path& store, std::string_view temp_
   if (!file_status(target, info) && info.kind == FileKind::other) return not_a_file_error(target);
 
   const fs::path temp = temporary_path(target, temp_extension);
-  if (auto error = fill_file(temp, OpenMode::replace, /*flush=*/true, fill)) return error;
-  if (auto error = rename_over(temp, target)) return error;
-  return sync_folder(folder_of(target));
+  // A part-written or refused temporary file only takes space (a full disk
+  // is the usual cause): it goes on every failure before the rename.
+  std::optional<Error> error = fill_file(temp, OpenMode::replace, /*flush=*/true, fill);
+  if (!error) error = rename_over(temp, target);
+  if (error) {
+    // A folder or anything else that is no file of ours keeps its name.
+    FileStatus left;
+    if (!file_status(temp, left) && left.kind == FileKind::regular) (void)remove_file(temp);
+    return error;
+  }
+  // Once renamed, the new bytes are the store: a folder that cannot be
+  // flushed makes the rename less durable, never undone, so the save is done.
+  (void)sync_folder(folder_of(target));
+  return std::nullopt;
 }
 
 // Opens `path` for reading, refusing what is not a regular file; its size

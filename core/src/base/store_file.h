@@ -63,10 +63,10 @@ std::filesystem::path temporary_path(const std::filesystem::path& store,
 //  4. renames it over the target;
 //  5. flushes the target's folder.
 // Any other failure is an io error with the system's error code (ELOOP for
-// too many links). A failure before step 4 leaves the store untouched; a
-// temporary file is never deleted (the next write of the store empties it).
-// If only step 5 fails, the new text is in place but its durability is not
-// confirmed.
+// too many links). A failure up to step 4 leaves the store untouched and
+// removes the temporary file (when a file holds its name). Step 5 never
+// fails the write: once renamed, the new text is the store, only its
+// durability is then not confirmed.
 // Two writes of one store must not run at the same time (they share the
 // temporary path): callers serialise them.
 std::optional<Error> write_store_bytes(const std::filesystem::path& store, std::string_view bytes,

@@ -10,7 +10,7 @@ namespace brindlet {
 BuildsStore load_builds(const std::filesystem::path& data_dir) {
   const std::filesystem::path file = data_dir / "builds.json";
   BuildsStore store;
-  auto bytes = read_file_bytes(file);
+  auto bytes = read_file_bytes_at_most(file, kBuildsFileBytes);
   if (!bytes) {
     // Only a file that is not there is empty builds; anything else in the
     // way may be the player's builds, which are then never overwritten.
@@ -25,8 +25,12 @@ BuildsStore load_builds(const std::filesystem::path& data_dir) {
 }
 
 std::optional<Error> save_builds(const std::filesystem::path& file, const Builds& builds) {
+  const std::string bytes = write_builds(builds);
+  if (bytes.size() > kBuildsFileBytes) {
+    return fail(ErrorKind::io, "builds.json would be over its bound", std::make_error_code(std::errc::file_too_large));
+  }
   // The data folder exists from start-up; it is never made here.
-  return write_store_bytes(file, write_builds(builds), kNewJson, /*create_folder=*/false);
+  return write_store_bytes(file, bytes, kNewJson, /*create_folder=*/false);
 }
 
 }  // namespace brindlet

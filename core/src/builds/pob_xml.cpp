@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -204,7 +205,7 @@ std::optional<Gear> read_item(pugi::xml_node item) {
   Gear gear;
   std::size_t next = 1;
   if (unique) {
-    if (lines.size() < 3) return std::nullopt;
+    if (lines.size() < 3 || lines[1].size() > kGearLineBytes) return std::nullopt;
     gear.unique = std::string(lines[1]);
     next = 2;
   } else if (rarity == "RARE") {
@@ -214,6 +215,7 @@ std::optional<Gear> read_item(pugi::xml_node item) {
   } else if (lines.size() < 2) {
     return std::nullopt;
   }
+  if (lines[next].size() > kGearLineBytes) return std::nullopt;
   gear.base = std::string(lines[next]);
   if (unique) return gear;
 
@@ -226,10 +228,18 @@ std::optional<Gear> read_item(pugi::xml_node item) {
     body = i + 1 + std::min(count, lines.size() - i - 1);
     break;
   }
-  for (std::size_t i = body; i < lines.size(); ++i) {
+  for (std::size_t i = body; i < lines.size() && gear.mods.size() < kMostGearMods; ++i) {
+    if (lines[i].size() > kGearLineBytes) continue;
     if (std::optional<std::string> line = wanted_line(lines[i])) gear.mods.push_back(std::move(*line));
   }
   return gear;
+}
+
+// The bytes of a gear's names and mod lines.
+std::size_t gear_text_bytes(const Gear& gear) {
+  std::size_t size = gear.base.value_or("").size() + gear.unique.value_or("").size();
+  for (const std::string& mod : gear.mods) size += mod.size();
+  return size;
 }
 
 // XML white space, the only text allowed beside the root element.
@@ -293,23 +303,40 @@ Result<Build> read_pob_xml(std::string_view name, std::string_view xml) {
 
   const pugi::xml_attribute active = items.attribute("activeItemSet");
   bool any_set = false;
+  std::size_t gear_bytes = 0;
   for (pugi::xml_node set : items.children()) {
     if (set.type() != pugi::node_element || local_name(set.name()) != "ItemSet") continue;
     any_set = true;
+    if (build.stages.size() == kMostPobStages) break;
     Stage stage;
-    stage.name = collapse_whitespace(set.attribute("title").value());
+    stage.name = take_chars(collapse_whitespace(set.attribute("title").value()), kGearLineBytes);
     if (stage.name == "Default") stage.name.clear();
+    // The item of each slot name, the last slot of a name winning, in the
+    // order the names first came.
+    std::vector<std::pair<GearSlot, const Gear*>> chosen;
     for (pugi::xml_node slot : set.children()) {
       if (slot.type() != pugi::node_element || local_name(slot.name()) != "Slot") continue;
       const pugi::xml_attribute slot_name = slot.attribute("name");
       const pugi::xml_attribute item_id = slot.attribute("itemId");
       if (!slot_name || !item_id) continue;
       const std::optional<GearSlot> gear_slot = slot_of_name(slot_name.value());
+      if (!gear_slot) continue;
       const auto item = by_id.find(std::string_view(item_id.value()));
       // An empty slot names an id no item has, such as "0".
-      if (!gear_slot || item == by_id.end()) continue;
-      Gear gear = item->second;
-      gear.slot = *gear_slot;
+      if (item == by_id.end()) continue;
+      auto same = std::find_if(chosen.begin(), chosen.end(), [&](const auto& c) { return c.first == *gear_slot; });
+      if (same != chosen.end()) {
+        same->second = &item->second;
+      } else {
+        chosen.emplace_back(*gear_slot, &item->second);
+      }
+    }
+    for (const auto& [gear_slot, item] : chosen) {
+      const std::size_t size = gear_text_bytes(*item);
+      if (size > kBuildGearBytes - gear_bytes) continue;
+      gear_bytes += size;
+      Gear gear = *item;
+      gear.slot = gear_slot;
       stage.gear.push_back(std::move(gear));
     }
     const pugi::xml_attribute set_id = set.attribute("id");

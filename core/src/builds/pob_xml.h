@@ -4,6 +4,7 @@
 // slot with its mod lines cleaned to read like a copied item's).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "base/result.h"
@@ -11,11 +12,27 @@
 
 namespace brindlet {
 
+// What one export may put into a build, so that its record is never much
+// larger than the document: an item named by many slots is copied into each
+// of them.
+// The item sets read; later ones are left out.
+inline constexpr std::size_t kMostPobStages = 64;
+// The mod lines kept of one item; later ones are left out.
+inline constexpr std::size_t kMostGearMods = 32;
+// The longest line kept as a mod line, base or unique name; real ones are
+// under 200 bytes.
+inline constexpr std::size_t kGearLineBytes = 256;
+// The bytes of names and mod lines of all the gear of one build; the gear
+// past them is left out.
+inline constexpr std::size_t kBuildGearBytes = 1u << 20;
+
 // A build of source "path_of_building" named `collapse_whitespace(name)`
 // (else its class, else empty), or the player's text of
 // BuildImportError::unreadable (not well-formed, a document type
 // declaration, no Build or Items element) or BuildImportError::no_gear (no
-// item set). Pure: the caller gives the build its id.
+// item set). In each item set one gear per slot name: a later slot of the
+// same name takes the earlier one's place. Pure: the caller gives the build
+// its id.
 Result<Build> read_pob_xml(std::string_view name, std::string_view xml);
 
 }  // namespace brindlet

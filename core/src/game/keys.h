@@ -24,6 +24,14 @@ std::string key_display_name(std::uint16_t code);
 // ("ArrowLeft", "NumpadAdd"); nothing for a text that names no key.
 std::optional<std::uint16_t> normalize_key_name(std::string_view text);
 
+// The modifier bits a key code may carry.
+inline constexpr std::uint16_t kModifierBits = kShiftBit | kCtrlBit | kAltBit;
+
+// Whether a rule may press the key: one the rule editor can set, a key or a
+// mouse button other than the left one (code 1) with any of the three
+// modifiers, and no other bit. Code 0 (no key chosen) is none either.
+bool rule_key_settable(std::uint16_t code);
+
 // Equal after folding ASCII A-Z to a-z, same length.
 bool same_key_text(std::string_view a, std::string_view b);
 

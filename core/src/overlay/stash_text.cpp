@@ -444,9 +444,34 @@ std::vector<std::string> stash_terms(const StashSearch& search, const std::vecto
   return terms;
 }
 
+std::string without_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) continue;
+    // U+0080 to U+009F, the second set of control characters.
+    if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 std::string join_stash_terms(const StashSearch& search, const std::vector<std::string>& known, bool compact) {
-  std::vector<std::string> plain = stash_terms(search, known, compact, false);
-  const std::vector<std::string> negated = stash_terms(search, known, compact, true);
+  // The text is pasted into the game: no line break, tab, escape or other
+  // control character of a row's text may reach it, and a term of nothing
+  // else is none.
+  auto clean = [](std::vector<std::string> terms) {
+    for (std::string& term : terms) term = without_controls(term);
+    std::erase_if(terms, [](const std::string& term) { return term.empty(); });
+    return terms;
+  };
+  std::vector<std::string> plain = clean(stash_terms(search, known, compact, false));
+  const std::vector<std::string> negated = clean(stash_terms(search, known, compact, true));
   if (search.any && !plain.empty()) plain = {joined(plain, "|")};
   std::vector<std::string> quoted;
   quoted.reserve(plain.size() + negated.size());

@@ -34,7 +34,11 @@ std::string normalise_stash_text(std::string_view text);
 // `known` holds texts already through `normalise_stash_text`.
 std::string stash_search_text(const StashSearch& search, const std::vector<std::string>& known);
 
-// The search text in its plain (`compact` false) or compact form.
+// The text without control characters (U+0000 to U+001F, U+007F to U+009F).
+std::string without_controls(std::string_view text);
+
+// The search text in its plain (`compact` false) or compact form; no control
+// character of a row's text is kept, and a term left empty is dropped.
 std::string join_stash_terms(const StashSearch& search, const std::vector<std::string>& known, bool compact);
 
 // The unquoted terms of the rows whose "not" is `negated`, in row order,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -133,6 +134,10 @@ struct JsonEnum<Sound> {
                                     std::string_view("coin"),  std::string_view("heart"),
                                     std::string_view("start"), std::string_view("stop")};
 };
+
+// The most rules a settings record keeps: what the pages let the player
+// make, what a save writes and what a sync takes.
+inline constexpr std::size_t kMostRules = 200;
 
 // One alert rule. Default member values are those a missing key takes.
 struct RuleConfig {

@@ -30,7 +30,7 @@ std::optional<std::string> check_rule(const AppConfig& config, std::size_t index
   for (std::size_t i = 0; i < index; ++i) {
     if (config.rules[i].id == rule.id) return "Two triggers got mixed up. Delete the newest one and add it again.";
   }
-  if ((rule.key & 0xff) == 0) return "Pick a key for " + rule.name + ".";
+  if (!rule_key_settable(rule.key)) return "Pick a key for " + rule.name + ".";
   if (rule.mode != RuleMode::disabled) {
     std::string_view use;
     if (reads_as_key(config.toggle_shortcut, rule.key)) {
@@ -63,6 +63,9 @@ std::optional<std::string> validate_config(const AppConfig& config) {
   }
   if (config.notes.shown && notes_key_taken(config)) return already_used(config.notes.shortcut);
   if (config.stash.shown && stash_key_taken(config)) return already_used(config.stash.shortcut);
+  if (config.rules.size() > kMostRules) {
+    return "You can keep at most " + std::to_string(kMostRules) + " triggers. Delete some, then try again.";
+  }
   for (std::size_t i = 0; i < config.rules.size(); ++i) {
     if (auto message = check_rule(config, i)) return message;
   }

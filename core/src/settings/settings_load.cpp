@@ -145,9 +145,17 @@ bool nothing_at(const fs::path& path) {
   return !exists && !ec;
 }
 
-void write_settings(const fs::path& path, const AppConfig& config) {
-  (void)write_json_file(path, config, kTempJson, JsonLayout::indented, true);
+// config.json's text written, unless it is more than the loader reads
+// back: such a file would be taken for a broken one at the next start.
+std::optional<Error> write_config_file(const fs::path& path, const AppConfig& config) {
+  const std::string text = config_file_text(config);
+  if (text.size() > kMaxSettingsBytes) {
+    return fail(ErrorKind::io, "config.json would be over its bound", std::make_error_code(std::errc::file_too_large));
+  }
+  return write_store_bytes(path, text, kTempJson, /*create_folder=*/true);
 }
+
+void write_settings(const fs::path& path, const AppConfig& config) { (void)write_config_file(path, config); }
 
 fs::path broken_copy_path(const fs::path& settings_path) {
   fs::path copy = settings_path;
@@ -193,7 +201,7 @@ std::optional<Error> save_settings(const fs::path& path, const AppConfig& config
     if (error && error->code != std::errc::no_such_file_or_directory) return error;
     broken_copy_owed = false;
   }
-  return write_json_file(path, config, kTempJson, JsonLayout::indented, true);
+  return write_config_file(path, config);
 }
 
 }  // namespace brindlet

@@ -72,7 +72,9 @@ StartupSettings load_startup_settings(const std::filesystem::path& settings_path
 // missing). When `broken_copy_owed`, the file there is first copied to its
 // broken copy as load_startup_settings copies it: while that copy fails, so
 // does the save, with the copy's error and the file left as it is; once it
-// is made (or nothing is left at `path` to copy), the flag is cleared.
+// is made (or nothing is left at `path` to copy), the flag is cleared. A
+// record whose text is over kMaxSettingsBytes is never written: an io error
+// with EFBIG (std::errc::file_too_large), the file left as it is.
 std::optional<Error> save_settings(const std::filesystem::path& path, const AppConfig& config,
                                    bool& broken_copy_owed);
 

@@ -12,9 +12,10 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) { return a > kMax - b ? kMax : a + b; }
 
-std::uint64_t mul_sat(std::uint64_t a, std::uint64_t b) {
-  if (a != 0 && b > kMax / a) return kMax;
-  return a * b;
+// The end of a wait of `seconds` the site asked for at `now`, at most the
+// longest period its rules may name.
+std::uint64_t wait_end(std::uint64_t now, std::uint64_t seconds) {
+  return add_sat(now, std::min(seconds, kLongestLimitSeconds) * 1000);
 }
 
 template <class F>
@@ -91,7 +92,7 @@ void note_request_time(RateLimiter& limiter, std::uint64_t now) {
 void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, std::uint64_t now) {
   if (auto retry = find_header(headers, "retry-after")) {
     if (auto seconds = parse_plus_digits(trim_ascii(*retry))) {
-      limiter.blocked_until = std::max(limiter.blocked_until, add_sat(now, mul_sat(*seconds, 1000)));
+      limiter.blocked_until = std::max(limiter.blocked_until, wait_end(now, *seconds));
     }
   }
   auto names = find_header(headers, "x-rate-limit-rules");
@@ -106,7 +107,7 @@ void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, s
     auto rules = parse_rate_limit_rules(find_header(headers, header));
     auto states = parse_rate_limit_rules(find_header(headers, header + "-state"));
     for (const auto& rule : rules) {
-      if (rule.hits < 1 || rule.hits > 100000 || rule.period < 1 || rule.period > 604800) continue;
+      if (rule.hits < 1 || rule.hits > 100000 || rule.period < 1 || rule.period > kLongestLimitSeconds) continue;
       const std::uint64_t period_ms = rule.period * 1000;
       auto state = std::find_if(states.begin(), states.end(), [&](const auto& s) { return s.period == rule.period; });
       if (state != states.end()) {
@@ -118,7 +119,7 @@ void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, s
           ++counted;
         }
         if (state->penalty > 0) {
-          limiter.blocked_until = std::max(limiter.blocked_until, add_sat(now, mul_sat(state->penalty, 1000)));
+          limiter.blocked_until = std::max(limiter.blocked_until, wait_end(now, state->penalty));
         }
       }
       learned.push_back({rule.hits, period_ms + 1000});

@@ -39,6 +39,12 @@ struct RateLimitRule {
   bool operator==(const RateLimitRule&) const = default;
 };
 
+// The longest period, in seconds, a rule of the site may name (a week); a
+// rule of a longer one is not learned, and a longer wait the site asks for
+// (a "retry-after", a rule state's restriction) is taken as this: no answer
+// can stop the searches for longer.
+inline constexpr std::uint64_t kLongestLimitSeconds = 604'800;
+
 // Items joined by ","; unreadable items are skipped. An absent header is empty.
 std::vector<RateLimitRule> parse_rate_limit_rules(std::optional<std::string_view> value);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder under the system temporary folder, removed afterwards.
 using TempFolder = testing::TempFolder;
+using testing::run_unprivileged;
 
 std::string read_all(const fs::path& path) {
   Result<std::string> read = read_file_bytes(path);
@@ -136,7 +138,7 @@ TEST(WriteStoreBytes, LeftoverTemporaryFileIsEmptiedAndOverwritten) {
   EXPECT_FALSE(fs::exists(temp));
 }
 
-TEST(WriteStoreBytes, RefusedRenameKeepsTheStoreAndLeavesTheCompleteTemporaryFile) {
+TEST(WriteStoreBytes, RefusedRenameKeepsTheStoreAndRemovesTheTemporaryFile) {
   TempFolder dir;
   // The store's name is taken by a non-empty folder: rename cannot replace it.
   const fs::path store = dir.path() / "builds.json";
@@ -150,8 +152,58 @@ TEST(WriteStoreBytes, RefusedRenameKeepsTheStoreAndLeavesTheCompleteTemporaryFil
   EXPECT_TRUE(error->code == std::errc::is_a_directory ||
               error->code == std::errc::directory_not_empty)
       << error->code.message();
-  EXPECT_EQ(read_all(dir.path() / "builds.json.new"), text);
+  EXPECT_FALSE(fs::exists(dir.path() / "builds.json.new"));
   EXPECT_EQ(read_all(store / "keep"), "kept");
+}
+
+// A full disk, as the file-size limit of a child process makes it: each
+// write fails part way through its temporary file.
+TEST(WriteStoreBytes, ATemporaryFileThatCannotBeFilledIsRemoved) {
+  TempFolder dir;
+  const fs::path store = dir.path() / "config.json";
+  ASSERT_FALSE(write_store_bytes(store, "old", "json.tmp", false));
+  const std::string large(256 * 1024, 'x');
+  const fs::path source = dir.path() / "source";
+  ASSERT_FALSE(write_file_direct(source, large));
+  const fs::path copied = dir.path() / "config.broken.json";
+
+  const int code = testing::run_in_child([&] {
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 64 * 1024;
+    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    auto written = write_store_bytes(store, large, "json.tmp", false);
+    if (!written || written->code != std::errc::file_too_large) return 1;
+    auto copy = copy_to_store(source, copied, "json.tmp");
+    if (!copy || copy->code != std::errc::file_too_large) return 2;
+    return 0;
+  });
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(read_all(store), "old");
+  EXPECT_FALSE(fs::exists(copied));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"config.json", "source"}));
+}
+
+// A folder its user may write in but not read (mode 0300) takes the rename
+// but cannot be opened to flush it: the new store is in place, and that is
+// what the writer answers.
+TEST(WriteStoreBytes, AFolderFlushThatFailsAfterTheRenameIsADoneWrite) {
+  TempFolder dir;
+  const fs::path folder = dir.path() / "data";
+  fs::create_directory(folder);
+  const fs::path store = folder / "builds.json";
+  ASSERT_FALSE(write_store_bytes(store, "old", "json.new", false));
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+
+  const int code = run_unprivileged(folder, [&] {
+    if (auto error = write_store_bytes(store, "new", "json.new", false)) return 1;
+    return 0;
+  });
+  ASSERT_NE(code, testing::kNoUnprivilegedChild) << "could not drop privileges";
+  EXPECT_EQ(code, 0);
+  ::chmod(folder.c_str(), 0700);
+  EXPECT_EQ(read_all(store), "new");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"builds.json"});
 }
 
 TEST(WriteStoreBytes, TemporaryFileThatCannotBeOpenedKeepsTheOldStore) {
@@ -165,24 +217,6 @@ TEST(WriteStoreBytes, TemporaryFileThatCannotBeOpenedKeepsTheOldStore) {
   EXPECT_EQ(error->kind, ErrorKind::io);
   EXPECT_EQ(error->code, std::errc::is_a_directory);
   EXPECT_EQ(read_all(store), "old");
-}
-
-// Runs `body` in a child process; as root the child first becomes the user
-// "nobody" so that folder permissions apply to it. Returns the child's exit
-// code.
-template <class Body>
-int run_unprivileged(const fs::path& owned_folder, Body body) {
-  const uid_t nobody = 65534;
-  const bool root = ::geteuid() == 0;
-  if (root && ::chown(owned_folder.c_str(), nobody, nobody) != 0) return 100;
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(101);
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
 }
 
 TEST(WriteStoreBytes, UnwritableFolderIsAnIoFailure) {
@@ -203,7 +237,7 @@ TEST(WriteStoreBytes, UnwritableFolderIsAnIoFailure) {
     if (error->kind != ErrorKind::io) return 2;
     return error->code == std::errc::permission_denied ? 1 : 3;
   });
-  ASSERT_NE(code, 101) << "could not drop privileges";
+  ASSERT_NE(code, testing::kNoUnprivilegedChild) << "could not drop privileges";
   EXPECT_EQ(code, 1) << "expected an io failure with EACCES";
   EXPECT_EQ(read_all(store), "old");
   EXPECT_FALSE(fs::exists(folder / "config.json.tmp"));
@@ -483,7 +517,7 @@ TEST(ReadFileBytes, TellsMissingApartFromWhatIsNoFileAndOtherFailures) {
       if (is_not_a_file(read.failure()) != c.not_a_file) return 4;
       return read.failure().code == c.code ? 0 : 5;
     });
-    ASSERT_NE(code, 101) << "could not drop privileges";
+    ASSERT_NE(code, testing::kNoUnprivilegedChild) << "could not drop privileges";
     EXPECT_EQ(code, 0) << c.name << (code == testing::kChildHung ? ": the read hung" : "");
   }
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/base64.h"
+#include "builds/pob_xml.h"
 #include "support/deflate_repeated.h"
 
 namespace brindlet {
@@ -196,6 +197,24 @@ Iron Cap</Item><ItemSet id="1" title="Act 1"><Slot name="Helmet" itemId="1"/></I
     ASSERT_EQ(build->stages[0].gear.size(), 1u) << c.what;
     EXPECT_EQ(build->stages[0].gear[0].base, "Iron Cap") << c.what;
   }
+}
+
+// A short code of one item of 1,000 mod lines named by 1,000 slots of one
+// name: one gear of the most mod lines kept, not a million lines.
+TEST(BuildCode, ASmallCodeOfManySlotsStaysSmall) {
+  std::string xml = "<PathOfBuilding2><Build/><Items activeItemSet=\"1\"><Item id=\"1\">Rarity: RARE\nDoom Crown\nIron Hat\n";
+  for (int i = 0; i < 1000; ++i) xml += "+" + std::to_string(i % 90 + 10) + " to maximum Life\n";
+  xml += "</Item><ItemSet id=\"1\">";
+  for (int i = 0; i < 1000; ++i) xml += "<Slot name=\"Helmet\" itemId=\"1\"/>";
+  xml += "</ItemSet></Items></PathOfBuilding2>";
+  const std::string code = code_of(zlib_of(xml));
+  EXPECT_LT(code.size(), 1000u);
+  Result<Build> build = decode_build_code(code);
+  ASSERT_TRUE(build.ok()) << build.error();
+  ASSERT_EQ(build->stages.size(), 1u);
+  ASSERT_EQ(build->stages[0].gear.size(), 1u);
+  EXPECT_EQ(build->stages[0].gear[0].mods.size(), kMostGearMods);
+  EXPECT_LT(write_builds(Builds{1, 1, {*build}}).size(), 4000u);
 }
 
 TEST(BuildCode, ErrorTexts) {

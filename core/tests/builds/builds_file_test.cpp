@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/store_file.h"
+#include "support/child_run.h"
 #include "support/killed_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -104,6 +105,44 @@ TEST(BuildsFile, AFailedSaveLeavesBuildsJsonAsItWas) {
       EXPECT_FALSE(fs::exists(file.parent_path()));  // the folder is not made
     }
   }
+}
+
+// builds.json is read and written under one bound: a document over it is
+// never written, and a file over it is left unread at start.
+TEST(BuildsFile, ADocumentOverTheBoundIsNeitherWrittenNorRead) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "builds.json";
+  const std::string before = write_builds(one_build(1, "before"));
+  write_file(file, before);
+  const Builds huge = one_build(2, std::string(kBuildsFileBytes, 'n'));
+  std::optional<Error> refused = save_builds(file, huge);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, std::errc::file_too_large);
+  EXPECT_EQ(file_bytes(file), before);
+
+  write_file(file, write_builds(huge));
+  BuildsStore store = load_builds(dir.path());
+  EXPECT_FALSE(store.file);
+  EXPECT_TRUE(store.document.all.empty());
+}
+
+// Once the new builds.json is renamed into place it is the truth, even when
+// its folder cannot be flushed after (a folder its user may not read).
+TEST(BuildsFile, ASaveWhoseFolderCannotBeFlushedIsDone) {
+  TempFolder dir;
+  const fs::path folder = dir.path() / "data";
+  fs::create_directory(folder);
+  const fs::path file = folder / "builds.json";
+  write_file(file, write_builds(one_build(1, "before")));
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec);
+
+  const Builds after = one_build(2, "after");
+  const int code = testing::run_unprivileged(folder, [&] { return save_builds(file, after) ? 1 : 0; });
+  fs::permissions(folder, fs::perms::owner_all);
+  ASSERT_NE(code, testing::kNoUnprivilegedChild);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(file_bytes(file), write_builds(after));
 }
 
 TEST(BuildsFile, AKilledSaveLeavesTheOldOrTheNewDocumentWhole) {

@@ -237,8 +237,9 @@ Empty <ModRange range="0.5" id="1"/>Id</Item>
     GearSlot slot;
     std::string base;
   } wanted[] = {
-      {GearSlot::helmet, "Second Cap"},   {GearSlot::ring1, "Ring Base"},         {GearSlot::ring2, "Ring Base"},
-      {GearSlot::ring1, "Ring Base"},     {GearSlot::body, "Empty Id"},      {GearSlot::life_flask, "Second Cap"},
+      // The second "Ring 1" takes the first one's place.
+      {GearSlot::helmet, "Second Cap"}, {GearSlot::ring1, "Ring Base"},  {GearSlot::ring2, "Ring Base"},
+      {GearSlot::body, "Empty Id"},     {GearSlot::life_flask, "Second Cap"},
   };
   ASSERT_EQ(early.gear.size(), std::size(wanted));
   for (std::size_t i = 0; i < early.gear.size(); ++i) {
@@ -252,6 +253,79 @@ Empty <ModRange range="0.5" id="1"/>Id</Item>
   EXPECT_EQ(build->stages[2].name, "None");
   EXPECT_TRUE(build->stages[2].gear.empty());
   EXPECT_EQ(build->stages[3].name, "");
+}
+
+// One item of `mods` mod lines named by `slots` slots of one name in one
+// set, the shape of a small export that once grew into gigabytes.
+std::string named_many_times(std::size_t mods, std::size_t slots) {
+  std::string items = "<Item id=\"1\">Rarity: RARE\nDoom Crown\nIron Hat\n";
+  for (std::size_t i = 0; i < mods; ++i) items += "+" + std::to_string(i % 90 + 10) + " to maximum Life\n";
+  items += "</Item><ItemSet id=\"1\">";
+  for (std::size_t i = 0; i < slots; ++i) items += "<Slot name=\"Helmet\" itemId=\"1\"/>";
+  return items + "</ItemSet>";
+}
+
+std::size_t record_bytes(const Build& build) {
+  std::size_t size = 0;
+  for (const Stage& stage : build.stages) {
+    for (const Gear& gear : stage.gear) {
+      size += gear.base.value_or("").size();
+      for (const std::string& mod : gear.mods) size += mod.size();
+    }
+  }
+  return size;
+}
+
+TEST(PobXml, OneGearPerSlotNameAndBoundedCopies) {
+  // A later slot of a name takes the earlier one's place.
+  const std::string items = R"(
+<Item id="1">Rarity: NORMAL
+Iron Hat</Item>
+<Item id="2">Rarity: NORMAL
+Leather Cap</Item>
+<ItemSet id="1"><Slot name="Helmet" itemId="1"/><Slot name="Belt" itemId="1"/><Slot name="Helmet" itemId="2"/>
+<Slot name="Helmet" itemId="0"/></ItemSet>)";
+  Result<Build> build = read_pob_xml("", export_of("", items));
+  ASSERT_TRUE(build.ok()) << build.error();
+  ASSERT_EQ(build->stages.size(), 1u);
+  ASSERT_EQ(build->stages[0].gear.size(), 2u);
+  EXPECT_EQ(build->stages[0].gear[0].slot, GearSlot::helmet);
+  EXPECT_EQ(build->stages[0].gear[0].base, "Leather Cap");
+  EXPECT_EQ(build->stages[0].gear[1].slot, GearSlot::belt);
+
+  const struct {
+    std::size_t mods, slots;
+  } cases[] = {{1000, 1000}, {20000, 20000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mods) + " mods x " + std::to_string(c.slots) + " slots");
+    const std::string xml = export_of("", named_many_times(c.mods, c.slots));
+    Result<Build> many = read_pob_xml("", xml);
+    ASSERT_TRUE(many.ok()) << many.error();
+    ASSERT_EQ(many->stages[0].gear.size(), 1u);
+    EXPECT_EQ(many->stages[0].gear[0].mods.size(), kMostGearMods);
+    EXPECT_LT(record_bytes(*many), xml.size());
+  }
+
+  // Many sets, each with every slot, naming one item of the longest lines:
+  // what is copied stops at the build's bound.
+  std::string wide = "<Item id=\"1\">Rarity: MAGIC\nIron Hat\n";
+  for (std::size_t i = 0; i < 2 * kMostGearMods; ++i) wide += std::string(kGearLineBytes - 12, 'a') + " +5 to Life\n";
+  wide += "</Item>";
+  for (std::size_t set = 0; set < 2 * kMostPobStages; ++set) {
+    wide += "<ItemSet id=\"" + std::to_string(set) + "\" title=\"" + std::string(10000, 't') + "\">";
+    for (const char* name : {"Weapon 1", "Weapon 2", "Weapon 1 Swap", "Weapon 2 Swap", "Helmet", "Body Armour",
+                             "Gloves", "Boots", "Amulet", "Belt", "Ring 1", "Ring 2", "Flask 1", "Flask 2", "Charm 1",
+                             "Charm 2", "Charm 3"}) {
+      wide += "<Slot name=\"" + std::string(name) + "\" itemId=\"1\"/>";
+    }
+    wide += "</ItemSet>";
+  }
+  Result<Build> widest = read_pob_xml("", export_of("", wide));
+  ASSERT_TRUE(widest.ok()) << widest.error();
+  EXPECT_EQ(widest->stages.size(), kMostPobStages);
+  EXPECT_LE(record_bytes(*widest), kBuildGearBytes);
+  EXPECT_GT(record_bytes(*widest), kBuildGearBytes / 2);
+  EXPECT_LE(widest->stages[0].name.size(), kGearLineBytes);
 }
 
 // Sets with the given ids (none for a set without one) under an Items

@@ -267,6 +267,13 @@ TEST(StashSearchText, GoldenTexts) {
       {"no rows", search_of({}), none, ""},
       {"blank rows only", search_of({row(""), row("  \t "), row("\"\""), row("\nLife")}), none, ""},
       {"a word ignores its bounds", search_of({row("  Fire Resistance ", 5, 10)}), none, "\"fire resistance\""},
+      // Nothing typed into the game may press a key of its own.
+      {"a tab inside a word", search_of({row("Fire\tResistance")}), none, "\"fireresistance\""},
+      {"a carriage return", search_of({row("Mana\r")}), none, "\"mana\""},
+      {"an escape and a null", search_of({row(std::string("Li\x1b" "fe\0 Leech", 12))}), none, "\"life leech\""},
+      {"a control of the second set", search_of({row("Life\xC2\x85")}), none, "\"life\""},
+      {"only control characters", search_of({row(std::string("\x1b\0\x7f", 3)), row("Armour")}), none,
+       "\"armour\""},
       {"a word is escaped", search_of({row("Ward (Max)+")}), none, R"x("ward \(max\)\+")x"},
       {"a number without bounds and no stat list", search_of({row("+#% to Fire Resistance")}), none,
        R"x("\+[.\d]+% to fire resistance")x"},

@@ -246,6 +246,31 @@ const Case kCases[] = {
     {"disabled_rule_without_key", [](AppConfig& c) { c.rules[2].key = 0; }, "Pick a key for Energy shield."},
     {"modifiers_only_is_no_key", [](AppConfig& c) { c.rules[0].key = kCtrlBit | kShiftBit; },
      "Pick a key for Life flask."},
+    // A chord the rule editor cannot set: another bit, or the left button.
+    {"a_bit_past_the_modifiers", [](AppConfig& c) { c.rules[0].key = 0x800 | 'Q'; }, "Pick a key for Life flask."},
+    {"the_highest_bit", [](AppConfig& c) { c.rules[1].key = 0x8000 | '1'; }, "Pick a key for Mana flask."},
+    {"the_left_button", [](AppConfig& c) { c.rules[0].key = 0x01; }, "Pick a key for Life flask."},
+    {"ctrl_left_click", [](AppConfig& c) { c.rules[0].key = kCtrlBit | 0x01; }, "Pick a key for Life flask."},
+    {"every_modifier_and_the_right_button",
+     [](AppConfig& c) { c.rules[0].key = kCtrlBit | kAltBit | kShiftBit | 0x02; }, std::nullopt},
+    {"the_last_key_code", [](AppConfig& c) { c.rules[0].key = 0xff; }, std::nullopt},
+    // The most rules a record keeps, and one more.
+    {"the_most_rules",
+     [](AppConfig& c) {
+       while (c.rules.size() < kMostRules) {
+         c.rules.push_back(c.rules[0]);
+         c.rules.back().id = "copy-" + std::to_string(c.rules.size());
+       }
+     },
+     std::nullopt},
+    {"one_rule_too_many",
+     [](AppConfig& c) {
+       while (c.rules.size() <= kMostRules) {
+         c.rules.push_back(c.rules[0]);
+         c.rules.back().id = "copy-" + std::to_string(c.rules.size());
+       }
+     },
+     "You can keep at most 200 triggers. Delete some, then try again."},
     {"empty_name_without_key",
      [](AppConfig& c) {
        c.rules[1].name = "";

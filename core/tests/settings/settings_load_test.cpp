@@ -1073,6 +1073,29 @@ TEST(LoadStartupSettings, BrokenCopyOnAFullDiskKeepsTheEarlierCopyAndHoldsTheSav
 
 // Any failed copy holds the saves, not only a full disk; a copy made later
 // releases them.
+// The save never writes what the next start would refuse to read.
+TEST(SaveSettings, ARecordOverTheReadBoundIsNeverWritten) {
+  TempFolder dir;
+  const fs::path path = dir.path() / "config.json";
+  bool owed = false;
+  ASSERT_FALSE(save_settings(path, default_config(), owed));
+  const std::string before = read_all(path);
+
+  AppConfig huge = default_config();
+  huge.rules[0].name = std::string(kMaxSettingsBytes, 'n');
+  auto refused = save_settings(path, huge, owed);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, std::errc::file_too_large);
+  EXPECT_EQ(read_all(path), before);
+  EXPECT_FALSE(fs::exists(dir.path() / "config.json.tmp"));
+
+  // Just under the bound is written, and reads back.
+  AppConfig largest = default_config();
+  largest.rules[0].name = std::string(kMaxSettingsBytes - config_file_text(default_config()).size() - 64, 'n');
+  ASSERT_FALSE(save_settings(path, largest, owed));
+  EXPECT_EQ(load_config(path).value(), largest);
+}
+
 TEST(SaveSettings, OwedCopyIsMadeBeforeTheFileIsReplaced) {
   TempFolder dir;
   const fs::path path = dir.path() / "config.json";

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace brindlet::testing {
@@ -34,6 +35,28 @@ int run_in_child(Body body, std::chrono::milliseconds limit = std::chrono::secon
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// The exit code run_unprivileged answers when the child could not become
+// "nobody".
+inline constexpr int kNoUnprivilegedChild = 101;
+
+// Runs `body` in a child process and waits for it; as root the child first
+// becomes the user "nobody" (who is given `owned_folder`), so that folder
+// permissions apply to it. The child's exit code.
+template <class Body>
+int run_unprivileged(const std::filesystem::path& owned_folder, Body body) {
+  const uid_t nobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root && ::chown(owned_folder.c_str(), nobody, nobody) != 0) return 100;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(kNoUnprivilegedChild);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
 }
 
 }  // namespace brindlet::testing

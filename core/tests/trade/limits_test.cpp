@@ -114,7 +114,7 @@ TEST(RateLimitHeaders, BadRulesKeepTheOldOnesAndRetryAfterBlocks) {
   }
   RateLimiter huge;
   apply_rate_limit_headers(huge, {{"retry-after", "18446744073709551615"}}, 1000);
-  EXPECT_EQ(huge.blocked_until, kMax);
+  EXPECT_EQ(huge.blocked_until, 1000 + kLongestLimitSeconds * 1000);
   RateLimiter penalty;
   apply_rate_limit_headers(penalty,
                            {{"x-rate-limit-rules", "ip"},
@@ -122,6 +122,35 @@ TEST(RateLimitHeaders, BadRulesKeepTheOldOnesAndRetryAfterBlocks) {
                             {"x-rate-limit-ip-state", "1:604800:18446744073709551615"}},
                            kMax - 1);
   EXPECT_EQ(penalty.blocked_until, kMax);
+}
+
+// No answer blocks the searches for longer than the longest period a rule
+// of the site may name.
+TEST(RateLimitHeaders, AWaitLongerThanTheLongestPeriodIsCutToIt) {
+  const std::uint64_t now = 5000;
+  const struct {
+    const char* what;
+    HeaderList headers;
+    std::uint64_t until;
+  } cases[] = {
+      {"an absurd retry-after", {{"retry-after", "99999999999"}}, now + 604'800'000},
+      {"a retry-after of one week", {{"retry-after", "604800"}}, now + 604'800'000},
+      {"a retry-after just over a week", {{"retry-after", "604801"}}, now + 604'800'000},
+      {"a retry-after under a week", {{"retry-after", "604799"}}, now + 604'799'000},
+      {"an absurd restriction",
+       {{"x-rate-limit-rules", "ip"}, {"x-rate-limit-ip", "5:60:60"}, {"x-rate-limit-ip-state", "1:60:99999999999"}},
+       now + 604'800'000},
+      {"a restriction of an hour",
+       {{"x-rate-limit-rules", "ip"}, {"x-rate-limit-ip", "5:60:60"}, {"x-rate-limit-ip-state", "1:60:3600"}},
+       now + 3'600'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RateLimiter l;
+    apply_rate_limit_headers(l, c.headers, now);
+    EXPECT_EQ(l.blocked_until, c.until);
+    EXPECT_LE(limiter_wait(l, now), kLongestLimitSeconds * 1000);
+  }
 }
 
 TEST(RateLimitHeaders, OnlyVisibleAsciiHeadersAndTheFirstOfARepeatCount) {

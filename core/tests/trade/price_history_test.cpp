@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "item/stats.h"
+#include "support/child_run.h"
 #include "support/item_copies.h"
 #include "support/killed_writer.h"
 #include "support/temp_folder.h"
@@ -196,6 +197,29 @@ TEST(PriceHistoryFile, WritingRecreatesADeletedFolderAndTellsFailures) {
   fs::remove(dir.path() / "data");
   save_search_store(store);
   EXPECT_FALSE(store.unsaved);
+}
+
+// A rename that went through is a save, even when the folder cannot be
+// flushed after it (a folder its user may write in but not read).
+TEST(PriceHistoryFile, AFolderThatCannotBeFlushedLeavesNothingUnsaved) {
+  TempFolder dir;
+  const fs::path folder = dir.path() / "data";
+  fs::create_directory(folder);
+  const fs::path path = folder / "searches.json";
+  PriceHistory store;
+  store.path = path;
+  record_price_answer(store, item_named("A"), search_for("Gold Ring"), answer(1, "Standard", 3.0));
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec);
+
+  const int code = testing::run_unprivileged(folder, [&] {
+    save_search_store(store);
+    return store.unsaved ? 1 : 0;
+  });
+  fs::permissions(folder, fs::perms::owner_all);
+  ASSERT_NE(code, testing::kNoUnprivilegedChild);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(load_search_store<CheckFields>(path).recent.size(), 1u);
 }
 
 // ---------------------------------------------------------------------------

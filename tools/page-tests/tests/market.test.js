@@ -243,6 +243,11 @@ test('the messages of the states, a countdown never under 1 s, and a new refusal
     await fire(page, 'market', listed({ state: 'limited', until: now + 60000 }));
     assert.match(await page.textContent('#market .found-bar .title'), /^Searches again in \d+ s\.$/);
     assert.equal(await page.evaluate(() => document.querySelector('#market .results').classList.contains('old')), true);
+    // A block of days reads in days, not in seconds.
+    await fire(page, 'market', { ...base, state: 'limited', until: now + 604800 * 1000 });
+    assert.deepEqual(await message(), ['Too many searches at once', 'Searches again in 7 d.']);
+    await fire(page, 'market', listed({ state: 'limited', until: now + 5 * 3600 * 1000 }));
+    assert.equal(await page.textContent('#market .found-bar .title'), 'Searches again in 5 h.');
 
     const cases = [
       ['empty', {}, ['Nothing is listed', 'Lower a number, or switch a mod off.']],

@@ -337,6 +337,31 @@ test('the countdown while the trade site limits searches, never below one second
   }),
 );
 
+test('a long wait of the trade site reads in minutes, hours or days', () =>
+  withContext(run.browser, async (context) => {
+    const page = await opened(context, FOUND, {}, { clock: true });
+    const now = await page.evaluate(() => Date.now());
+    const cases = [
+      [119 * 1000, 'Searches again in 119 s.', 'Waits 119 s'],
+      [120 * 1000, 'Searches again in 2 min.', 'Waits 2 min'],
+      [90 * 60 * 1000 + 1, 'Searches again in 91 min.', 'Waits 91 min'],
+      [3 * 3600 * 1000, 'Searches again in 3 h.', 'Waits 3 h'],
+      // The longest the backend lets the site block the searches.
+      [604800 * 1000, 'Searches again in 7 d.', 'Waits 7 d'],
+    ];
+    for (const [wait, line, tile] of cases) {
+      const until = now + wait;
+      const view = viewWith(FOUND, { checks: [withState(RARE, 'limited', { until }), withState(other(8), 'limited', { until })] });
+      await page.evaluate((v) => fakeBridge.fire('price', v), view);
+      const shown = await page.evaluate(() => [
+        document.querySelector('#summary .line').textContent,
+        ...[...document.querySelectorAll('#rail .cost')].map((c) => c.textContent),
+      ]);
+      assert.deepEqual(shown, [line, tile, tile], String(wait));
+    }
+  }),
+);
+
 test('sorting the sellers by a column, flipping it, and back to the site order', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, FOUND);

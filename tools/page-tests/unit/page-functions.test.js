@@ -21,6 +21,7 @@ const GERMAN = {
   '{0} is already used. Pick another key.': '{0} ist schon belegt. Wähle eine andere Taste.',
   'Brindlet is not running.': 'Brindlet läuft nicht.',
   '{0} min': '{0} Min.',
+  'You can keep at most {0} triggers. Delete some, then try again.': 'Höchstens {0} Auslöser.',
 };
 
 test('the language follows storage, then the preferences, skipping traditional Chinese', () => {
@@ -69,6 +70,7 @@ test('told reads the backend messages in German', () => {
     ['F5 is already used. Pick another key.', 'F5 ist schon belegt. Wähle eine andere Taste.'],
     ['Brindlet is not running.', 'Brindlet läuft nicht.'],
     ['Something the tables do not know.', 'Something the tables do not know.'],
+    ['You can keep at most 200 triggers. Delete some, then try again.', 'Höchstens 200 Auslöser.'],
     [
       "Some of what you set on your other PC can't be used here. F5 is already used. Pick another key.",
       'Manches von deinem anderen PC geht hier nicht. F5 ist schon belegt. Wähle eine andere Taste.',
@@ -80,6 +82,16 @@ test('told reads the backend messages in German', () => {
     assert.equal(page.run('told(new Error(text))'), want, text);
   }
   assert.equal(page.run("[given('Life flask'), given('Life Flask')].join('|')"), 'Lebensflasche|Life Flask');
+});
+
+test('the page keeps at most as many rules as the backend does', () => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const root = path.resolve(__dirname, '..', '..', '..');
+  const backend = /kMostRules = (\d+);/.exec(fs.readFileSync(path.join(root, 'core/src/rules/rules.h'), 'utf8'));
+  const page = /const MOST_RULES = (\d+);/.exec(fs.readFileSync(path.join(root, 'ui/js/core.js'), 'utf8'));
+  assert.ok(backend && page);
+  assert.equal(page[1], backend[1]);
 });
 
 test('told in English gives the text as it is', () => {

@@ -39,6 +39,8 @@ class SocketConnection : public LoopbackConnection {
     }
   }
 
+  int descriptor() const { return fd_; }
+
   bool write(std::string_view bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -88,6 +90,30 @@ class SocketListener : public LoopbackListener {
       return nullptr;
     }
     return std::make_unique<SocketConnection>(fd);
+  }
+
+  LoopbackReady wait_for_any(const std::vector<LoopbackConnection*>& connections,
+                             std::chrono::milliseconds wait) override {
+    std::vector<pollfd> watched;
+    watched.reserve(connections.size() + 1);
+    watched.push_back({fd_, POLLIN, 0});
+    for (LoopbackConnection* connection : connections) {
+      // Only this body's connections are ever handed back to it.
+      watched.push_back({static_cast<SocketConnection*>(connection)->descriptor(), POLLIN, 0});
+    }
+    LoopbackReady ready;
+    ready.readable.assign(connections.size(), false);
+    const int found = poll(watched.data(), watched.size(), static_cast<int>(wait.count()));
+    if (found < 0) {
+      if (errno != EINTR) poll(nullptr, 0, static_cast<int>(wait.count()));
+      return ready;
+    }
+    ready.listener = (watched[0].revents & POLLIN) != 0;
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+      // An error or a hang-up reads too: as the end of the stream.
+      ready.readable[i] = watched[i + 1].revents != 0;
+    }
+    return ready;
   }
 
  private:
