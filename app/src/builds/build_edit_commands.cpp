@@ -86,7 +86,11 @@ CommandAnswer builds_rename_command(CommandHost& host, const CommandCall& call) 
   // builds have their white space collapsed.
   std::string renamed = take_chars(trim_white(*name), kBuildNameChars);
   if (renamed.empty()) return CommandAnswer::null();
-  return change_build(host, **shared, *id, [&](Build& build) { build.name = renamed; });
+  return change_build(host, **shared, *id, [&](Build& build) {
+    build.name = renamed;
+    // The player's name is the build's own from now on.
+    build.added_as.reset();
+  });
 }
 
 CommandAnswer builds_remove_command(CommandHost& host, const CommandCall& call) {

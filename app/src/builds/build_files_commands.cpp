@@ -12,6 +12,7 @@
 #include "base/json.h"
 #include "base/store_file.h"
 #include "base/unicode_text.h"
+#include "builds/build_identity.h"
 #include "builds/builds_part.h"
 #include "builds/file_walk.h"
 #include "builds/game_files.h"
@@ -78,17 +79,6 @@ Result<std::vector<PlannerFile>> find_build_files(const fs::path& folder, const 
   return found;
 }
 
-// Whether the store follows this build already. Builds of the game are
-// matched by their guide link, or without one by their name.
-bool followed_already(const Builds& builds, const Build& made) {
-  return std::any_of(builds.all.begin(), builds.all.end(), [&](const Build& build) {
-    if (build.source != made.source) return false;
-    if (build.source != BuildSource::game && build.source != BuildSource::path_of_building) return false;
-    if (made.guide) return build.guide == made.guide;
-    return !build.guide && build.name == made.name;
-  });
-}
-
 // The files of one build: by link, or without one by build name.
 struct FileGroup {
   std::string name;
@@ -128,7 +118,8 @@ void write_build_rows(JsonWriter& w, Shared& shared, const std::vector<PlannerFi
     if (!made.empty()) {
       key = made.front().guide ? *made.front().guide : made.front().name;
       known = shared.builds.builds_store.with(
-          [&](const BuildsStore& store) { return followed_already(store.document, made.front()); });
+          // The same identity as the add popover's, so the two never disagree.
+          [&](const BuildsStore& store) { return find_same_build(store.document, made.front()).has_value(); });
     }
     w.begin_object();
     w.key("files");

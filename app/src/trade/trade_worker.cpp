@@ -114,10 +114,9 @@ void TradeWorker::update_market_status(CheckState state) {
       if (m.generation != current_.generation) return false;
       bool waiting = state.kind == Kind::searching || state.kind == Kind::limited;
       m.state = std::move(state);
-      if (!waiting && !m.adding) {
-        m.offers.clear();
-        m.pending_ids.clear();
-      }
+      // The ids not fetched yet stay: after a failed first batch they are
+      // what a request for more tries again. A new search clears them itself.
+      if (!waiting && !m.adding) m.offers.clear();
       return true;
     });
     if (current) views_.emit_market();
@@ -348,7 +347,7 @@ void TradeWorker::run_price_search() {
   if (!answer) return;
   auto& result = *answer;
   if (result.result.empty()) {
-    save_price_history(events_, reach_.trade, *item, *search, price::Answer{now_ms(), league, 0, {}, {}});
+    save_price_history(*this, *search, price::Answer{now_ms(), league, 0, {}, {}});
     update_market_status(CheckState::of(Kind::empty));
     return;
   }
@@ -369,7 +368,7 @@ void TradeWorker::run_price_search() {
     kept.price = found->estimate->price;
     kept.currency = price::currency_by_id(data.get(), kept.price->currency);
   }
-  save_price_history(events_, reach_.trade, *item, *search, kept);
+  save_price_history(*this, *search, kept);
   CheckState state = CheckState::of(Kind::found);
   state.found = std::move(found);
   update_market_status(std::move(state));
@@ -510,6 +509,19 @@ bool TradeWorker::store_market_answer_and_batch(const std::string& league, const
     if (batch) price::next_fetch_batch(m, std::move(*batch));
     return true;
   });
+}
+
+void save_price_history(TradeWorker& worker, const price::Search& search, const price::Answer& answer) {
+  const JobKey& job = worker.current_job();
+  if (job.kind != JobKey::Kind::price) return;
+  // The answer belongs to this run of the check only: a check closed or
+  // searched again meanwhile must not put an old answer into the history.
+  std::optional<price::Item> item = worker.reach().trade.price_window.with([&](PriceWindow& s) {
+    auto* check = s.find(job.id, job.search_serial);
+    return check ? check->item : std::nullopt;
+  });
+  if (!item) return;
+  save_price_history(worker.events(), worker.reach().trade, *item, search, answer);
 }
 
 std::thread start_trade_worker(std::shared_ptr<Shared> shared, EventSender& events, std::shared_ptr<TradeViews> views,

@@ -146,6 +146,10 @@ class TradeWorker {
 // The state that a failed request shows; none when its job was stopped.
 std::optional<CheckState> failure_state(const TradeOutcome& outcome);
 
+// Records the answer of the current job's price check while that check is
+// still open with the serial the search ran under; otherwise nothing.
+void save_price_history(TradeWorker& worker, const price::Search& search, const price::Answer& answer);
+
 // Starts the "price" thread. It ends when the program quits.
 std::thread start_trade_worker(std::shared_ptr<Shared> shared, EventSender& events, std::shared_ptr<TradeViews> views,
                                Receiver<TradeJob> jobs, TradeSteps steps = {});

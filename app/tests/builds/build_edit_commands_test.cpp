@@ -46,7 +46,7 @@ Stage stage_of(std::string name, std::set<GearSlot> done = {}) { return Stage{st
 
 // Build 1 (active): three stages, the first with the helmet done, a helmet
 // and a ring worn. Build 2: no stages. Build 3: its stage past its two
-// stages. Build 4: a guide link; build 5: a stored link that is no web
+// stages, renamed on adding because its name was taken. Build 4: a guide link; build 5: a stored link that is no web
 // address.
 Builds start_document() {
   const Item gloves = *price::parse_item_text(testing::kMagicGloves);
@@ -67,6 +67,7 @@ Builds start_document() {
   lost.name = "Lost";
   lost.stages = {stage_of("a"), stage_of("b")};
   lost.stage = 7;
+  lost.added_as = "Los";
   Build guided;
   guided.id = 4;
   guided.name = "Guided";
@@ -142,6 +143,11 @@ TEST_F(BuildEditCommands, EachEditIsWrittenHeldAndAnnouncedEvenWhenItChangesNoth
        {{"id", 1}, {"name", "\xE3\x80\x80 New  name \t\n"}}, [](Builds& b) { b.all[0].name = "New  name"; }},
       {"a rename of 70 characters keeps 60, not 60 bytes", "builds_rename", {{"id", 2}, {"name", seventy}},
        [&](Builds& b) { b.all[1].name = seventy.substr(0, 120); }},
+      {"a rename makes the player's name the build's own", "builds_rename", {{"id", 3}, {"name", "Found"}},
+       [](Builds& b) {
+         b.all[2].name = "Found";
+         b.all[2].added_as.reset();
+       }},
       {"removing the active build leaves none active", "builds_remove", {{"id", 1}},
        [](Builds& b) {
          b.all.erase(b.all.begin());

@@ -187,6 +187,53 @@ TEST_F(BuildsFound, ARenamedBuildIsFoundAgain) {
   EXPECT_EQ(on_disk().all[1].name, "Storm Bow 2");
 }
 
+// The add popover and the game's builds popover tell the same about the
+// planner's build: "Read again" in both or "Follow"/"Add" in both.
+TEST_F(BuildsFound, BothPopoversAgreeWhetherAGameBuildIsFollowed) {
+  const auto known_in_both = [&] {
+    Json found_rows = found();
+    CommandAnswer files = call("build_files");
+    EXPECT_EQ(files.kind, CommandAnswer::Kind::json) << files.body;
+    Json file_rows = read_json(files.body).value();
+    EXPECT_EQ(found_rows["game"].size(), 1u) << found_rows.dump();
+    EXPECT_EQ(file_rows["here"].size(), 1u) << file_rows.dump();
+    return std::vector<bool>{found_rows["game"][0]["known"].get<bool>(), file_rows["here"][0]["known"].get<bool>()};
+  };
+  const auto stages_of = [&](std::size_t at) {
+    std::vector<std::string> names;
+    const Builds builds = on_disk();
+    for (const Stage& stage : builds.all.at(at).stages) names.push_back(stage.name);
+    return names;
+  };
+
+  // Added while the export held its name, the game build became
+  // "Storm Bow 2": followed, in both.
+  write_planner("10% increased Movement Speed", false);
+  write_pob();
+  expect_answer(add("path_of_building", "league/Storm Bow.xml"), std::nullopt, "the export");
+  expect_answer(add("game", "Storm Bow"), std::nullopt, "the game build");
+  EXPECT_EQ(on_disk().all.at(1).name, "Storm Bow 2");
+  EXPECT_EQ(known_in_both(), (std::vector<bool>{true, true}));
+
+  // A build the player named "Storm Bow 2" in the game, followed, and then
+  // renamed there "Storm Bow", is followed in neither.
+  fs::remove_all(planner());
+  write_bytes(planner() / "act1.build", plan("Act 1 - Storm Bow 2", {{"Helm1", "Felt Cap"}}));
+  shared_->builds.builds_store.replace(BuildsStore{Builds{}, data_ / "builds.json"});
+  expect_answer(add("game", "Storm Bow 2"), std::nullopt, "the player's own name");
+  EXPECT_EQ(known_in_both(), (std::vector<bool>{true, true}));
+  fs::remove_all(planner());
+  write_bytes(planner() / "maps.build", plan("Maps - Storm Bow", {{"Weapon1", "Guardian Bow"}}));
+  EXPECT_EQ(known_in_both(), (std::vector<bool>{false, false}));
+  // Adding it follows a build of its own; the earlier one keeps its stages.
+  expect_answer(add("game", "Storm Bow"), std::nullopt, "the renamed build");
+  ASSERT_EQ(on_disk().all.size(), 2u);
+  EXPECT_EQ(on_disk().all[0].name, "Storm Bow 2");
+  EXPECT_EQ(stages_of(0), (std::vector<std::string>{"Act 1"}));
+  EXPECT_EQ(on_disk().all[1].name, "Storm Bow");
+  EXPECT_EQ(stages_of(1), (std::vector<std::string>{"Maps"}));
+}
+
 TEST_F(BuildsFound, ReadAgainKeepsTheMarksOfUnchangedSlotsAndSkipsTheLimit) {
   write_planner("10% increased Movement Speed", false);
   expect_answer(add("game", "Storm Bow"), std::nullopt, "the game build");

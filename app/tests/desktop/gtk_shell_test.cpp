@@ -15,6 +15,7 @@
 #include "platform/linux/x11_platform.h"
 #include "shell/events.h"
 #include "shell/version.h"
+#include "support/compositor.h"
 #include "support/program_home.h"
 #include "support/standin_game.h"
 #include "support/stub_opener.h"
@@ -429,32 +430,6 @@ std::uint32_t screen_pixel(Display* display, int x, int y) {
   return pixel;
 }
 
-// A compositing manager for the length of a test: xcompmgr, ready once it
-// holds the screen's compositing selection.
-class Compositor {
- public:
-  explicit Compositor(Display* display) : display_(display) {
-    char program[] = "xcompmgr";
-    char* argv[] = {program, nullptr};
-    if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-    Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
-    running_ = pid_ > 0 && pump_until([&] { return XGetSelectionOwner(display_, selection) != None; }, 5000);
-  }
-  ~Compositor() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
-    pump_until([&] { return XGetSelectionOwner(display_, selection) == None; }, 3000);
-  }
-  bool running() const { return running_; }
-
- private:
-  Display* display_;
-  pid_t pid_ = -1;
-  bool running_ = false;
-};
-
 // With the game in front, the player sees the game wherever the overlay
 // draws nothing: before it has anything to show, beside its panels, and
 // after it has left; with a compositor and without one.
@@ -465,7 +440,7 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
   for (bool composited : {false, true}) {
     SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
     XObserver x;
-    std::optional<Compositor> compositor;
+    std::optional<testing::Compositor> compositor;
     if (composited) {
       compositor.emplace(x.display());
       ASSERT_TRUE(compositor->running()) << "xcompmgr did not start";

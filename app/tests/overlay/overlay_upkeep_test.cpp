@@ -45,6 +45,7 @@ GameSession playing_session(std::uint32_t level) {
   ZoneEntry zone;
   zone.id = "G1_4";
   zone.level = 8;
+  zone.seed = 4242;
   session.zones.push_back(zone);
   return session;
 }
@@ -124,7 +125,7 @@ TEST_F(OverlayUpkeepTest, ReadsTheBarBoxEveryTwoSecondsIntoTheRun) {
   EXPECT_DOUBLE_EQ(run.seconds, 2.0);
   ASSERT_EQ(run.zones.size(), 1u);
   EXPECT_EQ(run.zones[0].id, "G1_4");
-  EXPECT_EQ(run.zones[0].level, 8u);
+  EXPECT_EQ(run.zones[0].seed, 4242u);
 }
 
 TEST_F(OverlayUpkeepTest, ReadsNoBarWhileTheGameIsNotInFrontOrNotPlayed) {

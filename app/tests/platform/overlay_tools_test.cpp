@@ -13,6 +13,7 @@
 
 #include "platform/linux/desktop_parts.h"
 #include "desktop/gtk/gtk_shell.h"
+#include "support/compositor.h"
 #include "overlay/overlay_part.h"
 #include "platform/linux/x11_platform.h"
 #include "settings/settings.h"
@@ -34,6 +35,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <tuple>
 #include <chrono>
 #include <cmath>
@@ -635,6 +638,144 @@ TEST_F(OverlayTools, AnIdlePlayerSeesTheRunSoFarFromTheGamesLog) {
     EXPECT_EQ(log["played"]["start"], log["sessions"][0]["start"]);
     EXPECT_TRUE(s.until(s.main, pane + " return [...pane.querySelectorAll('.zone')].some((z) => says(z).includes('Spider Woods'));"));
   });
+}
+
+}  // namespace
+}  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+// What the screen shows of a rectangle, as the player sees it: 0xRRGGBB per
+// pixel, row by row.
+struct ScreenPicture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+ScreenPicture screen_picture(Display* display, int left, int top, int width, int height) {
+  ScreenPicture out;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return out;
+  out.width = width;
+  out.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) out.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+// Two colours a screen shows alike: the seal's blurred shadow may come out
+// one step apart between two drawings; a glyph left behind is far off.
+bool alike(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    const int one = static_cast<int>((a >> shift) & 0xFF), other = static_cast<int>((b >> shift) & 0xFF);
+    if (std::abs(one - other) > 8) return false;
+  }
+  return true;
+}
+
+// Writes the picture as a PNG beside the test program, for a look.
+void keep_picture(const ScreenPicture& picture, const std::string& name) {
+  if (picture.pixels.empty()) return;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, picture.width, picture.height);
+  guchar* row = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < picture.height; ++y, row += stride) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t p = picture.at(x, y);
+      row[x * 3] = static_cast<guchar>(p >> 16);
+      row[x * 3 + 1] = static_cast<guchar>(p >> 8);
+      row[x * 3 + 2] = static_cast<guchar>(p);
+    }
+  }
+  const fs::path out = fs::path(BRINDLET_EXE).parent_path() / name;
+  gdk_pixbuf_save(pixbuf, out.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+}
+
+// As the game's life falls the seal's percentage changes, and the screen
+// then shows the new number only: each frame of the overlay replaces what
+// the one before drew, without a compositing manager (the session runs
+// openbox alone) and with one. The reference is the same number drawn
+// afresh, after the overlay was hidden and shown again.
+TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
+  for (bool composited : {false, true}) {
+    SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+    const std::string suffix = composited ? "-composited.png" : ".png";
+    XObserver watch;
+    std::optional<testing::Compositor> compositor;
+    if (composited) {
+      compositor.emplace(watch.display());
+      ASSERT_TRUE(compositor->running()) << "xcompmgr did not start";
+    }
+    run_program([&](Scene& s) {
+      const Atom manager = XInternAtom(s.x.display(), "_NET_WM_CM_S0", False);
+      const bool managed = XGetSelectionOwner(s.x.display(), manager) != None;
+      ASSERT_EQ(managed, composited);
+      ASSERT_TRUE(s.game_in_front(XK_9, kCtrlShift));
+      const std::string life = "const b = document.querySelector('#shares .share.on b');";
+      ASSERT_TRUE(s.until(s.overlay, life + " return Boolean(b) && says(b) === '100%';")) << s.overlay_text();
+      // The block's place on the screen, with room around it.
+      auto box = [&] {
+        json r = s.value(s.overlay, "const r = document.getElementById('block').getBoundingClientRect();"
+                                    " return [r.left, r.top, r.width, r.height];");
+        auto [left, top] = s.x.origin(s.overlay_window());
+        return std::array<int, 4>{left + static_cast<int>(r[0].get<double>() * kZoom) - 4,
+                                  top + static_cast<int>(r[1].get<double>() * kZoom) - 4,
+                                  static_cast<int>(r[2].get<double>() * kZoom) + 8,
+                                  static_cast<int>(r[3].get<double>() * kZoom) + 8};
+      };
+      pump_for(1500);
+      const std::array<int, 4> wide = box();
+      keep_picture(screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]), "seal-full" + suffix);
+
+      ASSERT_TRUE(s.game->command("hud 0.28 1"));
+      // The globe's reading is near the fill: the number it settles at.
+      json shown;
+      ASSERT_TRUE(pump_until([&] {
+        json now = s.value(s.overlay, life + " return b ? says(b) : null;");
+        const bool settled = now.is_string() && now != "100%" && now == shown;
+        shown = now;
+        if (!settled) pump_for(300);
+        return settled;
+      }, kWait)) << s.overlay_text();
+      pump_for(1500);
+      const ScreenPicture changed = screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]);
+      keep_picture(changed, "seal-low" + suffix);
+
+      // Hidden and shown again: the overlay draws the whole of its page anew.
+      s.state->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
+      ASSERT_TRUE(pump_until([&] { return !s.x.viewable(s.overlay_window()); }, kWait));
+      pump_for(500);
+      s.state->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = true; });
+      ASSERT_TRUE(pump_until([&] { return s.x.viewable(s.overlay_window()); }, kWait));
+      ASSERT_TRUE(s.until(s.overlay, life + " return Boolean(b) && says(b) === " + shown.dump() + ";"))
+          << s.overlay_text();
+      pump_for(1500);
+      const ScreenPicture fresh = screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]);
+      keep_picture(fresh, "seal-low-fresh" + suffix);
+
+      ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
+      std::size_t differ = 0;
+      std::string where;
+      for (int y = 0; y < fresh.height; ++y) {
+        for (int x = 0; x < fresh.width; ++x) {
+          if (alike(changed.at(x, y), fresh.at(x, y))) continue;
+          ++differ;
+          char text[48];
+          std::snprintf(text, sizeof text, " (%d,%d) %06x/%06x", x, y, changed.at(x, y), fresh.at(x, y));
+          where += text;
+        }
+      }
+      EXPECT_EQ(differ, 0u) << "of " << fresh.pixels.size() << " pixels differ; see seal-low" << suffix
+                            << " and seal-low-fresh" << suffix << ";" << where.substr(0, 2000);
+    });
+  }
 }
 
 }  // namespace

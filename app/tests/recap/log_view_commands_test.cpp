@@ -47,7 +47,8 @@ class LogViewCommand : public ::testing::Test {
       log.path = "/game/logs/Client.txt";
     });
     shared_->recap.progress_store.with([](RunStore& store) {
-      store.runs = {brindlet::Run{t0, "Me", {1, 0.5}, {2, 0.1}, 1000, 600, {{"G1_1", 2, 300}, {"G1_town", 1, 50}}}};
+      store.runs = {brindlet::Run{t0, "Me", {1, 0.5}, {2, 0.1}, 1000, 600,
+                                  {{"G1_1", 78, 200}, {"G1_town", 9, 50}, {"G1_1", 77, 100}}}};
     });
   }
 
@@ -84,17 +85,17 @@ TEST_F(LogViewCommand, TheNewestSessionWithItsRunsExperience) {
   EXPECT_EQ(open["id"], "G1_1");
   EXPECT_EQ(open["seconds"], 0);
   EXPECT_EQ(open["now"], false);
-  EXPECT_EQ(open["exp"], 300.0);  // by id and area level, whatever the seed
+  EXPECT_EQ(open["exp"], 200.0);  // each instance of the area its own, by its seed
   const Json& town = played["zones"][1];
   EXPECT_EQ(town["id"], "G1_town");
   EXPECT_EQ(town["name"], "Clearfell Encampment");
   EXPECT_EQ(town["seconds"], 120);
-  EXPECT_EQ(town["exp"], 50.0);
+  EXPECT_EQ(town["exp"], 50.0);  // a town by its id alone, whatever the seed
   const Json& river = played["zones"][2];
   EXPECT_EQ(river["name"], "The Riverbank");
   EXPECT_EQ(river["seconds"], 120);
   EXPECT_EQ(river["deaths"], 1);
-  EXPECT_EQ(river["exp"], 300.0);
+  EXPECT_EQ(river["exp"], 100.0);
   EXPECT_EQ(played["levels"], Json::parse(R"([{"level":2,"seconds":120}])"));
   EXPECT_EQ(answer["earned"]["level"], 2);
   EXPECT_DOUBLE_EQ(answer["earned"]["an_hour"].get<double>(), 6000.0);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fake_trade_site.h"
+#include "trade/search_history.h"
 #include "support/stepped_clock.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
@@ -464,6 +465,105 @@ TEST(TradeWorker, OfTwoWaitingMarketJobsTheNewerGenerationRuns) {
   EXPECT_EQ(m.state->kind, Kind::listed);
   EXPECT_EQ(m.list, generation);
   EXPECT_EQ(f.site.requests(Endpoint::search).size(), 3u);
+}
+
+}  // namespace
+}  // namespace brindlet
+
+namespace brindlet {
+namespace {
+
+price::Item named(std::string name) {
+  price::Item item;
+  item.name = std::move(name);
+  return item;
+}
+
+price::Search on_base(std::string base) {
+  price::Search search;
+  search.base = std::move(base);
+  return search;
+}
+
+// A check whose search is answered while the check has gone (closed) or
+// runs again with another search: the late answer is recorded nowhere.
+struct LateAnswer {
+  const char* name;
+  bool empty_answer;  // the site lists nothing: recorded straight after the search
+  bool closed;        // else searched again
+};
+
+class LateAnswers : public ::testing::TestWithParam<LateAnswer> {};
+
+TEST_P(LateAnswers, LeaveTheSearchesFileAlone) {
+  const LateAnswer& c = GetParam();
+  Fixture f;
+  load_search_stores(f.shared);
+  price::PriceEntry kept;
+  kept.kept = price::CheckFields{named("Held Ring"), on_base("Expert Waxed Jacket")};
+  f.shared.trade.price_history.with([&](price::PriceHistory& store) { store.saved.push_back(kept); });
+  if (c.empty_answer) f.site.set_search_ids({}, 0);
+  Endpoint held = c.empty_answer ? Endpoint::search : Endpoint::fetch;
+  f.site.hold(held);
+  f.add_item_check(1, named("Held Ring"), on_base("Expert Waxed Jacket"));
+  for (int i = 0; i < 3000 && f.site.waiting(held) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(f.site.waiting(held), 1u);
+
+  if (c.closed) {
+    f.close_check(1);
+  } else {
+    f.shared.trade.price_window.with([](price::PriceWindow& s) {
+      s.checks[0].search_serial = 2;
+      s.checks[0].search = on_base("Other Jacket");
+    });
+    f.shared.trade.price_requests.send(TradeJob::price(1, 2));
+  }
+  f.site.release(held);
+  if (c.closed) {
+    // A check of another item shows that the worker has gone past the late answer.
+    f.add_item_check(2, named("Other Ring"), on_base("Expert Waxed Jacket"));
+    f.final_state(2);
+  } else {
+    f.final_state(1);
+  }
+
+  auto expect_untouched = [&](const price::PriceHistory& store) {
+    ASSERT_EQ(store.saved.size(), 1u);
+    EXPECT_FALSE(store.saved[0].last);
+    ASSERT_EQ(store.recent.size(), 1u);
+    if (c.closed) {
+      EXPECT_EQ(store.recent[0].kept.item.name, "Other Ring");
+    } else {
+      EXPECT_EQ(store.recent[0].kept.search.base, "Other Jacket");
+    }
+  };
+  f.shared.trade.price_history.with([&](price::PriceHistory& store) { expect_untouched(store); });
+  expect_untouched(price::load_search_store<price::CheckFields>(price_history_path(f.shared.settings.settings_path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(TradeWorker, LateAnswers,
+                         ::testing::Values(LateAnswer{"ClosedWhileFetching", false, true},
+                                           LateAnswer{"SearchedAgainWhileFetching", false, false},
+                                           LateAnswer{"ClosedWhileSearchingNothing", true, true},
+                                           LateAnswer{"SearchedAgainWhileSearchingNothing", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TradeWorker, AFailedFirstBatchKeepsTheIdsForMore) {
+  Fixture f;
+  f.site.force(Endpoint::fetch, {ForcedReply{200, "not an answer", {}}});
+  auto m = f.market_end(f.start_market("Waxed Jacket"));
+  ASSERT_EQ(m.state->kind, Kind::refused);
+  EXPECT_TRUE(m.offers.empty());
+  EXPECT_EQ(m.pending_ids.size(), 7u);
+  EXPECT_EQ(m.total, 7u);
+
+  m = f.market_end(f.start_market("", true));
+  ASSERT_EQ(m.state->kind, Kind::listed);
+  EXPECT_EQ(m.offers.size(), 7u);
+  EXPECT_EQ(m.left, 0u);
+  auto fetches = f.site.requests(Endpoint::fetch);
+  ASSERT_EQ(fetches.size(), 2u);
+  EXPECT_EQ(fetches[1].target, fetches[0].target);
 }
 
 }  // namespace

@@ -155,7 +155,9 @@ TEST(WorkerStatus, StatesAndWaitsReachOnlyTheirSubjects) {
     ASSERT_EQ(m.state.has_value(), c.market_after.has_value());
     if (m.state) expect_state(*m.state, *c.market_after, start, end, wait, "market");
     EXPECT_EQ(m.offers.size(), c.offers_kept ? 2u : 0u);
-    EXPECT_EQ(m.pending_ids.size(), c.offers_kept ? 3u : 0u);
+    // The ids not fetched yet survive every report: a request for more can
+    // still fetch them after a failed batch.
+    EXPECT_EQ(m.pending_ids.size(), 3u);
     price::PriceWindow w = shared.trade.price_window.copy();
     ASSERT_EQ(w.checks.size(), c.checks_after.size());
     for (std::size_t i = 0; i < w.checks.size(); ++i) {

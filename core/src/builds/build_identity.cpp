@@ -12,14 +12,8 @@ bool has_identity(BuildSource source) {
   return source == BuildSource::game || source == BuildSource::path_of_building;
 }
 
-// Whether `stored` is `name`, one space and a counter of 2 or more written
-// plainly.
-bool is_counted_name(std::string_view stored, std::string_view name) {
-  if (stored.size() < name.size() + 2 || !stored.starts_with(name) || stored[name.size()] != ' ') return false;
-  std::string_view counter = stored.substr(name.size() + 1);
-  if (!std::all_of(counter.begin(), counter.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  return counter.size() > 1 ? counter[0] != '0' : counter[0] >= '2';
-}
+// The name a followed build is found again by: the one it came with.
+const std::string& identity_name(const Build& stored) { return stored.added_as ? *stored.added_as : stored.name; }
 
 // The first gear of the slot in the stage; null when it wants none there.
 const Gear* gear_of(const Stage& stage, GearSlot slot) {
@@ -87,7 +81,6 @@ bool name_taken(const Builds& builds, std::string_view name) {
 
 std::optional<std::size_t> find_same_build(const Builds& builds, const Build& incoming) {
   if (!has_identity(incoming.source)) return std::nullopt;
-  std::optional<std::size_t> counted;
   for (std::size_t i = 0; i < builds.all.size(); ++i) {
     const Build& stored = builds.all[i];
     if (stored.source != incoming.source) continue;
@@ -96,10 +89,10 @@ std::optional<std::size_t> find_same_build(const Builds& builds, const Build& in
       continue;
     }
     if (stored.guide) continue;
-    if (stored.name == incoming.name) return i;  // an exact name wins over a counted one
-    if (!counted && is_counted_name(stored.name, incoming.name)) counted = i;
+    // A name the player chose, "X 2" say, is never taken for a later "X".
+    if (identity_name(stored) == incoming.name) return i;
   }
-  return counted;
+  return std::nullopt;
 }
 
 std::uint64_t add_or_replace_build(Builds& builds, Build incoming) {
@@ -119,6 +112,7 @@ Result<std::uint64_t> place_build(Builds& builds, Build incoming) {
       for (std::uint64_t counter = 2;; ++counter) {
         std::string candidate = base + " " + std::to_string(counter);
         if (!name_taken(builds, candidate)) {
+          incoming.added_as = std::move(incoming.name);
           incoming.name = std::move(candidate);
           break;
         }

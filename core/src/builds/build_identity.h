@@ -23,10 +23,9 @@ inline constexpr std::string_view kTooManyBuildsText = "You have 30 builds. Remo
 // The followed build that `incoming` is, by index in `all`. Only builds of
 // the game and of Path of Building have an identity, the same source on
 // both sides. With a guide link: the first build with the same link. Without
-// one, among the builds of that source without a link: the first with the
-// same name; when none has it, the first named the name, a space and a
-// counter from 2 up, the name a build was given on adding because it was
-// taken.
+// one, among the builds of that source without a link: the first whose name
+// is the same, or, for a build that adding gave a counter, whose name came
+// with it.
 std::optional<std::size_t> find_same_build(const Builds& builds, const Build& incoming);
 
 // Puts `incoming` into `all` and answers its id there: a new build gets the
@@ -36,7 +35,8 @@ std::uint64_t add_or_replace_build(Builds& builds, Build incoming);
 
 // The checks and naming of an added build, then add_or_replace_build: a
 // build not followed yet is refused past kMostBuilds, and when its name is
-// taken (by any build) it becomes "name 2", "name 3", ... An empty name
+// taken (by any build) it becomes "name 2", "name 3", ..., remembering the
+// name it came with (`added_as`). An empty name
 // fails with kBuildNameMissingText, too many builds with kTooManyBuildsText.
 Result<std::uint64_t> place_build(Builds& builds, Build incoming);
 

@@ -189,7 +189,7 @@ Result<std::optional<Setup>> read_optional_setup(const Json& v) { return read_op
 Result<std::vector<Stage>> read_stages(const Json& v) { return read_list(v, read_stage); }
 
 Result<Build> read_build(const Json& v) {
-  static constexpr std::array<FieldKey, 11> kFields{{{"id", true},
+  static constexpr std::array<FieldKey, 12> kFields{{{"id", true},
                                                      {"name", true},
                                                      {"class"},
                                                      {"level"},
@@ -199,7 +199,8 @@ Result<Build> read_build(const Json& v) {
                                                      {"stages", true},
                                                      {"stage", true},
                                                      {"worn"},
-                                                     {"setup"}}};
+                                                     {"setup"},
+                                                     {"added_as"}}};
   auto values = record_values(v, "build", kFields, 9);
   if (!values) return std::move(values).take_error();
   const auto& at = *values;
@@ -215,6 +216,7 @@ Result<Build> read_build(const Json& v) {
   if (auto e = take(at[8], "stage", build.stage)) return *e;
   if (auto e = take_with(at[9], "worn", build.worn, read_worn)) return *e;
   if (auto e = take_with(at[10], "setup", build.setup, read_optional_setup)) return *e;
+  if (auto e = take(at[11], "added_as", build.added_as)) return *e;
   return build;
 }
 
@@ -303,6 +305,9 @@ void write_build(JsonWriter& w, const Build& build) {
   } else {
     w.null();
   }
+  // Only builds renamed on adding carry it, so the files of all others keep
+  // their form.
+  if (build.added_as) write_field(w, "added_as", build.added_as);
   w.end_object();
 }
 

@@ -68,6 +68,10 @@ struct Build {
   std::uint64_t stage = 0;  // the current stage; may lie outside `stages`
   std::map<GearSlot, Item> worn;
   std::optional<Setup> setup;
+  // The name the build came with when adding gave it a counter because that
+  // name was taken; adding a build of that name again refreshes this one.
+  // None when the build keeps the name it came with or the player named it.
+  std::optional<std::string> added_as;
 };
 
 // The whole of builds.json.

@@ -10,15 +10,16 @@ namespace brindlet {
 
 namespace {
 
-struct AreaKey {
+// One zone instance: an area id and the seed of its instance.
+struct InstanceKey {
   std::string_view id;
-  std::uint64_t level;
-  bool operator==(const AreaKey&) const = default;
+  std::uint64_t seed;
+  bool operator==(const InstanceKey&) const = default;
 };
 
-struct AreaKeyHash {
-  std::size_t operator()(const AreaKey& key) const {
-    return std::hash<std::string_view>{}(key.id) ^ (std::hash<std::uint64_t>{}(key.level) * 0x9E3779B97F4A7C15ull);
+struct InstanceKeyHash {
+  std::size_t operator()(const InstanceKey& key) const {
+    return std::hash<std::string_view>{}(key.id) ^ (std::hash<std::uint64_t>{}(key.seed) * 0x9E3779B97F4A7C15ull);
   }
 };
 
@@ -76,20 +77,21 @@ void join_run(LogView& view, const std::vector<Run>& runs) {
   if (!view.played) return;
   auto run = std::find_if(runs.begin(), runs.end(), [&](const Run& r) { return r.start == view.played->start; });
   if (run == runs.end()) return;
-  // The first run zone of each id, and of each id and area level.
+  // The first run zone of each id (towns), and of each instance: every row
+  // of the journal is one instance and shows only what was earned in it.
   std::unordered_map<std::string_view, double> by_id;
-  std::unordered_map<AreaKey, double, AreaKeyHash> by_area;
+  std::unordered_map<InstanceKey, double, InstanceKeyHash> by_instance;
   for (const RunZone& earned : run->zones) {
     by_id.try_emplace(earned.id, earned.exp);
-    by_area.try_emplace(AreaKey{earned.id, earned.level}, earned.exp);
+    by_instance.try_emplace(InstanceKey{earned.id, earned.seed}, earned.exp);
   }
   for (ZoneVisit& zone : view.played->zones) {
     if (zone.town) {
       auto it = by_id.find(zone.id);
       zone.exp = it == by_id.end() ? 0.0 : it->second;
     } else {
-      auto it = by_area.find(AreaKey{zone.id, zone.level});
-      zone.exp = it == by_area.end() ? 0.0 : it->second;
+      auto it = by_instance.find(InstanceKey{zone.id, zone.seed});
+      zone.exp = it == by_instance.end() ? 0.0 : it->second;
     }
   }
   view.earned = level_progress(*run);

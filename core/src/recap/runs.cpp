@@ -39,17 +39,17 @@ Result<RunZone> JsonCodec<RunZone>::read(const Json& v) {
   if (v.size() != 3) return tuple_length(v, 3);
   auto id = read_as<std::string>(v[0]);
   if (!id) return std::move(id).take_error();
-  auto level = read_as<std::uint64_t>(v[1]);
-  if (!level) return std::move(level).take_error();
+  auto seed = read_as<std::uint64_t>(v[1]);
+  if (!seed) return std::move(seed).take_error();
   auto exp = read_as<double>(v[2]);
   if (!exp) return std::move(exp).take_error();
-  return RunZone{std::move(*id), *level, *exp};
+  return RunZone{std::move(*id), *seed, *exp};
 }
 
 void JsonCodec<RunZone>::write(JsonWriter& w, const RunZone& v) {
   w.begin_array();
   w.string(v.id);
-  w.unsigned_integer(v.level);
+  w.unsigned_integer(v.seed);
   w.float64(v.exp);
   w.end_array();
 }
@@ -99,7 +99,7 @@ std::optional<RunPlace> run_place(const std::vector<GameSession>& sessions) {
   if (!level) return std::nullopt;
   const GameSession& latest = sessions.back();
   const ZoneEntry& zone = latest.zones.back();
-  return RunPlace{std::move(*who), *level, latest.start, zone.id, zone.level};
+  return RunPlace{std::move(*who), *level, latest.start, zone.id, zone.seed};
 }
 
 bool in_open_zone(const std::vector<GameSession>& sessions) {
@@ -143,10 +143,10 @@ void update_runs(RunStore& store, const RunPlace& place, double share, Instant n
   run->earned += gain;
   bool town = is_town(place.area_id);
   auto zone = std::find_if(run->zones.begin(), run->zones.end(), [&](const RunZone& z) {
-    return z.id == place.area_id && (town || z.level == place.area_level);
+    return z.id == place.area_id && (town || z.seed == place.area_seed);
   });
   if (zone == run->zones.end()) {
-    run->zones.push_back(RunZone{place.area_id, place.area_level, gain});
+    run->zones.push_back(RunZone{place.area_id, place.area_seed, gain});
   } else {
     zone->exp += gain;
   }

@@ -23,10 +23,12 @@ struct LevelShare {
   bool operator==(const LevelShare&) const = default;
 };
 
-// Experience earned in one area; JSON [id, area level, experience].
+// Experience earned in one zone instance (every visit of a town counts as
+// the same one); JSON [id, seed, experience]. The seed tells two instances
+// of one area apart, so that each journal row shows only its own.
 struct RunZone {
   std::string id;
-  std::uint64_t level = 0;
+  std::uint64_t seed = 0;
   double exp = 0.0;
   bool operator==(const RunZone&) const = default;
 };
@@ -76,7 +78,7 @@ struct RunPlace {
   std::uint32_t level = 0;
   std::int64_t session_start = 0;
   std::string area_id;
-  std::uint64_t area_level = 0;
+  std::uint64_t area_seed = 0;  // the instance's seed
   bool operator==(const RunPlace&) const = default;
 };
 

@@ -19,6 +19,13 @@ Build build_of(BuildSource source, std::string name, std::optional<std::string> 
   return build;
 }
 
+// A build that adding named `name` because `came_with` was taken.
+Build renamed_on_adding(BuildSource source, std::string name, std::string came_with) {
+  Build build = build_of(source, std::move(name));
+  build.added_as = std::move(came_with);
+  return build;
+}
+
 Builds followed(std::vector<Build> all) {
   Builds builds;
   for (Build& build : all) {
@@ -58,12 +65,15 @@ TEST(BuildIdentity, SameSourceAndGuideOrNameWithoutOne) {
        false},
       {"a guide against none", build_of(kGame, "Storm Bow"), build_of(kGame, "Storm Bow", guide), false},
       {"none against a guide", build_of(kGame, "Storm Bow", guide), build_of(kGame, "Storm Bow"), false},
-      {"renamed on adding", build_of(kPob, "Storm Bow 2"), build_of(kPob, "Storm Bow"), true},
-      {"renamed with a larger counter", build_of(kPob, "Storm Bow 12"), build_of(kPob, "Storm Bow"), true},
-      {"counter 1", build_of(kPob, "Storm Bow 1"), build_of(kPob, "Storm Bow"), false},
-      {"counter with a leading zero", build_of(kPob, "Storm Bow 02"), build_of(kPob, "Storm Bow"), false},
-      {"no space before the counter", build_of(kPob, "Storm Bow2"), build_of(kPob, "Storm Bow"), false},
-      {"not a counter", build_of(kPob, "Storm Bow 2b"), build_of(kPob, "Storm Bow"), false},
+      {"renamed on adding", renamed_on_adding(kPob, "Storm Bow 2", "Storm Bow"), build_of(kPob, "Storm Bow"), true},
+      {"renamed on adding, found by its new name", renamed_on_adding(kPob, "Storm Bow 2", "Storm Bow"),
+       build_of(kPob, "Storm Bow 2"), false},
+      {"renamed on adding, another source", renamed_on_adding(kPob, "Storm Bow 2", "Storm Bow"),
+       build_of(kGame, "Storm Bow"), false},
+      // A counted name the player chose is the build's own name.
+      {"the player's counted name", build_of(kPob, "Storm Bow 2"), build_of(kPob, "Storm Bow"), false},
+      {"the player's larger counter", build_of(kPob, "Storm Bow 12"), build_of(kPob, "Storm Bow"), false},
+      {"the player's counted name again", build_of(kPob, "Storm Bow 2"), build_of(kPob, "Storm Bow 2"), true},
       {"the counter on the new side", build_of(kPob, "Storm Bow"), build_of(kPob, "Storm Bow 2"), false},
   };
   for (const auto& c : cases) {
@@ -72,13 +82,20 @@ TEST(BuildIdentity, SameSourceAndGuideOrNameWithoutOne) {
   }
 }
 
-TEST(BuildIdentity, AnExactNameWinsOverACountedOne) {
-  const Builds builds = followed({build_of(kPob, "Storm Bow 2"), build_of(kGame, "Storm Bow"),
-                                  build_of(kPob, "Storm Bow")});
-  EXPECT_EQ(find_same_build(builds, build_of(kPob, "Storm Bow")), 2u);
-  // A build of the source with a guide does not hide the renamed one.
-  const Builds guided = followed({build_of(kPob, "Storm Bow", "https://guide.test/x"), build_of(kPob, "Storm Bow 2")});
-  EXPECT_EQ(find_same_build(guided, build_of(kPob, "Storm Bow")), 1u);
+TEST(BuildIdentity, ALaterBuildIsNeverTakenForThePlayersCountedName) {
+  // The player follows "Storm Bow 2" of their own; a different "Storm Bow"
+  // is a build of its own and leaves the followed one's stages alone.
+  Builds builds = followed({build_of(kGame, "Storm Bow 2")});
+  builds.all[0].stages = {Stage{"Act 1", {}, {}}};
+  Build other = build_of(kGame, "Storm Bow");
+  other.stages = {Stage{"Maps", {}, {}}};
+  ASSERT_EQ(place_build(builds, other).value(), 2u);
+  EXPECT_EQ(names_of(builds), (std::vector<std::string>{"Storm Bow 2", "Storm Bow"}));
+  EXPECT_EQ(builds.all[0].stages[0].name, "Act 1");
+  EXPECT_FALSE(builds.all[1].added_as);
+  // Both are found again, each by its own name.
+  EXPECT_EQ(find_same_build(builds, build_of(kGame, "Storm Bow")), 1u);
+  EXPECT_EQ(find_same_build(builds, build_of(kGame, "Storm Bow 2")), 0u);
 }
 
 TEST(PlaceBuild, ATakenNameGetsACounterAndTheRenamedBuildIsFoundAgain) {
@@ -87,6 +104,9 @@ TEST(PlaceBuild, ATakenNameGetsACounterAndTheRenamedBuildIsFoundAgain) {
   // Another source is another build; the name is still made distinct.
   ASSERT_EQ(place_build(builds, build_of(kPob, "Storm Bow")).value(), 2u);
   EXPECT_EQ(names_of(builds), (std::vector<std::string>{"Storm Bow", "Storm Bow 2"}));
+
+  EXPECT_EQ(builds.all[1].added_as, "Storm Bow");
+  EXPECT_FALSE(builds.all[0].added_as);
 
   // The same file again refreshes 'Storm Bow 2' instead of adding a third.
   Build again = build_of(kPob, "Storm Bow");

@@ -72,8 +72,8 @@ TEST(BuildsJson, AWholeDocumentReadsAndIsWrittenBackByteForByte) {
       R"({"slot":"helmet","base":null,"unique":"Goldrim","mods":[],"level":null}],"done":["weapon1","helmet"]},)"
       R"({"name":"","gear":[],"done":[]}],"stage":1,"worn":{"gloves":GLOVES,"charm3":GLOVES},)"
       R"("setup":{"rules":[RULE],"checks":[],"market":[{"name":null,"text":"Gold Ring","filters":{},"stats":[],"sort":null}]}},)"
-      R"({"id":8,"name":"x","class":null,"level":null,"source":"setup","author":null,"guide":null,"stages":[],)"
-      R"("stage":0,"worn":{},"setup":{"rules":[],"checks":null,"market":null}}]})");
+      R"({"id":8,"name":"x 2","class":null,"level":null,"source":"setup","author":null,"guide":null,"stages":[],)"
+      R"("stage":0,"worn":{},"setup":{"rules":[],"checks":null,"market":null},"added_as":"x"}]})");
 
   auto read = read_builds(text);
   ASSERT_TRUE(read) << read.error();
@@ -98,6 +98,9 @@ TEST(BuildsJson, AWholeDocumentReadsAndIsWrittenBackByteForByte) {
   ASSERT_TRUE(read->all[1].setup);
   EXPECT_FALSE(read->all[1].setup->checks);
   EXPECT_FALSE(read->all[1].setup->market);
+  // Only a build renamed on adding carries the name it came with.
+  EXPECT_FALSE(bow.added_as);
+  EXPECT_EQ(read->all[1].added_as, "x");
 }
 
 TEST(BuildsJson, AcceptedFormsAreWrittenBackInTheOneForm) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/experience.h"
+#include "recap/runs.h"
 #include "support/test_files.h"
 
 namespace brindlet {
@@ -58,8 +60,8 @@ brindlet::Run run_of(std::int64_t start, std::vector<RunZone> zones) {
 
 TEST(LogView, WritesEveryKeyInItsOrderAndNonFiniteNumbersAsNull) {
   LogView view = view_log(one_session_log(), true, 150, std::nullopt);
-  // The town's run zone has another area level: towns match by id alone.
-  join_run(view, {run_of(100, {{"G1_town", 5, 25.0}, {"G1_1", 2, 500.0}})});
+  // The town's run zone has another seed: towns match by id alone.
+  join_run(view, {run_of(100, {{"G1_town", 5, 25.0}, {"G1_1", 7, 500.0}})});
   EXPECT_EQ(to_json_text(view),
             R"({"looked":true,"found":true,"playing":true,)"
             R"("sessions":[{"start":100,"seconds":50,"deaths":0,"zones":1,"from":1,"to":2}],)"
@@ -75,23 +77,23 @@ TEST(LogView, WritesEveryKeyInItsOrderAndNonFiniteNumbersAsNull) {
             R"({"looked":false,"found":false,"playing":false,"sessions":[],"played":null,"earned":null})");
 }
 
-TEST(LogView, RunZonesMatchByIdAndAreaLevelTownsByIdAlone) {
+TEST(LogView, RunZonesMatchByIdAndInstanceTownsByIdAlone) {
   struct Case {
     const char* what;
     std::vector<RunZone> run_zones;
     double area_exp;  // G1_1 at area level 2, seed 7
-    double town_exp;  // G1_town at area level 1
+    double town_exp;  // G1_town at area level 1, seed 1
   } cases[] = {
-      {"same id and level", {{"G1_1", 2, 500.0}}, 500.0, 0.0},
-      {"another level is another place", {{"G1_1", 3, 500.0}}, 0.0, 0.0},
-      {"the first of two entries", {{"G1_1", 2, 1.0}, {"G1_1", 2, 2.0}}, 1.0, 0.0},
-      {"a town at any level, the first", {{"G1_town", 9, 3.0}, {"G1_town", 1, 4.0}}, 0.0, 3.0},
-      {"another id", {{"G1_2", 2, 500.0}, {"g1_1", 2, 500.0}}, 0.0, 0.0},
+      {"same id and seed", {{"G1_1", 7, 500.0}}, 500.0, 0.0},
+      {"another instance is another place", {{"G1_1", 2, 500.0}}, 0.0, 0.0},
+      {"the first of two entries", {{"G1_1", 7, 1.0}, {"G1_1", 7, 2.0}}, 1.0, 0.0},
+      {"a town of any seed, the first", {{"G1_town", 9, 3.0}, {"G1_town", 1, 4.0}}, 0.0, 3.0},
+      {"another id", {{"G1_2", 7, 500.0}, {"g1_1", 7, 500.0}}, 0.0, 0.0},
       {"no zones at all", {}, 0.0, 0.0},
   };
   for (const auto& c : cases) {
     LogView view = view_log(one_session_log(), true, 150, std::nullopt);
-    join_run(view, {run_of(99, {{"G1_1", 2, 77.0}}), run_of(100, c.run_zones), run_of(100, {{"G1_1", 2, 88.0}})});
+    join_run(view, {run_of(99, {{"G1_1", 7, 77.0}}), run_of(100, c.run_zones), run_of(100, {{"G1_1", 7, 88.0}})});
     ASSERT_TRUE(view.played) << c.what;
     ASSERT_EQ(view.played->zones.size(), 2u) << c.what;
     EXPECT_EQ(view.played->zones[0].exp, c.area_exp) << c.what;
@@ -101,10 +103,57 @@ TEST(LogView, RunZonesMatchByIdAndAreaLevelTownsByIdAlone) {
 
   // Without a run of the session: no experience anywhere.
   LogView view = view_log(one_session_log(), true, 150, std::nullopt);
-  join_run(view, {run_of(99, {{"G1_1", 2, 77.0}})});
+  join_run(view, {run_of(99, {{"G1_1", 7, 77.0}})});
   EXPECT_FALSE(view.played->zones[0].exp);
   EXPECT_FALSE(view.played->zones[1].exp);
   EXPECT_FALSE(view.earned);
+}
+
+// Two instances of one area at one area level, a town between them: the
+// readings taken in each go to its own row, and the rows add up to the run.
+TEST(LogView, EachInstanceShowsOnlyItsOwnExperience) {
+  using namespace std::chrono_literals;
+  GameLog log;
+  log.looked = true;
+  log.path = "/game/logs/Client.txt";
+  log.sessions = {session(100, 160,
+                          {zone("G1_1", 100, 120, 7, 2), zone("G1_town", 120, 130, 1, 1, "Town"),
+                           zone("G1_1", 130, std::nullopt, 8, 2)},
+                          {level_up(105, 5)})};
+
+  RunStore store;
+  const Instant t0{};
+  std::vector<ZoneEntry> where = log.sessions[0].zones;
+  const struct {
+    std::size_t zone;
+    double share;
+  } readings[] = {{0, 0.10}, {0, 0.15}, {1, 0.16}, {2, 0.20}, {2, 0.27}};
+  Instant at = t0;
+  for (const auto& reading : readings) {
+    const ZoneEntry& z = where[reading.zone];
+    update_runs(store, RunPlace{"Me", 5, 100, z.id, z.seed}, reading.share, at, 0);
+    at += 2s;
+  }
+  ASSERT_EQ(store.runs.size(), 1u);
+
+  LogView view = view_log(log, true, 160, std::nullopt);
+  join_run(view, store.runs);
+  ASSERT_TRUE(view.played);
+  ASSERT_EQ(view.played->zones.size(), 3u);
+  const double first = *total_experience(5, 0.15) - *total_experience(5, 0.10);
+  const double town = *total_experience(5, 0.16) - *total_experience(5, 0.15);
+  const double second = *total_experience(5, 0.27) - *total_experience(5, 0.16);
+  double shown = 0;
+  for (const ZoneVisit& zone : view.played->zones) {
+    ASSERT_TRUE(zone.exp) << zone.id;
+    shown += *zone.exp;
+    if (zone.town) {
+      EXPECT_NEAR(*zone.exp, town, 1e-6);
+    } else {
+      EXPECT_NEAR(*zone.exp, zone.seed == 7 ? first : second, 1e-6) << zone.seed;
+    }
+  }
+  EXPECT_NEAR(shown, store.runs[0].earned, 1e-6);
 }
 
 TEST(LogView, PlayingDecidesTheViewTimeAndTheCurrentZone) {

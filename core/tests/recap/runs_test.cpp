@@ -154,8 +154,8 @@ TEST(SaveProgress, TriesAgainAfterAFailedWrite) {
   EXPECT_EQ(file_text(data / "progress.json"), progress_text(store.runs));
 }
 
-RunPlace place(std::uint32_t level, std::string area = "G1_2", std::uint64_t area_level = 3) {
-  return RunPlace{"Mira", level, 1000, std::move(area), area_level};
+RunPlace place(std::uint32_t level, std::string area = "G1_2", std::uint64_t area_seed = 3) {
+  return RunPlace{"Mira", level, 1000, std::move(area), area_seed};
 }
 
 double total(std::uint32_t level, double share) { return *total_experience(level, share); }
@@ -228,7 +228,7 @@ TEST(UpdateRuns, ALostShareMovesNowAndAddsNothing) {
   EXPECT_TRUE(store.runs[0].zones.empty());
 }
 
-TEST(UpdateRuns, ZonesMatchByAreaAndLevelAndTownsByAreaAlone) {
+TEST(UpdateRuns, ZonesMatchByAreaAndInstanceAndTownsByAreaAlone) {
   RunStore store;
   update_runs(store, place(5, "G1_2", 3), 0.1, t0, 0);
   update_runs(store, place(5, "G1_2", 3), 0.12, t0 + 2s, 0);
@@ -239,9 +239,9 @@ TEST(UpdateRuns, ZonesMatchByAreaAndLevelAndTownsByAreaAlone) {
   const auto& zones = store.runs[0].zones;
   ASSERT_EQ(zones.size(), 3u);
   EXPECT_EQ(zones[0].id, "G1_2");
-  EXPECT_EQ(zones[0].level, 3u);
+  EXPECT_EQ(zones[0].seed, 3u);
   EXPECT_NEAR(zones[0].exp, total(5, 0.12) - total(5, 0.1) + total(5, 0.2) - total(5, 0.18), 1e-6);
-  EXPECT_EQ(zones[1].level, 4u);
+  EXPECT_EQ(zones[1].seed, 4u);
   EXPECT_EQ(zones[2].id, "G1_town");
   EXPECT_NEAR(zones[2].exp, total(5, 0.18) - total(5, 0.14), 1e-6);
 }
@@ -278,6 +278,7 @@ ZoneEntry zone(std::string id, std::uint32_t level, std::optional<std::int64_t> 
   ZoneEntry z;
   z.id = std::move(id);
   z.level = level;
+  z.seed = 1000 + level;
   z.left = left;
   return z;
 }
@@ -289,7 +290,7 @@ TEST(RunPlace, TakesTheNameTheLevelAndTheOpenZoneFromTheLog) {
       session(10, {level_up("Mira", 11), level_up("Mira", 12)}, {zone("G1_1", 10, 50)}),
       session(100, {CharacterEvent{"Mira", 0, kDeathEvent, 0}}, {zone("G1_4", 14, 150), zone("G1_5", 15)}),
   };
-  EXPECT_EQ(run_place(sessions), (RunPlace{"Mira", 12, 100, "G1_5", 15}));
+  EXPECT_EQ(run_place(sessions), (RunPlace{"Mira", 12, 100, "G1_5", 1015}));
   EXPECT_TRUE(in_open_zone(sessions));
 
   sessions.back().zones.back().left = 200;

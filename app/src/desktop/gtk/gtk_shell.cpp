@@ -344,8 +344,14 @@ void GtkShell::add_view(Window& made) {
                                 static_cast<int>(record.height));
   }
   if (record.transparent) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(made.view, &clear);
+    // Only a window with an alpha channel can be seen through. Without one
+    // (no compositor when it was made) a clear background paints nothing,
+    // and each frame would be drawn over what the last one left: a black
+    // backdrop makes every frame replace the one before.
+    GtkWidget* window = GTK_WIDGET(made.window);
+    const bool alpha = gtk_widget_get_visual(window) == gdk_screen_get_rgba_visual(gtk_widget_get_screen(window));
+    GdkRGBA backdrop{0, 0, 0, alpha ? 0.0 : 1.0};
+    webkit_web_view_set_background_color(made.view, &backdrop);
   } else if (record.background) {
     GdkRGBA background{record.background->red / 255.0, record.background->green / 255.0,
                        record.background->blue / 255.0, record.background->alpha / 255.0};
