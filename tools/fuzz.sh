@@ -27,7 +27,7 @@ shift || true
 declare -A max_len=(
   [item_text]=16384 [pob_xml]=65536 [build_code]=16384 [builds_json]=65536 [config_json]=65536
   [account_json]=8192 [update_manifest]=8192 [update_signature]=4096 [trade_answers]=131072
-  [trade_static]=65536 [rate_limits]=4096 [sync_bodies]=65536 [account_answers]=8192
+  [trade_static]=65536 [rate_limits]=8192 [sync_bodies]=65536 [account_answers]=8192
 )
 # Seconds a target spends reading its data before it fuzzes, given on top:
 # the item text target reads every language's names data once.
