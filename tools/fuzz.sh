@@ -117,7 +117,7 @@ run_target() {
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   if [[ $status -eq 0 ]]; then
-    echo "fuzz $target: passed (${runs:-0} runs in $seconds s, coverage ${cov:-0})"
+    echo "fuzz $target: passed (${runs:-0} runs in $((seconds + ${startup[$target]:-0})) s, coverage ${cov:-0})"
   else
     local finding
     finding=$(grep -o "Test unit written to [^ ]*" "$log" | tail -1 | cut -d' ' -f5)
