@@ -32,6 +32,9 @@ test_packages=(
   gnome-keyring
   # Signs the stand-in releases of the self-update tests.
   minisign
+  # libFuzzer and the sanitizers' runtimes for clang (the fuzz targets,
+  # tools/fuzz.sh), and the compiler cache that keeps their build short.
+  libclang-rt-dev ccache
   # The Debian package's test: a fresh Debian root to install it in, and
   # the checks of the package, its desktop entry and its AppStream data.
   debootstrap lintian desktop-file-utils appstream

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks every source file with Clang's
 # thread-safety analysis, builds, and runs every test: the core and app
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the trade
-# worker's tests under ThreadSanitizer, the Debian package's install test,
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the readers
+# of outside input briefly under libFuzzer, the trade worker's tests under
+# ThreadSanitizer, the Debian package's install test,
 # then the benchmarks once, briefly, on an optimised build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -91,6 +92,13 @@ cmake --build build/asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
+
+# The readers of outside input (item texts, build files and codes, the
+# settings, builds and account files, the update's manifest and signature,
+# the trade site's answers and limit headers, the sync's bodies and the
+# account services' answers) under libFuzzer, a short fixed time each;
+# tools/fuzz.sh [seconds] runs them longer.
+bash tools/fuzz.sh 15
 
 # The trade worker's threads, the price check's copy, the mod pool's and
 # names data's load threads, the price card's commands, the searches

@@ -102,7 +102,7 @@ void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, s
   std::vector<LimitRule> learned;
   split(lowered, ',', [&](std::string_view raw) {
     std::string_view name = trim_ascii(raw);
-    if (name.empty()) return;
+    if (name.empty() || learned.size() == kMostLimitRules) return;
     std::string header = "x-rate-limit-" + std::string(name);
     auto rules = parse_rate_limit_rules(find_header(headers, header));
     auto states = parse_rate_limit_rules(find_header(headers, header + "-state"));
@@ -123,6 +123,7 @@ void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, s
         }
       }
       learned.push_back({rule.hits, period_ms + 1000});
+      if (learned.size() == kMostLimitRules) break;
     }
   });
   if (!learned.empty()) limiter.rules = std::move(learned);

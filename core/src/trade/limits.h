@@ -6,6 +6,7 @@
 // value instead of wrapping.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,12 @@ struct RateLimiter {
   std::vector<std::uint64_t> times;  // send times of recent requests, oldest first
   std::uint64_t blocked_until = 0;   // no request before this time; 0 when not blocked
 };
+
+// The most rules a limiter learns from one answer, the first ones named; the
+// site names three to five a policy. Every wait looks at every recent
+// request under every rule, so headers naming hundreds of rules would make
+// each wait take seconds.
+inline constexpr std::size_t kMostLimitRules = 16;
 
 // One item of a rate-limit header: "hits:period:penalty".
 struct RateLimitRule {

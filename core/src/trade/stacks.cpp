@@ -62,26 +62,35 @@ namespace brindlet::price {
 
 namespace {
 
-// Every occurrence of `from`, left to right, without looking at what was put in.
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+// Every occurrence of `from`, left to right, without looking at what was put
+// in; none once the text grows past kMostWhisperBytes, which no whisper
+// kept may.
+std::optional<std::string> whisper_replace(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
   std::size_t start = 0;
   for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
     out.append(text.substr(start, at - start));
     out.append(to);
     start = at + from.size();
+    if (out.size() > kMostWhisperBytes) return std::nullopt;
   }
   out.append(text.substr(start));
+  if (out.size() > kMostWhisperBytes) return std::nullopt;
   return out;
 }
 
 std::optional<std::string> offer_whisper(const market::RawListing& listing, const market::RawOffer& offer) {
   bool online = listing.account.online && !listing.account.online->is_null();
   if (!listing.whisper || !online || !offer.item.whisper || !offer.exchange.whisper) return std::nullopt;
-  std::string item_text = replace_all(*offer.item.whisper, "{0}", plain_number_text(offer.item.amount));
-  std::string listing_text = replace_all(*listing.whisper, "{0}", item_text);
-  std::string pay_text = replace_all(*offer.exchange.whisper, "{0}", plain_number_text(offer.exchange.amount));
-  return clean_whisper(replace_all(listing_text, "{1}", pay_text));
+  auto item_text = whisper_replace(*offer.item.whisper, "{0}", plain_number_text(offer.item.amount));
+  if (!item_text) return std::nullopt;
+  auto listing_text = whisper_replace(*listing.whisper, "{0}", *item_text);
+  if (!listing_text) return std::nullopt;
+  auto pay_text = whisper_replace(*offer.exchange.whisper, "{0}", plain_number_text(offer.exchange.amount));
+  if (!pay_text) return std::nullopt;
+  auto whisper = whisper_replace(*listing_text, "{1}", *pay_text);
+  if (!whisper) return std::nullopt;
+  return clean_whisper(*whisper);
 }
 
 // IEEE 754 total order of doubles.
@@ -100,7 +109,7 @@ int currency_rank(std::string_view id) {
 }  // namespace
 
 std::optional<std::string> clean_whisper(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty() || text.size() > kMostWhisperBytes) return std::nullopt;
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;

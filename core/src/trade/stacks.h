@@ -84,8 +84,14 @@ struct ExchangeAnswer {
 
 AnswerResult<ExchangeAnswer> read_exchange_answer(std::string_view text, std::uint32_t quantity);
 
+// The longest whisper kept. The site's whispers are a line of chat, a few
+// hundred bytes at most; its pieces are put into each other ("{0}", "{1}"),
+// so without a bound a few kilobytes of answer would make gigabytes of one.
+inline constexpr std::size_t kMostWhisperBytes = 1024;
+
 // A whisper the player may paste: control and line-separator characters
-// become spaces; it must begin with "@" but not "@ ". Nothing otherwise.
+// become spaces; it must begin with "@" but not "@ " and hold at most
+// kMostWhisperBytes. Nothing otherwise.
 std::optional<std::string> clean_whisper(std::string_view text);
 
 }  // namespace brindlet::price

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace brindlet::price {
 namespace {
@@ -92,6 +93,27 @@ TEST(RateLimitHeaders, LearnRulesStatesAndLockOuts) {
   EXPECT_EQ(over.times.size(), 8u);  // padded to the smaller of 9 and 8
   EXPECT_EQ(over.blocked_until, 31000u);
   EXPECT_EQ(limiter_wait(over, 1000), 30000u);
+}
+
+// Headers of a few kilobytes naming hundreds of rules teach only the first
+// ones, across the scopes in their order, so a wait stays quick.
+TEST(RateLimitHeaders, LearnAtMostTheFirstRules) {
+  std::string ip;
+  std::string account;
+  for (int period = 1; period <= 300; ++period) {
+    std::string& list = period <= 10 ? ip : account;
+    list += (list.empty() ? "" : ",") + std::to_string(period) + ":" + std::to_string(period) + ":0";
+  }
+  RateLimiter l;
+  apply_rate_limit_headers(l,
+                           {{"x-rate-limit-rules", "Ip,Account"},
+                            {"x-rate-limit-ip", ip},
+                            {"x-rate-limit-account", account}},
+                           1000);
+  ASSERT_EQ(l.rules.size(), kMostLimitRules);
+  for (std::size_t i = 0; i < kMostLimitRules; ++i) {
+    EXPECT_EQ(l.rules[i], (LimitRule{i + 1, (i + 1) * 1000 + 1000})) << i;
+  }
 }
 
 TEST(RateLimitHeaders, BadRulesKeepTheOldOnesAndRetryAfterBlocks) {

@@ -105,6 +105,33 @@ TEST(ExchangeAnswer, WhispersNeedEveryPieceAndAnOnlineSeller) {
   EXPECT_EQ(read({{"a", odd}}).prices[0].offers[0].whisper, "@s 10 a 1.5 b / 1.5 b");
 }
 
+// The pieces are put into each other, so their lengths multiply: an answer
+// of some ten kilobytes would build a whisper of three gigabytes. A whisper
+// longer than a chat line is dropped while it is built; one just within it
+// stays.
+TEST(ExchangeAnswer, WhispersThatWouldGrowPastTheirBoundAreDropped) {
+  std::string listing_whisper = "@s ";
+  std::string item_whisper;
+  for (int i = 0; i < 1500; ++i) {
+    listing_whisper += "{0}";
+    item_whisper += "{1}";
+  }
+  Json grown = listing("s", {{"chaos", 1.5, 10, "x"}});
+  grown["listing"]["whisper"] = listing_whisper;
+  grown["listing"]["offers"][0]["item"]["whisper"] = item_whisper;
+  grown["listing"]["offers"][0]["exchange"]["whisper"] = std::string(1500, 'x');
+  const ExchangeAnswer answer = read({{"a", grown}});
+  ASSERT_EQ(answer.prices.size(), 1u);
+  EXPECT_FALSE(answer.prices[0].offers[0].whisper);
+
+  Json longest = listing("s", {{"chaos", 1.5, 10, "x"}});
+  longest["listing"]["whisper"] = "@s {0}";
+  longest["listing"]["offers"][0]["item"]["whisper"] = std::string(kMostWhisperBytes - 3, 'y');
+  EXPECT_EQ(read({{"a", longest}}).prices[0].offers[0].whisper, "@s " + std::string(kMostWhisperBytes - 3, 'y'));
+  longest["listing"]["offers"][0]["item"]["whisper"] = std::string(kMostWhisperBytes - 2, 'y');
+  EXPECT_FALSE(read({{"a", longest}}).prices[0].offers[0].whisper);
+}
+
 TEST(ExchangeAnswer, ErrorsAndUnreadableAnswers) {
   auto site = read_exchange_answer(R"({"error":{"message":"m"},"id":"q","result":{}})", 1);
   ASSERT_FALSE(site.ok());
@@ -131,7 +158,8 @@ TEST(CleanWhisper, KeepsOnlyWhispersToASeller) {
   const Case cases[] = {
       {"@s\tx", "@s x"}, {"@ s", std::nullopt}, {"@", "@"}, {"", std::nullopt}, {"s@", std::nullopt},
       {"@s\xE2\x80\xA8x", "@s x"}, {"@s\xC2\x85x", "@s x"}, {"@s\nx\x7f", "@s x "}, {"@s é", "@s é"},
-      {"\n@s", std::nullopt},
+      {"\n@s", std::nullopt}, {"@" + std::string(kMostWhisperBytes - 1, 's'), "@" + std::string(kMostWhisperBytes - 1, 's')},
+      {"@" + std::string(kMostWhisperBytes, 's'), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(clean_whisper(c.in), c.out) << c.in;
 }
