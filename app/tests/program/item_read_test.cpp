@@ -12,13 +12,14 @@
 #include "item/item.h"
 #include "support/item_copies.h"
 #include "support/item_read_run.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTrade = fs::path(BRINDLET_SHARED_DATA) / "trade2";
+const fs::path kTrade = fs::path(BRINDLET_TEST_DATA) / "trade2";
 
 using testing::Folder;
 using testing::item_read;
@@ -159,6 +160,7 @@ TEST(ItemRead, TextsThatAreNoItem) {
 // Command lines and data folders.
 
 TEST(ItemRead, BadCommandLinesAndDataFolders) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Folder broken;
   broken.write("en/stats.json", "{\"result\": [");
   Folder no_english;
@@ -227,6 +229,7 @@ const char* const kEnglishBelt =
 class GermanData : public ::testing::Test {
  protected:
   void SetUp() override {
+    BRINDLET_NEEDS_SHARED_DATA();
     const fs::path german = kTrade / "xiletrade/de-DE";
     if (!fs::exists(german / "FiltersTwo.json")) GTEST_SKIP() << "no German trade data in " << german;
     data_.link("en/stats.json", kTrade / "en/stats.json");
@@ -287,6 +290,7 @@ TEST_F(GermanData, UnreadableGermanStatsAreAnError) {
 // Without DIR/de/ the fixed words are still translated; the modifier lines
 // stay as copied and match nothing.
 TEST(ItemRead, GermanCopyWithoutGermanData) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Folder english_only;
   english_only.link("en/stats.json", kTrade / "en/stats.json");
   ToolRun run = read_copy(kGermanBelt, english_only.path());

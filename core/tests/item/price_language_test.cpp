@@ -17,11 +17,12 @@
 #include "item/language.h"
 #include "item/stats.h"
 #include "base/unicode_text.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
-const std::string kData = BRINDLET_SHARED_DATA;
+const std::string kData = BRINDLET_TEST_DATA;
 
 
 // id -> text of every entry of a "stats"-shaped or "static"-shaped file.
@@ -230,6 +231,7 @@ std::string translated(const Names& names, const std::string& text) {
 }
 
 TEST(TranslateItemText, NoneWithoutTableHeaderOrRarity) {
+  BRINDLET_NEEDS_SHARED_DATA();
   EXPECT_FALSE(translate_item_text(empty_names("en"), "Item Class: Rings\nRarity: Rare\nA\nB\n"));
   EXPECT_FALSE(translate_item_text(empty_names("zh-Hans"), "稀有度: 稀有\nA\n"));
   EXPECT_FALSE(translate_item_text(empty_names("de"), ""));
@@ -456,6 +458,7 @@ TEST(NamesFromTradeData, PairsStatsAndStaticNamesById) {
 }
 
 TEST(NamesFromTradeData, RefusesTextsThatAreNoTradeData) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string good = R"({"result":[]})";
   struct Case {
     const char* what;
