@@ -53,6 +53,7 @@ std::vector<std::string> stats_of(const ToolRun& run) {
 // English copies.
 
 TEST(ItemRead, EnglishRareWithEveryLineMatched) {
+  BRINDLET_NEEDS_SHARED_DATA();
   ToolRun run = read_copy(testing::kRareBodyArmour);
   ASSERT_NO_FATAL_FAILURE(expect_shape(run));
   EXPECT_EQ(run.status, 0);
@@ -86,6 +87,7 @@ TEST(ItemRead, EnglishRareWithEveryLineMatched) {
 // A stat written over two lines gives both lines its id; a line no stat
 // fits has a null stat and still leaves the copy read.
 TEST(ItemRead, SpansAndUnmatchedLines) {
+  BRINDLET_NEEDS_SHARED_DATA();
   ToolRun run = read_copy(
       "Item Class: Wands\nRarity: Rare\nGale Song\nAcrid Wand\n--------\nItem Level: 80\n--------\n"
       "Spells fire 4 additional Projectiles\nSpells fire Projectiles in a circle\n"
@@ -106,6 +108,7 @@ TEST(ItemRead, SpansAndUnmatchedLines) {
 // A section of hundreds of modifier lines: every line gets the stat it has
 // in the short copy, and the tool's work grows with the lines.
 TEST(ItemRead, LongSectionMatchesLikeItsShortPattern) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string head = "Item Class: Wands\nRarity: Rare\nGale Song\nAcrid Wand\n--------\nItem Level: 80\n--------\n";
   const std::string pattern =
       "+5 to maximum Life\nSpells fire 4 additional Projectiles\nSpells fire Projectiles in a circle\n"
@@ -128,6 +131,7 @@ TEST(ItemRead, LongSectionMatchesLikeItsShortPattern) {
 }
 
 TEST(ItemRead, TextsThatAreNoItem) {
+  BRINDLET_NEEDS_SHARED_DATA();
   std::string oversized = testing::kRareBodyArmour;
   oversized.append(kMostItemTextBytes + 1 - oversized.size(), '\n');
   struct Case {
