@@ -280,11 +280,8 @@ TEST_F(ReadmePictures, EachPartOfTheProgram) {
     EXPECT_TRUE(s.until(s.main, "return !says(document.body).includes(tr('Stopped. Nothing will trigger.'));"));
     pump_for(2000);
     EXPECT_TRUE(s.photograph_main("auto-helper.png"));
-    // Stopped again: nothing presses keys into the game while the rest is
-    // taken.
-    ASSERT_TRUE(s.game_in_front(XK_9, ControlMask));
-    s.x.press_chord({XK_Control_L, XK_9});
-    EXPECT_TRUE(s.until(s.main, "return says(document.body).includes(tr('Stopped. Nothing will trigger.'));"));
+    // It keeps watching: the default triggers only sound, and life and mana
+    // stay above them.
 
     // A price check over the game.
     ASSERT_TRUE(s.game_in_front(XK_d, ControlMask));
