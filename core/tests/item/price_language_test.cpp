@@ -638,7 +638,9 @@ TEST_P(TranslateCurrency, ClassRarityAndName) {
   const auto& c = GetParam();
   // The repository carries the static data of the languages whose licence
   // lets it; the rest is the shared test data's.
-  if (!std::filesystem::exists(kData + c.foreign)) BRINDLET_NEEDS_SHARED_DATA();
+  if (!std::filesystem::exists(kData + c.foreign) || !std::filesystem::exists(kData + c.english)) {
+    BRINDLET_NEEDS_SHARED_DATA();
+  }
   auto foreign = texts_by_id(kData + c.foreign, "Currency");
   auto english = texts_by_id(kData + c.english, "Currency");
   ASSERT_FALSE(foreign.empty());
