@@ -51,25 +51,24 @@ cmake -S . -B build/asan -G Ninja "${sanitizer_build[@]}" -DBRINDLET_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
 
 # The tests whose data only the shared test data holds (a folder ../shared/data
-# beside the checkout, which a clone alone lacks) are skipped without it and
-# counted here; CI sets BRINDLET_REQUIRE_SHARED_DATA=1, which fails them
-# instead.
-shared_data=
-for dir in ../shared/data ../../shared/data; do
-  [[ -d "$dir" ]] && { shared_data=$dir; break; }
-done
+# beside the checkout, which a clone alone lacks) are skipped without it,
+# each saying "needs the shared test data"; the count of those and of any
+# other skips follows each run. CI sets BRINDLET_REQUIRE_SHARED_DATA=1,
+# which fails them instead.
 say_skipped() {
-  local skipped
-  skipped=$(grep -c '(Skipped)$' "$1" || true)
-  if [[ -z "$shared_data" && $skipped -gt 0 ]]; then
-    echo "$skipped tests skipped: they need the shared test data (../shared/data beside the checkout)"
+  local build=$1 skipped shared
+  skipped=$(grep -c '(Skipped)$' "$build/ctest-output.txt" || true)
+  shared=$(grep -c '^needs the shared test data$' "$build/Testing/Temporary/LastTest.log" || true)
+  if [[ $skipped -gt 0 ]]; then
+    echo "$skipped tests skipped: $shared need the shared test data (../shared/data beside the checkout)," \
+      "$((skipped - shared)) for other reasons (listed above)"
   fi
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 | tee build/asan/ctest-output.txt
-say_skipped build/asan/ctest-output.txt
+say_skipped build/asan
 
 # The README's pictures, taken again into the build (docs/pictures keeps the
 # ones the README shows): each must be made and be its size.
@@ -92,7 +91,7 @@ cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_req
   app_apply_pulled_test app_account_commands_test app_account_worker_test app_sync_cycle_test
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 \
   -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.|^MarketCommands\.|^MarketCommandsRace\.|^MarketView\.|^MarketPastCommands\.|^MarketModsCommand\.|^BuildEditCommandsRace\.|^BuildSwitchRace\.|^LogViewRace\.|^NotesCommandsRace\.|^StashCommandsRace\.|^GameKeysTest\.|^ApplyPulledRace\.|^AccountViewRace\.|^AccountWorker\.|^SyncCycle\.' | tee build/tsan/ctest-output.txt
-say_skipped build/tsan/ctest-output.txt
+say_skipped build/tsan
 
 # The stand-in trade site's held requests, let go from another thread.
 cmake --build build/tsan -j "$jobs" --target app_fake_trade_site_test
