@@ -269,7 +269,6 @@ TEST_F(BuildsFound, NoHomeFindsNothing) {
 }
 
 TEST_F(BuildsFound, TheSiteCommandOpensTheGuideSitesBuildsPage) {
-  BRINDLET_NEEDS_SHARED_DATA();
   testing::StubOpener opener{folder_.path()};
   ScopedVariable sites{kBuildSitesVariable, "http://127.0.0.1:9"};
 

@@ -122,7 +122,6 @@ TEST_F(StashCommands, TextOfASearchUsesTheStatListOnceItIsThere) {
 }
 
 TEST_F(StashCommands, TextReadsEverySearchFormAndRefusesAFaultyOne) {
-  BRINDLET_NEEDS_SHARED_DATA();
   const std::string life = to_json_text(stash_search_text(read_as<StashSearch>(search_json("Life")).value(), {}));
   struct Case {
     const char* args;
@@ -182,7 +181,6 @@ TEST_F(StashCommands, ViewListsTheKeptSearchesWithTheirTexts) {
 }
 
 TEST_F(StashCommands, KeepAddsReplacesByIdAndGivesAGoneIdANewOne) {
-  BRINDLET_NEEDS_SHARED_DATA();
   load();
   EXPECT_FALSE(fs::exists(file()));
   EXPECT_EQ(keep(Json(), search_json("  Life  ")).body, "1") << "a null id is a new search";
@@ -213,7 +211,6 @@ TEST_F(StashCommands, KeepAddsReplacesByIdAndGivesAGoneIdANewOne) {
 }
 
 TEST_F(StashCommands, KeepTrimsAndCutsTheNameByCharacters) {
-  BRINDLET_NEEDS_SHARED_DATA();
   load();
   const std::string seventy = std::string(59, 'a') + "\xC3\xA9" + std::string(10, 'b');  // é is the 60th
   struct Case {
@@ -228,7 +225,6 @@ TEST_F(StashCommands, KeepTrimsAndCutsTheNameByCharacters) {
 }
 
 TEST_F(StashCommands, FiftySearchesAreTheMostButEditingStillWorks) {
-  BRINDLET_NEEDS_SHARED_DATA();
   Stashes many;
   many.last = 60;
   for (std::uint64_t id = 49; id >= 1; --id) many.all.push_back({id, {"s" + std::to_string(id), false, {}}});
@@ -250,7 +246,6 @@ TEST_F(StashCommands, FiftySearchesAreTheMostButEditingStillWorks) {
 }
 
 TEST_F(StashCommands, ACounterWithNoIdLeftRefusesANewSearchOnly) {
-  BRINDLET_NEEDS_SHARED_DATA();
   write_file(R"({"last":18446744073709551615,"all":[{"id":7,"name":"Old"}]})");
   load();
   const std::string before = file_bytes();
@@ -263,7 +258,6 @@ TEST_F(StashCommands, ACounterWithNoIdLeftRefusesANewSearchOnly) {
 }
 
 TEST_F(StashCommands, ForgetRemovesEverySearchOfTheIdAndWritesAlways) {
-  BRINDLET_NEEDS_SHARED_DATA();
   write_file(R"({"last":5,"all":[{"id":5,"name":"a"},{"id":2,"name":"b"},{"id":5,"name":"c"},{"id":1,"name":"d"}],)"
              R"("extra":true})");
   load();
@@ -292,7 +286,6 @@ TEST_F(StashCommands, ForgetRemovesEverySearchOfTheIdAndWritesAlways) {
 }
 
 TEST_F(StashCommands, AnUnreadListRefusesEveryChangeAndIsNeverWritten) {
-  BRINDLET_NEEDS_SHARED_DATA();
   const std::string bad = R"({"last":1,"all":[{"id":-1}]})";
   write_file(bad);
   load();
@@ -306,7 +299,6 @@ TEST_F(StashCommands, AnUnreadListRefusesEveryChangeAndIsNeverWritten) {
 }
 
 TEST_F(StashCommands, AFailedWriteLeavesMemoryAndFileAsTheyWere) {
-  BRINDLET_NEEDS_SHARED_DATA();
   load();
   ASSERT_EQ(keep_new(search_json("Life")).body, "1");
   const std::string before = file_bytes();
@@ -329,7 +321,6 @@ TEST_F(StashCommands, AFailedWriteLeavesMemoryAndFileAsTheyWere) {
 // reads the list: every id is handed out once, every change lands, and
 // stash-searches.json holds what the store holds.
 TEST(StashCommandsRace, PagesChangingSearchesAtOnceLeaveOneStoreAndItsFile) {
-  BRINDLET_NEEDS_SHARED_DATA();
   constexpr int kPages = 4;
   constexpr int kEach = 6;
   testing::TempFolder folder("brindlet-stash-race");

@@ -299,7 +299,6 @@ TEST(TradeDataRefresh, AnAnswerThatDoesNotReadKeepsTheOldFile) {
 }
 
 TEST(TradeDataRefresh, AJobThatEndsDuringThePassAsksNoMore) {
-  BRINDLET_NEEDS_SHARED_DATA();
   Fixture f;
   f.cache(kOldData);
   f.shared.trade.price_window.with([](price::PriceWindow& s) {
@@ -408,7 +407,6 @@ TEST(TradeDataRefresh, AStackCheckOnTheWorkerGetsTheSitesData) {
 }
 
 TEST(TradeDataRefresh, LeaguesAnswersTheListInItsOrder) {
-  BRINDLET_NEEDS_SHARED_DATA();
   RecordingEventSender events;
   FakeShell shell;
   TaskPool tasks{1};
@@ -430,7 +428,6 @@ TEST(TradeDataRefresh, LeaguesAnswersTheListInItsOrder) {
 }
 
 TEST(TradeDataRefresh, TheTradeSiteFromTheEnvironmentMustBeAWebAddress) {
-  BRINDLET_NEEDS_SHARED_DATA();
   struct Case {
     std::optional<std::string> value;
     std::optional<std::string> site;  // none: no other site

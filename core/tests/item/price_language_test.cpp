@@ -231,7 +231,6 @@ std::string translated(const Names& names, const std::string& text) {
 }
 
 TEST(TranslateItemText, NoneWithoutTableHeaderOrRarity) {
-  BRINDLET_NEEDS_SHARED_DATA();
   EXPECT_FALSE(translate_item_text(empty_names("en"), "Item Class: Rings\nRarity: Rare\nA\nB\n"));
   EXPECT_FALSE(translate_item_text(empty_names("zh-Hans"), "稀有度: 稀有\nA\n"));
   EXPECT_FALSE(translate_item_text(empty_names("de"), ""));
