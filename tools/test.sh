@@ -89,9 +89,29 @@ sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug -DBRINDLET_SHARED_LIBRARIES=ON -DCMAKE
 cmake -S . -B build/asan -G Ninja "${sanitizer_build[@]}" -DBRINDLET_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 
+# The tests whose data only the shared test data holds (a folder ../shared/data
+# beside the checkout, which a clone alone lacks) are skipped without it,
+# each saying "needs the shared test data"; the count of those and of any
+# other skips follows each run. CI sets BRINDLET_REQUIRE_SHARED_DATA=1,
+# which fails them instead.
+say_skipped() {
+  local build=$1 skipped shared
+  skipped=$(grep -c '(Skipped)$' "$build/ctest-output.txt" || true)
+  shared=$(grep -c '^needs the shared test data$' "$build/Testing/Temporary/LastTest.log" || true)
+  if [[ $skipped -gt 0 ]]; then
+    echo "$skipped tests skipped: $shared need the shared test data (../shared/data beside the checkout)," \
+      "$((skipped - shared)) for other reasons (listed above)"
+  fi
+}
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 | tee build/asan/ctest-output.txt
+say_skipped build/asan
+
+# The README's pictures, taken again into the build (docs/pictures keeps the
+# ones the README shows): each must be made and be its size.
+bash tools/screenshots.sh build/asan/pictures
 
 # The readers of outside input (item texts, build files and codes, the
 # settings, builds and account files, the update's manifest and signature,
@@ -116,7 +136,8 @@ cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_req
   app_log_view_commands_test app_notes_commands_test app_stash_commands_test app_game_keys_test \
   app_apply_pulled_test app_account_commands_test app_account_worker_test app_sync_cycle_test
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 \
-  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.|^MarketCommands\.|^MarketCommandsRace\.|^MarketView\.|^MarketPastCommands\.|^MarketModsCommand\.|^BuildEditCommandsRace\.|^BuildSwitchRace\.|^LogViewRace\.|^NotesCommandsRace\.|^StashCommandsRace\.|^GameKeysTest\.|^ApplyPulledRace\.|^AccountViewRace\.|^AccountWorker\.|^SyncCycle\.'
+  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.|^MarketCommands\.|^MarketCommandsRace\.|^MarketView\.|^MarketPastCommands\.|^MarketModsCommand\.|^BuildEditCommandsRace\.|^BuildSwitchRace\.|^LogViewRace\.|^NotesCommandsRace\.|^StashCommandsRace\.|^GameKeysTest\.|^ApplyPulledRace\.|^AccountViewRace\.|^AccountWorker\.|^SyncCycle\.' | tee build/tsan/ctest-output.txt
+say_skipped build/tsan
 
 # The stand-in trade site's held requests, let go from another thread.
 cmake --build build/tsan -j "$jobs" --target app_fake_trade_site_test
@@ -137,7 +158,20 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLET_TESTS=O
 cmake --build build/bench -j "$jobs"
 # The benchmarks that run the program keep it off the real trade site and
 # data export.
+# A benchmark over data only the shared test data holds ends with status 77
+# on a clone alone.
+bench_skipped=0
 for bench in build/bench/core/core_*_bench build/bench/app/app_*_bench; do
   [[ -x "$bench" ]] || continue
-  BRINDLET_TRADE_SITE=http://127.0.0.1:9 BRINDLET_MOD_EXPORT=http://127.0.0.1:9 "$bench" --benchmark_min_time=0.2
+  bench_status=0
+  BRINDLET_TRADE_SITE=http://127.0.0.1:9 BRINDLET_MOD_EXPORT=http://127.0.0.1:9 "$bench" --benchmark_min_time=0.2 ||
+    bench_status=$?
+  case $bench_status in
+    0) ;;
+    77) bench_skipped=$((bench_skipped + 1)) ;;
+    *) exit "$bench_status" ;;
+  esac
 done
+if [[ $bench_skipped -gt 0 ]]; then
+  echo "$bench_skipped benchmark programs skipped: they need the shared test data (../shared/data beside the checkout)"
+fi

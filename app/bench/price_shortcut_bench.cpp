@@ -69,7 +69,7 @@ using namespace brindlet;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kData = BRINDLET_SHARED_DATA;
+const std::string kData = BRINDLET_TEST_DATA;
 constexpr int kPresses = 40;
 constexpr int kGameWidth = 1600;
 constexpr int kGameHeight = 900;

@@ -34,6 +34,7 @@
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 #include "trade/default_search.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -70,7 +71,7 @@ class TestClock : public AccountClock {
 price::CheckFields check(int n) {
   static const price::CheckFields crossbow = [] {
     auto bases =
-        price::read_base_names(testing::read_data_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/en/items.json"));
+        price::read_base_names(testing::read_data_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/items.json"));
     EXPECT_TRUE(bases);
     auto item = price::parse_item_text(testing::kRareCrossbow);
     EXPECT_TRUE(item);
@@ -248,6 +249,7 @@ TEST_F(SyncCycle, ANewAccountTakesEveryKindOnBaseZero) {
 }
 
 TEST_F(SyncCycle, ASecondPcTakesTheAccountsSettingsAndJoinsItsSavedSearches) {
+  BRINDLET_NEEDS_SHARED_DATA();
   on_account(SyncKind::settings, pulled_settings_body(), 4);
   on_account(SyncKind::searches, account::write_checks_body(checks({1, 2})), 6);
   on_account(SyncKind::market, account::write_market_body(searches({1})), 2);
@@ -287,6 +289,7 @@ TEST_F(SyncCycle, ASecondPcTakesTheAccountsSettingsAndJoinsItsSavedSearches) {
 }
 
 TEST_F(SyncCycle, AJoinThatGivesTheAccountsListPushesNothing) {
+  BRINDLET_NEEDS_SHARED_DATA();
   on_account(SyncKind::searches, account::write_checks_body(checks({1, 2})), 3);
   save_checks(checks({1}));
   sync_now(service());
@@ -296,6 +299,7 @@ TEST_F(SyncCycle, AJoinThatGivesTheAccountsListPushesNothing) {
 }
 
 TEST_F(SyncCycle, TheAccountsNewerListReplacesAnUnchangedOneHere) {
+  BRINDLET_NEEDS_SHARED_DATA();
   save_checks(checks({1, 2, 3}));
   sync_now(service());  // pushed as version 1
   ASSERT_EQ(record().known.at(SyncKind::searches).version, 1u);
@@ -336,6 +340,7 @@ TEST_F(SyncCycle, ALocalChangeGoesUpAfterItHasSettled) {
 }
 
 TEST_F(SyncCycle, AStoreThatCouldNotBeWrittenIsNotRecordedAndIsPulledAgain) {
+  BRINDLET_NEEDS_SHARED_DATA();
   on_account(SyncKind::searches, account::write_checks_body(checks({1})), 5);
   // A folder where searches.json should be: every write of the store fails.
   fs::create_directory(folder_.path() / "searches.json");
@@ -363,6 +368,7 @@ TEST_F(SyncCycle, AStoreThatCouldNotBeWrittenIsNotRecordedAndIsPulledAgain) {
 }
 
 TEST_F(SyncCycle, TooManySavedSearchesTogetherLeaveTheStoreAsItWas) {
+  BRINDLET_NEEDS_SHARED_DATA();
   std::vector<KeptCheck> here;
   for (int n = 0; n < 98; ++n) here.push_back(KeptCheck{std::nullopt, check(n)});
   save_checks(here);
@@ -456,6 +462,7 @@ class HookedService {
 };
 
 TEST_F(SyncCycle, ACheckSavedWhileTheCycleRunsIsNotOverwrittenAndTheCycleRunsAgain) {
+  BRINDLET_NEEDS_SHARED_DATA();
   on_account(SyncKind::searches, account::write_checks_body(checks({1})), 3);
   HookedService hooked(fake_, "sync:pull", [this] { save_checks(checks({7})); });
   service().config.service_base = hooked.base();

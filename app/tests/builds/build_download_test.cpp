@@ -8,6 +8,7 @@
 #include "builds/build_code.h"
 #include "net/http_client.h"
 #include "support/fake_build_site.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -21,7 +22,7 @@ const std::string kRefused =
     "Mobalytics doesn't let apps read its pages. Download the build file there, then add it under Game's builds.";
 
 std::string shared_file(const std::string& name) {
-  std::ifstream in(std::string(BRINDLET_SHARED_DATA) + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(BRINDLET_TEST_DATA) + "/" + name, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
@@ -55,6 +56,7 @@ class BuildDownloadTest : public ::testing::Test {
 };
 
 TEST_F(BuildDownloadTest, EachRoleFetchesItsCodeWithOneGet) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string code = shared_file("pob/codes/witch-90-minimal.code.txt");
   ASSERT_FALSE(code.empty());
   const struct {

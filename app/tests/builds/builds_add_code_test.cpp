@@ -19,6 +19,7 @@
 #include "support/fake_build_site.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -62,7 +63,7 @@ class BuildsAddCode : public ::testing::Test {
     return shared_->builds.builds_store.with([](const BuildsStore& s) { return s.document; });
   }
 
-  const std::string code_ = read_bytes(fs::path(BRINDLET_SHARED_DATA) / "pob/codes/witch-90-minimal.code.txt");
+  const std::string code_ = read_bytes(fs::path(BRINDLET_TEST_DATA) / "pob/codes/witch-90-minimal.code.txt");
   testing::TempFolder folder_;
   fs::path data_ = folder_.path() / "data";
   std::optional<std::string> earlier_;
@@ -75,6 +76,7 @@ class BuildsAddCode : public ::testing::Test {
 };
 
 TEST_F(BuildsAddCode, ALinksCodeIsFetchedOnceAddedAndMadeActive) {
+  BRINDLET_NEEDS_SHARED_DATA();
   ASSERT_FALSE(code_.empty());
   site_.serve("/pob/Witch90", {200, code_, "text/plain", false});
 
@@ -101,6 +103,7 @@ TEST_F(BuildsAddCode, ALinksCodeIsFetchedOnceAddedAndMadeActive) {
 }
 
 TEST_F(BuildsAddCode, FailuresAnswerTheirTextsAndChangeNothing) {
+  BRINDLET_NEEDS_SHARED_DATA();
   site_.serve("/pob/page", {200, "<!DOCTYPE html><html><body>A build guide</body></html>", "text/html", false});
   const std::string base = "https://share.test/";
   std::string longest_link = "https://example.test/";  // 299 bytes, far fewer characters
@@ -140,6 +143,7 @@ TEST_F(BuildsAddCode, FailuresAnswerTheirTextsAndChangeNothing) {
 }
 
 TEST_F(BuildsAddCode, AnUnreadStoreIsNeverWritten) {
+  BRINDLET_NEEDS_SHARED_DATA();
   shared_->builds.builds_store.replace(BuildsStore{});
   EXPECT_EQ(add(code_).body, "Your builds can't be read, so nothing is changed. Restart the app.");
   EXPECT_FALSE(fs::exists(data_ / "builds.json"));

@@ -28,6 +28,7 @@
 #include "support/stub_opener.h"
 #include "support/temp_folder.h"
 #include "support/scoped_variable.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -83,9 +84,9 @@ class BuildsFound : public ::testing::Test {
   }
 
   void write_pob() {
-    write_bytes(pob() / "league" / "Storm Bow.xml", read_bytes(fs::path(BRINDLET_SHARED_DATA) / "pob/xml/ranger-deadeye-71.xml"));
+    write_bytes(pob() / "league" / "Storm Bow.xml", read_bytes(fs::path(BRINDLET_TEST_DATA) / "pob/xml/ranger-deadeye-71.xml"));
     write_bytes(pob() / "Broken.xml", "<PathOfBuilding2><Build");
-    write_bytes(pob() / "a/b/c/d/Deep.xml", read_bytes(fs::path(BRINDLET_SHARED_DATA) / "pob/xml/witch-lich-100.xml"));
+    write_bytes(pob() / "a/b/c/d/Deep.xml", read_bytes(fs::path(BRINDLET_TEST_DATA) / "pob/xml/witch-lich-100.xml"));
   }
 
   CommandAnswer call(const std::string& name, Json args = Json::object()) {
@@ -129,6 +130,7 @@ void expect_answer(const CommandAnswer& answer, const std::optional<std::string>
 }
 
 TEST_F(BuildsFound, BothFoldersAreListedAndABuildAddedIsKnown) {
+  BRINDLET_NEEDS_SHARED_DATA();
   write_planner("10% increased Movement Speed", false);
   write_bytes(planner() / "broken.build", "{\"name\": 3}");
   write_bytes(planner() / "older" / "old.build", plan("Act 1 - Old Build", {}));
@@ -170,6 +172,7 @@ TEST_F(BuildsFound, BothFoldersAreListedAndABuildAddedIsKnown) {
 }
 
 TEST_F(BuildsFound, ARenamedBuildIsFoundAgain) {
+  BRINDLET_NEEDS_SHARED_DATA();
   write_planner("10% increased Movement Speed", false);
   write_pob();
   expect_answer(add("game", "Storm Bow"), std::nullopt, "the game build");
@@ -235,6 +238,7 @@ TEST_F(BuildsFound, BothPopoversAgreeWhetherAGameBuildIsFollowed) {
 }
 
 TEST_F(BuildsFound, ReadAgainKeepsTheMarksOfUnchangedSlotsAndSkipsTheLimit) {
+  BRINDLET_NEEDS_SHARED_DATA();
   write_planner("10% increased Movement Speed", false);
   expect_answer(add("game", "Storm Bow"), std::nullopt, "the game build");
 
@@ -271,6 +275,7 @@ TEST_F(BuildsFound, ReadAgainKeepsTheMarksOfUnchangedSlotsAndSkipsTheLimit) {
 }
 
 TEST_F(BuildsFound, WrongKeysAndStoresAnswerTheirTexts) {
+  BRINDLET_NEEDS_SHARED_DATA();
   write_planner("10% increased Movement Speed", false);
   const std::string gone(price::kBuildGoneText);
   expect_answer(add("game", "Storm"), gone, "no such game build");
@@ -299,6 +304,7 @@ TEST_F(BuildsFound, WrongKeysAndStoresAnswerTheirTexts) {
 }
 
 TEST_F(BuildsFound, NoHomeFindsNothing) {
+  BRINDLET_NEEDS_SHARED_DATA();
   write_planner("10% increased Movement Speed", false);
   write_pob();
   ScopedVariable no_home{"HOME", std::nullopt};

@@ -16,6 +16,7 @@
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 #include "trade/stat_list.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -114,6 +115,7 @@ class BuildsViewCommand : public ::testing::Test {
 };
 
 TEST_F(BuildsViewCommand, TheWholeViewInItsKeyOrder) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Build storm = build(
       3, "Stormcaller",
       {Stage{"Campaign", {gear(GearSlot::helmet, {}, "Iron Cap")}, {GearSlot::helmet}}, Stage{"Maps", {}, {}}}, 1);
@@ -156,6 +158,7 @@ TEST_F(BuildsViewCommand, TheWholeViewInItsKeyOrder) {
 }
 
 TEST_F(BuildsViewCommand, StoresWithoutABuildInUse) {
+  BRINDLET_NEEDS_SHARED_DATA();
   store(Builds{});
   EXPECT_EQ(view_text(), R"({"unread":false,"full":false,"all":[],"build":null})");
   testing::TempFolder data;
@@ -181,6 +184,7 @@ TEST_F(BuildsViewCommand, StoresWithoutABuildInUse) {
 }
 
 TEST_F(BuildsViewCommand, AStageIndexPastTheLastStage) {
+  BRINDLET_NEEDS_SHARED_DATA();
   for (std::uint64_t stage : {2u, 7u}) {
     Builds builds;
     builds.active = 1;
@@ -197,6 +201,7 @@ TEST_F(BuildsViewCommand, AStageIndexPastTheLastStage) {
 }
 
 TEST_F(BuildsViewCommand, EachCellOfTheCurrentStage) {
+  BRINDLET_NEEDS_SHARED_DATA();
   give_pool();
   Build b = build(1, "Cells", {Stage{"Now", {}, {GearSlot::gloves, GearSlot::helmet}}});
   b.stages[0].gear = {
@@ -260,6 +265,7 @@ TEST_F(BuildsViewCommand, EachCellOfTheCurrentStage) {
 }
 
 TEST_F(BuildsViewCommand, AWantedUniqueIsHadOnlyAsThatUnique) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Gear wanted;
   wanted.slot = GearSlot::amulet;
   wanted.unique = "Astramentis";
@@ -311,6 +317,7 @@ class BuildsMarketCommand : public BuildsViewCommand {
 };
 
 TEST_F(BuildsMarketCommand, TheSearchOfThePieceInTheCurrentStage) {
+  BRINDLET_NEEDS_SHARED_DATA();
   give_stats();
   EXPECT_EQ(market({{"id", 4}, {"slot", "helmet"}}).body,
             R"({"text":"","filters":{"category":{"min":null,"max":null,"option":"armour.helmet"},)"
@@ -336,6 +343,7 @@ TEST_F(BuildsMarketCommand, TheSearchOfThePieceInTheCurrentStage) {
 }
 
 TEST_F(BuildsMarketCommand, ArgumentsThatDoNotRead) {
+  BRINDLET_NEEDS_SHARED_DATA();
   give_stats();
   struct Case {
     Json args;
@@ -363,6 +371,7 @@ TEST_F(BuildsMarketCommand, ArgumentsThatDoNotRead) {
 }
 
 TEST_F(BuildsMarketCommand, NoSuchPieceOrNoDataYet) {
+  BRINDLET_NEEDS_SHARED_DATA();
   give_stats();
   const std::string gone = "This build isn't here anymore.";
   for (const Json& args : {Json{{"id", 5}, {"slot", "helmet"}}, Json{{"id", 4}, {"slot", "boots"}}}) {

@@ -506,7 +506,7 @@ TEST_F(Shell, TheRunningGamesFolderIsWrittenDownAndItsLogFollowed) {
   // The game installed elsewhere: its program is a copy of the stand-in (so
   // that its process's executable lies in that folder), its log real lines.
   const fs::path installed = root_ / "Path of Exile 2";
-  const std::string lines = testing::read_data_file(std::string(BRINDLET_SHARED_DATA) +
+  const std::string lines = testing::read_data_file(std::string(BRINDLET_TEST_DATA) +
                                                     "/logs/FullCampaign-Client.excerpt-lines207-686.txt");
   testing::write_file(installed / "logs" / "Client.txt", lines);
   fs::copy_file(testing::StandinGame::built_executable(), installed / "PathOfExile_x64.exe");

@@ -31,7 +31,7 @@ using price::MarketState;
 using Kind = CheckState::Kind;
 
 std::string sample(const std::string& name) {
-  return testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/samples/" + name);
+  return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/trade2/samples/" + name);
 }
 
 const Json kLife = {{"id", "explicit.stat_3299347043"}, {"text", "+# to maximum Life"}, {"kind", "explicit"},

@@ -11,6 +11,7 @@
 #include "support/command_call.h"
 #include "support/english_stats.h"
 #include "support/fake_shell.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -45,6 +46,7 @@ class MarketModsCommand : public ::testing::Test {
 };
 
 TEST_F(MarketModsCommand, AnswersNullAndAsksOnceUntilTheListIsThere) {
+  BRINDLET_NEEDS_SHARED_DATA();
   EXPECT_EQ(mods().body, "null");
   EXPECT_EQ(refreshes(), 1);
   EXPECT_EQ(mods().body, "null");

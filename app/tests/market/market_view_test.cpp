@@ -30,7 +30,7 @@ using Ordered = nlohmann::ordered_json;
 
 std::vector<price::MarketListing> sample_offers() {
   std::string text =
-      testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/samples/ee2/fetch-standard-7-items.json");
+      testing::read_file(std::string(BRINDLET_TEST_DATA) + "/trade2/samples/ee2/fetch-standard-7-items.json");
   return price::read_market_fetch_answer(text).value();
 }
 

@@ -25,6 +25,7 @@
 #include "support/english_stats.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -102,6 +103,7 @@ class StashCommands : public ::testing::Test {
 };
 
 TEST_F(StashCommands, TextOfASearchUsesTheStatListOnceItIsThere) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const StashSearch search = read_as<StashSearch>(search_json("Life")).value();
   const std::string bare = stash_search_text(search, {});
   const std::string told = stash_search_text(search, known_mod_texts(testing::english_stat_index().entries));
@@ -148,6 +150,7 @@ TEST_F(StashCommands, TextReadsEverySearchFormAndRefusesAFaultyOne) {
 }
 
 TEST_F(StashCommands, ViewListsTheKeptSearchesWithTheirTexts) {
+  BRINDLET_NEEDS_SHARED_DATA();
   load();
   EXPECT_EQ(call("stash_view").body, R"({"unread":false,"all":[]})");
 

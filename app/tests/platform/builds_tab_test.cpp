@@ -27,6 +27,7 @@
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
+#include "support/test_data.h"
 
 #include <gdk/gdkx.h>
 #include <stdlib.h>
@@ -56,7 +57,7 @@ using testing::wait_loaded;
 // Long enough for a busy machine under the sanitizers.
 constexpr int kWait = 15000;
 
-std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/" + name); }
+std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/" + name); }
 
 // A JSON file as the program left it; discarded when absent or unreadable.
 json read_json(const fs::path& path) {
@@ -193,6 +194,7 @@ class BuildsTab : public ::testing::Test {
   static void SetUpTestSuite() { testing::XSession::start(); }
 
   void SetUp() override {
+    BRINDLET_NEEDS_SHARED_DATA();
     for (const char* kind : {"leagues", "items", "stats", "static"}) {
       site_.set_data(kind, shared_data(std::string("trade2/en/") + kind + ".json"));
     }
@@ -358,7 +360,7 @@ TEST_F(BuildsTab, AMarkReachesBuildsJsonAndTheMarketFinderSearchesTheMarket) {
 }
 
 TEST_F(BuildsTab, APastedCodeBecomesTheBuildInUseAndSwitchingBackSwapsTheTriggers) {
-  const std::string code = testing::read_data_file(std::string(BRINDLET_SHARED_DATA) + "/pob/codes/monk-13-imported.code.txt");
+  const std::string code = testing::read_data_file(std::string(BRINDLET_TEST_DATA) + "/pob/codes/monk-13-imported.code.txt");
   std::vector<std::string> first_rules;
   {
     auto config = config_from_text(testing::read_file(home_.data() / "config.json"));
@@ -427,7 +429,7 @@ TEST_F(BuildsTab, APastedCodeBecomesTheBuildInUseAndSwitchingBackSwapsTheTrigger
 
 TEST_F(BuildsTab, ALinkIsFetchedFromItsSiteAndALinkToTheRefusedSiteAsksNothing) {
   codes_.serve("/pob/Ch7rono", testing::BuildSiteReply{
-      200, testing::read_data_file(std::string(BRINDLET_SHARED_DATA) + "/pob/codes/sorceress-chronomancer-97.code.txt")});
+      200, testing::read_data_file(std::string(BRINDLET_TEST_DATA) + "/pob/codes/sorceress-chronomancer-97.code.txt")});
   run_program([&](Scene& s) {
     ASSERT_TRUE(s.open_tab());
     ASSERT_TRUE(s.until("return press(named(tr('Add a build'), builds)[0]);")) << s.text();

@@ -27,6 +27,7 @@
 #include "trade/history.h"
 #include "trade/market_search.h"
 #include "trade/urls.h"
+#include "support/test_data.h"
 
 #include <gdk/gdkx.h>
 #include <stdlib.h>
@@ -59,7 +60,7 @@ constexpr int kWait = 15000;
 // The listings of the two fetch answers: 7 with whispers, then 20 without.
 constexpr std::size_t kListings = 27;
 
-std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/" + name); }
+std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/" + name); }
 
 // A JSON file as the program left it; discarded when absent or unreadable.
 json read_json(const fs::path& path) {
@@ -175,6 +176,7 @@ class MarketTab : public ::testing::Test {
   static void SetUpTestSuite() { testing::XSession::start(); }
 
   void SetUp() override {
+    BRINDLET_NEEDS_SHARED_DATA();
     for (const char* kind : {"leagues", "items", "stats", "static"}) {
       site_->set_data(kind, shared_data(std::string("trade2/en/") + kind + ".json"));
     }

@@ -586,7 +586,7 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
 TEST_F(OverlayTools, AnIdlePlayerSeesTheRunSoFarFromTheGamesLog) {
   const fs::path game_folder = root_ / "Path of Exile 2";
   fs::create_directories(game_folder / "logs");
-  fs::copy_file(std::string(BRINDLET_SHARED_DATA) + "/logs/FullCampaign-Client.txt", game_folder / "logs" / "Client.txt");
+  fs::copy_file(std::string(BRINDLET_TEST_DATA) + "/logs/FullCampaign-Client.txt", game_folder / "logs" / "Client.txt");
   std::ofstream(home_.data() / "game-folder.txt") << game_folder.string();
   run_program([&](Scene& s) {
     ASSERT_TRUE(s.game_in_front(XK_9, kCtrlShift));

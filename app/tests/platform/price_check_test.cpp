@@ -26,6 +26,7 @@
 #include "support/x_observer.h"
 #include "support/x_session.h"
 #include "trade/placement.h"
+#include "support/test_data.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -69,7 +70,7 @@ constexpr int kGameWidth = 1600, kGameHeight = 900;
 constexpr int kWait = 10000;
 constexpr int kSecondSearchWait = 20000;
 
-std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/" + name); }
+std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/" + name); }
 
 // A JSON file as the program left it; discarded when absent or unreadable.
 json read_json(const fs::path& path) {
@@ -309,6 +310,7 @@ class PriceCheck : public ::testing::Test {
   static void SetUpTestSuite() { testing::XSession::start(); }
 
   void SetUp() override {
+    BRINDLET_NEEDS_SHARED_DATA();
     for (const char* kind : {"leagues", "items", "stats", "static"}) {
       site_.set_data(kind, shared_data(std::string("trade2/en/") + kind + ".json"));
     }

@@ -10,13 +10,14 @@
 
 #include "base/json.h"
 #include "support/item_read_run.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kShared = BRINDLET_SHARED_DATA;
+const fs::path kShared = BRINDLET_TEST_DATA;
 const fs::path kNames = kShared / "names";
 const fs::path kCopies = kShared / "items" / "copies";
 
@@ -29,7 +30,10 @@ using testing::ToolRun;
 // names data.
 class NamesData : public ::testing::Test {
  protected:
-  void SetUp() override { trade_.link("en/stats.json", kShared / "trade2/en/stats.json"); }
+  void SetUp() override {
+    BRINDLET_NEEDS_SHARED_DATA();
+    trade_.link("en/stats.json", kShared / "trade2/en/stats.json");
+  }
   ToolRun read(const std::string& copy, const fs::path& names = kNames) const {
     return item_read({"--data", trade_.path().string(), "--names", names.string()}, copy);
   }

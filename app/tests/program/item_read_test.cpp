@@ -12,13 +12,14 @@
 #include "item/item.h"
 #include "support/item_copies.h"
 #include "support/item_read_run.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTrade = fs::path(BRINDLET_SHARED_DATA) / "trade2";
+const fs::path kTrade = fs::path(BRINDLET_TEST_DATA) / "trade2";
 
 using testing::Folder;
 using testing::item_read;
@@ -52,6 +53,7 @@ std::vector<std::string> stats_of(const ToolRun& run) {
 // English copies.
 
 TEST(ItemRead, EnglishRareWithEveryLineMatched) {
+  BRINDLET_NEEDS_SHARED_DATA();
   ToolRun run = read_copy(testing::kRareBodyArmour);
   ASSERT_NO_FATAL_FAILURE(expect_shape(run));
   EXPECT_EQ(run.status, 0);
@@ -85,6 +87,7 @@ TEST(ItemRead, EnglishRareWithEveryLineMatched) {
 // A stat written over two lines gives both lines its id; a line no stat
 // fits has a null stat and still leaves the copy read.
 TEST(ItemRead, SpansAndUnmatchedLines) {
+  BRINDLET_NEEDS_SHARED_DATA();
   ToolRun run = read_copy(
       "Item Class: Wands\nRarity: Rare\nGale Song\nAcrid Wand\n--------\nItem Level: 80\n--------\n"
       "Spells fire 4 additional Projectiles\nSpells fire Projectiles in a circle\n"
@@ -105,6 +108,7 @@ TEST(ItemRead, SpansAndUnmatchedLines) {
 // A section of hundreds of modifier lines: every line gets the stat it has
 // in the short copy, and the tool's work grows with the lines.
 TEST(ItemRead, LongSectionMatchesLikeItsShortPattern) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string head = "Item Class: Wands\nRarity: Rare\nGale Song\nAcrid Wand\n--------\nItem Level: 80\n--------\n";
   const std::string pattern =
       "+5 to maximum Life\nSpells fire 4 additional Projectiles\nSpells fire Projectiles in a circle\n"
@@ -127,6 +131,7 @@ TEST(ItemRead, LongSectionMatchesLikeItsShortPattern) {
 }
 
 TEST(ItemRead, TextsThatAreNoItem) {
+  BRINDLET_NEEDS_SHARED_DATA();
   std::string oversized = testing::kRareBodyArmour;
   oversized.append(kMostItemTextBytes + 1 - oversized.size(), '\n');
   struct Case {
@@ -159,6 +164,7 @@ TEST(ItemRead, TextsThatAreNoItem) {
 // Command lines and data folders.
 
 TEST(ItemRead, BadCommandLinesAndDataFolders) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Folder broken;
   broken.write("en/stats.json", "{\"result\": [");
   Folder no_english;
@@ -227,6 +233,7 @@ const char* const kEnglishBelt =
 class GermanData : public ::testing::Test {
  protected:
   void SetUp() override {
+    BRINDLET_NEEDS_SHARED_DATA();
     const fs::path german = kTrade / "xiletrade/de-DE";
     if (!fs::exists(german / "FiltersTwo.json")) GTEST_SKIP() << "no German trade data in " << german;
     data_.link("en/stats.json", kTrade / "en/stats.json");
@@ -287,6 +294,7 @@ TEST_F(GermanData, UnreadableGermanStatsAreAnError) {
 // Without DIR/de/ the fixed words are still translated; the modifier lines
 // stay as copied and match nothing.
 TEST(ItemRead, GermanCopyWithoutGermanData) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Folder english_only;
   english_only.link("en/stats.json", kTrade / "en/stats.json");
   ToolRun run = read_copy(kGermanBelt, english_only.path());

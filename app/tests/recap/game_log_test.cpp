@@ -359,7 +359,7 @@ TEST_F(Follower, AFailedFileIsLookedForAgainAtMostEveryTenSeconds) {
 }
 
 TEST_F(Follower, ALogAppendedLineByLineSendsOneEventPerRecognisingPass) {
-  const std::string excerpt = testing::read_file(fs::path(BRINDLET_SHARED_DATA) / "logs" / "FullCampaign-Client.excerpt-lines207-686.txt");
+  const std::string excerpt = testing::read_file(fs::path(BRINDLET_TEST_DATA) / "logs" / "FullCampaign-Client.excerpt-lines207-686.txt");
   ASSERT_FALSE(excerpt.empty());
   fs::path log_file = tmp_.path() / "game" / "logs" / "Client.txt";
   write_text(log_file, "");

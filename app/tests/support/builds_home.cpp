@@ -141,9 +141,13 @@ BuildsHome::BuildsHome(fs::path root) : home_(std::move(root) / "home") {
   for (std::size_t i = 0; i < texts.size(); ++i) write_file(planner() / planner_files()[i], texts[i]);
   write_file(game_documents() / "poe2_production_Config.ini", kConfig);
   write_file(downloads() / kDownloadFile, kDownload);
-  const std::string exports = std::string(BRINDLET_SHARED_DATA) + "/pob/xml/";
-  write_file(pob_builds() / pob_keys()[0], read_file(exports + "huntress-amazon-80.xml"));
-  write_file(pob_builds() / pob_keys()[1], read_file(exports + "ranger-deadeye-71.xml"));
+  const std::string exports = std::string(BRINDLET_TEST_DATA) + "/pob/xml/";
+  // The exports come from the shared test data; a clone alone has none,
+  // and the tests that list them need it.
+  if (fs::exists(exports + "huntress-amazon-80.xml")) {
+    write_file(pob_builds() / pob_keys()[0], read_file(exports + "huntress-amazon-80.xml"));
+    write_file(pob_builds() / pob_keys()[1], read_file(exports + "ranger-deadeye-71.xml"));
+  }
 }
 
 BuildsHome::~BuildsHome() {

@@ -22,7 +22,7 @@ using file_server::Reply;
 using price::Names;
 using std::chrono::hours;
 
-const std::string kNamesData = std::string(BRINDLET_SHARED_DATA) + "/names";
+const std::string kNamesData = std::string(BRINDLET_TEST_DATA) + "/names";
 
 bool same(const Names& a, const Names& b) {
   return a.language == b.language && a.bases == b.bases && a.uniques == b.uniques && a.mods == b.mods;

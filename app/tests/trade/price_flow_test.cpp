@@ -39,7 +39,7 @@ class InstantClock : public CopyClock {
 // The German names data, read once.
 std::shared_ptr<const price::Names> german_names() {
   static const auto names = [] {
-    const std::string root = std::string(BRINDLET_SHARED_DATA) + "/names/";
+    const std::string root = std::string(BRINDLET_TEST_DATA) + "/names/";
     auto read = price::read_names_rows("de", testing::read_file(root + "en/stats.ndjson"),
                                        testing::read_file(root + "de/stats.ndjson"),
                                        testing::read_file(root + "de/items.ndjson"));

@@ -17,6 +17,7 @@
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 #include "trade/mod_pool_load.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -159,6 +160,7 @@ TEST_F(PriceModsCommands, RefuseMissingAndMistypedArguments) {
 }
 
 TEST_F(PriceModsCommands, StatsAreNullUntilTheStatListIsThere) {
+  BRINDLET_NEEDS_SHARED_DATA();
   EXPECT_EQ(call("price_stats", {{"text", "max LIFE"}}).body, "null");
   EXPECT_EQ(refresh_jobs(), 1);  // the worker is asked for the data
   EXPECT_EQ(call("price_stats", {{"text", "   "}}).body, "null");
@@ -186,6 +188,7 @@ TEST_F(PriceModsCommands, StatsAreNullUntilTheStatListIsThere) {
 }
 
 TEST_F(PriceModsCommands, TheViewStartsNoLoad) {
+  BRINDLET_NEEDS_SHARED_DATA();
   EXPECT_EQ(state_of_check(), "loading");  // no stat data
   shared->trade.trade_data.replace(english_data());
   EXPECT_EQ(state_of_check(), "failed");  // no pool and no load
@@ -198,6 +201,7 @@ TEST_F(PriceModsCommands, TheViewStartsNoLoad) {
 }
 
 TEST_F(PriceModsCommands, TryAgainDuringALoadStartsNoSecond) {
+  BRINDLET_NEEDS_SHARED_DATA();
   shared->trade.trade_data.replace(english_data());
   server.hold(kModsPath);
   EXPECT_EQ(call("price_mods_again").body, "null");
@@ -217,6 +221,7 @@ TEST_F(PriceModsCommands, TryAgainDuringALoadStartsNoSecond) {
 }
 
 TEST_F(PriceModsCommands, TryAgainRightAfterAFailedLoadStartsAtOnce) {
+  BRINDLET_NEEDS_SHARED_DATA();
   shared->trade.trade_data.replace(english_data());
   FileServer failing(folder.path() / "export");
   failing.answer(kModsPath, Reply{503, "busy"});

@@ -14,6 +14,7 @@
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -42,7 +43,7 @@ const std::map<std::string, std::string> kOldData = {
 };
 
 std::string real_data(const std::string& kind) {
-  return testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/en/" + kind + ".json");
+  return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/" + kind + ".json");
 }
 
 // The worker's clock, set by the test.
@@ -136,6 +137,7 @@ struct Fixture {
 };
 
 TEST(TradeDataRefresh, AFirstRunDownloadsTheFourKindsAndKeepsTheirBodies) {
+  BRINDLET_NEEDS_SHARED_DATA();
   std::map<std::string, std::string> real;
   for (const auto& kind : kKinds) real[kind] = real_data(kind);
   Fixture f(real);
@@ -165,6 +167,7 @@ TEST(TradeDataRefresh, AFirstRunDownloadsTheFourKindsAndKeepsTheirBodies) {
 }
 
 TEST(TradeDataRefresh, FreshFilesServeWithoutARequest) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Fixture f(std::map<std::string, std::string>{});
   f.cache(kSiteData, std::chrono::hours(23));
   f.refresh();
@@ -178,6 +181,7 @@ TEST(TradeDataRefresh, FreshFilesServeWithoutARequest) {
 }
 
 TEST(TradeDataRefresh, FreshFilesThatGiveNothingAreDownloadedAgain) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Fixture f;
   auto files = kSiteData;
   files["leagues"] = R"({"result":[{"id":"Old","realm":"pc"}]})";
@@ -193,6 +197,7 @@ TEST(TradeDataRefresh, FreshFilesThatGiveNothingAreDownloadedAgain) {
 
 // An error status costs only its own kind: the later kinds are still asked.
 TEST(TradeDataRefresh, AnErrorStatusFallsBackToTheOldFileOfItsKind) {
+  BRINDLET_NEEDS_SHARED_DATA();
   for (int status : {400, 404, 429, 500, 503, 599}) {
     SCOPED_TRACE(status);
     Fixture f;
@@ -210,6 +215,7 @@ TEST(TradeDataRefresh, AnErrorStatusFallsBackToTheOldFileOfItsKind) {
 }
 
 TEST(TradeDataRefresh, AFailureWithoutAnAnswerEndsThePassesRequests) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Fixture f;
   f.cache(kOldData);
   // More than any answer the client takes: the body cannot be had.
@@ -225,6 +231,7 @@ TEST(TradeDataRefresh, AFailureWithoutAnAnswerEndsThePassesRequests) {
 }
 
 TEST(TradeDataRefresh, WithoutTheSiteOldFilesServeAndTheNextPassFollowsByTheirUse) {
+  BRINDLET_NEEDS_SHARED_DATA();
   // A site that is gone: its port refuses connections.
   std::string gone = [] {
     FakeTradeSite closed;
@@ -261,6 +268,7 @@ TEST(TradeDataRefresh, WithoutTheSiteOldFilesServeAndTheNextPassFollowsByTheirUs
 
 // An answer that does not read never replaces the file; the file serves.
 TEST(TradeDataRefresh, AnAnswerThatDoesNotReadKeepsTheOldFile) {
+  BRINDLET_NEEDS_SHARED_DATA();
   struct Case {
     std::string kind;
     std::string answer;
@@ -315,6 +323,7 @@ TEST(TradeDataRefresh, AJobThatEndsDuringThePassAsksNoMore) {
 // After a pass that missed a kind the next one is five minutes away while
 // data and a league stand, and due at once otherwise.
 TEST(TradeDataRefresh, APassThatMissesAKindIsTriedAgainByWhatStands) {
+  BRINDLET_NEEDS_SHARED_DATA();
   struct Case {
     std::string missing;  // the kind the site does not have
     std::string league;   // configured
@@ -347,6 +356,7 @@ TEST(TradeDataRefresh, APassThatMissesAKindIsTriedAgainByWhatStands) {
 }
 
 TEST(TradeDataRefresh, AStackCheckOnTheWorkerGetsTheSitesData) {
+  BRINDLET_NEEDS_SHARED_DATA();
   testing::TempFolder folder;
   FakeTradeSite site;
   site.set_rules(Endpoint::data, "1000:1:1");

@@ -30,7 +30,7 @@ class CountingViews : public TradeViews {
 };
 
 std::string fixture(const std::string& name) {
-  return testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/samples/" + name);
+  return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/trade2/samples/" + name);
 }
 
 // A worker on its own thread, talking to a fake site on the worker's clock.

@@ -10,6 +10,7 @@
 #include "support/item_copies.h"
 #include "support/real_checks.h"
 #include "support/test_files.h"
+#include "support/test_data.h"
 
 namespace brindlet::account {
 namespace {
@@ -79,6 +80,7 @@ std::string search_json(const CheckFields& check) { return to_json_text(check.se
 // The lists' JSON.
 
 TEST(KeptListsJson, ChecksWriteInTheStoresFormAndReadBackByteForByte) {
+  BRINDLET_NEEDS_SHARED_DATA();
   ASSERT_FALSE(crossbow().item.name.empty());
   const std::vector<KeptCheck> list = {{"Pain Core \xe2\x80\x94 \"bows\"", crossbow()}, {std::nullopt, amulet()}};
   const std::string text = checks_text(list);
@@ -116,6 +118,7 @@ TEST(KeptListsJson, MarketWritesEveryMemberInOrderAndReadsBackByteForByte) {
 
 // What reads, and what it reads as, for a list of one element.
 TEST(KeptListsJson, ElementsReadByTheStoresRules) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string fields = "\"item\":" + item_json(crossbow()) + ",\"search\":" + search_json(crossbow());
   struct Case {
     const char* what;
@@ -142,6 +145,7 @@ TEST(KeptListsJson, ElementsReadByTheStoresRules) {
 
 // One bad element refuses the whole list, the good ones around it too.
 TEST(KeptListsJson, OneBadElementRefusesTheWholeList) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string fields = "\"item\":" + item_json(crossbow()) + ",\"search\":" + search_json(crossbow());
   const std::string good = "{\"name\":\"good\"," + fields + "}";
   std::string bad_item = item_json(crossbow());
@@ -201,6 +205,7 @@ TEST(KeptListsJson, OneBadMarketElementRefusesTheWholeList) {
 // From a store's saved list.
 
 TEST(KeptFromStore, CopiesNamesAndSearchesButNotAnswersOrIds) {
+  BRINDLET_NEEDS_SHARED_DATA();
   price::PriceHistory checks;
   checks.saved.push_back(price::PriceEntry{"bows", crossbow(), priced(5, 1), priced(4, 2), 8});
   checks.saved.push_back(price::PriceEntry{std::nullopt, amulet(), std::nullopt, std::nullopt, 9});
@@ -217,6 +222,7 @@ TEST(KeptFromStore, CopiesNamesAndSearchesButNotAnswersOrIds) {
 // Adding to a store.
 
 TEST(AddSavedCheck, NamesAreTrimmedCutAndDroppedWhenTheyAddNothing) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string item_name = crossbow().item.name;  // "Pain Core"
   const std::string forty = "Fourty characters of a saved name, cut a";
   ASSERT_EQ(forty.size(), 40u);
@@ -271,6 +277,7 @@ TEST(AddSavedMarket, NamesAreDroppedWhenTheyAreTheSearchText) {
 // Where the new entry's answers come from, and that a recent entry found for
 // them stays as it was.
 TEST(AddSavedCheck, TakesTheAnswersOfTheEarlierEntryOrOfTheSameRecentCheck) {
+  BRINDLET_NEEDS_SHARED_DATA();
   CheckFields other_status = crossbow();
   other_status.search.status = ListingStatus::any;
   ASSERT_NE(other_status.search.status, crossbow().search.status);
@@ -350,6 +357,7 @@ TEST(AddSavedMarket, TakesTheAnswersOfTheSameRecentSearchWhateverItsSort) {
 // Each add raises the counter by one and appends; nothing is refused or
 // limited here, the same check twice included.
 TEST(AddSavedCheck, AppendsUnderTheNextIdsInTheOrderAdded) {
+  BRINDLET_NEEDS_SHARED_DATA();
   price::PriceHistory store;
   store.saved.push_back(price::PriceEntry{"first", amulet(), std::nullopt, std::nullopt, 1});
   store.last_id = 41;
@@ -372,6 +380,7 @@ TEST(AddSavedCheck, AppendsUnderTheNextIdsInTheOrderAdded) {
 // A list taken from one store, written and read on another PC, and added
 // there gives the same saved searches, its file text included.
 TEST(KeptFromStore, ATravelledListAddsBackToTheSameSavedEntries) {
+  BRINDLET_NEEDS_SHARED_DATA();
   price::PriceHistory here;
   here.saved.push_back(price::PriceEntry{"bows", crossbow(), priced(5, 1), std::nullopt, 1});
   here.saved.push_back(price::PriceEntry{std::nullopt, amulet(), std::nullopt, std::nullopt, 2});

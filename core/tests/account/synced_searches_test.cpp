@@ -11,6 +11,7 @@
 #include "support/item_copies.h"
 #include "support/real_checks.h"
 #include "support/test_files.h"
+#include "support/test_data.h"
 
 namespace brindlet::account {
 namespace {
@@ -74,6 +75,7 @@ std::vector<std::string> texts(const std::vector<price::MarketEntry>& entries) {
 // The bodies.
 
 TEST(SavedSearchBodies, AreTheEnvelopeAroundTheListInTheStoresForm) {
+  BRINDLET_NEEDS_SHARED_DATA();
   EXPECT_EQ(write_checks_body({}), R"({"form":1,"what":[]})");
   EXPECT_EQ(write_market_body({}), R"({"form":1,"what":[]})");
   EXPECT_EQ(write_market_body({KeptMarket{"rings", market(1)}}),
@@ -86,6 +88,7 @@ TEST(SavedSearchBodies, AreTheEnvelopeAroundTheListInTheStoresForm) {
 }
 
 TEST(SavedSearchBodies, ReadBackAndRefuseBodiesThisProgramCannotUse) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::vector<KeptCheck> checks = {kept_check(1, "mine"), kept_check(2)};
   auto back = read_checks_body(write_checks_body(checks));
   ASSERT_TRUE(back) << back.error();
@@ -116,6 +119,7 @@ TEST(SavedSearchBodies, ReadBackAndRefuseBodiesThisProgramCannotUse) {
 // Joining a pulled list.
 
 TEST(MergePulledChecks, AddsOnlyWhatThisPcDoesNotSaveInPulledOrder) {
+  BRINDLET_NEEDS_SHARED_DATA();
   price::PriceHistory store = store_of(1, 2);
   CheckFields other_status = check(1);
   other_status.search.status =
@@ -128,6 +132,7 @@ TEST(MergePulledChecks, AddsOnlyWhatThisPcDoesNotSaveInPulledOrder) {
 }
 
 TEST(MergePulledChecks, RefusesToGoBeyondOneHundredSaved) {
+  BRINDLET_NEEDS_SHARED_DATA();
   struct Case {
     int saved;
     bool merged;
@@ -156,6 +161,7 @@ TEST(MergePulledMarket, TheSortDoesNotMakeAnotherSearch) {
 // Putting the account's list in place of this PC's.
 
 TEST(ReplaceWithPulledChecks, KeepsTheFirstHundredDistinctAndTheAnswersOfKeptChecks) {
+  BRINDLET_NEEDS_SHARED_DATA();
   price::PriceHistory store = store_of(0, 3);
   store.saved[1].last = priced(10);
   store.saved[1].before = priced(5);
@@ -175,6 +181,7 @@ TEST(ReplaceWithPulledChecks, KeepsTheFirstHundredDistinctAndTheAnswersOfKeptChe
 }
 
 TEST(ReplaceWithPulledChecks, DroppedSavedChecksGoFirstInRecentOldestSavedFirstAtMostThirty) {
+  BRINDLET_NEEDS_SHARED_DATA();
   price::PriceHistory store = store_of(100, 3);  // notes 100, 101, 102
   for (int n = 0; n < 29; ++n) price::push_recent_check(store, recent_of(check(200 + n)));
   // A recent entry of one of the dropped checks keeps that one out.

@@ -10,6 +10,7 @@
 #include "base/base64.h"
 #include "builds/pob_xml.h"
 #include "support/deflate_repeated.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -20,7 +21,7 @@ using testing::DeflateWrap;
 const std::string kIncomplete = "This code isn't complete. Copy all of it from Path of Building and paste it again.";
 
 std::string shared_file(const std::string& name) {
-  std::ifstream in(std::string(BRINDLET_SHARED_DATA) + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(BRINDLET_TEST_DATA) + "/" + name, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
@@ -49,6 +50,7 @@ std::string code_of(std::string_view bytes) {
 
 
 TEST(BuildCode, RealCodesDecodeToTheirExports) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const char* codes[] = {"witch-90-minimal", "monk-13-imported", "sorceress-chronomancer-97"};
   for (const char* name : codes) {
     const std::string code = shared_file(std::string("pob/codes/") + name + ".code.txt");
@@ -65,6 +67,7 @@ TEST(BuildCode, RealCodesDecodeToTheirExports) {
 }
 
 TEST(BuildCode, PastedFormsReadLikeTheBareCode) {
+  BRINDLET_NEEDS_SHARED_DATA();
   // The real code is in the standard alphabet; its padded form needs one "=".
   const std::string xml = shared_file("pob/xml/witch-90-minimal.xml");
   const std::string standard = shared_file("pob/codes/witch-90-minimal.code.txt");

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "builds/build_code.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -14,7 +15,7 @@ const std::string kUnreadable = "This file can't be read. Save it again in Path 
 const std::string kNoGear = "This build has no gear in it.";
 
 std::string shared_file(const std::string& name) {
-  std::ifstream in(std::string(BRINDLET_SHARED_DATA) + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(BRINDLET_TEST_DATA) + "/" + name, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
@@ -137,6 +138,7 @@ TEST(PobXml, ItemsGiveTheirBaseUniqueAndWantedLines) {
 }
 
 TEST(PobXml, ModLinesAreCleanedToReadLikeACopiedItem) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const struct {
     std::string line;
     std::optional<std::string> wanted;
@@ -404,6 +406,7 @@ Cap</Item></Items></x>)",
 }
 
 TEST(PobXml, EveryRealExportReads) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const struct {
     const char* file;
     const char* class_name;
@@ -437,6 +440,7 @@ TEST(PobXml, EveryRealExportReads) {
 }
 
 TEST(PobXml, ARealRareWeaponKeepsItsOwnModsOnly) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Result<Build> build = read_pob_xml("", shared_file("pob/xml/huntress-amazon-80.xml"));
   ASSERT_TRUE(build.ok()) << build.error();
   ASSERT_EQ(build->stages.size(), 1u);
@@ -455,6 +459,7 @@ TEST(PobXml, ARealRareWeaponKeepsItsOwnModsOnly) {
 }
 
 TEST(PobXml, TheRealCodesDecodeToBuilds) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const struct {
     const char* file;
     const char* class_name;

@@ -16,11 +16,12 @@
 #include "item/stats.h"
 #include "support/english_stats.h"
 #include "support/test_files.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
-const std::string kData = BRINDLET_SHARED_DATA;
+const std::string kData = BRINDLET_TEST_DATA;
 
 const StatIndex& english_index() { return testing::english_stat_index(); }
 
@@ -96,6 +97,7 @@ struct Twin {
 class ForeignTwins : public ::testing::TestWithParam<Twin> {};
 
 TEST_P(ForeignTwins, ReadAsTheEnglishItem) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const auto& [language, file] = GetParam();
   auto english = read_copy("en", copy_of("English", file));
   auto foreign = read_copy(language.code, copy_of(language.folder, file));
@@ -148,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(RealCopies, ForeignTwins, ::testing::ValuesIn(twins()),
 // The waystone of every language: a corrupted rare whose usage line is no
 // modifier.
 TEST(ForeignWaystones, CorruptedRareWithoutItsUsageLine) {
+  BRINDLET_NEEDS_SHARED_DATA();
   for (const auto& language : kLanguages) {
     SCOPED_TRACE(language.code);
     auto item = read_copy(language.code, copy_of(language.folder, "waystone-rare"));
@@ -164,6 +167,7 @@ TEST(ForeignWaystones, CorruptedRareWithoutItsUsageLine) {
 // The game's client words: every language reads its own.
 
 TEST(ClientWords, EveryLanguageReadsItsFixedWords) {
+  BRINDLET_NEEDS_SHARED_DATA();
   // english -> language -> the game's text
   std::map<std::string, std::map<std::string, std::string>> words;
   std::istringstream tsv(testing::read_data_file(kData + "/client-words.tsv"));
@@ -212,6 +216,7 @@ TEST(ClientWords, EveryLanguageReadsItsFixedWords) {
 // Lines the game writes around the modifiers.
 
 TEST(CopiedLines, ChatLinkMarkupReadsAsItsShownWords) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string copy =
       "Item Class: Rings\nRarity: Rare\nVortex Loop\nRuby Ring\n--------\nItem Level: 81\n--------\n"
       "+24% to [Resistances|Lightning Resistance]\n40% increased [Physical] Damage\n[Broken link\n";
@@ -237,6 +242,7 @@ TEST(CopiedLines, ChatLinkMarkupReadsAsItsShownWords) {
 }
 
 TEST(CopiedLines, RelicLinesMatchTheSanctumStats) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string lines = "Gain 2 Sacred Water at the start of the Trial\n10% increased Honour restored\n"
                             "12% increased quantity of Relics dropped by Monsters\n";
   auto relic = parse_item_text("Item Class: Relics\nRarity: Magic\nUrn Relic\n--------\nItem Level: 60\n--------\n" +
@@ -251,6 +257,7 @@ TEST(CopiedLines, RelicLinesMatchTheSanctumStats) {
 }
 
 TEST(CopiedLines, FlavourTextAndDescriptionsAreNoModifiers) {
+  BRINDLET_NEEDS_SHARED_DATA();
   struct Case {
     const char* what;
     std::string text;
@@ -288,6 +295,7 @@ TEST(CopiedLines, FlavourTextAndDescriptionsAreNoModifiers) {
 // Traditional Chinese: numbers set apart by blanks, ranges written with 到.
 
 TEST(TraditionalChinese, WordingsMatchWithoutTheBlanksAroundNumbers) {
+  BRINDLET_NEEDS_SHARED_DATA();
   struct Case {
     std::string text, lookup;
   };
@@ -309,6 +317,7 @@ TEST(TraditionalChinese, WordingsMatchWithoutTheBlanksAroundNumbers) {
 }
 
 TEST(TradeData, BareResultListsReadLikeTheFullForm) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const Names& korean = names_of("ko");
   EXPECT_GT(korean.mods.size(), 3000u);
   EXPECT_GT(korean.bases.size(), 40u);

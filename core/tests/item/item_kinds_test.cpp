@@ -23,11 +23,12 @@
 #include "item/stats.h"
 #include "support/english_stats.h"
 #include "support/test_files.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
-const std::string kData = BRINDLET_SHARED_DATA;
+const std::string kData = BRINDLET_TEST_DATA;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -316,6 +317,7 @@ const Kind kKinds[] = {
 class EveryLanguage : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EveryLanguage, ReadsEachKindAsTheEnglishCopy) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string code = GetParam();
   const Rewriter rewriter(code);
   const Names names = names_of(code);

@@ -9,11 +9,12 @@
 #include <sstream>
 
 #include "base/json.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
-const std::string kData = BRINDLET_SHARED_DATA;
+const std::string kData = BRINDLET_TEST_DATA;
 
 using testing::read_file;
 
@@ -353,6 +354,7 @@ TEST(ModDescriptions, SortsPrefixesFirstThenByLowerCaseName) {
 }
 
 TEST(ModDescriptions, DescribesFamiliesWithTheRealStatList) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const StatIndex& index = english_index();
   Item ring;
   ring.item_class = "Rings";
@@ -493,6 +495,7 @@ std::string bases_from_base_table(const Json& table) {
 }
 
 TEST(ModDescriptions, RealTiersAgreeWithTheTradeTierTable) {
+  BRINDLET_NEEDS_SHARED_DATA();
   auto modifiers = read_json_value(read_file(kData + "/mods/pathofcrafting-modifiers.json"));
   auto base_table = read_json_value(read_file(kData + "/mods/pathofcrafting-item-bases.json"));
   auto tier_table = read_json_value(read_file(kData + "/mods/hazat-trade-stat-tiers.json"));

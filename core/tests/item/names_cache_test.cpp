@@ -10,7 +10,7 @@
 namespace brindlet::price {
 namespace {
 
-const std::string kNames = std::string(BRINDLET_SHARED_DATA) + "/names/";
+const std::string kNames = std::string(BRINDLET_TEST_DATA) + "/names/";
 
 Names small_names() {
   Names names;

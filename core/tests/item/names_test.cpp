@@ -14,7 +14,7 @@
 namespace brindlet::price {
 namespace {
 
-const std::string kNames = std::string(BRINDLET_SHARED_DATA) + "/names/";
+const std::string kNames = std::string(BRINDLET_TEST_DATA) + "/names/";
 
 // A stats text with a stat whose wording every language shares, so that a
 // test of the items text alone still gets a usable `Names`.
@@ -319,7 +319,7 @@ TEST(NamesFiles, KnownEntries) {
 // wording with the life line, blank after the number aside: neither the
 // names data nor the trade data pairing may turn a copied line into it.
 TEST(NamesFiles, TotalsAreNeverTheTranslationOfALine) {
-  const std::string trade = std::string(BRINDLET_SHARED_DATA) + "/trade2/xiletrade/";
+  const std::string trade = std::string(BRINDLET_TEST_DATA) + "/trade2/xiletrade/";
   auto paired = names_from_trade_data("cmn-Hant", testing::read_data_file(trade + "en-US/FiltersTwo.json"),
                                       testing::read_data_file(trade + "zh-TW/FiltersTwo.json"), "", "");
   ASSERT_TRUE(paired) << paired.error();

@@ -13,11 +13,12 @@
 #include "item/stats.h"
 #include "support/english_stats.h"
 #include "support/item_copies.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
-const std::string kData = BRINDLET_SHARED_DATA;
+const std::string kData = BRINDLET_TEST_DATA;
 
 const StatIndex& english_index() { return testing::english_stat_index(); }
 
@@ -30,6 +31,7 @@ struct Copy {
 class ReadAndMatch : public ::testing::TestWithParam<Copy> {};
 
 TEST_P(ReadAndMatch, EveryModifierLineFindsItsStat) {
+  BRINDLET_NEEDS_SHARED_DATA();
   auto item = parse_item_text(GetParam().text);
   ASSERT_TRUE(item) << GetParam().what;
   std::size_t lines = 0;
@@ -57,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A waystone's copy speaks of "this Area"; the trade site words those stats
 // for the map. Only a waystone's lines are read that way.
 TEST(ReadAndMatch, WaystoneLinesFindTheTradeSitesMapWordings) {
+  BRINDLET_NEEDS_SHARED_DATA();
   struct Case {
     const char* item_class;
     const char* line;
@@ -107,6 +110,7 @@ TEST(ReadAndMatch, CurrencyAndGemCopiesHaveNoModifiers) {
 // A German copy, translated with the trade site's German stat wordings,
 // matches the same stats as its English twin.
 TEST(ReadAndMatch, TranslatedGermanCopy) {
+  BRINDLET_NEEDS_SHARED_DATA();
   auto names = names_from_trade_data("de", testing::read_data_file(kData + "/trade2/xiletrade/en-US/FiltersTwo.json"),
                                      testing::read_data_file(kData + "/trade2/xiletrade/de-DE/FiltersTwo.json"), "", "");
   ASSERT_TRUE(names) << names.error();

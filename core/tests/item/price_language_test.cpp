@@ -17,11 +17,12 @@
 #include "item/language.h"
 #include "item/stats.h"
 #include "base/unicode_text.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
-const std::string kData = BRINDLET_SHARED_DATA;
+const std::string kData = BRINDLET_TEST_DATA;
 
 
 // id -> text of every entry of a "stats"-shaped or "static"-shaped file.
@@ -456,6 +457,7 @@ TEST(NamesFromTradeData, PairsStatsAndStaticNamesById) {
 }
 
 TEST(NamesFromTradeData, RefusesTextsThatAreNoTradeData) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string good = R"({"result":[]})";
   struct Case {
     const char* what;
@@ -633,6 +635,11 @@ class TranslateCurrency : public ::testing::TestWithParam<StaticCase> {};
 
 TEST_P(TranslateCurrency, ClassRarityAndName) {
   const auto& c = GetParam();
+  // The repository carries the static data of the languages whose licence
+  // lets it; the rest is the shared test data's.
+  if (!std::filesystem::exists(kData + c.foreign) || !std::filesystem::exists(kData + c.english)) {
+    BRINDLET_NEEDS_SHARED_DATA();
+  }
   auto foreign = texts_by_id(kData + c.foreign, "Currency");
   auto english = texts_by_id(kData + c.english, "Currency");
   ASSERT_FALSE(foreign.empty());

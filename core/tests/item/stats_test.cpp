@@ -9,11 +9,12 @@
 
 #include "base/json.h"
 #include "base/unicode_text.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
-const std::string kData = BRINDLET_SHARED_DATA;
+const std::string kData = BRINDLET_TEST_DATA;
 
 using testing::read_file;
 
@@ -130,6 +131,7 @@ TEST(StatIndex, LookupAndLooseKeys) {
 }
 
 TEST(StatIndex, ReadsEveryRealStatsFileOfTheSiteShape) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const StatIndex& en = english_index();
   EXPECT_GT(en.entries.size(), 7000u);
   const auto* life = en.lookup(kind("explicit"), false, "# to maximum Life");
@@ -166,6 +168,7 @@ TEST(StatIndex, UnreadableTextsGiveTheReadersError) {
 }
 
 TEST(StatIndex, BaseTypeInName) {
+  BRINDLET_NEEDS_SHARED_DATA();
   BaseNames names;
   names.all = {"Sapphire Ring", "Ring", "Chaos Orb", "Oak Shield", "Shield", "Iron Ring", "Gold Ring"};
   names.words = {"Sapphire Ring", "Ring", "Oak Shield", "Shield", "Iron Ring", "Gold Ring"};
@@ -295,6 +298,7 @@ struct LineCase {
 };
 
 TEST(StatMatcher, RealLinesMatchTheirTradeStats) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const StatIndex& index = english_index();
   std::vector<LineCase> cases{
       {"+25% to Fire Resistance", "Rings", "explicit", {"explicit.stat_3372524247"}, 25},
@@ -339,6 +343,7 @@ TEST(StatMatcher, RealLinesMatchTheirTradeStats) {
 }
 
 TEST(StatMatcher, AnAdditionalCountsAsOne) {
+  BRINDLET_NEEDS_SHARED_DATA();
   StatMatches m = match_stat_lines(english_index(), "", mod_of({"Monsters fire an additional Projectiles"}));
   ASSERT_EQ(m.matched.size(), 1u);
   EXPECT_EQ(m.matched[0].ids, Ids{"explicit.stat_1309819744"});
@@ -347,6 +352,7 @@ TEST(StatMatcher, AnAdditionalCountsAsOne) {
 }
 
 TEST(StatMatcher, TwoLineStatIsOneMatch) {
+  BRINDLET_NEEDS_SHARED_DATA();
   StatMatches m = match_stat_lines(
       english_index(), "Wands",
       mod_of({"Spells fire 2 additional Projectiles", "Spells fire Projectiles in a circle", "+40 to maximum Life"}));
@@ -359,6 +365,7 @@ TEST(StatMatcher, TwoLineStatIsOneMatch) {
 }
 
 TEST(StatMatcher, TypicalRareInOneModifier) {
+  BRINDLET_NEEDS_SHARED_DATA();
   StatMatches m = match_stat_lines(english_index(), "Body Armours",
                                    mod_of({"+85 to Armour", "34% increased Armour", "+62 to maximum Life",
                                            "+31% to Cold Resistance", "+18% to Lightning Resistance",
@@ -371,6 +378,7 @@ TEST(StatMatcher, TypicalRareInOneModifier) {
 }
 
 TEST(StatMatcher, AdvancedRangesAndIncrease) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const StatIndex& index = english_index();
   StatMatches plain = match_stat_lines(index, "Rings", mod_of({"+25(20-30)% to Fire Resistance"}));
   ASSERT_EQ(plain.matched.size(), 1u);
@@ -406,6 +414,7 @@ TEST(StatMatcher, AdvancedRangesAndIncrease) {
 }
 
 TEST(StatMatcher, UnmatchedLinesLoseTheirRanges) {
+  BRINDLET_NEEDS_SHARED_DATA();
   StatMatches m = match_stat_lines(english_index(), "Rings",
                                    mod_of({"Whispers 12(10-14) secrets \u2014 Unscalable Value"}, "explicit", 20));
   EXPECT_TRUE(m.matched.empty());
@@ -479,6 +488,7 @@ TEST(StatMatcher, MatchOrder) {
 }
 
 TEST(StatMatcher, SpanReportsItsEnd) {
+  BRINDLET_NEEDS_SHARED_DATA();
   ItemMod mod = mod_of({"+40 to maximum Life", "+25% to Fire Resistance"});
   auto span = match_stat_span(english_index(), "", mod, 1, 2);
   ASSERT_TRUE(span.has_value());
@@ -573,6 +583,7 @@ ForeignWordings wordings_from(const std::string& lang_file, const std::string& e
 }
 
 TEST(ForeignStats, GermanAndFrenchLinesMatchTheEnglishStats) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::string xile = kData + "/trade2/xiletrade/";
   ForeignWordings de = wordings_from(xile + "de-DE/FiltersTwo.json", xile + "en-US/FiltersTwo.json");
   ForeignWordings fr = wordings_from(xile + "fr-FR/FiltersTwo.json", xile + "en-US/FiltersTwo.json");
@@ -628,6 +639,7 @@ namespace {
 // up to the longest stat text (four lines here) are still found, and the
 // work grows with the lines, so this finishes well within the suite's time.
 TEST(StatMatcher, LongSectionMatchesLikeItsShortPattern) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::vector<std::string> pattern{
       "+5 to maximum Life",
       "Cannot use Life Flasks",
@@ -666,6 +678,7 @@ struct CopyCase {
 };
 
 TEST(StatMatcher, EveryModifierOfRealCopiesMatches) {
+  BRINDLET_NEEDS_SHARED_DATA();
   std::vector<CopyCase> cases{
       {"crossbow", R"(Item Class: Crossbows
 Rarity: Rare
@@ -791,6 +804,7 @@ Item Level: 53
 // --- arbitrary input ------------------------------------------------------------------
 
 TEST(StatMatcher, ArbitraryTextNeverBreaksTheReaders) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const StatIndex& index = english_index();
   ForeignWordings wordings{{"# zu stärke", "# to Strength"}, {"#% mehr", "#% more"}};
   std::uint32_t seed = 12345;

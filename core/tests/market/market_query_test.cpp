@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/test_files.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
@@ -79,7 +80,8 @@ TEST(MarketQuery, BodiesAreByteExact) {
 // A request body the trade site answered, written by another client with
 // its keys in another order: the same value, and in key order the same text.
 TEST(MarketQuery, SameAsARealRequestBody) {
-  auto real = read_json(testing::read_file(std::string(BRINDLET_SHARED_DATA) +
+  BRINDLET_NEEDS_SHARED_DATA();
+  auto real = read_json(testing::read_file(std::string(BRINDLET_TEST_DATA) +
                                            "/trade2/samples/pob2-mcp/search-body-armour.request.json"));
   ASSERT_TRUE(real);
   auto search = search_of(R"({"filters":{"category":{"option":"armour.chest"},"rarity":{"option":"rare"},)"

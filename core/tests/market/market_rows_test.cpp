@@ -9,7 +9,7 @@
 namespace brindlet::price {
 namespace {
 
-const std::string kSamples = std::string(BRINDLET_SHARED_DATA) + "/trade2/samples/ee2/";
+const std::string kSamples = std::string(BRINDLET_TEST_DATA) + "/trade2/samples/ee2/";
 
 MarketListing row_of(const Json& item) {
   Json listing = {{"indexed", "2026-12-30T10:00:00Z"}, {"account", {{"name", "seller"}}}};
@@ -128,7 +128,7 @@ TEST(MarketRows, RealAnswerTiersStatsAndWantedLines) {
 
 TEST(MarketRows, StringLinesWithoutHashesKeepTheirText) {
   auto chest =
-      *read_json(testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/samples/api-item-chest-rare.json"));
+      *read_json(testing::read_file(std::string(BRINDLET_TEST_DATA) + "/trade2/samples/api-item-chest-rare.json"));
   MarketListing row = row_of(chest);
   ASSERT_EQ(row.mods.size(), 7u);
   EXPECT_EQ(row.mods[0], (ListingMod{"+1 to Level of all Corrupted Skill Gems", ModKind::implicit, "", false, ""}));

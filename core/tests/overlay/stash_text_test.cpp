@@ -14,6 +14,7 @@
 
 #include "market/stash_mod_texts.h"
 #include "support/english_stats.h"
+#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -461,6 +462,7 @@ TEST(RequiredPiece, FindsTheLiteralRunOutsideGroups) {
 // with a number of its range, and no known text that does not hold the
 // row's text, whatever numbers that text shows.
 TEST(StashSearchText, TermsTellStatsApart) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const std::vector<std::string> known = known_mod_texts(testing::english_stat_index().entries);
   ASSERT_GT(known.size(), 1000u);
   const auto with_number = [](std::string_view text, std::string_view number) {

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kLogs = fs::path(BRINDLET_SHARED_DATA) / "logs";
+const fs::path kLogs = fs::path(BRINDLET_TEST_DATA) / "logs";
 
 
 // A log line at the clock text `when` with the message after "] ".

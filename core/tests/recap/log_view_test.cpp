@@ -221,7 +221,7 @@ TEST(LogView, TheShownSessionAndTheSessionRows) {
   EXPECT_EQ(twice.played->zones.size(), 3u);
 }
 
-const std::filesystem::path kLogs = std::filesystem::path(BRINDLET_SHARED_DATA) / "logs";
+const std::filesystem::path kLogs = std::filesystem::path(BRINDLET_TEST_DATA) / "logs";
 
 TEST(LogView, TheFullCampaignLog) {
   GameLog log;

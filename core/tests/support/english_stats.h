@@ -14,7 +14,7 @@ namespace brindlet::testing {
 
 inline const price::StatIndex& english_stat_index() {
   static const price::StatIndex index = [] {
-    auto built = price::build_stat_index(read_data_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/en/stats.json"));
+    auto built = price::build_stat_index(read_data_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/stats.json"));
     EXPECT_TRUE(built) << (built ? "" : built.error());
     return built ? std::move(*built) : price::StatIndex{};
   }();

@@ -17,7 +17,7 @@ namespace brindlet::testing {
 inline price::CheckFields real_check(const char* copy) {
   static const price::BaseNames bases = [] {
     auto read =
-        price::read_base_names(read_data_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/en/items.json"));
+        price::read_base_names(read_data_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/items.json"));
     EXPECT_TRUE(read);
     return read ? std::move(*read) : price::BaseNames{};
   }();

@@ -9,11 +9,12 @@
 
 #include "support/item_copies.h"
 #include "support/test_files.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
-const std::string kData = BRINDLET_SHARED_DATA;
+const std::string kData = BRINDLET_TEST_DATA;
 
 struct StaticData {
   StatIndex index;
@@ -80,6 +81,7 @@ struct Case {
 class DefaultSearchOf : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DefaultSearchOf, Copy) {
+  BRINDLET_NEEDS_SHARED_DATA();
   auto item = parse_item_text(GetParam().copy);
   ASSERT_TRUE(item) << GetParam().what;
   auto search = build_default_search(*item, english().index, english().bases);
@@ -227,6 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"base Exalted Orb"}}));
 
 TEST(DefaultSearch, BoundsOfNegatedAndRangedValues) {
+  BRINDLET_NEEDS_SHARED_DATA();
   // Hand-made matches through a tiny stat list: decimals, negated and
   // ranged values.
   auto index = build_stat_index(R"({"result":[{"id":"explicit","label":"Explicit","entries":[

@@ -8,7 +8,7 @@
 namespace brindlet::price {
 namespace {
 
-const std::string kSamples = std::string(BRINDLET_SHARED_DATA) + "/trade2/samples/";
+const std::string kSamples = std::string(BRINDLET_TEST_DATA) + "/trade2/samples/";
 
 std::vector<Listing> listings_of_file(const std::string& name) {
   auto a = read_fetch_answer(testing::read_file(kSamples + name));

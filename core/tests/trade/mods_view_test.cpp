@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/english_stats.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
@@ -112,6 +113,7 @@ std::vector<std::pair<std::vector<std::string>, std::uint32_t>> owned_of(const M
 }
 
 TEST(ModsView, DecidesItsStateInOrder) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Item unique = ring({}, Rarity::unique);
   Item gem = ring({}, Rarity::gem);
   Item currency = ring({}, Rarity::currency);
@@ -160,6 +162,7 @@ TEST(ModsView, DecidesItsStateInOrder) {
 }
 
 TEST(ModsView, ListsTheRollableFamiliesPrefixesFirstByName) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const Item item = ring();
   const ModsView view = mods_view(&item, &trade_data(), &pool(), false);
   ASSERT_EQ(view.state, State::ready);
@@ -181,6 +184,7 @@ TEST(ModsView, ListsTheRollableFamiliesPrefixesFirstByName) {
 }
 
 TEST(ModsView, AMagicItemFindsItsBaseInItsNameLine) {
+  BRINDLET_NEEDS_SHARED_DATA();
   Item magic = ring({}, Rarity::magic);
   magic.name = "Hale Ruby Ring of the Whelpling";
   magic.base_line.reset();
@@ -190,6 +194,7 @@ TEST(ModsView, AMagicItemFindsItsBaseInItsNameLine) {
 }
 
 TEST(ModsView, RowsStandHighestLevelFirst) {
+  BRINDLET_NEEDS_SHARED_DATA();
   ModPool unordered = pool();
   auto& life = unordered.families[1].rows;
   std::swap(life[0], life[1]);
@@ -203,6 +208,7 @@ TEST(ModsView, RowsStandHighestLevelFirst) {
 }
 
 TEST(ModsView, PlacesTheItemsOwnStatsInTheirTiers) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const auto life = ids_of("# to maximum Life");
   const auto mana = ids_of("# to maximum Mana");
   const auto fire = ids_of("#% to Fire Resistance");
@@ -255,6 +261,7 @@ TEST(ModsView, PlacesTheItemsOwnStatsInTheirTiers) {
 }
 
 TEST(ModsView, OwnedStatsCarryTheirFamilysTiers) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const Item item = ring({mod(Affix::suffix, "of the Whelpling", {"+15(6-15)% to Fire Resistance"})});
   const ModsView view = mods_view(&item, &trade_data(), &pool(), false);
   ASSERT_EQ(view.owned.size(), 1u);
@@ -262,6 +269,7 @@ TEST(ModsView, OwnedStatsCarryTheirFamilysTiers) {
 }
 
 TEST(ModsView, WritesTheReadyView) {
+  BRINDLET_NEEDS_SHARED_DATA();
   ModPool small;
   small.bases.emplace("Ruby Ring", Base{"item", {"ring"}});
   small.families = {family(Affix::prefix, {row("Hale", 1, "+10(10-19) to maximum Life")})};
@@ -278,6 +286,7 @@ TEST(ModsView, WritesTheReadyView) {
 // The view of a check in the live state: the check's item, the static data
 // and the pool as they stand.
 TEST(CheckModsView, TakesTheCheckTheDataAndThePool) {
+  BRINDLET_NEEDS_SHARED_DATA();
   TradePart trade;
   trade.price_window.with([](PriceWindow& w) {
     Check with_item;

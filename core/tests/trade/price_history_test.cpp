@@ -13,6 +13,7 @@
 #include "support/killed_writer.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-const std::string kData = BRINDLET_SHARED_DATA;
+const std::string kData = BRINDLET_TEST_DATA;
 
 Item item_named(std::string name) {
   Item item;
@@ -145,6 +146,7 @@ std::vector<CheckFields> real_checks() {
 }
 
 TEST(PriceHistoryFile, RealChecksReadBackEqualAndWriteByteIdentical) {
+  BRINDLET_NEEDS_SHARED_DATA();
   TempFolder dir;
   const fs::path path = dir.path() / "searches.json";
   const auto checks = real_checks();

@@ -11,6 +11,7 @@
 
 #include "base/unicode_text.h"
 #include "support/english_stats.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
@@ -136,6 +137,7 @@ TEST(StatSuggestions, AnswersTheFirstThirtyOfTheOrder) {
 }
 
 TEST(StatSuggestions, OverTheEnglishStats) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const StatIndex& index = testing::english_stat_index();
   const auto found = find_stat_suggestions(index, "max LIFE");
   ASSERT_FALSE(found.empty());

@@ -14,17 +14,19 @@
 #include "item/stats.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
+#include "support/test_data.h"
 
 namespace brindlet::price {
 namespace {
 
 std::string data_file(const std::string& kind) {
-  return testing::read_file(std::string(BRINDLET_SHARED_DATA) + "/trade2/en/" + kind + ".json");
+  return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/" + kind + ".json");
 }
 
 using Names = std::vector<std::string>;
 
 TEST(StaticData, LeaguesKeepThePoe2RealmInTheAnswersOrder) {
+  BRINDLET_NEEDS_SHARED_DATA();
   struct Case {
     std::string text;
     std::optional<Names> leagues;  // none: a failure
@@ -122,6 +124,7 @@ TEST(StaticData, CurrenciesTakePicturesOnlyFromTheImageHost) {
 }
 
 TEST(StaticData, TheSitesCurrencyListReads) {
+  BRINDLET_NEEDS_SHARED_DATA();
   auto read = read_currencies(data_file("static"));
   ASSERT_TRUE(read.ok()) << read.error();
   // 775 entries under 749 ids: the "sep" separators repeat.
@@ -134,6 +137,7 @@ TEST(StaticData, TheSitesCurrencyListReads) {
 }
 
 TEST(StaticData, BaseNamesLeaveGemsAndCurrencyOutOfTheItemTypes) {
+  BRINDLET_NEEDS_SHARED_DATA();
   auto site = read_base_names(data_file("items"));
   ASSERT_TRUE(site.ok()) << site.error();
   EXPECT_EQ(site->all.size(), 3087u);
@@ -172,6 +176,7 @@ TEST(StaticData, BaseNamesLeaveGemsAndCurrencyOutOfTheItemTypes) {
 }
 
 TEST(StaticData, TheStatListReadsAndBrokenOnesFail) {
+  BRINDLET_NEEDS_SHARED_DATA();
   auto site = build_stat_index(data_file("stats"));
   ASSERT_TRUE(site.ok()) << site.error();
   EXPECT_FALSE(site->entries.empty());
