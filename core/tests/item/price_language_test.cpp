@@ -104,7 +104,8 @@ TEST(LanguageWords, HoldsTheNineLanguagesInCodeOrder) {
                                           "Corruption Enhancement", "Crafted", "Fractured", "Desecrated"};
   const std::vector<std::string> line_order = {"Corrupted", "Twice Corrupted", "Mirrored", "Sanctified",
                                                "Fractured Item",
-                                               "You cannot use this item. Its stats will be ignored"};
+                                               "You cannot use this item. Its stats will be ignored",
+                                               "Desecrated Prefix", "Desecrated Suffix"};
   const std::vector<std::string> key_order = {
       "Item Level: ", "Level: ", "Stack Size: ", "Sockets: ", "Quality: ", "Physical Damage: ",
       "Elemental Damage: ", "Lightning Damage: ", "Cold Damage: ", "Fire Damage: ", "Critical Hit Chance: ",
@@ -112,7 +113,7 @@ TEST(LanguageWords, HoldsTheNineLanguagesInCodeOrder) {
       "Spirit: ", "Note: ", "Requires: ", "Grants Skill: ", "Waystone Tier: ", "Monster Level: ",
       "Revives Available: ", "Pack Size: ", "Magic Monsters: ", "Rare Monsters: ", "Waystone Drop Chance: ",
       "Item Rarity: ", "Monster Rarity: ", "Monster Effectiveness: ", "Reload Time: ", "Chaos Damage: "};
-  EXPECT_EQ(table.at("de").lines.size(), 6u);
+  EXPECT_EQ(table.at("de").lines.size(), 8u);
   EXPECT_EQ(table.at("de").keys.size(), 32u);
 
   for (const auto& [code, words] : table) {
