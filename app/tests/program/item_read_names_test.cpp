@@ -3,12 +3,14 @@
 // folders that are missing or broken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/json.h"
+#include "item/language.h"
 #include "support/item_read_run.h"
 #include "support/test_data.h"
 
@@ -20,6 +22,8 @@ namespace fs = std::filesystem;
 const fs::path kShared = BRINDLET_TEST_DATA;
 const fs::path kNames = kShared / "names";
 const fs::path kCopies = kShared / "items" / "copies";
+// The names data the program ships: the community's, and Thai's own.
+const fs::path kShipped = BRINDLET_SHIPPED_NAMES;
 
 using testing::Folder;
 using testing::item_read;
@@ -213,6 +217,144 @@ TEST_F(NamesData, BrokenNamesFolders) {
                               read_whole(kCopies / "English/weapon-bow.txt"));
   EXPECT_EQ(english.status, 0) << english.out;
 }
+
+}  // namespace
+}  // namespace brindlet::price
+
+namespace brindlet::price {
+namespace {
+
+// The language's wording of an English stat, as its shipped stats file has
+// it, with the numbers in place of its "#"s.
+std::string shipped_line(const std::string& code, const std::string& english, const std::vector<std::string>& numbers) {
+  std::ifstream in(kShipped / code / "stats.ndjson", std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    auto row = read_json(line);
+    if (!row || row->value("ref", "") != english) continue;
+    for (const auto& m : (*row)["matchers"]) {
+      std::string wording = m.value("string", "");
+      if (m.value("negate", false) || m.contains("value")) continue;
+      if (static_cast<std::size_t>(std::count(wording.begin(), wording.end(), '#')) != numbers.size()) continue;
+      for (const auto& n : numbers) wording.replace(wording.find('#'), 1, n);
+      return wording;
+    }
+  }
+  ADD_FAILURE() << "no wording of " << english << " in " << code;
+  return english;
+}
+
+// The language's name of an English item name (a base, or a unique), as its
+// shipped items file has it.
+std::string shipped_name(const std::string& code, const std::string& english, const std::string& name_space) {
+  std::ifstream in(kShipped / code / "items.ndjson", std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    auto row = read_json(line);
+    if (row && row->value("refName", "") == english && row->value("namespace", "") == name_space) {
+      return row->value("name", "");
+    }
+  }
+  ADD_FAILURE() << "no " << english << " in " << code;
+  return english;
+}
+
+const WordPair& word(const std::vector<WordPair>& list, const std::string& english) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const WordPair& p) { return p.english == english; });
+  if (it == list.end()) {
+    ADD_FAILURE() << "no " << english;
+    static const WordPair none;
+    return none;
+  }
+  return *it;
+}
+
+struct Stat {
+  std::string english;
+  std::vector<std::string> numbers;
+};
+
+struct Written {
+  std::string rarity;  // English
+  std::string unique;  // English unique name, empty for others
+  std::string base;    // English base name
+  std::vector<Stat> stats;
+};
+
+// One item written as the language's client writes it: its rarity word, the
+// names and the modifier lines from the language's own data, the item level
+// label and, where the language's word is known, an unrevealed modifier.
+std::string written_copy(const std::string& code, const Written& item) {
+  const Words& words = language_words().at(code);
+  std::string copy = words.rarity + word(words.rarities, item.rarity).foreign + "\n";
+  if (!item.unique.empty()) copy += shipped_name(code, item.unique, "UNIQUE") + "\n";
+  if (item.rarity == "Rare") copy += "Ghoul Bane\n";
+  copy += shipped_name(code, item.base, "ITEM") + "\n--------\n";
+  copy += word(words.keys, "Item Level: ").foreign + "81\n--------\n";
+  for (const auto& stat : item.stats) copy += shipped_line(code, stat.english, stat.numbers) + "\n";
+  for (const auto& l : words.lines) {
+    if (l.english == "Desecrated Prefix") copy += l.foreign + "\n";
+  }
+  return copy;
+}
+
+// The same item in English.
+std::string english_copy(const Written& item, const std::string& item_class) {
+  std::string copy = "Item Class: " + item_class + "\nRarity: " + item.rarity + "\n";
+  if (!item.unique.empty()) copy += item.unique + "\n";
+  if (item.rarity == "Rare") copy += "Ghoul Bane\n";
+  copy += item.base + "\n--------\nItem Level: 81\n--------\n";
+  for (const auto& stat : item.stats) {
+    std::string line = stat.english;
+    if (line.starts_with("# to ") || line.starts_with("#% to ")) line = "+" + line;
+    for (const auto& n : stat.numbers) line.replace(line.find('#'), 1, n);
+    copy += line + "\n";
+  }
+  return copy + "Desecrated Prefix\n";
+}
+
+// Per client language, a rare, a magic item and a unique written from that
+// language's own wording in the shipped names data read with every
+// modifier line matched, as their English twins do.
+class EveryLanguage : public NamesData, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(EveryLanguage, ReadsItsRareMagicAndUnique) {
+  const std::string code = GetParam();
+  struct Kind {
+    Written item;
+    std::string item_class;
+  };
+  const Kind kinds[] = {
+      {{"Rare", "", "Ruby Ring",
+        {{"# to maximum Life", {"40"}}, {"#% to Fire Resistance", {"30"}}, {"#% increased Rarity of Items found", {"12"}}}},
+       "Rings"},
+      {{"Magic", "", "Iron Ring", {{"# to maximum Mana", {"25"}}}}, "Rings"},
+      {{"Unique", "Mageblood", "Utility Belt", {{"# to Strength", {"13"}}, {"#% to Cold Resistance", {"20"}}}}, "Belts"},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.item.rarity);
+    const ToolRun twin = read_without_names(english_copy(kind.item, kind.item_class));
+    ASSERT_EQ(twin.status, 0) << twin.out;
+    const auto want = stats_of(twin);
+    ASSERT_EQ(want.size(), kind.item.stats.size()) << twin.out;
+    for (const auto& id : want) ASSERT_FALSE(id.is_null()) << twin.out;
+
+    const std::string copy = written_copy(code, kind.item);
+    const ToolRun run = read(copy, kShipped);
+    ASSERT_EQ(run.status, 0) << copy << run.out;
+    EXPECT_EQ(run.json["language"], code);
+    EXPECT_EQ(run.json["item"]["rarity"], twin.json["item"]["rarity"]) << run.out;
+    EXPECT_EQ(run.json["item"]["class"], kind.item_class) << copy << run.out;
+    EXPECT_EQ(run.json["item"]["name"], twin.json["item"]["name"]) << run.out;
+    EXPECT_EQ(stats_of(run), want) << copy << run.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientLanguages, EveryLanguage,
+                         ::testing::Values("cmn-Hant", "de", "es", "fr", "ja", "ko", "pt", "ru", "th"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace brindlet::price

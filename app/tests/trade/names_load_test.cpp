@@ -222,23 +222,23 @@ TEST_F(NamesLoad, FilesThatDoNotServe) {
     const char* what;
     std::string text;
   };
-  // "th" ships nothing, so nothing stands in for the file.
+  // "cmn-Hans" ships nothing, so nothing stands in for the file.
   for (const Case& c : std::initializer_list<Case>{
            {"another language's data", price::write_names_cache(small_names("fr"))},
-           {"no mods", R"({"language":"th","bases":{},"uniques":{}})"},
+           {"no mods", R"({"language":"cmn-Hans","bases":{},"uniques":{}})"},
            {"not JSON", "names"},
        }) {
     SCOPED_TRACE(c.what);
     shared->trade.names_cache.replace(held);
-    keep_text("th", c.text);
-    EXPECT_FALSE(names_for_language(app, shared, "th"));
+    keep_text("cmn-Hans", c.text);
+    EXPECT_FALSE(names_for_language(app, shared, "cmn-Hans"));
     EXPECT_EQ(cached(), held);
   }
-  keep_text("th", R"({"language":"th","extra":1,"bases":{},"uniques":{},"mods":{"a":"A"}})");
-  auto names = names_for_language(app, shared, "th");
+  keep_text("cmn-Hans", R"({"language":"cmn-Hans","extra":1,"bases":{},"uniques":{},"mods":{"a":"A"}})");
+  auto names = names_for_language(app, shared, "cmn-Hans");
   ASSERT_TRUE(names);
   EXPECT_EQ(names->mods.at("a"), "A");
-  EXPECT_FALSE(names_for_language(app, shared, "../th"));
+  EXPECT_FALSE(names_for_language(app, shared, "../cmn-Hans"));
   EXPECT_FALSE(names_for_language(app, shared, ""));
 }
 
@@ -292,7 +292,16 @@ TEST(ShippedNames, EveryLanguageOfTheDataShipsAndNothingElse) {
     ASSERT_TRUE(names);
     EXPECT_TRUE(same(*names, real_names(language)));
   }
-  EXPECT_FALSE(shipped_names("th"));
+  // Thai, which the community data lacks, ships the names built from its
+  // trade site's data: Thai wordings, Thai static names and the English
+  // base names the Thai client shows.
+  auto thai = shipped_names("th");
+  ASSERT_TRUE(thai);
+  EXPECT_EQ(thai->language, "th");
+  EXPECT_EQ(thai->mods.at("ช่องของขลัง # ช่อง"), "# Charm Slot");
+  EXPECT_EQ(thai->bases.at("Gemini Bow").category, "Bow");
+  EXPECT_EQ(thai->bases.at("ศิลานำทาง (ระดับ 16)").name, "Waystone (Tier 16)");
+  EXPECT_FALSE(shipped_names("cmn-Hans"));
   EXPECT_FALSE(shipped_names("en"));
   EXPECT_FALSE(shipped_names("../en"));
 }

@@ -261,10 +261,17 @@ std::vector<std::string_view> skip_reminder_lines(const std::vector<std::string_
   return out;
 }
 
+// An unrevealed modifier shows only where it sits: no stat to search for,
+// nor a line the trade site failed to know.
+static bool unrevealed_mod_line(std::string_view text) {
+  return text == "Desecrated Prefix" || text == "Desecrated Suffix";
+}
+
 void add_mod_lines(const std::vector<std::string_view>& lines, ModKind default_kind, std::vector<ItemMod>& mods) {
   bool first = true;
   for (std::string_view line : skip_reminder_lines(lines)) {
     TaggedLine tagged = split_mod_tag(line);
+    if (unrevealed_mod_line(trim_white(tagged.text))) continue;
     ModKind kind = tagged.kind.value_or(default_kind);
     if (first || mods.empty() || mods.back().kind != kind) {
       ItemMod mod;

@@ -148,8 +148,10 @@ std::optional<Item> parse_item_text(std::string_view text);
 std::string remove_link_markup(std::string_view text);
 
 // Appends a block's modifier lines to `mods`: consecutive lines of one kind
-// (the line's tag, else `default_kind`) form one mod; reminder lines are
-// left out; a call never continues a mod of an earlier call.
+// (the line's tag, else `default_kind`) form one mod; reminder lines and
+// the place-holders of unrevealed modifiers ("Desecrated Prefix",
+// "Desecrated Suffix") are left out; a call never continues a mod of an
+// earlier call.
 void add_mod_lines(const std::vector<std::string_view>& lines, ModKind default_kind, std::vector<ItemMod>& mods);
 
 struct TaggedLine {

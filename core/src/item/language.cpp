@@ -608,6 +608,8 @@ std::vector<std::string> translate_mod_run(const Names& names, std::string_view 
         break;
       }
     }
+    // A line no wording fits as copied may still be one in another order.
+    if (!result) result = translate_rearranged_line(names.rearranged, stripped[b].text);
     if (!result) result = std::string(stripped[b].text);
     const Stripped& last = stripped[end - 1];
     for (auto piece : split_at(*result, "\n")) {
@@ -738,6 +740,12 @@ std::optional<std::string> translate_item_text(const Names& names, std::string_v
 
 namespace brindlet::price {
 
+void add_rearranged_wordings(Names& names) {
+  static constexpr std::string_view kUnspaced[] = {"cmn-Hans", "cmn-Hant", "ja", "ko"};
+  const bool unspaced = std::find(std::begin(kUnspaced), std::end(kUnspaced), names.language) != std::end(kUnspaced);
+  names.rearranged = unspaced ? rearranged_wordings(names.mods) : ForeignWordings{};
+}
+
 void add_missing_names(Names& names, Names more) {
   names.mods.merge(more.mods);
   names.bases.merge(more.bases);
@@ -746,6 +754,7 @@ void add_missing_names(Names& names, Names more) {
   names.mod_words = most_mod_words(names);
   names.base_bytes = 0;
   names.base_bytes = longest_base_key(names);
+  add_rearranged_wordings(names);
 }
 
 Result<Names> names_from_trade_data(std::string_view language, std::string_view english_stats,
@@ -769,6 +778,7 @@ Result<Names> names_from_trade_data(std::string_view language, std::string_view 
                          replace_all(hit->second, "+#", "#"));
     }
   }
+  add_rearranged_wordings(names);
   if (english_static.empty() || foreign_static.empty()) return names;
   auto english_list = trade_data_list(english_static, "English static data");
   if (!english_list) return std::move(english_list).take_error();

@@ -70,6 +70,10 @@ struct Names {
   TextMap<names::Base> bases;
   TextMap<std::string> uniques;
   ForeignWordings mods;  // read through `translate_stat_line`
+  // `mods` under the keys of the other word orders of the languages written
+  // without blanks between words (`rearranged_wordings`); empty for the
+  // others. Filled by `add_rearranged_wordings` whenever `mods` is built.
+  ForeignWordings rearranged;
   // The most blank-separated words of any key of `mods`, counted once when
   // the data is built; 0 when not counted, and the translator counts them
   // on each call.
@@ -97,6 +101,11 @@ Result<Names> names_from_trade_data(std::string_view language, std::string_view 
 // names data and the trade site's own wordings each miss lines the other
 // words as the game's copies do; the wordings of `names` win.
 void add_missing_names(Names& names, Names more);
+
+// Fills `names.rearranged` from `names.mods` for Chinese, Japanese and
+// Korean, whose newer clients word some stats in another order than the
+// data; empties it for every other language.
+void add_rearranged_wordings(Names& names);
 
 // The English item text for a foreign copy: header, rarity, class, names,
 // fixed lines, property keys and values, advanced headers and modifier

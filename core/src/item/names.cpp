@@ -228,6 +228,7 @@ Result<Names> read_names_rows(std::string_view language, std::string_view englis
   });
 
   for (const auto& entry : names.bases) names.base_bytes = std::max(names.base_bytes, entry.first.size());
+  add_rearranged_wordings(names);
   if (names.bases.empty()) {
     return fail("the " + names.language + " items text has no base item row (is it newline-delimited JSON?)");
   }
@@ -246,6 +247,7 @@ Result<Names> read_names_cache(std::string_view text) {
   if (!names) return names;
   for (const auto& entry : names->mods) names->mod_words = std::max(names->mod_words, key_words(entry.first));
   for (const auto& entry : names->bases) names->base_bytes = std::max(names->base_bytes, entry.first.size());
+  add_rearranged_wordings(*names);
   return names;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 #include "base/ascii_text.h"
 #include "base/json.h"
@@ -102,6 +103,7 @@ bool step_over_white(std::string_view text, std::size_t& pos) {
 namespace {
 
 constexpr std::string_view kUnscalable = " \u2014 Unscalable Value";
+constexpr std::string_view kGrantsSkill = "Grants Skill: ";
 
 
 std::size_t kind_slot(ModKind kind) { return static_cast<std::size_t>(kind); }
@@ -723,7 +725,15 @@ std::optional<SpanMatch> match_stat_span(const StatIndex& index, std::string_vie
       map_wording = "Map has " + base;
     }
   }
-  const std::string* wordings[] = {&base, map_wording.empty() ? nullptr : &map_wording};
+  // A granted skill copied without its level ("Grants Skill: Spear Throw")
+  // is the site's "Grants Skill: Level # Spear Throw" with no value to give.
+  std::string skill_wording;
+  if (base.starts_with(kGrantsSkill) && base.find('\n') == std::string::npos &&
+      std::none_of(base.begin(), base.end(), [](char c) { return is_digit(c) || c == '#'; })) {
+    skill_wording = std::string(kGrantsSkill) + "Level # " + base.substr(kGrantsSkill.size());
+  }
+  const std::string* wordings[] = {&base, map_wording.empty() ? nullptr : &map_wording,
+                                   skill_wording.empty() ? nullptr : &skill_wording};
 
   for (const std::string* wording : wordings) {
     if (!wording) continue;
@@ -848,8 +858,35 @@ std::optional<std::string> match_foreign_stat(const StatValues& values, const Fo
   return std::nullopt;
 }
 
-std::optional<std::string> translate_stat_line(const ForeignWordings& mods, std::string_view text) {
+namespace {
+
+// The text without its blanks (the keys' only white space).
+std::string without_blanks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+// The counter words that follow a number in a wording ("#點力量": "# points
+// of Strength"), which newer clients leave out.
+constexpr std::string_view kCounters[] = {"\xE9\xBB\x9E", "\xE7\x82\xB9"};  // 點, 点
+
+// The copy's numbers and parts with all white space gone from the parts.
+StatValues unblanked(StatValues values) {
+  for (auto& part : values.parts) {
+    std::string joined;
+    for (auto piece : split_white(part)) joined.append(piece);
+    part = std::move(joined);
+  }
+  return values;
+}
+
+std::optional<std::string> translate_values(const ForeignWordings& mods, std::string_view text, bool blankless) {
   StatValues copy = stat_values(text);
+  if (blankless) copy = unblanked(std::move(copy));
   StatValues variant = copy;
   bool negative = false;
   for (std::size_t j = 0; j < variant.numbers.size(); ++j) {
@@ -868,6 +905,56 @@ std::optional<std::string> translate_stat_line(const ForeignWordings& mods, std:
   // Without a negative number the copy is the variant: no second search.
   if (!negative) return std::nullopt;
   return match_foreign_stat(copy, mods);
+}
+
+}  // namespace
+
+std::optional<std::string> translate_stat_line(const ForeignWordings& mods, std::string_view text) {
+  return translate_values(mods, text, false);
+}
+
+std::optional<std::string> translate_rearranged_line(const ForeignWordings& rearranged, std::string_view text) {
+  if (rearranged.empty() || text.find('\n') != std::string_view::npos) return std::nullopt;
+  return translate_values(rearranged, text, true);
+}
+
+ForeignWordings rearranged_wordings(const ForeignWordings& mods) {
+  ForeignWordings out;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> shared;
+  auto add = [&](std::string key, const std::string& english) {
+    if (key.empty() || shared.contains(key)) return;
+    auto [at, added] = out.try_emplace(key, english);
+    if (!added && at->second != english) {
+      out.erase(at);
+      shared.insert(std::move(key));
+    }
+  };
+  for (const auto& [key, english] : mods) {
+    if (key.find('\n') != std::string::npos) continue;
+    std::vector<std::string> forms{key};
+    for (auto counter : kCounters) {
+      std::string dropped = replaced(key, "#" + std::string(counter), "#");
+      if (dropped != key) forms.push_back(std::move(dropped));
+    }
+    for (const auto& form : forms) {
+      add(without_blanks(form), english);
+      const std::size_t hash = form.find('#');
+      if (hash == std::string::npos || form.find('#', hash + 1) != std::string::npos) continue;
+      std::string_view before = std::string_view(form).substr(0, hash);
+      std::string_view after = std::string_view(form).substr(hash + 1);
+      std::string number = "#";
+      if (after.starts_with('%')) {
+        number += '%';
+        after.remove_prefix(1);
+      }
+      const std::string rest_first = std::string(after) + std::string(before);  // the verb after the noun
+      const std::string in_order = std::string(before) + std::string(after);
+      add(without_blanks(rest_first + number), english);
+      add(without_blanks(in_order + number), english);
+      add(without_blanks(number + in_order), english);
+    }
+  }
+  return out;
 }
 
 }  // namespace brindlet::price

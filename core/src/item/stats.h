@@ -230,4 +230,20 @@ std::optional<std::string> translate_stat_line(const ForeignWordings& mods, std:
 
 std::optional<std::string> match_foreign_stat(const StatValues& values, const ForeignWordings& mods);
 
+// The wordings of `mods` under the keys that clients of the languages written
+// without blanks between words (Chinese, Japanese, Korean) give the same
+// stats in their other word orders: every key without its blanks; without a
+// number's counter word ("#點力量" as "+13 力量"); and, for a one-number
+// wording, with the number, its sign and "%" moved to the end, the words
+// before it (the verb) set after the rest or not ("增加#%能量護盾" as
+// "能量護盾增加 89%", "+#%混沌抗性" as "混沌抗性 +23%"), or moved to the front
+// ("筋力 #" as "+13 筋力"). A key that two different English
+// wordings would share is left out, so a line never finds two stats.
+// Wordings of several lines are left out.
+ForeignWordings rearranged_wordings(const ForeignWordings& mods);
+
+// `translate_stat_line` over `rearranged_wordings`: the line's blanks count
+// for nothing.
+std::optional<std::string> translate_rearranged_line(const ForeignWordings& rearranged, std::string_view text);
+
 }  // namespace brindlet::price

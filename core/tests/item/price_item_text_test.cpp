@@ -367,6 +367,40 @@ Allies in your Presence deal 59% increased Damage
   EXPECT_EQ(item.mods[1].kind, ModKind::explicit_);
 }
 
+// Unrevealed modifiers show only their place; neither a plain nor an
+// advanced copy makes them modifier lines.
+TEST(ParseItemText, UnrevealedModifiersAreNoModLines) {
+  Item plain_copy = parse(R"(Item Class: Rings
+Rarity: Rare
+Vortex Loop
+Ruby Ring
+--------
+Item Level: 80
+--------
++25% to Fire Resistance (implicit)
+--------
+Desecrated Prefix
++40 to maximum Life
+Desecrated Suffix
+--------
+Corrupted
+)");
+  ASSERT_EQ(plain_copy.mods.size(), 2u);
+  EXPECT_EQ(plain_copy.mods[0], plain(ModKind::implicit, {"+25% to Fire Resistance"}));
+  EXPECT_EQ(plain_copy.mods[1], plain(ModKind::explicit_, {"+40 to maximum Life"}));
+
+  Item only_unrevealed = parse(R"(Item Class: Rings
+Rarity: Rare
+Vortex Loop
+Ruby Ring
+--------
+Item Level: 80
+--------
+Desecrated Suffix
+)");
+  EXPECT_TRUE(only_unrevealed.mods.empty());
+}
+
 TEST(ParseItemText, FixedLines) {
   Item item = parse(R"(Item Class: Rings
 Rarity: Rare

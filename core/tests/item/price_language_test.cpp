@@ -15,6 +15,7 @@
 #include "base/json.h"
 #include "item/item.h"
 #include "item/language.h"
+#include "item/names.h"
 #include "item/stats.h"
 #include "base/unicode_text.h"
 #include "support/test_data.h"
@@ -104,7 +105,8 @@ TEST(LanguageWords, HoldsTheNineLanguagesInCodeOrder) {
                                           "Corruption Enhancement", "Crafted", "Fractured", "Desecrated"};
   const std::vector<std::string> line_order = {"Corrupted", "Twice Corrupted", "Mirrored", "Sanctified",
                                                "Fractured Item",
-                                               "You cannot use this item. Its stats will be ignored"};
+                                               "You cannot use this item. Its stats will be ignored",
+                                               "Desecrated Prefix", "Desecrated Suffix"};
   const std::vector<std::string> key_order = {
       "Item Level: ", "Level: ", "Stack Size: ", "Sockets: ", "Quality: ", "Physical Damage: ",
       "Elemental Damage: ", "Lightning Damage: ", "Cold Damage: ", "Fire Damage: ", "Critical Hit Chance: ",
@@ -112,7 +114,7 @@ TEST(LanguageWords, HoldsTheNineLanguagesInCodeOrder) {
       "Spirit: ", "Note: ", "Requires: ", "Grants Skill: ", "Waystone Tier: ", "Monster Level: ",
       "Revives Available: ", "Pack Size: ", "Magic Monsters: ", "Rare Monsters: ", "Waystone Drop Chance: ",
       "Item Rarity: ", "Monster Rarity: ", "Monster Effectiveness: ", "Reload Time: ", "Chaos Damage: "};
-  EXPECT_EQ(table.at("de").lines.size(), 6u);
+  EXPECT_EQ(table.at("de").lines.size(), 8u);
   EXPECT_EQ(table.at("de").keys.size(), 32u);
 
   for (const auto& [code, words] : table) {
@@ -688,6 +690,111 @@ INSTANTIATE_TEST_SUITE_P(
         StaticCase{"cmn-Hant", "/trade2/xiletrade/zh-TW/CurrencyTwo.json", "/trade2/xiletrade/en-US/CurrencyTwo.json"},
         StaticCase{"ko", "/trade2/ko/static.json", "/trade2/en/static.json"},
         StaticCase{"pt", "/trade2/pt/static.json", "/trade2/en/static.json"}));
+
+}  // namespace
+}  // namespace brindlet::price
+
+namespace brindlet::price {
+namespace {
+
+// The community names data of a language, as the program ships it.
+const Names& community_names(const std::string& code) {
+  static std::map<std::string, Names> cache;
+  if (auto hit = cache.find(code); hit != cache.end()) return hit->second;
+  const std::string folder = kData + "/names/";
+  auto names = read_names_rows(code, testing::read_data_file(folder + "en/stats.ndjson"),
+                               testing::read_data_file(folder + code + "/stats.ndjson"),
+                               testing::read_data_file(folder + code + "/items.ndjson"));
+  EXPECT_TRUE(names) << code << ": " << (names ? "" : names.error());
+  return cache.emplace(code, names ? std::move(*names) : empty_names(code)).first->second;
+}
+
+// The Simplified Chinese trade site's stats, paired with the English ones.
+const Names& simplified_chinese() {
+  static const Names names = [] {
+    auto read = names_from_trade_data("cmn-Hans", testing::read_data_file(kData + "/trade2/en/stats.json"),
+                                      testing::read_data_file(kData + "/trade2/zh-Hans/stats.result-array.json"), "",
+                                      "");
+    EXPECT_TRUE(read) << (read ? "" : read.error());
+    return read ? std::move(*read) : empty_names("cmn-Hans");
+  }();
+  return names;
+}
+
+struct Rearranged {
+  std::string language;
+  std::string data_wording;  // as the data has it, for the reader
+  std::string line;          // the same stat as the client writes it
+  std::string english;
+};
+
+// Each line is a wording of the data with its parts in another order: the
+// number, sign and "%" moved to the end or the front, the verb after the noun,
+// blanks set apart, a counter word left out.
+TEST(RearrangedWordings, CjkLinesInAnotherOrderFindTheDataStat) {
+  const Rearranged cases[] = {
+      {"cmn-Hant", "增加#%能量護盾", "能量護盾增加 89(80-91)%", "89(80-91)% increased Energy Shield"},
+      {"cmn-Hant", "#%混沌抗性", "混沌抗性 +23(20-23)%", "+23(20-23)% to Chaos Resistance"},
+      {"cmn-Hant", "增加#%攻擊傷害的暴擊傷害加成", "攻擊傷害的暴擊傷害加成增加 10(10-14)%",
+       "10(10-14)% increased Critical Damage Bonus for Attack Damage"},
+      {"cmn-Hant", "增加#%法術傷害", "法術傷害增加 30%", "30% increased Spell Damage"},
+      {"cmn-Hant", "#點力量", "+13 力量", "+13 to Strength"},
+      {"cmn-Hant", "#最大生命", "最大生命 +40", "+40 to maximum Life"},
+      {"ja", "筋力 #", "+13 筋力", "+13 to Strength"},
+      {"ja", "混沌耐性 #%", "+23% 混沌耐性", "+23% to Chaos Resistance"},
+      {"ja", "スペルダメージが#%増加する", "スペルダメージが増加する 30%", "30% increased Spell Damage"},
+      {"ko", "힘 #", "+13 힘", "+13 to Strength"},
+      {"ko", "카오스 저항 #%", "+23% 카오스 저항", "+23% to Chaos Resistance"},
+      {"ko", "주문 피해 #% 증가", "주문 피해 증가 30%", "30% increased Spell Damage"},
+      {"cmn-Hans", "# 力量", "力量 +13", "+13 to Strength"},
+      {"cmn-Hans", "混沌抗性 #%", "+23% 混沌抗性", "+23% to Chaos Resistance"},
+      {"cmn-Hans", "法术伤害提高 #%", "30% 法术伤害提高", "30% increased Spell Damage"},
+  };
+  for (const auto& c : cases) {
+    const Names& names = c.language == "cmn-Hans" ? simplified_chinese() : community_names(c.language);
+    // The data words the stat so, and the line as copied is not that wording.
+    ASSERT_TRUE(names.mods.contains(mods_key(c.data_wording))) << c.language << " " << c.data_wording;
+    EXPECT_EQ(translate_stat_line(names.mods, c.line), std::nullopt) << c.line;
+    EXPECT_EQ(translate_mod_lines(names, "", {c.line}), std::vector<std::string>{c.english}) << c.line;
+  }
+}
+
+TEST(RearrangedWordings, NeverTwoStatsForOneLine) {
+  Names names = empty_names("cmn-Hant");
+  add_mod(names, "增加#%能量護盾", "#% increased Energy Shield");
+  add_mod(names, "能量護盾#%增加", "#% increased maximum Energy Shield");
+  add_mod(names, "增加#%護甲", "#% increased Armour");
+  add_mod(names, "護甲增加#%", "#% increased Armour");
+  add_mod(names, "#點力量", "# to Strength");
+  add_rearranged_wordings(names);
+  struct Case {
+    std::string line;
+    std::string english;  // the line itself when no stat is found
+  };
+  const Case cases[] = {
+      // Both wordings read "能量護盾增加#%" rearranged: neither is chosen.
+      {"能量護盾增加 30%", "能量護盾增加 30%"},
+      // The wording as the data has it still finds its stat.
+      {"能量護盾 30% 增加", "30% increased maximum Energy Shield"},
+      // Two wordings of one stat share a key without doubt.
+      {"護甲增加 30%", "30% increased Armour"},
+      {"增加 30% 護甲", "30% increased Armour"},
+      // A look-alike with other words stays as copied.
+      {"護甲減少 30%", "護甲減少 30%"},
+      {"+13 敏捷", "+13 敏捷"},
+      {"+13 力量 (implicit)", "+13 to Strength (implicit)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(translate_mod_lines(names, "", {c.line}), std::vector<std::string>{c.english}) << c.line;
+  }
+  // Languages written with blanks between words keep to the data's order.
+  Names german_names = empty_names("de");
+  add_mod(german_names, "#% erhöhte Rüstung", "#% increased Armour");
+  add_rearranged_wordings(german_names);
+  EXPECT_TRUE(german_names.rearranged.empty());
+  EXPECT_EQ(translate_mod_lines(german_names, "", {"erhöhte Rüstung 30%"}),
+            std::vector<std::string>{"erhöhte Rüstung 30%"});
+}
 
 }  // namespace
 }  // namespace brindlet::price

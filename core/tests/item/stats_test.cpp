@@ -351,6 +351,39 @@ TEST(StatMatcher, AnAdditionalCountsAsOne) {
   EXPECT_EQ(m.matched[0].text, "Monsters fire an additional Projectiles");
 }
 
+// A granted skill copied without its level is the site's stat with a level;
+// it has no value to search with. A look-alike with another number stays
+// unmatched.
+TEST(StatMatcher, GrantedSkillWithoutItsLevel) {
+  StatIndex index = small_index(
+      R"J([{"id":"skill.spear_throw","text":"Grants Skill: Level # Spear Throw","type":"skill"}])J");
+  struct Case {
+    const StatIndex* index;
+    std::string line;
+    std::optional<std::string> id;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {&index, "Grants Skill: Spear Throw", "skill.spear_throw", std::nullopt},
+      {&index, "Grants Skill: Level 12 Spear Throw", "skill.spear_throw", 12.0},
+      {&index, "Grants Skill: Spear Toss", std::nullopt, std::nullopt},
+      {&index, "Grants Skill: Level", std::nullopt, std::nullopt},
+      {&english_index(), "Grants Skill: Raise Shield", "skill.shield_block", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    StatMatches m = match_stat_lines(*c.index, "Spears", mod_of({c.line}, "skill"));
+    if (!c.id) {
+      EXPECT_TRUE(m.matched.empty()) << c.line;
+      EXPECT_EQ(m.unmatched, std::vector<std::string>{c.line});
+      continue;
+    }
+    ASSERT_EQ(m.matched.size(), 1u) << c.line;
+    EXPECT_EQ(m.matched[0].ids, Ids{*c.id}) << c.line;
+    EXPECT_EQ(m.matched[0].value, c.value) << c.line;
+    EXPECT_EQ(m.matched[0].text, c.line);
+  }
+}
+
 TEST(StatMatcher, TwoLineStatIsOneMatch) {
   BRINDLET_NEEDS_SHARED_DATA();
   StatMatches m = match_stat_lines(
