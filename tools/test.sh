@@ -89,9 +89,10 @@ esac
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLET_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs"
-# The benchmarks that run the program keep it off the real trade site and
-# data export.
+# The benchmarks that run the program keep it off the real trade site, data
+# export and names repository.
 for bench in build/bench/core/core_*_bench build/bench/app/app_*_bench; do
   [[ -x "$bench" ]] || continue
-  BRINDLET_TRADE_SITE=http://127.0.0.1:9 BRINDLET_MOD_EXPORT=http://127.0.0.1:9 "$bench" --benchmark_min_time=0.2
+  BRINDLET_TRADE_SITE=http://127.0.0.1:9 BRINDLET_MOD_EXPORT=http://127.0.0.1:9 BRINDLET_NAMES_DATA=http://127.0.0.1:9 \
+    "$bench" --benchmark_min_time=0.2
 done
