@@ -44,9 +44,10 @@ class StrictBuilder {
     if (stack_.size() == 1) {
       member_repeats_ = options_.member_repeats ? options_.member_repeats(name) : MemberRepeats::as_the_rest;
     }
+    const bool repeatable = stack_.size() == 1 && member_repeats_ == MemberRepeats::all_later;
     auto& members = object.get_ref<Json::object_t&>();
     auto [it, inserted] = members.try_emplace(std::move(name));
-    if (!inserted && !lenient) {
+    if (!inserted && !lenient && !repeatable) {
       return refuse("duplicate key `" + it->first + "`");
     }
     // A repeated key under last-wins: the later value replaces the earlier.

@@ -35,7 +35,8 @@ enum class MemberRepeats {
   as_the_rest,     // as `duplicates` and the other options say
   own_keys_later,  // the member's own object keys take the later value;
                    // repeats deeper down are read as the rest
-  all_later,       // the later value wins everywhere inside the member
+  all_later,       // the later value wins everywhere inside the member,
+                   // and for the member itself when it is given twice
 };
 
 struct JsonReadOptions {

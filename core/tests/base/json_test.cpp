@@ -58,7 +58,7 @@ TEST(JsonRead, DuplicateKeysFollowTheChosenRule) {
       {R"({"other":{"k":{"x":1,"x":8}},"a":1})", by_member, true, "/other/k/x", 8},
       {R"({"a":{"x":1,"x":2}})", by_member, false, "", 0},
       {R"({"a":1,"a":2})", by_member, false, "", 0},
-      {R"({"other":1,"other":2})", by_member, false, "", 0},
+      {R"({"other":1,"other":2})", by_member, true, "/other", 2},
   };
   for (const auto& c : cases) {
     auto r = read_json(c.text, c.options);
