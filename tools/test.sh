@@ -156,16 +156,15 @@ esac
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLET_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs"
-# The benchmarks that run the program keep it off the real trade site and
-# data export.
-# A benchmark over data only the shared test data holds ends with status 77
-# on a clone alone.
+# The benchmarks that run the program keep it off the real trade site, data
+# export and names repository. A benchmark over data only the shared test
+# data holds ends with status 77 on a clone alone.
 bench_skipped=0
 for bench in build/bench/core/core_*_bench build/bench/app/app_*_bench; do
   [[ -x "$bench" ]] || continue
   bench_status=0
-  BRINDLET_TRADE_SITE=http://127.0.0.1:9 BRINDLET_MOD_EXPORT=http://127.0.0.1:9 "$bench" --benchmark_min_time=0.2 ||
-    bench_status=$?
+  BRINDLET_TRADE_SITE=http://127.0.0.1:9 BRINDLET_MOD_EXPORT=http://127.0.0.1:9 BRINDLET_NAMES_DATA=http://127.0.0.1:9 \
+    "$bench" --benchmark_min_time=0.2 || bench_status=$?
   case $bench_status in
     0) ;;
     77) bench_skipped=$((bench_skipped + 1)) ;;

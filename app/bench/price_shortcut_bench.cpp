@@ -227,7 +227,9 @@ struct Desk {
     setenv("BRINDLET_TRADE_SITE", site.base().c_str(), 1);
     // No mod export to load from.
     setenv("BRINDLET_MOD_EXPORT", "http://127.0.0.1:9", 1);
-    unsetenv("BRINDLET_NAMES_DATA");
+    // Nor a names repository: the shipped data serves, and its refresh
+    // meets a closed port.
+    setenv("BRINDLET_NAMES_DATA", "http://127.0.0.1:9", 1);
     // Written now, so fresh: the program takes them without asking the site.
     for (const char* kind : {"leagues", "items", "stats", "static"}) {
       const std::string body = read_file(kData + "/trade2/en/" + kind + ".json");

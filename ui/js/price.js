@@ -32,6 +32,9 @@ const MESSAGES = {
   no_item: ['No item under your cursor', 'Point at an item, then press {0}.'],
   learning: ["Getting item names in your game's language", null],
   unlearned: ["Can't get item names in your game's language", 'Check your internet, then press {0} again.'],
+  // An unlearned check whose language the names data has no names for:
+  // pressing again would not help.
+  lacking: ["No item names in your game's language yet", "The names data has none for this language, so its items can't be looked up."],
   unknown_item: ["This item isn't on the trade site", "Its price can't be looked up."],
   offline: ["Can't reach the trade site", 'Check your internet, then press {0} again.'],
   refused: ['The trade site turned this down', ''],
@@ -495,7 +498,7 @@ function priceLine(price, currencies) {
 function buildSummary(check) {
   const result = found.get(check.id);
   const stack = result && result.state === 'stack' ? paidIn(result) : null;
-  const key = JSON.stringify([check.id, check.state, result || null, stack, view.shortcut, hasPast()]);
+  const key = JSON.stringify([check.id, check.state, check.lacking === true, result || null, stack, view.shortcut, hasPast()]);
   if (key === drawn.summary) return;
   drawn.summary = key;
   touched = true;
@@ -527,7 +530,7 @@ function buildSummary(check) {
     summary.replaceChildren(price, line);
     return;
   }
-  const [title, said] = MESSAGES[check.state] || ['', ''];
+  const [title, said] = MESSAGES[check.state === 'unlearned' && check.lacking === true ? 'lacking' : check.state] || ['', ''];
   const head = el('h2', { class: WARNED.has(check.state) ? 'warn' : '' }, tr(title));
   if (said === null) {
     summary.replaceChildren(head, el('div', { class: 'bar' }));

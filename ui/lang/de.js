@@ -733,6 +733,8 @@ Object.assign(WORDS, {
 "up to {0}": "bis {0}",
 "1 mod you avoid": "1 gemiedener Mod",
 "Can't get item names in your game's language": "Gegenstandsnamen in der Sprache deines Spiels nicht verfügbar",
+"No item names in your game's language yet": "Noch keine Gegenstandsnamen in der Sprache deines Spiels",
+"The names data has none for this language, so its items can't be looked up.": "Die Namensdaten haben keine für diese Sprache, daher können ihre Gegenstände nicht nachgeschlagen werden.",
 "Click the mods you avoid. They're marked on every waystone.": "Klicke die Mods an, die du meidest. Sie werden auf jedem Wegstein markiert.",
 "Each": "Pro Stück",
 "Fits your build": "Passt zu deinem Build",

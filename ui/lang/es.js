@@ -733,6 +733,8 @@ Object.assign(WORDS, {
 "up to {0}": "hasta {0}",
 "1 mod you avoid": "1 mod que evitas",
 "Can't get item names in your game's language": "No se pueden obtener los nombres de objetos en el idioma de tu juego",
+"No item names in your game's language yet": "Aún no hay nombres de objetos en el idioma de tu juego",
+"The names data has none for this language, so its items can't be looked up.": "Los datos de nombres no tienen este idioma, así que sus objetos no se pueden consultar.",
 "Click the mods you avoid. They're marked on every waystone.": "Haz clic en los mods que evitas. Se marcarán en todas las piedras guía.",
 "Each": "Por unidad",
 "Fits your build": "Encaja con tu build",

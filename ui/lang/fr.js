@@ -733,6 +733,8 @@ Object.assign(WORDS, {
 "up to {0}": "jusqu'à {0}",
 "1 mod you avoid": "1 mod à éviter",
 "Can't get item names in your game's language": "Impossible d'obtenir les noms d'objets dans la langue du jeu",
+"No item names in your game's language yet": "Pas encore de noms d'objets dans la langue du jeu",
+"The names data has none for this language, so its items can't be looked up.": "Les données de noms n'ont pas cette langue, ses objets ne peuvent donc pas être recherchés.",
 "Click the mods you avoid. They're marked on every waystone.": "Cliquez sur les mods à éviter. Ils seront signalés sur chaque pierre.",
 "Each": "L'unité",
 "Fits your build": "Convient à votre build",

@@ -733,6 +733,8 @@ Object.assign(WORDS, {
 "up to {0}": "최대 {0}",
 "1 mod you avoid": "피하는 속성 1개",
 "Can't get item names in your game's language": "게임 언어로 된 아이템 이름을 받을 수 없습니다",
+"No item names in your game's language yet": "아직 게임 언어로 된 아이템 이름이 없습니다",
+"The names data has none for this language, so its items can't be looked up.": "이름 데이터에 이 언어가 없어 아이템을 조회할 수 없습니다.",
 "Click the mods you avoid. They're marked on every waystone.": "피하고 싶은 속성을 누르세요. 모든 경로석에 표시됩니다.",
 "Each": "개당",
 "Fits your build": "내 빌드에 맞음",

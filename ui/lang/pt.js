@@ -733,6 +733,8 @@ Object.assign(WORDS, {
 "up to {0}": "até {0}",
 "1 mod you avoid": "1 mod que você evita",
 "Can't get item names in your game's language": "Não foi possível obter os nomes dos itens no idioma do seu jogo",
+"No item names in your game's language yet": "Ainda não há nomes de itens no idioma do seu jogo",
+"The names data has none for this language, so its items can't be looked up.": "Os dados de nomes não têm este idioma, então os itens dele não podem ser consultados.",
 "Click the mods you avoid. They're marked on every waystone.": "Clique nos mods que você evita. Eles são marcados em toda Pedra Guia.",
 "Each": "Cada",
 "Fits your build": "Combina com sua build",

@@ -733,6 +733,8 @@ Object.assign(WORDS, {
 "up to {0}": "до {0}",
 "1 mod you avoid": "Нежелательных свойств: 1",
 "Can't get item names in your game's language": "Не удаётся получить названия предметов на языке игры",
+"No item names in your game's language yet": "Названий предметов на языке игры пока нет",
+"The names data has none for this language, so its items can't be looked up.": "В данных названий нет этого языка, поэтому его предметы не найти.",
 "Click the mods you avoid. They're marked on every waystone.": "Выберите нежелательные свойства. Они будут помечены на каждом путевом камне.",
 "Each": "За шт.",
 "Fits your build": "Подходит вашему билду",

@@ -733,6 +733,8 @@ Object.assign(WORDS, {
 "up to {0}": "tối đa {0}",
 "1 mod you avoid": "1 mod cần tránh",
 "Can't get item names in your game's language": "Không lấy được tên vật phẩm theo ngôn ngữ game của bạn",
+"No item names in your game's language yet": "Chưa có tên vật phẩm theo ngôn ngữ game của bạn",
+"The names data has none for this language, so its items can't be looked up.": "Dữ liệu tên chưa có ngôn ngữ này, nên không tra được vật phẩm của nó.",
 "Click the mods you avoid. They're marked on every waystone.": "Nhấn vào các mod bạn muốn tránh. Chúng sẽ được đánh dấu trên mọi waystone.",
 "Each": "Mỗi món",
 "Fits your build": "Hợp với build của bạn",

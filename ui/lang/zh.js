@@ -733,6 +733,8 @@ Object.assign(WORDS, {
 "up to {0}": "最多 {0}",
 "1 mod you avoid": "1 条要避开的词缀",
 "Can't get item names in your game's language": "无法获取游戏语言的物品名称",
+"No item names in your game's language yet": "暂无游戏语言的物品名称",
+"The names data has none for this language, so its items can't be looked up.": "名称数据中没有这种语言，因此无法查询其物品。",
 "Click the mods you avoid. They're marked on every waystone.": "点击你要避开的词缀，每块引路石上都会标出它们。",
 "Each": "单价",
 "Fits your build": "符合你的构筑",

@@ -35,7 +35,7 @@ void handle_ask(AccountService& service, account::AskRequest request) {
           reply = fail(error->text);
           break;
         case CallError::Kind::failed:
-          reply = fail(kCantReachText);
+          reply = fail(kQuestionUnreachableText);
           break;
       }
     }
@@ -52,7 +52,7 @@ Result<void> ask_and_wait(Shared& shared, const std::string& text, std::chrono::
   // ends the wait at once.
   account::send_account_request(shared.account, account::AskRequest{text, std::move(sender)});
   auto reply = receiver.recv_for(wait);
-  if (!reply) return fail(kCantReachText);
+  if (!reply) return fail(kQuestionUnreachableText);
   return std::move(*reply);
 }
 
@@ -68,7 +68,7 @@ CommandAnswer account_ask_command(CommandHost& host, const CommandCall& call) {
       respond(outcome ? CommandAnswer::null() : CommandAnswer::error(outcome.error()));
     }).detach();
   } catch (const std::system_error&) {
-    return CommandAnswer::error(kCantReachText);
+    return CommandAnswer::error(kQuestionUnreachableText);
   }
   return CommandAnswer::later();
 }

@@ -13,7 +13,7 @@ namespace brindlet {
 
 // What the player reads when a question could not be handed over or
 // answered in time.
-inline constexpr const char* kCantReachText = "Can't reach your account right now. Try again in a moment.";
+inline constexpr const char* kQuestionUnreachableText = "Can't reach your account right now. Try again in a moment.";
 // A question while the sign-in is gone.
 inline constexpr const char* kSignInThenAskText = "Sign in again, then send your question.";
 

@@ -198,7 +198,7 @@ void end_cycle(AccountService& service, const Outcome& outcome) {
   } else {
     changes.syncing = account::SyncState::failed;
     changes.problem =
-        std::optional<std::string>(outcome.kind == Outcome::Kind::message ? outcome.text : std::string(kCantReachText));
+        std::optional<std::string>(outcome.kind == Outcome::Kind::message ? outcome.text : std::string(kSyncUnreachableText));
   }
   publish_view(service, std::nullopt, changes);
 }

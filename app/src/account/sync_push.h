@@ -40,6 +40,7 @@ void record_synced(AccountService& service, account::SyncKind kind, std::uint64_
 // meanwhile): run again at once.
 SyncResult push_changes(AccountService& service, account::SyncKind kind, const std::string& body, std::uint64_t base);
 
-inline constexpr const char* kCantReachText = "Can't reach your account. Your changes wait on this PC.";
+// What the player reads when a sync cycle could not reach the account.
+inline constexpr const char* kSyncUnreachableText = "Can't reach your account. Your changes wait on this PC.";
 
 }  // namespace brindlet

@@ -73,7 +73,10 @@ void sign_out(AccountService& service, std::optional<std::string> problem) {
   service.refresh_token.reset();
   service.id_token.reset();
   service.id_token_expiry = 0;
+  // Whatever the last account's sync did is no news for the next one.
   ViewChanges changes;
+  changes.syncing = account::SyncState::idle;
+  changes.synced_at = std::optional<std::uint64_t>();
   changes.problem = std::move(problem);
   publish_view(service, account::SignInState::out, std::move(changes));
 }

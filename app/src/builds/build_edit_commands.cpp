@@ -9,6 +9,7 @@
 #include "base/unicode_text.h"
 #include "builds/build_names.h"
 #include "builds/builds_change.h"
+#include "builds/gear_slot_arg.h"
 #include "platform/desktop_open.h"
 #include "trade/builds_seam.h"
 
@@ -48,7 +49,7 @@ CommandAnswer builds_stage_command(CommandHost& host, const CommandCall& call) {
 CommandAnswer builds_mark_command(CommandHost& host, const CommandCall& call) {
   auto id = command_arg<std::uint64_t>(call, "id");
   if (!id) return CommandAnswer::error(id.error());
-  auto slot = command_arg<GearSlot>(call, "slot");
+  auto slot = gear_slot_arg(call, "slot");
   if (!slot) return CommandAnswer::error(slot.error());
   auto on = command_arg<bool>(call, "on");
   if (!on) return CommandAnswer::error(on.error());
@@ -68,7 +69,7 @@ CommandAnswer builds_mark_command(CommandHost& host, const CommandCall& call) {
 CommandAnswer builds_take_off_command(CommandHost& host, const CommandCall& call) {
   auto id = command_arg<std::uint64_t>(call, "id");
   if (!id) return CommandAnswer::error(id.error());
-  auto slot = command_arg<GearSlot>(call, "slot");
+  auto slot = gear_slot_arg(call, "slot");
   if (!slot) return CommandAnswer::error(slot.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());

@@ -69,7 +69,10 @@ Result<HudLayout> detect_hud(const AutoHelper& helper, Platform* platform, Shell
     layout.life_rims.clear();
     layout.mana_rims.clear();
   }
-  if (auto published = publish_hud(helper, layout); !published) return std::move(published).take_error();
+  // The layout is in use, handed to the engine and sent to the pages even
+  // when config.json can't take it: the globes were found, and saying
+  // otherwise would tell the player they weren't.
+  (void)publish_hud(helper, layout);
   return layout;
 }
 

@@ -62,8 +62,8 @@ CommandAnswer market_visit_command(CommandHost& host, const CommandCall& call) {
   // in the chat input.
   RankedMutex& typing = state.helper.stash_typing_lock;
   if (!typing.try_lock()) return CommandAnswer::null();
+  LockGuard held(typing, std::adopt_lock);
   auto pasted = paste_into_game(*platform, state.helper.typing, *game, *visit->whisper);
-  typing.unlock();
   return pasted ? CommandAnswer::null() : CommandAnswer::error(pasted.error());
 }
 

@@ -145,7 +145,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   if (engine_platform_) {
     NamesSource names{
         [loads, shared](std::string_view code) { return names_for_language(loads, shared, code); },
-        [loads, shared](std::string_view code) { return read_names_file(loads, *shared, code); }};
+        [loads, shared](std::string_view code) { return load_names_file(loads, *shared, code); }};
     price_shortcuts_ = std::make_unique<PriceShortcuts>(
         PriceFlow{shared, nullptr, host_.events(), services_.price_window(), std::move(names), nullptr, {}, {}},
         desktop_.command_platform());

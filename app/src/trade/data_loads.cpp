@@ -33,6 +33,7 @@ DataLoads data_loads(std::shared_ptr<LoadEvents> events, const Environment& env)
   loads.events = std::move(events);
   loads.folder = trade_dir(env);
   if (auto base = address_variable(env, "BRINDLET_MOD_EXPORT")) loads.mod_export = std::move(*base);
+  loads.names_data = std::string(kNamesDataBase);
   if (auto base = address_variable(env, "BRINDLET_NAMES_DATA")) loads.names_data = std::move(*base) + "/";
   return loads;
 }
@@ -47,7 +48,9 @@ Result<std::string> download_data_file(const std::string& url) {
   HttpResult answer = client->send(request);
   if (!answer) return fail(ErrorKind::unreadable, answer.error());
   if (answer->status >= 400 && answer->status <= 599) {
-    return fail(ErrorKind::unreadable, "status " + std::to_string(answer->status) + " from " + url);
+    const bool missing = answer->status == 404 || answer->status == 410;
+    return fail(missing ? ErrorKind::not_found : ErrorKind::unreadable,
+                "status " + std::to_string(answer->status) + " from " + url);
   }
   return std::move(answer->body);
 }

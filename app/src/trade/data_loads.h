@@ -28,6 +28,12 @@ namespace brindlet {
 // pool is built from.
 inline constexpr std::string_view kModExportBase = "https://repoe-fork.github.io";
 
+// The community names data repository's data folder: "<code>/items.ndjson"
+// and "<code>/stats.ndjson" of each language lie below it. The shipped data
+// (data/names/) is a copy of it; downloads keep it current.
+inline constexpr std::string_view kNamesDataBase =
+    "https://raw.githubusercontent.com/Kvan7/Exiled-Exchange-2/master/renderer/public/data/";
+
 // The most bytes of one downloaded or cached data file. The export's mods
 // file is the largest, a few MiB today; the names files are under 2 MiB. A
 // server that sends without end stops here.
@@ -55,7 +61,8 @@ struct DataLoads {
   // The export's base address, no slash at the end.
   std::string mod_export{kModExportBase};
   // The names repository's data folder, ending with "/"; empty: no names
-  // data is downloaded.
+  // data is downloaded. Setup's handle has kNamesDataBase unless told
+  // otherwise; a bare handle has none, so that nothing of it goes out.
   std::string names_data;
   // The monotonic clock of the mod pool's `next_load`.
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
@@ -63,13 +70,14 @@ struct DataLoads {
 
 // Setup's handle: the trade data folder, and the addresses from
 // BRINDLET_MOD_EXPORT and BRINDLET_NAMES_DATA, each taken only when it is an
-// http or https address with a host (else the export's default, and no
-// names repository).
+// http or https address with a host (else the export's and the names
+// repository's defaults).
 DataLoads data_loads(std::shared_ptr<LoadEvents> events, const Environment& env = Environment::process());
 
 // The body of one data file: one GET through a new client with the
 // download time limit. A client that can't be built, a transport error, the
-// time limit, a body over kDataFileBytes or a status from 400 to 599 fail.
+// time limit, a body over kDataFileBytes or a status from 400 to 599 fail;
+// a 404 or 410, the file not being there, fails as `not_found`.
 Result<std::string> download_data_file(const std::string& url);
 
 // Whether the file was last written less than `age` ago; a time in the

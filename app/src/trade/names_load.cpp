@@ -74,21 +74,27 @@ std::shared_ptr<const Names> names_for_language(const DataLoads& app, std::share
 }
 
 std::shared_ptr<const Names> read_names_file(const DataLoads& app, Shared& shared, std::string_view language) {
-  if (!plain_code(language) || app.names_data.empty()) return nullptr;
+  return load_names_file(app, shared, language).names;
+}
+
+LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_view language) {
+  if (!plain_code(language) || app.names_data.empty()) return {nullptr, true};
+  // Only the language's own files tell whether the repository has it; a
+  // missing English file is the repository's fault, not the language's.
   auto english = download_names_data(app, "en", "stats");
-  if (!english) return nullptr;
+  if (!english) return {};
   auto stats = download_names_data(app, language, "stats");
-  if (!stats) return nullptr;
+  if (!stats) return {nullptr, stats.kind() == ErrorKind::not_found};
   auto items = download_names_data(app, language, "items");
-  if (!items) return nullptr;
+  if (!items) return {nullptr, items.kind() == ErrorKind::not_found};
   auto names = price::read_names_rows(language, *english, *stats, *items);
-  if (!names) return nullptr;
+  if (!names) return {};
   // Data that can't be kept still serves until the cache moves on.
   if (auto path = names_file(app, language)) (void)write_cache_bytes(*path, price::write_names_cache(*names));
   auto built = std::make_shared<const Names>(std::move(*names));
   std::shared_ptr<const Names> old;
   shared.trade.names_cache.with([&](std::shared_ptr<const Names>& cache) { old = std::exchange(cache, built); });
-  return built;
+  return {built, false};
 }
 
 Result<std::string> download_names_data(const DataLoads& app, std::string_view language, std::string_view file) {

@@ -2,10 +2,10 @@
 // memory when the last one held is of that language, else from its cache
 // file "names-<code>.json" in the trade data folder, else from the names
 // data shipped in the program, and by downloading its rows from the
-// community names repository when one is set (BRINDLET_NAMES_DATA). A cache
-// file a week old or more, or shipped data, is used at once while a thread
-// downloads a new file. A download that does not read never replaces the
-// file there is.
+// community names repository (kNamesDataBase, or BRINDLET_NAMES_DATA). A
+// cache file a week old or more, or shipped data, is used at once while a
+// thread downloads a new file. A download that does not read never replaces
+// the file there is.
 #pragma once
 
 #include <chrono>
@@ -30,6 +30,18 @@ inline constexpr std::chrono::seconds kNamesFileFresh{604'800};
 // null: the code comes from item text and must never pick a file or path.
 std::shared_ptr<const price::Names> names_for_language(const DataLoads& app, std::shared_ptr<Shared> shared,
                                                        std::string_view language);
+
+// What a blocking load gives: the names data, or none. `lacking`: none
+// because the names data has no such language (no repository to ask beyond
+// the shipped data, or the repository has no files of the language), which
+// another try will not change; otherwise the downloads failed this time.
+struct LoadedNames {
+  std::shared_ptr<const price::Names> names;
+  bool lacking = false;
+};
+
+// read_names_file, with why it gave nothing.
+LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_view language);
 
 // Downloads the English stats, the language's stats and its items, in that
 // order (the first failure ends the call), builds the names data, writes

@@ -274,8 +274,8 @@ CommandAnswer price_visit_command(CommandHost& host, const CommandCall& call) {
   // A whisper meeting a paste under way is dropped.
   RankedMutex& typing = (*shared)->helper.stash_typing_lock;
   if (!typing.try_lock()) return CommandAnswer::null();
+  LockGuard held(typing, std::adopt_lock);
   auto pasted = paste_into_game(*platform, (*shared)->helper.typing, seller->game, *seller->whisper);
-  typing.unlock();
   return pasted ? CommandAnswer::null() : CommandAnswer::error(pasted.error());
 }
 

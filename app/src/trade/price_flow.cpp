@@ -120,10 +120,15 @@ void run_price_check(const PriceFlow& flow, const GameWindow& game, std::uint8_t
 
   // The placeholder shows "learning" while the language's names data loads.
   std::shared_ptr<const price::Names> names;
+  bool lacking = false;
   {
     std::lock_guard loading(shared.trade.names_loading);
     if (flow.names.cached) names = flow.names.cached(*read.language);
-    if (!names && flow.names.load) names = flow.names.load(*read.language);
+    if (!names && flow.names.load) {
+      LoadedNames loaded = flow.names.load(*read.language);
+      names = std::move(loaded.names);
+      lacking = loaded.lacking;
+    }
   }
   bool shown = shared.trade.price_window.with([&](price::PriceWindow& window) {
     auto it = std::find_if(window.checks.begin(), window.checks.end(),
@@ -135,7 +140,7 @@ void run_price_check(const PriceFlow& flow, const GameWindow& game, std::uint8_t
       return true;
     }
     if (!names) {
-      it->state = CheckState::of(CheckState::Kind::unlearned);
+      it->state = CheckState::unlearned(lacking);
       return true;
     }
     job = price::add_check(window, read_with_names(*names, copy.text));

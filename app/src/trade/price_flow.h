@@ -20,16 +20,18 @@
 #include "shell/events.h"
 #include "shell/shared.h"
 #include "trade/item_copy.h"
+#include "trade/names_load.h"
 #include "trade/price_window.h"
 
 namespace brindlet {
 
 // Where a foreign item's names data comes from: `cached` answers at once
 // (memory, the cache file, the shipped data; null when none is at hand),
-// `load` downloads it and blocks (null when that gives nothing).
+// `load` downloads it and blocks (no names when that gives nothing, and
+// whether the names data lacks the language).
 struct NamesSource {
   std::function<std::shared_ptr<const price::Names>(std::string_view language)> cached;
-  std::function<std::shared_ptr<const price::Names>(std::string_view language)> load;
+  std::function<LoadedNames(std::string_view language)> load;
 };
 
 // Everything a price check reaches.

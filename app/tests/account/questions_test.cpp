@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "account/account_view.h"
+#include "account/sync_push.h"
 #include "account/tokens.h"
 #include "fake_account_service.h"
 #include "program/command_table.h"
@@ -33,6 +34,13 @@ std::optional<Result<void>> ask(AccountService& service, const std::string& text
 
 account::AccountView view_of(Shared& shared) {
   return shared.account.view.with([](const account::AccountView& view) { return view; });
+}
+
+// A question and a sync that can't reach the account each say so in their
+// own words, and one file can name both.
+TEST(Questions, AnUnreachedQuestionAndAnUnreachedSyncKeepTheirOwnTexts) {
+  EXPECT_EQ(std::string(kQuestionUnreachableText), "Can't reach your account right now. Try again in a moment.");
+  EXPECT_EQ(std::string(kSyncUnreachableText), "Can't reach your account. Your changes wait on this PC.");
 }
 
 TEST(Questions, WorkerRepliesForEachOutcome) {

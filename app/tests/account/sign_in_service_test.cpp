@@ -233,6 +233,28 @@ TEST_F(SignInService, SignOutTellsTheServiceAndLeavesNothing) {
   expect_nothing_left();
 }
 
+TEST_F(SignInService, SignOutForgetsTheLastSync) {
+  for (bool own : {true, false}) {
+    SCOPED_TRACE(own ? "the player's own sign-out" : "the service ending the sign-in");
+    sign_in_and_wait();
+    ASSERT_TRUE(rig.service.current);
+    // Signed out while a sync was running, after an earlier one had ended.
+    rig.shared.account.view.with([](account::AccountView& view) {
+      view.syncing = account::SyncState::working;
+      view.synced_at = 1'700'000'000;
+    });
+    if (own) {
+      handle_sign_out(rig.service);
+    } else {
+      sign_out(rig.service, std::string(kSignInAgainText));
+    }
+    const account::AccountView view = rig.shared.account.view.copy();
+    EXPECT_EQ(view.person, account::SignInState::out);
+    EXPECT_EQ(view.syncing, account::SyncState::idle);
+    EXPECT_EQ(view.synced_at, std::nullopt);
+  }
+}
+
 TEST_F(SignInService, SignOutWithTheServiceDownStillLeavesNothing) {
   sign_in_and_wait();
   ASSERT_TRUE(stored());

@@ -398,13 +398,30 @@ TEST_F(SyncCycle, ARefusedSignInMidCycleSignsOut) {
   EXPECT_EQ(fake_.requests("sync:push").size(), 1u);
 }
 
+TEST_F(SyncCycle, ASignInEndedMidCycleLeavesNoSyncStateBehind) {
+  sync_now(service());
+  ASSERT_EQ(view().syncing, account::SyncState::done);
+  ASSERT_TRUE(view().synced_at);
+  credentials_.store("brindlet-test/account", "rt-test");
+  fake_.set_refuse_refresh(true);
+  fake_.force("sync:status", {fake_account::ForcedReply{401, R"({"status":"error","errorData":"signed_out"})", {}}});
+  clock_.pass(seconds(300));
+  sync_now(service());
+
+  EXPECT_EQ(view().person, account::SignInState::out);
+  // The next account to sign in starts from no sync at all.
+  EXPECT_EQ(view().syncing, account::SyncState::idle);
+  EXPECT_EQ(view().synced_at, std::nullopt);
+  EXPECT_EQ(view().problem, std::string(kSignInAgainText));
+}
+
 TEST_F(SyncCycle, AnUnreachableServiceBacksOff) {
   sync_now(service());  // a first cycle, to have something to wait for
   fake_.force("sync:status", std::vector<fake_account::ForcedReply>(3, {500, "{}", {}}));
   clock_.pass(seconds(300));
   sync_now(service());
   EXPECT_EQ(view().syncing, account::SyncState::failed);
-  EXPECT_EQ(view().problem, std::string(kCantReachText));
+  EXPECT_EQ(view().problem, std::string(kSyncUnreachableText));
   EXPECT_TRUE(service().sync_failed);
   EXPECT_EQ(service().retry_interval, seconds(30));
   // A local change does not cut the wait short.
@@ -548,7 +565,7 @@ TEST_F(SyncCycleWithoutMainLoop, PulledSettingsWithNoMainThreadEndFailed) {
   on_account(SyncKind::settings, pulled_settings_body(), 2);
   sync_now(service());
   EXPECT_EQ(view().syncing, account::SyncState::failed);
-  EXPECT_EQ(view().problem, std::string(kCantReachText));
+  EXPECT_EQ(view().problem, std::string(kSyncUnreachableText));
   EXPECT_FALSE(record().known.contains(SyncKind::settings));
   EXPECT_EQ(shared_.settings.app_settings.copy().volume, default_config().volume);
 }
@@ -563,7 +580,7 @@ class SyncCycleWithLateMainThread : public SyncCycle {
 TEST_F(SyncCycleWithLateMainThread, AnApplyAfterTheWaitChangesNothing) {
   on_account(SyncKind::settings, pulled_settings_body(), 2);
   sync_now(service());
-  EXPECT_EQ(view().problem, std::string(kCantReachText));
+  EXPECT_EQ(view().problem, std::string(kSyncUnreachableText));
   EXPECT_FALSE(record().known.contains(SyncKind::settings));
 
   // The main thread comes round to it at last.

@@ -458,13 +458,18 @@ TEST_F(Engine, DetectHudFindsTheGamesGlobesOrAsksForTheGame) {
   ASSERT_TRUE(detect_hud(helper, platform_.get(), caller, "overlay"));
   EXPECT_EQ(capture_excluded(4242), false);
 
-  // A save that fails still puts the layout in use and says so.
+  // A save that fails is dropped: the layout is in use, sent, and answered.
   fs::remove(shared->settings.settings_path);
   fs::create_directories(shared->settings.settings_path / "blocked");
+  shared->helper.engine_status.with([](EngineStatus& e) { e.hud.reset(); });
+  const std::size_t sent = named("hud").size();
   auto unsaved = detect_hud(helper, platform_.get(), shell, "main");
-  ASSERT_FALSE(unsaved);
-  EXPECT_EQ(unsaved.error(), "Your changes couldn't be saved. Check that your disk isn't full, then try again.");
-  EXPECT_TRUE(shared->helper.engine_status.copy().hud);
+  ASSERT_TRUE(unsaved) << unsaved.error();
+  EXPECT_NEAR(unsaved->life.cx * 1280, g.life_cx, 2.0);
+  EXPECT_EQ(shared->helper.engine_status.copy().hud, *unsaved);
+  EXPECT_EQ(shared->settings.app_settings.copy().hud, *unsaved);
+  ASSERT_EQ(named("hud").size(), sent + 1);
+  EXPECT_EQ(named("hud").back().payload, to_json_text(*unsaved));
   fs::remove_all(shared->settings.settings_path);
 
   // The game's own size at 1920 x 1080: the live crops' size for the default geometry.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <stdexcept>
 
 #include "platform/desktop.h"
 #include "platform/desktop_open.h"
@@ -236,6 +237,27 @@ TEST_F(MarketVisit, TwoQuickPressesOfOneWhisperPasteItOnce) {
   auto events = platform_->all_events();
   EXPECT_EQ(std::count(events.begin(), events.end(), testing::key_down(86)), 1) << "one Ctrl+V";
   EXPECT_EQ(platform_->brought_to_front, std::vector<WindowHandle>{kGame});
+}
+
+TEST_F(MarketVisit, APasteThatThrowsLeavesTheTypingFree) {
+  game_runs();
+  {
+    std::lock_guard guard(platform_->lock);
+    platform_->foreground = kOther;
+    platform_->on_bring_to_front = [](WindowHandle) { throw std::runtime_error("the desktop went away"); };
+  }
+  EXPECT_THROW((void)market_visit_command(host_, CommandCall{"market_visit", {{"listing", "w1"}}, std::nullopt, "main",
+                                                             [](CommandAnswer) {}}),
+               std::runtime_error);
+  {
+    std::lock_guard guard(platform_->lock);
+    platform_->on_bring_to_front = nullptr;
+    platform_->foreground = kGame;
+  }
+  // The next whisper is typed, not taken for one still under way.
+  EXPECT_EQ(visit("w1").body, "null");
+  auto writes = pasted();
+  EXPECT_EQ(std::count(writes.begin(), writes.end(), ClipboardSnapshot{{"UTF8_STRING", kWhisper}}), 1);
 }
 
 }  // namespace

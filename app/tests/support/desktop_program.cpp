@@ -52,9 +52,13 @@ std::vector<std::string> Home::environment(std::vector<std::string> desktop) con
   desktop.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
   desktop.push_back("XDG_RUNTIME_DIR=" + runtime().string());
   for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "BRINDLET_TRADE_SITE",
-                          "BRINDLET_MOD_EXPORT", "BRINDLET_ACCOUNT_SIGN_IN", "BRINDLET_ACCOUNT_SERVICE"}) {
+                          "BRINDLET_MOD_EXPORT", "BRINDLET_NAMES_DATA", "BRINDLET_ACCOUNT_SIGN_IN",
+                          "BRINDLET_ACCOUNT_SERVICE"}) {
     if (const char* value = std::getenv(keep)) desktop.push_back(std::string(keep) + "=" + value);
   }
+  // The names repository is asked by default: a run outside the test
+  // runner still sends it to a closed port instead.
+  if (!std::getenv("BRINDLET_NAMES_DATA")) desktop.push_back("BRINDLET_NAMES_DATA=http://127.0.0.1:9");
   return desktop;
 }
 

@@ -25,7 +25,7 @@ Environment env_of(std::map<std::string, std::string> vars) {
 TEST(DataLoads, AddressesComeFromTheEnvironmentOnlyAsWebAddresses) {
   struct Case {
     const char* value;
-    std::string mod_export;  // and the names repository: this plus "/", or nothing
+    std::string mod_export;  // and the names repository: this plus "/", or its own default
   };
   const std::string fallback(kModExportBase);
   for (const Case& c : std::initializer_list<Case>{
@@ -46,7 +46,7 @@ TEST(DataLoads, AddressesComeFromTheEnvironmentOnlyAsWebAddresses) {
     DataLoads loads = data_loads(events, env_of({{"BRINDLET_MOD_EXPORT", c.value}, {"BRINDLET_NAMES_DATA", c.value}}));
     EXPECT_EQ(loads.events, events);
     EXPECT_EQ(loads.mod_export, c.mod_export);
-    EXPECT_EQ(loads.names_data, c.mod_export == fallback ? "" : c.mod_export + "/");
+    EXPECT_EQ(loads.names_data, c.mod_export == fallback ? std::string(kNamesDataBase) : c.mod_export + "/");
   }
 }
 
@@ -60,11 +60,12 @@ TEST(LoadEvents, NothingGoesOutOnceClosed) {
   EXPECT_EQ(sender.events()[0].name, "mods");
 }
 
-TEST(DataLoads, TheRealExportAndNoNamesRepositoryByDefault) {
+TEST(DataLoads, TheRealExportAndNamesRepositoryByDefault) {
   testing::TempFolder home;
   DataLoads loads = data_loads(nullptr, env_of({{"XDG_CACHE_HOME", (home.path() / "cache").string()}}));
   EXPECT_EQ(loads.mod_export, "https://repoe-fork.github.io");
-  EXPECT_EQ(loads.names_data, "");
+  // Downloads and their weekly refresh need no setting of the player's.
+  EXPECT_EQ(loads.names_data, "https://raw.githubusercontent.com/Kvan7/Exiled-Exchange-2/master/renderer/public/data/");
   EXPECT_EQ(loads.folder, home.path() / "cache" / "brindlet" / "trade");
 }
 

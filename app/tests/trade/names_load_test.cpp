@@ -142,6 +142,41 @@ TEST_F(NamesLoad, TheFirstFailedDownloadEndsTheLoadAndKeepsTheGoodFile) {
   }
 }
 
+TEST_F(NamesLoad, ALoadThatGivesNothingSaysWhetherTheLanguageIsLacking) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> repository;  // the address; empty: none
+    std::string language;
+    bool lacking;
+  };
+  FileServer failing(kNamesData);
+  failing.answer("/en/stats.ndjson", {404, "missing"});
+  FileServer gone(kNamesData);
+  gone.answer("/ko/items.ndjson", {410, "gone"});
+  FileServer busy(kNamesData);
+  busy.answer("/ko/stats.ndjson", {503, "busy"});
+  for (const Case& c : std::initializer_list<Case>{
+           // "th" has no folder in the data the server serves.
+           {"a language the repository has no files of", [&] { return server.base() + "/"; }, "th", true},
+           {"a language file the repository gave up", [&] { return gone.base() + "/"; }, "ko", true},
+           {"no repository beyond the shipped data", [] { return std::string(); }, "th", true},
+           {"a repository that can't be reached", [] { return std::string("http://127.0.0.1:9/"); }, "th", false},
+           {"a repository that fails for a while", [&] { return busy.base() + "/"; }, "ko", false},
+           {"a repository without the English wordings", [&] { return failing.base() + "/"; }, "th", false},
+       }) {
+    SCOPED_TRACE(c.what);
+    app.names_data = c.repository();
+    LoadedNames loaded = load_names_file(app, *shared, c.language);
+    EXPECT_FALSE(loaded.names);
+    EXPECT_EQ(loaded.lacking, c.lacking);
+  }
+  app.names_data = server.base() + "/";
+  LoadedNames loaded = load_names_file(app, *shared, "ko");
+  ASSERT_TRUE(loaded.names);
+  EXPECT_FALSE(loaded.lacking);
+  EXPECT_TRUE(same(*loaded.names, real_names("ko")));
+}
+
 TEST_F(NamesLoad, NoRepositoryAddressMeansNoDownload) {
   app.names_data.clear();
   EXPECT_FALSE(read_names_file(app, *shared, "de"));

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "helper/paste.h"
@@ -335,6 +336,37 @@ TEST_F(PriceCommands, VisitFindsTheListingOrSaysItIsGone) {
     std::lock_guard guard(platform_->lock);
     EXPECT_EQ(platform_->brought_to_front, std::vector<WindowHandle>{kGame});
   }
+}
+
+TEST_F(PriceCommands, AWhisperWhosePasteThrowsLeavesTheTypingFree) {
+  set_checks({{1}}, 1, PriceShown::card);
+  shared_->trade.price_window.with([](price::PriceWindow& w) {
+    auto stack = std::make_shared<price::StackState>();
+    stack->prices.resize(1);
+    stack->prices[0].offers.resize(1);
+    stack->prices[0].offers[0].id = "offer";
+    stack->prices[0].offers[0].seller = "Seller";
+    stack->prices[0].offers[0].whisper = "@Seller hi";
+    w.checks[0].state = CheckState::of(CheckState::Kind::stack);
+    w.checks[0].state.stack = stack;
+  });
+  {
+    std::lock_guard guard(platform_->lock);
+    platform_->on_bring_to_front = [](WindowHandle) { throw std::runtime_error("the desktop went away"); };
+  }
+  EXPECT_THROW((void)price_visit_command(host_, CommandCall{"price_visit", {{"id", 1}, {"listing", "offer"}},
+                                                            std::nullopt, "price", [](CommandAnswer) {}}),
+               std::runtime_error);
+  {
+    std::lock_guard guard(platform_->lock);
+    platform_->on_bring_to_front = nullptr;
+  }
+  // The next whisper tries the game again instead of being dropped as one
+  // meeting a paste under way.
+  auto answer = call("price_visit", {{"id", 1}, {"listing", "offer"}});
+  EXPECT_EQ(answer.body, kGameNotInFrontText);
+  std::lock_guard guard(platform_->lock);
+  EXPECT_EQ(platform_->brought_to_front, (std::vector<WindowHandle>{kGame, kGame}));
 }
 
 TEST_F(PriceCommands, ViewAnswersTheWholeView) {

@@ -215,11 +215,13 @@ TEST_F(PriceFlowTest, AForeignItemWaitsForItsNamesData) {
   struct Case {
     const char* what;
     bool loads;
+    bool lacking;  // the names data has no such language
     std::vector<std::string> seen;
   };
   const Case cases[] = {
-      {"the data loads", true, {"learning", "searching"}},
-      {"no data to be had", false, {"learning", "unlearned"}},
+      {"the data loads", true, false, {"learning", "searching"}},
+      {"no data to be had", false, false, {"learning", "unlearned"}},
+      {"a language the names data lacks", false, true, {"learning", "unlearned"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,10 +229,10 @@ TEST_F(PriceFlowTest, AForeignItemWaitsForItsNamesData) {
     events_.clear();
     int loads = 0;
     names_.cached = [](std::string_view) { return nullptr; };
-    names_.load = [&](std::string_view code) -> std::shared_ptr<const price::Names> {
+    names_.load = [&](std::string_view code) -> LoadedNames {
       ++loads;
       EXPECT_EQ(code, "de");
-      return c.loads ? german_names() : nullptr;
+      return c.loads ? LoadedNames{german_names(), false} : LoadedNames{nullptr, c.lacking};
     };
     press();
     EXPECT_EQ(loads, 1);
@@ -242,6 +244,8 @@ TEST_F(PriceFlowTest, AForeignItemWaitsForItsNamesData) {
       EXPECT_EQ(s.checks[0].item->name, "Mageblood");
       EXPECT_TRUE(jobs_.try_recv());
     } else {
+      // The card tells a language the names data lacks from a failed try.
+      EXPECT_EQ(s.checks[0].state, CheckState::unlearned(c.lacking));
       EXPECT_FALSE(jobs_.try_recv());
     }
   }
@@ -252,7 +256,7 @@ TEST_F(PriceFlowTest, AForeignItemWaitsForItsNamesData) {
   names_.load = [&](std::string_view) {
     // The player's close runs on a thread of its own.
     std::thread([&] { shared_->trade.price_window.with([](price::PriceWindow& w) { w.checks.clear(); }); }).join();
-    return german_names();
+    return LoadedNames{german_names(), false};
   };
   press();
   EXPECT_TRUE(state().checks.empty());

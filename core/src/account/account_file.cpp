@@ -90,9 +90,20 @@ void write_kind_map(JsonWriter& w, const std::map<SyncKind, Local>& map) {
 }  // namespace
 
 std::optional<Saved> read_account_text(std::string_view text) {
-  // Strict: a key given twice anywhere makes the text unreadable, so a
-  // record is never made of half of one copy and half of another.
-  auto parsed = read_json(text, JsonReadOptions{Duplicates::refuse, {}, false});
+  // A member of the record or of a Known or Local given twice makes the
+  // text unreadable, so a record is never made of half of one copy and half
+  // of another. A kind given twice in "known" or "here" keeps its later
+  // entry, as a hand-edited file means it, and a member the reader skips
+  // may hold any JSON at all.
+  JsonReadOptions options{Duplicates::refuse, {}, false};
+  options.member_repeats = [](std::string_view key) {
+    if (key == "known" || key == "here") return MemberRepeats::own_keys_later;
+    for (std::string_view member : {"app", "user", "name", "email", "off", "own_keys"}) {
+      if (key == member) return MemberRepeats::as_the_rest;
+    }
+    return MemberRepeats::all_later;
+  };
+  auto parsed = read_json(text, options);
   if (!parsed || !parsed->is_object()) return std::nullopt;
   Saved record;
   for (const auto& [key, value] : parsed->items()) {

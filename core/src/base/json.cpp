@@ -41,9 +41,13 @@ class StrictBuilder {
     const bool lenient = keys_lenient_.back();
     const auto& names = options_.last_wins_under;
     member_lenient_ = inherited_.back() || std::find(names.begin(), names.end(), name) != names.end();
+    if (stack_.size() == 1) {
+      member_repeats_ = options_.member_repeats ? options_.member_repeats(name) : MemberRepeats::as_the_rest;
+    }
+    const bool repeatable = stack_.size() == 1 && member_repeats_ == MemberRepeats::all_later;
     auto& members = object.get_ref<Json::object_t&>();
     auto [it, inserted] = members.try_emplace(std::move(name));
-    if (!inserted && !lenient) {
+    if (!inserted && !lenient && !repeatable) {
       return refuse("duplicate key `" + it->first + "`");
     }
     // A repeated key under last-wins: the later value replaces the earlier.
@@ -88,7 +92,7 @@ class StrictBuilder {
   // A container takes the later of a repeated key when the whole text does,
   // when it lies inside such a container, or when it is the value of a member
   // named in last_wins_under; the outermost object's own keys may be lenient
-  // alone (last_wins_at_top).
+  // alone (last_wins_at_top), and each of its members as member_repeats says.
   void open(Json&& container) {
     bool inherited;
     bool keys;
@@ -99,6 +103,8 @@ class StrictBuilder {
       inherited = keys = inherited_.back();
     } else {
       inherited = keys = member_lenient_;
+      if (stack_.size() == 1 && member_repeats_ == MemberRepeats::own_keys_later) keys = true;
+      if (stack_.size() == 1 && member_repeats_ == MemberRepeats::all_later) inherited = keys = true;
     }
     stack_.push_back(place(std::move(container)));
     inherited_.push_back(inherited);
@@ -152,6 +158,7 @@ class StrictBuilder {
   std::vector<bool> inherited_;     // children of the container take the later value
   std::vector<bool> keys_lenient_;  // the container's own keys take the later value
   bool member_lenient_ = false;
+  MemberRepeats member_repeats_ = MemberRepeats::as_the_rest;  // of the outermost object's current member
   std::string error_;
 };
 

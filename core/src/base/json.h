@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,15 @@ enum class Duplicates {
   last_wins,  // the later value replaces the earlier one
 };
 
+// How a key repeated inside one member of the outermost object is read.
+enum class MemberRepeats {
+  as_the_rest,     // as `duplicates` and the other options say
+  own_keys_later,  // the member's own object keys take the later value;
+                   // repeats deeper down are read as the rest
+  all_later,       // the later value wins everywhere inside the member,
+                   // and for the member itself when it is given twice
+};
+
 struct JsonReadOptions {
   Duplicates duplicates = Duplicates::refuse;
   // Members, at any depth, whose values are read with the later-value-wins
@@ -40,6 +50,10 @@ struct JsonReadOptions {
   // A key repeated in the outermost object: the later value wins, while
   // repeats deeper down follow `duplicates` (the mod data export's records).
   bool last_wins_at_top = false;
+  // Per member of the outermost object, by its key, how repeats inside it
+  // are read (account.json: a kind given twice keeps the later entry, a
+  // member the reader skips may hold anything); unset: as the rest.
+  std::function<MemberRepeats(std::string_view key)> member_repeats = nullptr;
 };
 
 // Arrays and objects nested inside one another, at most.

@@ -33,6 +33,9 @@ template <class M>
 class SCOPED_CAPABILITY LockGuard {
  public:
   explicit LockGuard(M& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+  // Takes over a lock the caller already holds, such as one a try_lock()
+  // just took, so that it is let go however the scope ends.
+  LockGuard(M& mutex, std::adopt_lock_t) REQUIRES(mutex) : mutex_(mutex) {}
   ~LockGuard() RELEASE() { mutex_.unlock(); }
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;

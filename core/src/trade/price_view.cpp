@@ -169,6 +169,9 @@ void write_check_state(JsonWriter& w, const CheckState& state) {
     case CheckState::Kind::refused:
       write_field(w, "message", state.message);
       break;
+    case CheckState::Kind::unlearned:
+      write_field(w, "lacking", state.lacking);
+      break;
     default:
       break;
   }

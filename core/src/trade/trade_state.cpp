@@ -19,7 +19,8 @@ bool same_data(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>
 }  // namespace
 
 bool CheckState::operator==(const CheckState& other) const {
-  return kind == other.kind && until == other.until && message == other.message && same_data(found, other.found) &&
+  return kind == other.kind && until == other.until && message == other.message && lacking == other.lacking &&
+         same_data(found, other.found) &&
          same_data(stack, other.stack);
 }
 

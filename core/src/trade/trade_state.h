@@ -73,6 +73,10 @@ struct CheckState {
   Kind kind = Kind::searching;
   std::uint64_t until = 0;  // limited: milliseconds since 1970
   std::string message;      // refused
+  // unlearned: the names data has no item names in the game's language at
+  // all, which another try will not change; else the names were not to be
+  // had this time (no connection, a failed download).
+  bool lacking = false;
   std::shared_ptr<const FoundState> found;
   std::shared_ptr<const StackState> stack;
 
@@ -84,6 +88,11 @@ struct CheckState {
   static CheckState limited(std::uint64_t until) {
     CheckState state = of(Kind::limited);
     state.until = until;
+    return state;
+  }
+  static CheckState unlearned(bool lacking) {
+    CheckState state = of(Kind::unlearned);
+    state.lacking = lacking;
     return state;
   }
   static CheckState refused(std::string message) {

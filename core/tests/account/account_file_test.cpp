@@ -55,6 +55,11 @@ TEST(AccountFile, ReadsWhatTheFileHolds) {
   named.name = "N";
   Saved local_object = only_user("u");
   local_object.here[SyncKind::triggers] = Local{"p", 5};
+  Saved later_here = only_user("u");
+  later_here.here[SyncKind::market] = Local{"b", 2};
+  later_here.here[SyncKind::settings] = Local{"s", 3};
+  Saved later_known = only_user("u");
+  later_known.known[SyncKind::triggers] = Known{9, "q"};
 
   const struct {
     const char* what;
@@ -65,6 +70,13 @@ TEST(AccountFile, ReadsWhatTheFileHolds) {
       {"white space around every token", " \t\r\n{ \"user\" :\n\"u\" , \"off\" : [ ] }\n ", only_user("u")},
       {"a member of another key, whatever it holds",
        R"({"extra":{"user":"","known":5,"deep":[1,{"a":null}]},"user":"u"})", only_user("u")},
+      {"a key that names no member, given twice", R"({"x":1,"user":"u","x":{"user":""}})", only_user("u")},
+      {"a key twice in an unknown member, at any depth",
+       R"({"x":{"a":1,"a":2,"b":[{"c":1,"c":2}]},"user":"u"})", only_user("u")},
+      {"a kind given twice in here: the later entry",
+       R"({"user":"u","here":{"market":["a",1],"settings":["s",3],"market":["b",2]}})", later_here},
+      {"a kind given twice in known: the later entry",
+       R"({"user":"u","known":{"triggers":{"version":1,"print":"p"},"triggers":[9,"q"]}})", later_known},
       {"nesting of 127 inside an unknown member", R"({"user":"u","x":)" + nested_arrays(126) + "}",
        only_user("u")},
       {"off kept in its order, a kind as an object of its name and null",
@@ -98,8 +110,9 @@ TEST(AccountFile, AnyFaultMakesTheFileCountAsAbsent) {
       {"an empty user", R"({"user":"","app":"0.1.29","off":["market"]})"},
       {"no user at all", R"({"app":"0.1.29"})"},
       {"user given twice", R"({"user":"u","user":"v"})"},
-      {"a key twice in an unknown member", R"({"user":"u","x":{"a":1,"a":1}})"},
-      {"a kind given twice in here", R"({"user":"u","here":{"market":["a",1],"market":["b",2]}})"},
+      {"a Local member given twice", R"({"user":"u","here":{"market":{"print":"a","print":"b","changed":1}}})"},
+      {"off given twice", R"({"user":"u","off":[],"off":["market"]})"},
+      {"known given twice", R"({"user":"u","known":{},"known":{}})"},
       {"a Known member given twice", R"({"user":"u","known":{"market":{"version":1,"version":2,"print":""}}})"},
       {"trailing text", R"({"user":"u"} x)"},
       {"two values", R"({"user":"u"}{})"},

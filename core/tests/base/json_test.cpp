@@ -30,6 +30,12 @@ TEST(JsonRead, DuplicateKeysFollowTheChosenRule) {
   JsonReadOptions item_lenient{Duplicates::refuse, {"item"}, false};
   JsonReadOptions at_top;
   at_top.last_wins_at_top = true;
+  JsonReadOptions by_member;
+  by_member.member_repeats = [](std::string_view key) {
+    if (key == "kinds") return MemberRepeats::own_keys_later;
+    if (key == "a") return MemberRepeats::as_the_rest;
+    return MemberRepeats::all_later;
+  };
   const Case cases[] = {
       {R"({"a":1,"a":2})", strict, false, "", 0},
       {R"({"x":{"a":1,"b":3,"a":2}})", strict, false, "", 0},
@@ -46,6 +52,13 @@ TEST(JsonRead, DuplicateKeysFollowTheChosenRule) {
       {R"({"a":{"x":1},"a":{"x":4}})", at_top, true, "/a/x", 4},
       {R"({"a":{"x":1,"x":4}})", at_top, false, "", 0},
       {R"({"a":[{"x":1,"x":4}]})", at_top, false, "", 0},
+      {R"({"kinds":{"k":{"x":1},"k":{"x":6}}})", by_member, true, "/kinds/k/x", 6},
+      {R"({"kinds":{"k":{"x":1,"x":6}}})", by_member, false, "", 0},
+      {R"({"kinds":{"k":[{"x":1,"x":6}]}})", by_member, false, "", 0},
+      {R"({"other":{"k":{"x":1,"x":8}},"a":1})", by_member, true, "/other/k/x", 8},
+      {R"({"a":{"x":1,"x":2}})", by_member, false, "", 0},
+      {R"({"a":1,"a":2})", by_member, false, "", 0},
+      {R"({"other":1,"other":2})", by_member, true, "/other", 2},
   };
   for (const auto& c : cases) {
     auto r = read_json(c.text, c.options);
