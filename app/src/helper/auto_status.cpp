@@ -86,6 +86,9 @@ bool arm_watcher(const AutoHelper& helper, bool armed) {
   const std::uint8_t volume = helper.shared.settings.app_settings.with([](const AppConfig& config) { return config.volume; });
   synth_sound(helper.shared.helper.sound_sender, armed ? Sound::start : Sound::stop, volume, true);
   (void)emit_status(helper.events, current_status(helper.shared, helper.platform));
+  // The watch state follows at the engine's next tick, which a waiting
+  // engine runs now.
+  helper.shared.helper.engine_bell.ring();
   return armed;
 }
 
@@ -107,6 +110,7 @@ Result<void> publish_hud(const AutoHelper& helper, std::optional<HudLayout> layo
     shared.helper.engine_status.with([&](EngineStatus& engine) { engine.hud = layout; });
   }
   (void)emit_text(helper.events, "hud", to_json_text(layout));
+  shared.helper.engine_bell.ring();
   if (failure) return fail(save_failure_text(*failure));
   return {};
 }
