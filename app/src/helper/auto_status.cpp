@@ -135,7 +135,10 @@ bool slot_looks_empty(const std::vector<std::uint8_t>& rgb) {
 std::array<SlotView, 8> skills_view(Shared& shared) {
   std::array<std::optional<std::vector<std::uint8_t>>, 8> pictures;
   std::array<bool, 8> empty{};
-  shared.helper.engine_status.with([&](const EngineStatus& engine) {
+  const Instant now = std::chrono::steady_clock::now();
+  shared.helper.engine_status.with([&](EngineStatus& engine) {
+    // Asked for, the bar is read from the next tick on.
+    engine.skills_asked_at = now;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       const SkillSlot& slot = engine.skill_slots[i];
       const std::optional<SlotPicture>& shown = slot.settled ? slot.settled : slot.reference;
