@@ -525,7 +525,9 @@ TEST_F(Tick, TheSkillBarIsReadOnlyWhileARuleOrAPageWatchesIt) {
     meter.captures.clear();
     at(10s);
     EXPECT_EQ(squares_captured(), c.read ? 8 : 0);
-    if (!c.read) EXPECT_EQ(status.skill_slots[4].state, SkillState::unknown);
+    if (!c.read) {
+      EXPECT_EQ(status.skill_slots[4].state, SkillState::unknown);
+    }
   }
 }
 
