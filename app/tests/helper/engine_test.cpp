@@ -468,6 +468,10 @@ TEST(EngineWithoutGame, ANewGameWindowOrTheBellWakesIt) {
   arm_watcher(AutoHelper{*shared, events, &platform}, true);
   EXPECT_TRUE(wait_until([&] { return statuses().back().find(R"("status":"no_game")") != std::string::npos; }, 1s));
 
+  // A start/stop key found busy is tried again at once.
+  shared->helper.set_shortcut_busy(ShortcutSlot::toggle, true);
+  EXPECT_TRUE(wait_until([&] { return !shared->helper.shortcut_is_busy(ShortcutSlot::toggle); }, 1s));
+
   // The game's window comes: found without a second's wait, then followed
   // at the capture rate.
   const auto came = std::chrono::steady_clock::now();

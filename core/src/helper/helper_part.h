@@ -70,7 +70,8 @@ struct GameTyping {
 // Wakes the engine thread while it waits for news of the desktop (no game
 // window followed): rung by whatever changes what the engine does without a
 // game, that is arming, the settings, the HUD layout, a move of the main
-// window and the quit. A ring while the engine is busy ends its next wait.
+// window, a shortcut found busy and the quit. A ring while the engine is
+// busy ends its next wait.
 class EngineBell {
  public:
   // What a ring does; the engine sets its desktop's wake while it runs and
@@ -113,7 +114,12 @@ struct HelperPart {
   std::array<std::atomic<bool>, 5> shortcut_busy{};
 
   bool shortcut_is_busy(ShortcutSlot slot) const { return shortcut_busy[static_cast<int>(slot)].load(); }
-  void set_shortcut_busy(ShortcutSlot slot, bool busy) { shortcut_busy[static_cast<int>(slot)].store(busy); }
+  // A key found busy is tried again by the engine: raising the flag wakes a
+  // waiting engine.
+  void set_shortcut_busy(ShortcutSlot slot, bool busy) {
+    shortcut_busy[static_cast<int>(slot)].store(busy);
+    if (busy) engine_bell.ring();
+  }
 };
 
 }  // namespace brindlet
