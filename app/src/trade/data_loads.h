@@ -32,7 +32,7 @@ inline constexpr std::string_view kModExportBase = "https://repoe-fork.github.io
 // and "<code>/stats.ndjson" of each language lie below it. The shipped data
 // (data/names/) is a copy of it; downloads keep it current.
 inline constexpr std::string_view kNamesDataBase =
-    "https://raw.githubusercontent.com/Kvan7/Exiled-Exchange-2/master/renderer/public/data/";
+    "https://raw.githubusercontent.com/Kvan7/Exiled-Exchange-2/HEAD/renderer/public/data/";
 
 // The most bytes of one downloaded or cached data file. The export's mods
 // file is the largest, a few MiB today; the names files are under 2 MiB. A

@@ -65,7 +65,7 @@ TEST(DataLoads, TheRealExportAndNamesRepositoryByDefault) {
   DataLoads loads = data_loads(nullptr, env_of({{"XDG_CACHE_HOME", (home.path() / "cache").string()}}));
   EXPECT_EQ(loads.mod_export, "https://repoe-fork.github.io");
   // Downloads and their weekly refresh need no setting of the player's.
-  EXPECT_EQ(loads.names_data, "https://raw.githubusercontent.com/Kvan7/Exiled-Exchange-2/master/renderer/public/data/");
+  EXPECT_EQ(loads.names_data, "https://raw.githubusercontent.com/Kvan7/Exiled-Exchange-2/HEAD/renderer/public/data/");
   EXPECT_EQ(loads.folder, home.path() / "cache" / "brindlet" / "trade");
 }
 
