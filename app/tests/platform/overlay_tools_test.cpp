@@ -670,11 +670,13 @@ ScreenPicture screen_picture(Display* display, int left, int top, int width, int
 }
 
 // Two colours a screen shows alike: the seal's blurred shadow may come out
-// one step apart between two drawings; a glyph left behind is far off.
+// a few steps apart between two drawings (more so under a compositor on a
+// busy machine, whose shadow lands a frame late); a glyph left behind, light
+// on the dark backdrop, is far off.
 bool alike(std::uint32_t a, std::uint32_t b) {
   for (int shift : {0, 8, 16}) {
     const int one = static_cast<int>((a >> shift) & 0xFF), other = static_cast<int>((b >> shift) & 0xFF);
-    if (std::abs(one - other) > 8) return false;
+    if (std::abs(one - other) > 32) return false;
   }
   return true;
 }

@@ -158,10 +158,14 @@ TEST_F(NamesData, GermanUniqueGetsItsEnglishNames) {
   EXPECT_EQ(run.json["item"]["class"], "Belts") << run.out;
 }
 
-// A language without names data (Thai has none) is read as without --names.
+// A language the names folder has nothing of is read as without --names.
 TEST_F(NamesData, LanguageWithoutNamesDataFallsBack) {
   const std::string copy = read_whole(kCopies / "Thai/weapon-bow.txt");
-  ToolRun with = read(copy);
+  Folder no_thai;
+  no_thai.link("en/stats.ndjson", kNames / "en/stats.ndjson");
+  no_thai.link("de/stats.ndjson", kNames / "de/stats.ndjson");
+  no_thai.link("de/items.ndjson", kNames / "de/items.ndjson");
+  ToolRun with = read(copy, no_thai.path());
   ToolRun without = read_without_names(copy);
   EXPECT_EQ(with.json["language"], "th");
   EXPECT_EQ(with.status, without.status);

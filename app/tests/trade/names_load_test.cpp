@@ -156,13 +156,14 @@ TEST_F(NamesLoad, ALoadThatGivesNothingSaysWhetherTheLanguageIsLacking) {
   FileServer busy(kNamesData);
   busy.answer("/ko/stats.ndjson", {503, "busy"});
   for (const Case& c : std::initializer_list<Case>{
-           // "th" has no folder in the data the server serves.
-           {"a language the repository has no files of", [&] { return server.base() + "/"; }, "th", true},
+           // "cmn-Hans" has no folder in the data the server serves, nor in the
+           // shipped data.
+           {"a language the repository has no files of", [&] { return server.base() + "/"; }, "cmn-Hans", true},
            {"a language file the repository gave up", [&] { return gone.base() + "/"; }, "ko", true},
-           {"no repository beyond the shipped data", [] { return std::string(); }, "th", true},
-           {"a repository that can't be reached", [] { return std::string("http://127.0.0.1:9/"); }, "th", false},
+           {"no repository beyond the shipped data", [] { return std::string(); }, "cmn-Hans", true},
+           {"a repository that can't be reached", [] { return std::string("http://127.0.0.1:9/"); }, "cmn-Hans", false},
            {"a repository that fails for a while", [&] { return busy.base() + "/"; }, "ko", false},
-           {"a repository without the English wordings", [&] { return failing.base() + "/"; }, "th", false},
+           {"a repository without the English wordings", [&] { return failing.base() + "/"; }, "cmn-Hans", false},
        }) {
     SCOPED_TRACE(c.what);
     app.names_data = c.repository();
