@@ -193,6 +193,7 @@ TEST_F(BuildsFound, ARenamedBuildIsFoundAgain) {
 // The add popover and the game's builds popover tell the same about the
 // planner's build: "Read again" in both or "Follow"/"Add" in both.
 TEST_F(BuildsFound, BothPopoversAgreeWhetherAGameBuildIsFollowed) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const auto known_in_both = [&] {
     Json found_rows = found();
     CommandAnswer files = call("build_files");

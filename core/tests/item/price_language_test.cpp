@@ -732,6 +732,7 @@ struct Rearranged {
 // number, sign and "%" moved to the end or the front, the verb after the noun,
 // blanks set apart, a counter word left out.
 TEST(RearrangedWordings, CjkLinesInAnotherOrderFindTheDataStat) {
+  BRINDLET_NEEDS_SHARED_DATA();
   const Rearranged cases[] = {
       {"cmn-Hant", "增加#%能量護盾", "能量護盾增加 89(80-91)%", "89(80-91)% increased Energy Shield"},
       {"cmn-Hant", "#%混沌抗性", "混沌抗性 +23(20-23)%", "+23(20-23)% to Chaos Resistance"},

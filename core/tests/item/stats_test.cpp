@@ -355,6 +355,7 @@ TEST(StatMatcher, AnAdditionalCountsAsOne) {
 // it has no value to search with. A look-alike with another number stays
 // unmatched.
 TEST(StatMatcher, GrantedSkillWithoutItsLevel) {
+  BRINDLET_NEEDS_SHARED_DATA();
   StatIndex index = small_index(
       R"J([{"id":"skill.spear_throw","text":"Grants Skill: Level # Spear Throw","type":"skill"}])J");
   struct Case {
