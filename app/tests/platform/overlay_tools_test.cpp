@@ -746,8 +746,20 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
         if (!settled) pump_for(300);
         return settled;
       }, kWait)) << s.overlay_text();
+      // The screen once it stands still: a busy machine's compositor may
+      // still be putting a frame together after the page drew it.
+      auto settled_picture = [&] {
+        ScreenPicture last = screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]);
+        for (int tries = 0; tries < kWait / 500; ++tries) {
+          pump_for(500);
+          ScreenPicture now = screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]);
+          if (now.pixels == last.pixels) break;
+          last = std::move(now);
+        }
+        return last;
+      };
       pump_for(1500);
-      const ScreenPicture changed = screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]);
+      const ScreenPicture changed = settled_picture();
       keep_picture(changed, "seal-low" + suffix);
 
       // Hidden and shown again: the overlay draws the whole of its page anew.
@@ -759,7 +771,7 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
       ASSERT_TRUE(s.until(s.overlay, life + " return Boolean(b) && says(b) === " + shown.dump() + ";"))
           << s.overlay_text();
       pump_for(1500);
-      const ScreenPicture fresh = screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]);
+      const ScreenPicture fresh = settled_picture();
       keep_picture(fresh, "seal-low-fresh" + suffix);
 
       ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
