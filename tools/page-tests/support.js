@@ -97,12 +97,14 @@ async function launch() {
 
 // Stand-in for the program's bridge, put into the page before any page
 // script. Answers come from `answers`: {name: {ok: value} | {error: text} |
-// {bytes: [..]}}; other names are unknown commands. Tests reach it as
+// {bytes: [..]} | {ok: value, held: true}}; other names are unknown
+// commands. A held answer waits for fakeBridge.release(name). Tests reach it as
 // window.fakeBridge: calls (name and argument list of each invoke), answers
 // (which a test may change), fire
 // (sends an event to the listeners of a name) and listeners (count by name).
 function fakeBridge(answers) {
   const calls = [];
+  const held = [];
   const listeners = new Map();
   const bridge = {
     core: {
@@ -112,6 +114,10 @@ function fakeBridge(answers) {
         const answer = answers[name];
         if (answer && answer.throws) throw new Error(answer.throws);
         return new Promise((ok, no) => {
+          if (answer && answer.held) {
+            held.push({ name, give: () => ok(structuredClone(answer.ok)) });
+            return;
+          }
           setTimeout(() => {
             if (!answer) no('Command ' + name + ' not found');
             else if ('error' in answer) no(answer.error);
@@ -138,6 +144,12 @@ function fakeBridge(answers) {
       for (const h of [...(listeners.get(name) || [])]) h({ event: name, payload });
     },
     listeners: (name) => (listeners.get(name) || new Set()).size,
+    // Answers the calls of `name` kept waiting by a {held: true} answer.
+    release(name) {
+      const due = held.filter((h) => h.name === name);
+      held.splice(0, held.length, ...held.filter((h) => h.name !== name));
+      for (const h of due) h.give();
+    },
   };
 }
 

@@ -156,6 +156,8 @@ function stashEditor(changed, options) {
   let turn = 0;
   let offered = [];
   let current = 0;
+  // The newest look-up, settled once its hits are offered (or dropped).
+  let searching = Promise.resolve();
 
   function mark(at) {
     current = at;
@@ -198,9 +200,12 @@ function stashEditor(changed, options) {
     }
   }
 
-  async function find() {
-    const mine = ++turn;
-    const typed = box.value.trim();
+  function find() {
+    searching = look(++turn, box.value.trim());
+    return searching;
+  }
+
+  async function look(mine, typed) {
     if (!typed) {
       offer([], '');
       return;
@@ -238,7 +243,13 @@ function stashEditor(changed, options) {
       box.blur();
     } else if (e.key === 'Enter') {
       e.preventDefault();
-      if (offered.length) add(offered[current], true);
+      // The list may still show the hits of a shorter text while those of
+      // what is typed now are on their way: Enter takes the newer ones. A
+      // box left meanwhile adds nothing.
+      const mine = turn;
+      searching.then(() => {
+        if (mine === turn && offered.length) add(offered[current], true);
+      });
     } else if (step && offered.length) {
       e.preventDefault();
       mark((current + step + offered.length) % offered.length);

@@ -69,6 +69,37 @@ test('a numeric mod from the finder waits for Enter in its box', () =>
   }),
 );
 
+test('Enter in the finder takes the hits of what is typed, not those still shown for a shorter text', () =>
+  withContext(run.browser, async (context) => {
+    const LIFE = { id: 'explicit.x', text: '+# to maximum Life', kind: 'explicit' };
+    const page = await opened(context, { price_stats: { ok: [LIFE] } });
+    await page.click('#stash .bar-row button:has-text("Add a mod")');
+    const hits = () => page.$$eval('#stash .hits [role="option"] .cut', (o) => o.map((x) => x.textContent));
+    await page.keyboard.type('m');
+    await page.waitForFunction(() => document.querySelectorAll('#stash .hits [role="option"]').length === 3);
+    assert.deepEqual(await hits(), ['Item Level: #', '+# to maximum Life', 'm'], 'a word of "Item" matches too');
+    // The answer for the whole text is on its way while the old hits stand.
+    await page.evaluate(() => (fakeBridge.answers.price_stats.held = true));
+    await page.keyboard.type('aximum life');
+    await page.keyboard.press('Enter');
+    await landed(page);
+    assert.equal(await page.$$eval('#stash .stash-row', (r) => r.length), 0, 'nothing added before the answer');
+    await page.evaluate(() => fakeBridge.release('price_stats'));
+    await page.waitForSelector('#stash .stash-row');
+    assert.deepEqual(await page.$$eval('#stash .stash-row .cut', (r) => r.map((x) => x.textContent)), ['To maximum Life']);
+
+    // Enter, then the box is left before the answer: nothing is added.
+    await page.click('#stash .finder input[role="combobox"]');
+    await page.keyboard.type('spirit');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+    await page.evaluate(() => fakeBridge.release('price_stats'));
+    await landed(page);
+    assert.equal(await page.$$eval('#stash .stash-row', (r) => r.length), 1);
+  }),
+);
+
 test('a text over 250 characters is not typed', () =>
   withContext(run.browser, async (context) => {
     const cases = [
