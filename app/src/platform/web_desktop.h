@@ -144,6 +144,8 @@ class WebDesktop {
   // The main loop.
   virtual void run() = 0;
   virtual void quit() = 0;
+  // Whether the caller may touch the windows now: it is the loop's thread,
+  // or start() has not run yet.
   virtual bool on_loop_thread() const = 0;
   // Any thread: runs `task` on the loop's thread, at once when called there.
   virtual void invoke(std::function<void()> task) = 0;
