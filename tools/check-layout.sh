@@ -2,9 +2,9 @@
 # Keeps the source layout: each subsystem folder includes only itself and the
 # folders before it in its library's order, the core includes nothing of the
 # application, the platform bodies are included only by platform bodies and
-# the desktop shell, system headers of the desktop and of the operating
-# system stay in the application's platform bodies (app/src/platform/linux,
-# later win32) and the desktop shell's windows (app/src/desktop/gtk), and
+# the program's entry (app/src/desktop/main.cpp), which picks them, system
+# headers of the desktop and of the operating system stay in the
+# application's platform bodies (app/src/platform/linux, later win32), and
 # the neutral platform headers and portable platform code name no operating
 # system. Prints every offending line and fails when there is one.
 set -uo pipefail
@@ -14,8 +14,8 @@ cd "$(dirname "$0")/.."
 # folders listed before it. The core lies below the whole application. The
 # platform's bodies (platform/linux, later platform/win32) stand with the
 # neutral platform at the bottom of the application; the desktop shell
-# (desktop/, with the windows of each system below it, as desktop/gtk) at
-# its top, where it hosts the program and picks the bodies it runs on.
+# (desktop/) at its top, where it hosts the program over the neutral
+# platform, and its entry picks the bodies it runs on.
 core_order=(base game rules screen settings helper recap overlay item trade market account builds update)
 app_order=(platform shell net settings helper overlay recap trade market account builds update program desktop)
 
@@ -60,7 +60,7 @@ check_order() {
   while IFS= read -r file; do
     folder=${file#"$root"/}
     picks_bodies=0
-    case "$folder" in platform/linux/*|platform/win32/*|desktop/*) picks_bodies=1 ;; esac
+    case "$folder" in platform/linux/*|platform/win32/*|desktop/main.cpp) picks_bodies=1 ;; esac
     folder=${folder%%/*}
     own=$(index_of "$folder" "${order[@]}")
     if [[ $own -lt 0 ]]; then
@@ -99,11 +99,10 @@ while IFS= read -r line; do
   fi
 done < <(grep -rnE '^#include "[^"]+"' core/src)
 
-# System headers only in the application's platform bodies and the desktop
-# shell's windows.
+# System headers only in the application's platform bodies.
 while IFS= read -r hit; do
   case "$hit" in
-    app/src/platform/linux/*|app/src/platform/win32/*|app/src/desktop/gtk/*) ;;
+    app/src/platform/linux/*|app/src/platform/win32/*) ;;
     *) report "$hit" ;;
   esac
 done < <(grep -rnE "$system_headers" core/src app/src)

@@ -16,7 +16,7 @@ bash tools/check-layout.sh
 # tree of empty files and expects the check on that tree to pass or fail.
 layout_files=(core/src/base/file_calls.h core/src/base/text.h core/src/game/window.h app/src/platform/game.h
   app/src/platform/linux/body.h app/src/platform/linux/body.cpp app/src/shell/version.h app/src/shell/commands.h
-  app/src/helper/paste.h app/src/program/app.h app/src/desktop/main.cpp app/src/desktop/gtk/gtk_shell.h)
+  app/src/helper/paste.h app/src/program/app.h app/src/desktop/main.cpp app/src/desktop/desktop_shell.h)
 layout_cases=(
   'pass app/src/platform/linux/body.cpp "shell/version.h"'
   'fail app/src/platform/linux/body.cpp "shell/commands.h"'
@@ -24,11 +24,14 @@ layout_cases=(
   'fail app/src/platform/game.h "helper/paste.h"'
   'fail app/src/platform/game.h "platform/linux/body.h"'
   'fail app/src/helper/paste.h "platform/linux/body.h"'
-  'fail app/src/program/app.h "desktop/gtk/gtk_shell.h"'
-  'pass app/src/desktop/main.cpp "desktop/gtk/gtk_shell.h"'
+  'fail app/src/program/app.h "desktop/desktop_shell.h"'
+  'pass app/src/desktop/main.cpp "desktop/desktop_shell.h"'
   'pass app/src/desktop/main.cpp "platform/linux/body.h"'
-  'pass app/src/desktop/gtk/gtk_shell.h "program/app.h"'
-  'pass app/src/desktop/gtk/gtk_shell.h <gtk/gtk.h>'
+  'fail app/src/desktop/desktop_shell.h "platform/linux/body.h"'
+  'pass app/src/desktop/desktop_shell.h "program/app.h"'
+  'pass app/src/platform/linux/body.cpp <gtk/gtk.h>'
+  'fail app/src/desktop/desktop_shell.h <gtk/gtk.h>'
+  'fail app/src/desktop/desktop_shell.h <webkit2/webkit2.h>'
   'fail app/src/desktop/main.cpp <unistd.h>'
   'fail core/src/base/text.h "game/window.h"'
   'fail core/src/base/text.h "program/app.h"'

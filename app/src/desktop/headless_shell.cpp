@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "game/shortcut.h"
-#include "platform/linux/stop_signals.h"
+#include "platform/stop_signals.h"
 #include "shell/quit_steps.h"
 
 namespace brindlet {

@@ -9,13 +9,14 @@
 #include "recap/game_log.h"
 #include "helper/overlay_focus.h"
 #include "overlay/overlay_upkeep.h"
-#include "desktop/gtk/app_icon.h"
+#include "desktop/app_icon.h"
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
+#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "shell/events.h"
 #include "shell/version.h"
 #include "support/compositor.h"
+#include "support/game_in_front.h"
 #include "support/program_home.h"
 #include "support/standin_game.h"
 #include "support/stub_opener.h"
@@ -153,7 +154,7 @@ TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
 
     // The overlay passes every click until its page reports areas.
     EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
-    shell.set_clickable_areas("overlay", {GdkRectangle{10, 20, 50, 40}});
+    shell.set_clickable_areas("overlay", {WindowArea{10, 20, 50, 40}});
     pump_for(100);
     auto input = x.shape(overlay, ShapeInput);
     ASSERT_EQ(input.size(), 1u);
@@ -176,35 +177,11 @@ class NoGamepads : public Gamepads {
   std::optional<std::uint32_t> poll(std::size_t) override { return std::nullopt; }
 };
 
-// The stand-in game, 800 x 600, brought to the front.
-struct GameInFront {
-  testing::StandinGame game{testing::StandinGame::Options{"PathOfExile.exe", {"--size", "800x600"}}};
-  std::unique_ptr<X11Platform> platform = X11Platform::open();
-  std::optional<ScreenPoint> origin;  // of its client area
-
-  bool ready() {
-    if (game.window() == 0 || !platform) return false;
-    platform->bring_to_front(game.window());
-    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, 5000)) return false;
-    origin = platform->client_origin(game.window());
-    return origin.has_value();
-  }
-};
-
-// Whether the stand-in game reported a press of the left button since line `from`.
-bool game_saw_click(const testing::StandinGame& game, std::size_t from) {
-  auto lines = game.lines();
-  for (std::size_t i = from; i < lines.size(); ++i) {
-    if (lines[i].starts_with("button down 1")) return true;
-  }
-  return false;
-}
-
 TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterTheDelay) {
   XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     quiet_overlay(shell);
-    GameInFront front;
+    testing::GameInFront front;
     ASSERT_TRUE(front.ready());
     testing::StandinGame& game = front.game;
     X11Platform* platform = front.platform.get();
@@ -252,7 +229,7 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     std::size_t from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
     pump_for(300);
-    EXPECT_FALSE(game_saw_click(game, from));
+    EXPECT_FALSE(front.saw_click(from));
 
     // With no panel open every click goes to the game.
     shared.overlay.overlay_state.with([](OverlayState& s) { s.notes_open = false; });
@@ -263,7 +240,7 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     }, 2000));
     from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
-    EXPECT_TRUE(pump_until([&] { return game_saw_click(game, from); }, 3000));
+    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, 3000));
 
     // An empty region: nothing drawn, every click passes, panel or not.
     shared.overlay.overlay_state.with([](OverlayState& s) {
@@ -278,7 +255,7 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
     from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
-    EXPECT_TRUE(pump_until([&] { return game_saw_click(game, from); }, 3000));
+    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, 3000));
 
     // The game goes to the back: the overlay stays until 220 ms have passed.
     shared.overlay.overlay_state.with([](OverlayState& s) {
@@ -303,7 +280,7 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
   XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     quiet_overlay(shell);
-    GameInFront front;
+    testing::GameInFront front;
     ASSERT_TRUE(front.ready());
     Window overlay = xid(shell.window("overlay"));
     const auto over_game = std::make_pair(front.origin->x, front.origin->y);
@@ -334,7 +311,7 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
 TEST_F(Shell, TheOverlayNotesAndStashKeysTurnThePanelsOverWhileTheGameIsInFront) {
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     auto state = shell.state();
-    GameInFront front;
+    testing::GameInFront front;
     ASSERT_TRUE(front.ready());
     auto overlay = [&] { return state->overlay.overlay_state.copy(); };
     // Placed over the game by a status pass, after the tick that took the keys.
@@ -372,7 +349,7 @@ TEST_F(Shell, TheOverlayTakesTheKeyboardOnlyWhileFocusable) {
     // The program's own engine leaves the overlay alone; the typing below
     // runs on a state of the test's own.
     shell.state()->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
-    GameInFront front;
+    testing::GameInFront front;
     ASSERT_TRUE(front.ready());
     X11Platform& platform = *front.platform;
     const Window game = front.game.window();
@@ -447,7 +424,7 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
     }
     int code = run_program({"brindlet"}, [&](GtkShell& shell) {
       quiet_overlay(shell);
-      GameInFront front;
+      testing::GameInFront front;
       ASSERT_TRUE(front.ready());
       const ScreenPoint at = *front.origin;
       // Client points of the 800 x 600 stand-in: open ground, the middle of

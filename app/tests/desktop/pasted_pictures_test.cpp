@@ -17,12 +17,12 @@
 #include "base/base64.h"
 #include "base/json.h"
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
-#include "desktop/gtk/pasted_pictures.h"
-#include "desktop/gtk/web_pages.h"
+#include "support/gtk_shell.h"
+#include "desktop/page_site.h"
 #include "program/app.h"
 #include "shell/assets.h"
 #include "support/program_home.h"
+#include "support/page_views.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_clipboard.h"
@@ -71,29 +71,13 @@ std::string bmp_picture() {
 
 class PastedPictures : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    testing::XSession::start();
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  }
+  static void SetUpTestSuite() { testing::PageViews::start_session(); }
 
   void SetUp() override {
-    context_ = new_page_context();
-    view_ = new_bridged_view(context_, "main", &handler_);
-    guard_navigation(view_);
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window_), 400, 300);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_show_all(window_);
-    gtk_window_present(GTK_WINDOW(window_));
-    webkit_web_view_load_uri(view_, page_uri("index.html").c_str());
-    ASSERT_TRUE(testing::wait_loaded(view_));
-    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(GTK_WINDOW(window_)); }, 5000));
-  }
-
-  void TearDown() override {
-    gtk_widget_destroy(window_);
-    g_object_unref(context_);
-    pump_for(50);
+    view_ = views_.open("main", true, page_uri("index.html"));
+    GtkWindow* window = GTK_WINDOW(views_.last_window());
+    gtk_window_present(window);
+    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(window); }, 5000));
   }
 
   // A note's text box alone on the page, focused, whose paste listener
@@ -139,9 +123,8 @@ class PastedPictures : public ::testing::Test {
   }
 
   CommandHandler handler_ = [](CommandCall) { return false; };
-  WebKitWebContext* context_ = nullptr;
+  testing::PageViews views_{&handler_};
   WebKitWebView* view_ = nullptr;
-  GtkWidget* window_ = nullptr;
 };
 
 TEST_F(PastedPictures, APictureWithoutTextReachesThePageAsOneFileAndTextPastesAsEver) {

@@ -15,9 +15,11 @@
 #include "program/command_table.h"
 #include "shell/version.h"
 #include "support/fake_shell.h"
-#include "desktop/gtk/web_pages.h"
+#include "desktop/page_events.h"
+#include "desktop/page_site.h"
+#include "platform/linux/gtk_web_desktop.h"
+#include "support/page_views.h"
 #include "support/web_test.h"
-#include "support/x_session.h"
 
 namespace brindlet {
 namespace {
@@ -30,13 +32,9 @@ using testing::wait_loaded;
 
 class WebBridge : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    testing::XSession::start();
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  }
+  static void SetUpTestSuite() { testing::PageViews::start_session(); }
 
   void SetUp() override {
-    context_ = new_page_context();
     // The real table for app_version and the rest; test names for the byte
     // path and answers from other threads.
     handler_ = [this](CommandCall call) {
@@ -61,33 +59,9 @@ class WebBridge : public ::testing::Test {
     };
   }
 
-  void TearDown() override { close_all(); }
-
-  void close_all() {
-    for (GtkWidget* w : windows_) gtk_widget_destroy(w);
-    windows_.clear();
-    g_object_unref(context_);
-    context_ = nullptr;
-    pump_for(50);
-  }
-
-  // A shown window whose view loads `uri`, waited for unless `wait` is
-  // false; with `beside`, the view runs in that view's web process.
   WebKitWebView* open(const std::string& label, bool guarded, const std::string& uri,
                       WebKitWebView* beside = nullptr, bool wait = true) {
-    WebKitWebView* view =
-        beside ? new_bridged_view(beside, label, &handler_) : new_bridged_view(context_, label, &handler_);
-    if (guarded) guard_navigation(view);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_widget_show_all(window);
-    windows_.push_back(window);
-    webkit_web_view_load_uri(view, uri.c_str());
-    if (wait) {
-      EXPECT_TRUE(wait_loaded(view));
-    }
-    return view;
+    return views_.open(label, guarded, uri, beside, wait);
   }
 
   RecordingEventSender recorded_;
@@ -97,8 +71,7 @@ class WebBridge : public ::testing::Test {
   CommandHandler handler_;
   std::atomic<int> calls_{0};
   std::string last_window_;
-  WebKitWebContext* context_ = nullptr;
-  std::vector<GtkWidget*> windows_;
+  testing::PageViews views_{&handler_};
 };
 
 TEST_F(WebBridge, InvokeAnswersJsonBytesAndErrorTexts) {
@@ -155,19 +128,42 @@ TEST_F(WebBridge, ViewsBesideAnotherShareItsProcessEachWithItsOwnBridge) {
       EXPECT_EQ(last_window_, label);
     }
     // The next case in a context of its own, with processes of its own.
-    close_all();
-    context_ = new_page_context();
+    views_.renew();
   }
 }
 
+// The windows as the shell's desktop body makes them, shown, their pages
+// loaded, with the events attached as the shell attaches them.
+struct EventWindows {
+  GtkWebDesktop desktop;
+  PageEvents events{desktop};
+
+  EventWindows(const PageSite& site, const std::vector<std::pair<std::string, std::string>>& pages) {
+    EXPECT_TRUE(desktop.start("brindlet"));
+    WindowNews news;
+    news.view_mapped = [this](std::string_view label) { events.view_mapped(label); };
+    desktop.open_pages(&site, std::move(news));
+    for (const auto& [label, page] : pages) {
+      WebWindowSpec spec;
+      spec.label = label;
+      spec.width = 400;
+      spec.height = 300;
+      spec.page_uri = page_uri(page);
+      if (label != pages.front().first) spec.beside = pages.front().first;
+      desktop.make_window(spec);
+      desktop.show(label);
+      events.attach(label, true);
+    }
+    for (const auto& [label, page] : pages) EXPECT_TRUE(wait_loaded(desktop.view(label))) << label;
+  }
+};
+
 TEST_F(WebBridge, EventsReachExactlyTheirWindows) {
-  PageEvents events;
-  WebKitWebView* main = open("main", true, page_uri("index.html"));
-  WebKitWebView* price = open("price", true, page_uri("price.html"), main);
-  WebKitWebView* overlay = open("overlay", true, page_uri("overlay.html"), main);
-  events.attach("main", main);
-  events.attach("price", price);
-  events.attach("overlay", overlay);
+  EventWindows shown(views_.site(), {{"main", "index.html"}, {"price", "price.html"}, {"overlay", "overlay.html"}});
+  PageEvents& events = shown.events;
+  WebKitWebView* main = shown.desktop.view("main");
+  WebKitWebView* price = shown.desktop.view("price");
+  WebKitWebView* overlay = shown.desktop.view("overlay");
   const std::string listen =
       "window.seen = []; for (const name of ['account_asked_for', 'status', 'past']) "
       "await __BRINDLET__.event.listen(name, (e) => window.seen.push([e.event, e.payload])); return true;";
@@ -196,20 +192,20 @@ TEST_F(WebBridge, EventsReachExactlyTheirWindows) {
   ASSERT_TRUE(pump_until([&] { return seen(main) != "[]"; }));
   EXPECT_EQ(seen(main), "[[\"account_asked_for\",null]]");
   EXPECT_FALSE(events.post("nowhere", "status", "null").ok());
-  for (const char* label : {"main", "price", "overlay"}) events.attach(label, nullptr);
+  for (const char* label : {"main", "price", "overlay"}) events.attach(label, false);
 }
 
 // A hidden window's page is not woken for each status: it gets the last one
 // when its window shows again. Other events reach it while hidden.
 TEST_F(WebBridge, AHiddenWindowGetsOnlyTheLastStatusWhenShown) {
-  PageEvents events;
-  WebKitWebView* main = open("main", true, page_uri("index.html"));
-  events.attach("main", main);
+  EventWindows shown(views_.site(), {{"main", "index.html"}});
+  PageEvents& events = shown.events;
+  WebKitWebView* main = shown.desktop.view("main");
   ASSERT_TRUE(run_js(main, "window.seen = []; for (const name of ['status', 'account_asked_for']) await __BRINDLET__.event.listen("
                            "name, (e) => window.seen.push([e.event, e.payload])); return true;")
                   .ok);
   auto seen = [&] { return run_js(main, "return window.seen;").value; };
-  GtkWidget* window = windows_.back();
+  GtkWidget* window = GTK_WIDGET(shown.desktop.window("main"));
   gtk_widget_hide(window);
   ASSERT_TRUE(pump_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(main)); }));
   for (int i = 1; i <= 3; ++i) ASSERT_TRUE(emit(events, "status", Json{{"n", i}}).ok());
@@ -230,7 +226,7 @@ TEST_F(WebBridge, AHiddenWindowGetsOnlyTheLastStatusWhenShown) {
   ASSERT_TRUE(pump_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(main)); }));
   ASSERT_TRUE(emit(events, "status", Json{{"n", 5}}).ok());
   pump_for(200);
-  events.attach("main", nullptr);
+  events.attach("main", false);
   gtk_widget_show_all(window);
   pump_for(300);
   EXPECT_EQ(seen().find("\"n\":5"), std::string::npos);

@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
+#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "support/standin_game.h"
 #include "support/web_test.h"

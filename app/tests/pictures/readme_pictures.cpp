@@ -13,7 +13,7 @@
 #include "fake_trade_site.h"
 #include "helper/auto_status.h"
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
+#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "program/app.h"
 #include "settings/settings.h"

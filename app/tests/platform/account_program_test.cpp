@@ -13,7 +13,7 @@
 
 #include "fake_account_service.h"
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
+#include "support/gtk_shell.h"
 #include "shell/version.h"
 #include "platform/credentials.h"
 #include "support/program_home.h"

@@ -18,7 +18,7 @@
 
 #include "fake_trade_site.h"
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
+#include "support/gtk_shell.h"
 #include "settings/settings.h"
 #include "support/builds_home.h"
 #include "support/stub_opener.h"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
+#include "support/gtk_shell.h"
 #include "support/compositor.h"
 #include "overlay/overlay_part.h"
 #include "platform/linux/x11_platform.h"

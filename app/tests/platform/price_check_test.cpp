@@ -15,7 +15,7 @@
 
 #include "fake_trade_site.h"
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
+#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "support/item_copies.h"
 #include "support/program_home.h"

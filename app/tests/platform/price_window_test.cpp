@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
+#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
+#include "support/game_in_front.h"
 #include "support/program_home.h"
 #include "support/standin_game.h"
 #include "support/web_test.h"
@@ -41,30 +42,6 @@ Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_win
 // Makes the call on a thread of its own, as the price check does; the call
 // must return without the main loop running.
 void from_another_thread(const std::function<void()>& call) { std::thread(call).join(); }
-
-// The stand-in game, 800 x 600, brought to the front.
-struct GameInFront {
-  testing::StandinGame game{testing::StandinGame::Options{"PathOfExile.exe", {"--size", "800x600"}}};
-  std::unique_ptr<X11Platform> platform = X11Platform::open();
-  std::optional<ScreenPoint> origin;  // of its client area
-
-  bool ready() {
-    if (game.window() == 0 || !platform) return false;
-    platform->bring_to_front(game.window());
-    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, 5000)) return false;
-    origin = platform->client_origin(game.window());
-    return origin.has_value();
-  }
-
-  // Whether the game reported a press of the left button after line `from`.
-  bool saw_click(std::size_t from) const {
-    auto lines = game.lines();
-    for (std::size_t i = from; i < lines.size(); ++i) {
-      if (lines[i].starts_with("button down 1")) return true;
-    }
-    return false;
-  }
-};
 
 class PriceWindow : public ::testing::Test {
  protected:
@@ -182,7 +159,7 @@ TEST_F(PriceWindow, TheRegionIsThePagesRectanglesAtTheScale) {
 TEST_F(PriceWindow, OnlyTheRegionTakesClicksAndAnEmptyOneLetsAllThrough) {
   XObserver x;
   run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
-    GameInFront front;
+    testing::GameInFront front;
     ASSERT_TRUE(front.ready());
     const int left = front.origin->x + 100, top = front.origin->y + 50;
     // Over the game, 400 x 300, a card of 100 x 100 page pixels at its corner.
@@ -214,7 +191,7 @@ TEST_F(PriceWindow, OnlyTheRegionTakesClicksAndAnEmptyOneLetsAllThrough) {
 TEST_F(PriceWindow, ItTakesTheFocusOnlyWhileFocusable) {
   XObserver x;
   run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
-    GameInFront front;
+    testing::GameInFront front;
     ASSERT_TRUE(front.ready());
     from_another_thread([&] { price.place_price_window(50, 50, 647, 400, 1); });
     ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
@@ -234,7 +211,7 @@ TEST_F(PriceWindow, ItTakesTheFocusOnlyWhileFocusable) {
 TEST_F(PriceWindow, JustAboveTheGameItLeavesTheTopBandAndStandsOverTheGame) {
   XObserver x;
   run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
-    GameInFront front;
+    testing::GameInFront front;
     ASSERT_TRUE(front.ready());
     const Window game = front.game.window();
     from_another_thread([&] { price.place_price_window(front.origin->x + 100, front.origin->y + 50, 647, 400, 1); });

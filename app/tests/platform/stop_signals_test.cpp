@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/linux/stop_signals.h"
+#include "platform/stop_signals.h"
 
 namespace brindlet {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "fake_update_server.h"
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
+#include "support/gtk_shell.h"
 #include "support/minisign_keys.h"
 #include "support/program_home.h"
 #include "support/test_files.h"

@@ -25,7 +25,7 @@
 #include <functional>
 #include <thread>
 
-#include "desktop/gtk/app_icon.h"
+#include "desktop/app_icon.h"
 #include "base/store_file.h"
 #include "shell/window_placement.h"
 

@@ -6,7 +6,7 @@
 #include "support/test_files.h"
 
 #include "platform/linux/desktop_parts.h"
-#include "desktop/gtk/gtk_shell.h"
+#include "support/gtk_shell.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
 

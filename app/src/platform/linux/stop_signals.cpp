@@ -1,4 +1,4 @@
-#include "platform/linux/stop_signals.h"
+#include "platform/stop_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -62,7 +62,8 @@ void hold_stop_signals() {
   });
 }
 
-void wait_for_stop_signal(int fd, const std::function<void()>& on_readable) {
+void wait_for_stop_signal(std::intptr_t handle, const std::function<void()>& on_readable) {
+  const int fd = static_cast<int>(handle);
   const sigset_t stop = stop_set();
   // Not blocking: a signal the poll saw pending may be taken by a thread
   // that has it unblocked (one started before the block) before the read

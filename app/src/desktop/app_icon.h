@@ -3,12 +3,12 @@
 // hosts are handed an icon name and a folder to look it up in.
 #pragma once
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <array>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "platform/web_desktop.h"
 #include "shell/version.h"
 
 namespace brindlet {
@@ -24,9 +24,8 @@ inline constexpr std::string_view kIconName = kAppIdentifier;
 // trays, panels and menus.
 inline constexpr std::array<int, 8> kIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 
-// The logo at `size` x `size` pixels, or nothing when the system cannot read
-// SVG. The caller owns the reference.
-GdkPixbuf* load_icon(int size);
+// The embedded logo, an SVG; empty when the assets lack it.
+std::string logo_svg();
 
 // The icon theme folder inside the data folder: "<data>/icons".
 std::filesystem::path icon_theme_folder(const std::filesystem::path& data);
@@ -36,8 +35,8 @@ std::filesystem::path icon_theme_folder(const std::filesystem::path& data);
 // hicolor/<n>x<n>/apps/<name>.png for each of kIconSizes. Files already
 // there with the same bytes are left alone, and while the SVG is the
 // embedded one and every PNG is there nothing is drawn; each file that is
-// written is put in place whole, in one rename. Answers whether the folder
-// holds the icon afterwards.
-bool write_icon_theme(const std::filesystem::path& theme);
+// written is put in place whole, in one rename. The PNGs are drawn by
+// `desktop`. Answers whether the folder holds the icon afterwards.
+bool write_icon_theme(const std::filesystem::path& theme, WebDesktop& desktop);
 
 }  // namespace brindlet

@@ -1,14 +1,14 @@
-#include "desktop/gtk/web_pages.h"
+#include "platform/linux/web_views.h"
 
 #include <libsoup/soup.h>
 
-#include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
-#include "desktop/gtk/pasted_pictures.h"
-#include "shell/assets.h"
-#include "shell/page_bridge.h"
+#include "platform/linux/pasted_pictures.h"
 
 namespace brindlet {
 
@@ -23,7 +23,8 @@ constexpr std::string_view kChannel =
     " const handler = handlers && handlers.brindlet;"
     " return handler && ((text) => handler.postMessage(text)); })()";
 
-void serve_page_request(WebKitURISchemeRequest* request, gpointer) {
+void serve_page_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* site = static_cast<const PageSite*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   auto fail_with = [&](const std::string& text) {
@@ -31,8 +32,7 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer) {
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
   };
-  if (!uri || !is_own_page_uri(uri)) return fail_with(std::string("asset not found: ") + (uri ? uri : ""));
-  auto served = serve_asset(path ? path : "");
+  auto served = site->serve(uri ? uri : "", path ? path : "");
   if (!served) return fail_with(served.error());
 
   auto* bytes = g_bytes_new(served->bytes.data(), served->bytes.size());
@@ -51,22 +51,19 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer) {
 }
 
 // One call's reply, answered at most once, on the main thread.
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  std::uint64_t id;
-
-  PendingReply(WebKitScriptMessageReply* r, JSCContext* c, std::uint64_t call_id)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))), id(call_id) {}
+class PendingReply : public PageReply, public std::enable_shared_from_this<PendingReply> {
+ public:
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply_(webkit_script_message_reply_ref(r)), context_(JSC_CONTEXT(g_object_ref(c))) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   // The last holder may be a task thread: the objects are let go on the main thread.
-  ~PendingReply() {
+  ~PendingReply() override {
     if (g_main_context_is_owner(g_main_context_default())) {
-      release(reply, context);
+      release(reply_, context_);
       return;
     }
-    auto* parts = new std::pair<WebKitScriptMessageReply*, JSCContext*>(reply, context);
+    auto* parts = new std::pair<WebKitScriptMessageReply*, JSCContext*>(reply_, context_);
     g_idle_add(
         [](gpointer data) -> gboolean {
           auto* p = static_cast<std::pair<WebKitScriptMessageReply*, JSCContext*>*>(data);
@@ -76,46 +73,61 @@ struct PendingReply {
         },
         parts);
   }
+
+  void answer(std::string json_text) override {
+    on_main([json_text = std::move(json_text)](PendingReply& self) {
+      JSCValue* value = jsc_value_new_from_json(self.context_, json_text.c_str());
+      // Only a JSON answer's body can make the text unreadable.
+      if (!value || jsc_context_get_exception(self.context_)) {
+        jsc_context_clear_exception(self.context_);
+        webkit_script_message_reply_return_error_message(self.reply_, "the answer is not JSON");
+      } else {
+        webkit_script_message_reply_return_value(self.reply_, value);
+      }
+      if (value) g_object_unref(value);
+    });
+  }
+
+  void refuse(std::string text) override {
+    on_main([text = std::move(text)](PendingReply& self) {
+      webkit_script_message_reply_return_error_message(self.reply_, text.c_str());
+    });
+  }
+
+ private:
   static void release(WebKitScriptMessageReply* r, JSCContext* c) {
     webkit_script_message_reply_unref(r);
     g_object_unref(c);
   }
 
-  void answer(const CommandAnswer& answer) {
-    std::string text = page_answer(id, answer);
-    JSCValue* value = jsc_value_new_from_json(context, text.c_str());
-    // Only a JSON answer's body can make the text unreadable.
-    if (!value || jsc_context_get_exception(context)) {
-      jsc_context_clear_exception(context);
-      webkit_script_message_reply_return_error_message(reply, "the answer is not JSON");
-    } else {
-      webkit_script_message_reply_return_value(reply, value);
-    }
-    if (value) g_object_unref(value);
+  // Runs on the main thread whatever thread asks, at most once; the reply
+  // is released there too.
+  void on_main(std::function<void(PendingReply&)> work) {
+    if (answered_.exchange(true)) return;
+    struct Job {
+      std::shared_ptr<PendingReply> pending;
+      std::function<void(PendingReply&)> work;
+    };
+    auto* job = new Job{shared_from_this(), std::move(work)};
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* job = static_cast<Job*>(data);
+          job->work(*job->pending);
+          return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer data) { delete static_cast<Job*>(data); });
   }
-};
 
-// Runs on the main thread whatever thread asks; the reply is released there too.
-void answer_on_main(std::shared_ptr<PendingReply> pending, CommandAnswer answer) {
-  struct Job {
-    std::shared_ptr<PendingReply> pending;
-    CommandAnswer answer;
-  };
-  auto* job = new Job{std::move(pending), std::move(answer)};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* job = static_cast<Job*>(data);
-        job->pending->answer(job->answer);
-        return G_SOURCE_REMOVE;
-      },
-      job, [](gpointer data) { delete static_cast<Job*>(data); });
-}
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> answered_{false};
+};
 
 struct ViewBridge {
   WebKitWebView* view;
   std::string label;
-  const CommandHandler* handler;
+  const PageSite* site;
 };
 
 std::string js_string_text(JSCValue* value) {
@@ -128,33 +140,26 @@ std::string js_string_text(JSCValue* value) {
 gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                          gpointer data) {
   auto* bridge = static_cast<ViewBridge*>(data);
-  // The handler is there in every document of the view; only our HTML pages may use it.
+  // The handler is there in every document of the view; the site tells
+  // which of them may use it.
   const char* shown = webkit_web_view_get_uri(bridge->view);
-  if (!shown || !is_bridged_page(shown) || !jsc_value_is_string(message)) {
-    webkit_script_message_reply_return_error_message(reply, std::string(kPageRefusedText).c_str());
-    return TRUE;
-  }
-  auto read = read_page_call(js_string_text(message));
-  if (!read) {
-    webkit_script_message_reply_return_error_message(reply, read.error().c_str());
-    return TRUE;
-  }
-  CommandCall call = std::move(read->call);
-  call.window = bridge->label;
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), read->id);
-  call.respond = [pending](CommandAnswer answer) { answer_on_main(pending, std::move(answer)); };
-  std::string name_text = call.name;
-  if (!(*bridge->handler)(std::move(call))) pending->answer(CommandAnswer::error(command_not_found_text(name_text)));
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  std::optional<std::string> text;
+  if (jsc_value_is_string(message)) text = js_string_text(message);
+  bridge->site->on_call(bridge->label, shown ? shown : "", text ? std::optional<std::string_view>(*text) : std::nullopt,
+                        pending);
   return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  const auto* site = static_cast<const PageSite*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (uri && is_own_page_uri(uri)) {
+      if (uri && site->may_show(uri)) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -167,7 +172,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
-      if (uri && is_own_page_uri(uri) && webkit_response_policy_decision_is_mime_type_supported(response)) {
+      if (uri && site->may_show(uri) && webkit_response_policy_decision_is_mime_type_supported(response)) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -180,10 +185,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 }  // namespace
 
-WebKitWebContext* new_page_context() {
+WebKitWebContext* new_page_context(const PageSite* site) {
   WebKitWebContext* context = webkit_web_context_new();
-  std::string scheme(kPageScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_page_request, nullptr, nullptr);
+  const std::string& scheme = site->scheme;
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_page_request, const_cast<PageSite*>(site),
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
@@ -194,14 +200,14 @@ namespace {
 
 // With `beside`, the view runs in that view's web process, and so in its context.
 WebKitWebView* make_bridged_view(WebKitWebContext* context, WebKitWebView* beside, std::string label,
-                                 const CommandHandler* handler) {
+                                 const PageSite* site) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   // Only documents of our origin get the script, and it defines the bridge
   // in HTML documents alone; the message handler checks the page again.
-  std::string own_pages = std::string(kPageOrigin) + "/*";
+  std::string own_pages = site->origin + "/*";
   const char* allow[] = {own_pages.c_str(), nullptr};
   WebKitUserScript* script =
-      webkit_user_script_new(page_bridge_script(kChannel).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(site->bridge_script(kChannel).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
@@ -228,91 +234,28 @@ WebKitWebView* make_bridged_view(WebKitWebContext* context, WebKitWebView* besid
   g_object_unref(settings);
   g_object_unref(manager);
 
-  auto* bridge = new ViewBridge{view, std::move(label), handler};
+  auto* bridge = new ViewBridge{view, std::move(label), site};
   g_object_set_data_full(G_OBJECT(view), "brindlet-bridge", bridge,
                          [](gpointer data) { delete static_cast<ViewBridge*>(data); });
   // The manager belongs to this view alone, so its messages come from this view.
   std::string signal = "script-message-with-reply-received::" + std::string(kHandlerName);
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_page_message), bridge);
-  pass_pasted_pictures(view);
+  pass_pasted_pictures(view, site);
   return view;
 }
 
 }  // namespace
 
-WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const CommandHandler* handler) {
-  return make_bridged_view(context, nullptr, std::move(label), handler);
+WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const PageSite* site) {
+  return make_bridged_view(context, nullptr, std::move(label), site);
 }
 
-WebKitWebView* new_bridged_view(WebKitWebView* beside, std::string label, const CommandHandler* handler) {
-  return make_bridged_view(nullptr, beside, std::move(label), handler);
+WebKitWebView* new_bridged_view(WebKitWebView* beside, std::string label, const PageSite* site) {
+  return make_bridged_view(nullptr, beside, std::move(label), site);
 }
 
-void guard_navigation(WebKitWebView* view) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-}
-
-PageEvents::~PageEvents() {
-  for (auto& [label, attached] : views_) g_signal_handler_disconnect(attached.view, attached.on_map);
-  LockGuard guard(lock_);
-  if (source_) g_source_remove(source_);
-  source_ = 0;
-}
-
-void PageEvents::attach(std::string_view label, WebKitWebView* view) {
-  if (auto it = views_.find(label); it != views_.end()) {
-    g_signal_handler_disconnect(it->second.view, it->second.on_map);
-    views_.erase(it);
-  }
-  if (!view) return;
-  const gulong on_map = g_signal_connect(view, "map", G_CALLBACK(&PageEvents::on_view_mapped), this);
-  views_[std::string(label)] = Attached{view, on_map, {}};
-}
-
-void PageEvents::on_view_mapped(GtkWidget* view, gpointer self) {
-  for (auto& [label, attached] : static_cast<PageEvents*>(self)->views_) {
-    if (GTK_WIDGET(attached.view) != view || attached.held.empty()) continue;
-    const std::string script = std::exchange(attached.held, {});
-    webkit_web_view_evaluate_javascript(attached.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  }
-}
-
-Result<void> PageEvents::post(std::string_view window, std::string_view name, std::string payload) {
-  constexpr std::array<std::string_view, 3> labels{kMainWindow, kPriceWindow, kOverlayWindow};
-  bool known = window.empty();
-  for (auto label : labels) known = known || label == window;
-  if (!known) return fail("no window " + std::string(window));
-  LockGuard guard(lock_);
-  queue_.push_back({std::string(window), std::string(name), std::move(payload)});
-  if (!source_) source_ = g_idle_add(&PageEvents::deliver_queued, this);
-  return {};
-}
-
-gboolean PageEvents::deliver_queued(gpointer self) {
-  static_cast<PageEvents*>(self)->deliver();
-  return G_SOURCE_REMOVE;
-}
-
-void PageEvents::deliver() {
-  std::deque<Pending> ready;
-  {
-    LockGuard guard(lock_);
-    ready.swap(queue_);
-    source_ = 0;
-  }
-  for (const auto& event : ready) {
-    std::string script = page_event_script(event.name, event.payload);
-    for (auto& [label, attached] : views_) {
-      if (!event.window.empty() && event.window != label) continue;
-      if (event.name == "status" && !gtk_widget_get_mapped(GTK_WIDGET(attached.view))) {
-        attached.held = script;
-        continue;
-      }
-      webkit_web_view_evaluate_javascript(attached.view, script.c_str(), static_cast<gssize>(script.size()),
-                                          nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+void guard_navigation(WebKitWebView* view, const PageSite* site) {
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<PageSite*>(site));
 }
 
 }  // namespace brindlet

@@ -1,4 +1,4 @@
-#include "desktop/gtk/app_icon.h"
+#include "desktop/app_icon.h"
 
 #include <optional>
 #include <string>
@@ -29,42 +29,13 @@ bool put_file(const fs::path& path, std::string_view bytes) {
   return holds(path, bytes) || !write_cache_bytes(path, bytes);
 }
 
-std::optional<std::string> png_bytes(int size) {
-  GdkPixbuf* icon = load_icon(size);
-  if (!icon) return std::nullopt;
-  gchar* buffer = nullptr;
-  gsize length = 0;
-  bool saved = gdk_pixbuf_save_to_buffer(icon, &buffer, &length, "png", nullptr, nullptr);
-  g_object_unref(icon);
-  if (!saved) return std::nullopt;
-  std::string bytes(buffer, length);
-  g_free(buffer);
-  return bytes;
-}
-
 }  // namespace
 
-GdkPixbuf* load_icon(int size) {
-  auto bytes = asset_bytes("/logo.svg");
-  if (!bytes) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr);
-  if (!loader) return nullptr;
-  gdk_pixbuf_loader_set_size(loader, size, size);
-  GdkPixbuf* icon = nullptr;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    icon = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (icon) g_object_ref(icon);
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
-  }
-  g_object_unref(loader);
-  return icon;
-}
+std::string logo_svg() { return asset_bytes("/logo.svg").value_or(std::string()); }
 
 fs::path icon_theme_folder(const fs::path& data) { return data / "icons"; }
 
-bool write_icon_theme(const fs::path& theme) {
+bool write_icon_theme(const fs::path& theme, WebDesktop& desktop) {
   auto svg = asset_bytes("/logo.svg");
   if (!svg) return false;
   const fs::path svg_file = icon_file(theme, "scalable", ".svg");
@@ -79,7 +50,7 @@ bool write_icon_theme(const fs::path& theme) {
   // the PNGs again. Without an SVG reader there are no PNGs, but tray hosts
   // of their own may still draw the SVG.
   for (int size : kIconSizes) {
-    if (auto png = png_bytes(size)) put_file(icon_file(theme, size_folder(size), ".png"), *png);
+    if (auto png = desktop.draw_icon(*svg, size)) put_file(icon_file(theme, size_folder(size), ".png"), *png);
   }
   return put_file(svg_file, *svg);
 }

@@ -1,10 +1,9 @@
-// The desktop shell on Linux: GTK windows with WebKit views, the page bridge
-// and events, the tray menu, global keys on X11, the single-instance guard,
-// and the main loop.
+// The desktop shell: the program's three windows and their pages over a
+// desktop (platform/web_desktop.h), the page bridge and events, the tray
+// menu, the global keys, the overlay's and the price window's placing and
+// shapes, the main window's placement, the single-instance guard with its
+// hand-over, and the main loop.
 #pragma once
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <functional>
@@ -13,37 +12,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "base/mutex.h"
 
-#include "program/app.h"
+#include "desktop/page_events.h"
+#include "desktop/page_site.h"
 #include "helper/overlay_focus.h"
 #include "overlay/overlay_window.h"
-#include "desktop/gtk/web_pages.h"
+#include "platform/web_desktop.h"
+#include "program/app.h"
 #include "shell/window_placement.h"
 #include "shell/window_records.h"
 #include "trade/price_window.h"
 
-typedef struct _AppIndicator AppIndicator;
-
 namespace brindlet {
 
-class X11Keys;
-
-class GtkShell : public WindowShell, public ShellServices, public OverlayWindowShell, public PriceWindowShell,
-                 public OverlayWindowControl {
+class DesktopShell : public WindowShell, public ShellServices, public OverlayWindowShell, public PriceWindowShell,
+                     public OverlayWindowControl {
  public:
-  GtkShell();
-  ~GtkShell() override;
-
-  // True when an X11 display answers (GTK can start on it). On a Wayland
-  // desktop that is XWayland's.
-  static bool display_available();
-  // Why the program runs without windows when a desktop session seems to be
-  // there but no X11 display answers; empty when nothing hints at a desktop.
-  static std::string no_display_text();
+  // `desktop` must outlive the shell.
+  explicit DesktopShell(WebDesktop& desktop);
+  ~DesktopShell() override;
 
   int run(const AppContext& context, AppAssembly& assembly) override;
   EventSender& events() override { return events_; }
@@ -90,42 +80,23 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
 
   // The parts of a window that are drawn (without a compositor) and take
   // clicks, in the window's logical pixels; an empty list passes every click.
-  void set_clickable_areas(std::string_view label, const std::vector<GdkRectangle>& areas);
+  void set_clickable_areas(std::string_view label, const std::vector<WindowArea>& areas);
   // The same with the clicks taken by another set of areas than those drawn.
-  void shape_window(std::string_view label, const std::vector<GdkRectangle>& drawn,
-                    const std::vector<GdkRectangle>& clickable);
+  void shape_window(std::string_view label, const std::vector<WindowArea>& drawn,
+                    const std::vector<WindowArea>& clickable);
 
   // Runs on the main loop once setup has finished and the windows exist.
   std::function<void()> on_ready;
 
   std::shared_ptr<Shared> state() const { return shared_; }
-  GtkWindow* window(std::string_view label) const;
-  WebKitWebView* view(std::string_view label) const;
   // The tray items' texts in menu order; empty before the tray exists.
-  std::vector<std::string> tray_texts() const;
-  GtkMenuItem* tray_item(std::string_view id) const;
-  // The tray's icon name and the folder its host is told to look it up in
-  // (empty when there is none); both empty before the tray exists.
-  struct TrayIcon {
-    std::string name;
-    std::string theme_path;
-  };
-  TrayIcon tray_icon() const;
+  std::vector<std::string> tray_texts() const { return desktop_.tray_texts(); }
 
  private:
-  struct Window {
-    const WindowRecord* record = nullptr;
-    GtkWidget* window = nullptr;
-    WebKitWebView* view = nullptr;
-    bool ended = false;  // its web process ended and it has not come back yet
-  };
-
-  void create_window(const WindowRecord& record);
-  // Makes the window's view, puts it in the window and loads its page.
-  void add_view(Window& made);
+  void make_window(const WindowRecord& record);
   // A view's web process ended without being asked to: the view comes back
-  // from the main loop, with every other view of that process.
-  void note_ended(WebKitWebView* view);
+  // once the loop is idle, with every other view of that process.
+  void note_ended(std::string_view label);
   void reload_ended_views();
   void place_main_window();
   void build_tray();
@@ -136,18 +107,12 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   // there); answers `fallback` when the loop does not run it in time.
   template <class T>
   T on_main(std::function<T()> work, T fallback);
-  void dispatch_keys_soon();
   // Runs `work` on the main thread (at once when called there), unless the
   // shell is gone by then.
-  void later(std::function<void(GtkShell&)> work);
-  // shape_window's work, with the areas in the window's physical pixels.
-  void shape_window_pixels(std::string_view label, const std::vector<PixelEdges>& drawn,
-                           const std::vector<PixelEdges>& clickable);
+  void later(std::function<void(DesktopShell&)> work);
   // The overlay's shapes: drawn where its region is; clickable there too
   // unless it passes clicks.
   void shape_overlay();
-  // Lets the labelled window take the keyboard focus, or keeps it from doing so.
-  void set_window_focusable(std::string_view label, bool focusable);
   // Maps the overlay while it stands over the game with a region to draw,
   // unmaps it otherwise: an unmapped window can neither cover the game nor
   // cost a frame.
@@ -155,35 +120,31 @@ class GtkShell : public WindowShell, public ShellServices, public OverlayWindowS
   void accept_second_start();
   void cleanup();
 
+  WebDesktop& desktop_;
   PageEvents events_;
   CommandHandler command_handler_;
+  PageSite site_;
   std::function<void(const std::vector<std::string>&, const std::string&)> second_instance_;
   std::shared_ptr<Shared> shared_;
-  WebKitWebContext* context_ = nullptr;
-  std::map<std::string, Window, std::less<>> windows_;
-  AppIndicator* indicator_ = nullptr;
-  GtkWidget* tray_menu_ = nullptr;
-  std::map<std::string, GtkWidget*, std::less<>> tray_items_;
-  std::unique_ptr<X11Keys> keys_;
-  std::thread::id main_thread_;
+  // The windows made, by label, each with whether its web process ended and
+  // it has not come back yet.
+  std::map<std::string, bool, std::less<>> ended_;
   // Native handles by label, readable from any thread.
   mutable Mutex handles_lock_;
   std::map<std::string, WindowHandle, std::less<>> handles_ GUARDED_BY(handles_lock_);
-  std::vector<guint> sources_;
-  guint reload_source_ = 0;
+  bool reload_asked_ = false;
   std::optional<std::chrono::steady_clock::time_point> last_reload_;
   bool main_maximized_ = false;
-  std::vector<GdkRectangle> overlay_region_;  // logical pixels
-  std::optional<GdkRectangle> overlay_area_;  // over the game; none while hidden
+  std::vector<WindowArea> overlay_region_;  // logical pixels
+  std::optional<WindowArea> overlay_area_;  // over the game; none while hidden
   bool overlay_passes_clicks_ = true;
-  std::optional<GdkRectangle> price_area_;  // logical pixels, as last placed
+  std::optional<WindowArea> price_area_;  // logical pixels, as last placed
   std::optional<Placement> saved_placement_;
   Placement normal_;
-  GMainLoop* loop_ = nullptr;
   int exit_code_ = kExitOk;
   struct Guard;
   std::unique_ptr<Guard> guard_;
-  std::shared_ptr<GtkShell*> alive_;
+  std::shared_ptr<DesktopShell*> alive_;
 };
 
 }  // namespace brindlet

@@ -1,7 +1,8 @@
 // The window-less start's wait: until a stop request (SIGINT or SIGTERM)
-// comes, serving a descriptor meanwhile.
+// comes, serving a waitable handle meanwhile.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace brindlet {
@@ -16,8 +17,9 @@ namespace brindlet {
 void hold_stop_signals();
 
 // Waits until SIGINT or SIGTERM arrives, held by hold_stop_signals.
-// Meanwhile calls `on_readable` on this thread each time `fd` has something
-// to read; a negative `fd` is not watched, nor is one that fails.
-void wait_for_stop_signal(int fd, const std::function<void()>& on_readable);
+// Meanwhile calls `on_readable` on this thread each time `handle` (one the
+// system waits on) has something to read; a negative `handle` is not
+// watched, nor is one that fails.
+void wait_for_stop_signal(std::intptr_t handle, const std::function<void()>& on_readable);
 
 }  // namespace brindlet

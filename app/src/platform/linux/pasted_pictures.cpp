@@ -1,41 +1,14 @@
-#include "desktop/gtk/pasted_pictures.h"
+#include "platform/linux/pasted_pictures.h"
 
 #include <gdk/gdkkeysyms.h>
 
-#include <array>
-#include <cstdint>
-#include <span>
-
-#include "base/base64.h"
-#include "overlay/notes_commands.h"
-#include "shell/page_bridge.h"
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace brindlet {
 
 namespace {
-
-// What a note takes, in the order a picture is read when the CLIPBOARD
-// offers several: its own bytes, not a copy drawn again.
-struct PictureKind {
-  const char* target;
-  const char* file_name;
-};
-constexpr std::array<PictureKind, 4> kKinds{{{"image/png", "pasted.png"},
-                                            {"image/jpeg", "pasted.jpg"},
-                                            {"image/gif", "pasted.gif"},
-                                            {"image/webp", "pasted.webp"}}};
-
-constexpr std::size_t base64_length(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
-// The largest picture handed over is exactly the largest the notes take.
-static_assert(base64_length(kLargestPastedPicture) <= kLongestPictureData);
-static_assert(base64_length(kLargestPastedPicture + 1) > kLongestPictureData);
-
-const PictureKind* kind_of(std::string_view type) {
-  for (const PictureKind& kind : kKinds) {
-    if (type == kind.target) return &kind;
-  }
-  return nullptr;
-}
 
 bool is_paste_key(const GdkEventKey* event) {
   const GdkModifierType held =
@@ -49,7 +22,8 @@ bool is_paste_key(const GdkEventKey* event) {
 // answers, so it is held weakly.
 struct PendingPaste {
   GWeakRef view;
-  explicit PendingPaste(WebKitWebView* v) { g_weak_ref_init(&view, v); }
+  const PageSite* site;
+  PendingPaste(WebKitWebView* v, const PageSite* s) : site(s) { g_weak_ref_init(&view, v); }
   ~PendingPaste() { g_weak_ref_clear(&view); }
   PendingPaste(const PendingPaste&) = delete;
   PendingPaste& operator=(const PendingPaste&) = delete;
@@ -58,10 +32,10 @@ struct PendingPaste {
 void deliver(PendingPaste* paste, std::string_view type, std::string_view bytes) {
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&paste->view));
   if (!view) return;
-  // Only the program's own pages get what the player copied.
+  // The site hands what the player copied to the program's own pages alone.
   const char* shown = webkit_web_view_get_uri(view);
-  const std::optional<std::string> script = pasted_picture_script(type, bytes);
-  if (shown && is_bridged_page(shown) && script) {
+  const std::optional<std::string> script = shown ? paste->site->pasted_picture(shown, type, bytes) : std::nullopt;
+  if (script) {
     webkit_web_view_evaluate_javascript(view, script->c_str(), static_cast<gssize>(script->size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
@@ -100,8 +74,8 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* targets, gint count, gpointer 
     delete paste;
     return;
   }
-  for (const PictureKind& kind : kKinds) {
-    const GdkAtom wanted = gdk_atom_intern_static_string(kind.target);
+  for (std::string_view kind : kPastedPictureTypes) {
+    const GdkAtom wanted = gdk_atom_intern_static_string(kind.data());
     for (gint i = 0; i < count; ++i) {
       if (targets[i] == wanted) return gtk_clipboard_request_contents(clipboard, wanted, on_picture_bytes, paste);
     }
@@ -110,39 +84,18 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* targets, gint count, gpointer 
   delete paste;
 }
 
-gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer site) {
   if (!is_paste_key(event)) return FALSE;
   GtkClipboard* clipboard = gtk_widget_get_clipboard(widget, GDK_SELECTION_CLIPBOARD);
-  gtk_clipboard_request_targets(clipboard, on_targets, new PendingPaste(WEBKIT_WEB_VIEW(widget)));
+  gtk_clipboard_request_targets(clipboard, on_targets, new PendingPaste(WEBKIT_WEB_VIEW(widget), static_cast<const PageSite*>(site)));
   // WebKit pastes as ever; the picture, if any, follows.
   return FALSE;
 }
 
 }  // namespace
 
-void pass_pasted_pictures(WebKitWebView* view) {
-  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
-}
-
-std::optional<std::string> pasted_picture_script(std::string_view type, std::string_view bytes) {
-  const PictureKind* kind = kind_of(type);
-  if (!kind || bytes.size() > kLargestPastedPicture) return std::nullopt;
-  const std::string data =
-      base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  // Base64, the type and the name hold no quote or backslash.
-  std::string script =
-      "(() => { const text = atob('" + data +
-      "');"
-      " const bytes = new Uint8Array(text.length);"
-      " for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);"
-      " const clipboardData = new DataTransfer();"
-      " clipboardData.items.add(new File([bytes], '" +
-      kind->file_name + "', { type: '" + kind->target +
-      "' }));"
-      " const target = document.activeElement || document.body;"
-      " if (target) target.dispatchEvent(new ClipboardEvent('paste', { clipboardData, bubbles: true, cancelable: true }));"
-      " })();";
-  return script;
+void pass_pasted_pictures(WebKitWebView* view, const PageSite* site) {
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), const_cast<PageSite*>(site));
 }
 
 }  // namespace brindlet
