@@ -19,6 +19,7 @@
 #include "platform/linux/x11_platform.h"
 #include "support/item_copies.h"
 #include "support/program_home.h"
+#include "support/game_front.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -171,29 +172,15 @@ struct Scene {
 
   // The game in front, known to the program, and the price shortcut taken.
   bool game_in_front() {
-    if (!game || game->window() == 0 || !platform) return false;
-    platform->bring_to_front(game->window());
-    if (!pump_until([&] { return platform->foreground_window() == game->window(); }, kWait)) return false;
-    auto client = platform->client_origin(game->window());
+    if (!game || !platform) return false;
+    const auto client = testing::game_in_front(*platform, *state, x, game->window(), XK_d, ControlMask, kWait);
     if (!client) return false;
     origin = *client;
     const double right_half = origin.x + kGameWidth * 3.0 / 4;
     placement = price::price_window_placement(
         price::ClientArea{static_cast<double>(origin.x), static_cast<double>(origin.y), kGameWidth, kGameHeight},
         right_half);
-    if (!pump_until([&] {
-          auto seen = state->helper.game_window.copy();
-          return seen && seen->window == game->window() && seen->focused;
-        }, kWait)) {
-      return false;
-    }
-    // The program grabs the shortcut once it sees the game in front; a look
-    // now and then, since each look is a grab of the key for a moment.
-    for (int tries = 0; tries < kWait / 100; ++tries) {
-      if (x.key_grabbed(XK_d, ControlMask)) return true;
-      pump_for(100);
-    }
-    return false;
+    return true;
   }
 
   // The player's press of the price shortcut with the cursor on the game's
@@ -203,17 +190,8 @@ struct Scene {
     x.press_chord({XK_Control_L, XK_d});
   }
 
-  // A click there whose button stays down until `seen` holds (or the wait
-  // ends): the window's watch looks at the buttons now and then, and a
-  // press and release between two looks would pass it by on a busy machine.
   bool click_until(int left, int top, const std::function<bool()>& seen) {
-    x.move_pointer(left, top);
-    XTestFakeButtonEvent(x.display(), 1, True, CurrentTime);
-    XSync(x.display(), False);
-    const bool done = pump_until(seen, kWait);
-    XTestFakeButtonEvent(x.display(), 1, False, CurrentTime);
-    XSync(x.display(), False);
-    return done;
+    return testing::click_until(x, left, top, seen, kWait);
   }
 
   // Answers the script `body` run in the price page, parsed.
@@ -226,27 +204,8 @@ struct Scene {
   // screen, once it stands still in view; none when the page has no such
   // element. Page pixels are at the window's scale.
   std::optional<std::pair<int, int>> on_screen(const std::string& node) const {
-    const std::string script = "const node = " + node + R"js(;
-      if (!node) return null;
-      node.scrollIntoView({ block: 'nearest' });
-      const r = node.getBoundingClientRect();
-      return [r.left + r.width / 2, r.top + r.height / 2];
-    )js";
-    json last;
-    std::optional<std::pair<int, int>> at;
-    pump_until([&] {
-      json now = page_value(script);
-      if (now.is_array() && now == last) {
-        auto [left, top] = x.origin(window);
-        at = {left + static_cast<int>(std::lround(now[0].get<double>() * placement.scale)),
-              top + static_cast<int>(std::lround(now[1].get<double>() * placement.scale))};
-        return true;
-      }
-      last = now;
-      pump_for(100);
-      return false;
-    }, kWait);
-    return at;
+    return testing::element_centre([&](const std::string& body) { return page_value(body); }, node, false, x, window,
+                                   placement.scale, kWait);
   }
 
   // The player's click on the page's element `node`.
