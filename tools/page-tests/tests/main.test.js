@@ -38,6 +38,15 @@ async function questionShown(page, selector) {
   }, selector);
 }
 
+// The question put away and done folding up. A closed slot has no size, so
+// waiting for it to be visible would only catch it while it folds.
+async function questionGone(page, selector) {
+  await page.waitForFunction((s) => {
+    const slot = document.querySelector(s);
+    return Boolean(slot) && !slot.classList.contains('open') && slot.inert && slot.getAnimations().length === 0;
+  }, selector);
+}
+
 async function shownTab(page) {
   return page.evaluate(() => ({
     view: App.view,
@@ -168,7 +177,7 @@ test('the trigger editor: the mode choice with its warning, the key button and t
     await life.getByRole('radio', { name: 'Press 1' }).click();
     await questionShown(page, '#live-ban');
     await page.click('#live-ban >> text="Don\'t press keys"');
-    await page.waitForSelector('#live-ban:not(.open)');
+    await questionGone(page, '#live-ban');
     assert.equal(await page.evaluate(() => App.cfg.rules[0].mode), 'alert_only');
 
     await life.getByRole('radio', { name: 'Press 1' }).click();
@@ -379,7 +388,7 @@ test('the key-pressing switch asks first; off turns pressing triggers into sound
     assert.equal(await pressSwitch.getAttribute('aria-checked'), 'false');
     assert.equal(await page.evaluate(() => App.cfg.autopress_acknowledged), false);
 
-    await page.waitForSelector('#settings-pane-2 .slot:not(.open)');
+    await questionGone(page, '#settings-pane-2 .slot');
     await pressSwitch.click();
     await questionShown(page, '#settings-pane-2 .slot');
     await page.click('#settings-pane-2 >> text="Let the app press keys"');
