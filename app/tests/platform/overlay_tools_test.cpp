@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "support/program_home.h"
 #include "support/game_front.h"
+#include "support/shared_trade_data.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -72,12 +73,6 @@ constexpr int kWait = 15000;
 // The recap comes after 30 s without input; the wait allows for that.
 constexpr int kRecapWait = 30000 + 4 * kWait;
 constexpr unsigned kCtrlShift = ControlMask | ShiftMask;
-
-json read_json(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return json(json::value_t::discarded);
-  return json::parse(in, nullptr, false);
-}
 
 Window xid(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
@@ -312,7 +307,7 @@ TEST_F(OverlayTools, TheOverlayKeyEditsTheBlockWhoseShapeTakesTheClicksAndDoneEn
     const double slack_y = 1.5 / kZoom / before["room"][1].get<double>();
     json config;
     EXPECT_TRUE(pump_until([&] {
-      config = read_json(s.data / "config.json");
+      config = testing::json_file(s.data / "config.json");
       if (!config.is_object() || !config["overlay"]["x"].is_number()) return false;
       return std::abs(config["overlay"]["x"].get<double>() - want_x) <= slack_x &&
              std::abs(config["overlay"]["y"].get<double>() - want_y) <= slack_y;
@@ -326,7 +321,7 @@ TEST_F(OverlayTools, TheOverlayKeyEditsTheBlockWhoseShapeTakesTheClicksAndDoneEn
     EXPECT_TRUE(pump_until([&] { return s.x.shape(s.overlay_window(), ShapeInput).empty(); }, kWait))
         << describe(s.x.shape(s.overlay_window(), ShapeInput));
     // The block stays where it was dragged.
-    json placed = read_json(s.data / "config.json")["overlay"];
+    json placed = testing::json_file(s.data / "config.json")["overlay"];
     EXPECT_EQ(placed["x"], config["overlay"]["x"]);
     EXPECT_EQ(placed["y"], config["overlay"]["y"]);
   });
@@ -363,7 +358,7 @@ TEST_F(OverlayTools, ANoteWithAPictureShowsOverTheGameAndIsBackAfterARestart) {
     ASSERT_TRUE(s.until(s.main, pane + " const b = named(tr('New note'), pane)[0]; if (b) b.click(); return Boolean(b);"));
     json notes;
     ASSERT_TRUE(pump_until([&] {
-      notes = read_json(s.data / "notes.json");
+      notes = testing::json_file(s.data / "notes.json");
       return notes.is_object() && notes["all"].size() == 1;
     }, kWait)) << notes.dump();
     const json id = notes["all"][0]["id"];
@@ -372,7 +367,7 @@ TEST_F(OverlayTools, ANoteWithAPictureShowsOverTheGameAndIsBackAfterARestart) {
                                   json(words).dump() + "); return true;"),
               true);
     EXPECT_TRUE(pump_until([&] {
-      notes = read_json(s.data / "notes.json");
+      notes = testing::json_file(s.data / "notes.json");
       return notes.is_object() && notes["all"].size() == 1 && notes["all"][0]["title"] == title &&
              notes["all"][0]["text"] == words;
     }, kWait)) << notes.dump();
@@ -385,7 +380,7 @@ TEST_F(OverlayTools, ANoteWithAPictureShowsOverTheGameAndIsBackAfterARestart) {
                                      " chooser.files = files.files; chooser.dispatchEvent(new Event('change')); return true;"),
               true);
     ASSERT_TRUE(pump_until([&] {
-      notes = read_json(s.data / "notes.json");
+      notes = testing::json_file(s.data / "notes.json");
       return notes.is_object() && notes["all"].size() == 1 && notes["all"][0]["pictures"].size() == 1;
     }, kWait)) << notes.dump();
     name = notes["all"][0]["pictures"][0];

@@ -20,6 +20,7 @@
 #include "support/item_copies.h"
 #include "support/program_home.h"
 #include "support/game_front.h"
+#include "support/shared_trade_data.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -71,14 +72,6 @@ constexpr int kGameWidth = 1600, kGameHeight = 900;
 constexpr int kWait = 10000;
 constexpr int kSecondSearchWait = 20000;
 
-std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/" + name); }
-
-// A JSON file as the program left it; discarded when absent or unreadable.
-json read_json(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return json(json::value_t::discarded);
-  return json::parse(in, nullptr, false);
-}
 
 // The text with its first `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -270,10 +263,7 @@ class PriceCheck : public ::testing::Test {
 
   void SetUp() override {
     BRINDLET_NEEDS_SHARED_DATA();
-    for (const char* kind : {"leagues", "items", "stats", "static"}) {
-      site_.set_data(kind, shared_data(std::string("trade2/en/") + kind + ".json"));
-    }
-    site_.add_listings(shared_data("trade2/samples/ee2/fetch-standard-7-items.json"));
+    testing::serve_english_trade_data(site_);
     setenv("BRINDLET_TRADE_SITE", site_.base().c_str(), 1);
     item_ = root_ / "rare.txt";
     std::ofstream(item_, std::ios::binary) << testing::kRareBodyArmour;
@@ -500,14 +490,14 @@ TEST_F(PriceCheck, TheRibbonKeepsTheSearchAndAgainMovesItToRecent) {
     json stored;
     // The answer of the check is in Recent before the player keeps it.
     ASSERT_TRUE(pump_until([&] {
-      stored = read_json(file);
+      stored = testing::json_file(file);
       return stored.is_object() && stored["recent"].size() == 1 && stored["saved"].empty();
     }, kWait)) << stored.dump();
     ASSERT_TRUE(pump_until([&] { return pressed() == "false"; }, kWait)) << pressed().dump();
 
     ASSERT_TRUE(s.click_on(ribbon));
     EXPECT_TRUE(pump_until([&] {
-      stored = read_json(file);
+      stored = testing::json_file(file);
       return stored.is_object() && stored["saved"].size() == 1;
     }, kWait)) << stored.dump();
     ASSERT_EQ(stored["saved"].size(), 1u) << stored.dump();
@@ -521,7 +511,7 @@ TEST_F(PriceCheck, TheRibbonKeepsTheSearchAndAgainMovesItToRecent) {
     // The ribbon again: Saved is empty and Recent holds the search.
     ASSERT_TRUE(s.click_on(ribbon));
     EXPECT_TRUE(pump_until([&] {
-      stored = read_json(file);
+      stored = testing::json_file(file);
       return stored.is_object() && stored["saved"].empty();
     }, kWait)) << stored.dump();
     ASSERT_EQ(stored["recent"].size(), 1u) << stored.dump();
@@ -596,7 +586,7 @@ TEST_F(PriceCheck, ALimitTypedOnTheCardGoesWithTheNextSearch) {
 }
 
 TEST_F(PriceCheck, AWaystoneModClickedIsAvoidedAndMarkedOnTheNextWaystone) {
-  const std::string copy = shared_data("items/copies/English/waystone-rare.txt");
+  const std::string copy = testing::shared_test_file("items/copies/English/waystone-rare.txt");
   std::ofstream(item_, std::ios::binary | std::ios::trunc) << copy;
   // Another waystone of the kind, its mods rolled otherwise.
   const fs::path other = root_ / "waystone.txt";
@@ -637,7 +627,7 @@ TEST_F(PriceCheck, AWaystoneModClickedIsAvoidedAndMarkedOnTheNextWaystone) {
     const fs::path config = s.data_folder() / "config.json";
     json settings;
     EXPECT_TRUE(pump_until([&] {
-      settings = read_json(config);
+      settings = testing::json_file(config);
       return settings.is_object() && settings["price"]["avoid"] == json::array({key});
     }, kWait)) << settings.dump();
     json one = none;
