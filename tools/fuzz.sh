@@ -21,9 +21,7 @@ shift || true
 [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -gt 0 ]] || { echo "usage: tools/fuzz.sh [seconds] [target ...]" >&2; exit 2; }
 
 # Input bounds by target: above what the real inputs need, so that time
-# goes to inputs of a size that matters. The Path of Building reader's
-# known amplification (slots × mod lines) is kept out by the targets
-# themselves (fuzz_support.h), not by these bounds.
+# goes to inputs of a size that matters.
 declare -A max_len=(
   [item_text]=16384 [pob_xml]=65536 [build_code]=16384 [builds_json]=65536 [config_json]=65536
   [account_json]=8192 [update_manifest]=8192 [update_signature]=4096 [trade_answers]=131072

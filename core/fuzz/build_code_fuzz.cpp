@@ -37,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto document = decode_build_document(text);
   if (!document) return 0;
   fuzz::expect(document->size() <= kBuildDocumentCap, "an inflated build code stays within its cap");
-  if (!fuzz::within_slot_bound(*document)) return -1;
   if (auto build = decode_build_code(text)) {
     build->id = 1;
     Builds builds;

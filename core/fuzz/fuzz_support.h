@@ -58,22 +58,6 @@ inline std::size_t count_of(std::string_view text, std::string_view needle) {
 
 }  // namespace brindlet::fuzz
 
-namespace brindlet::fuzz {
-
-// The Path of Building reader copies an item into every slot that names it;
-// that amplification is known and being bounded in the reader itself. Until
-// then the build targets leave documents with more slot elements than a real
-// build has (some twenty a set) unread, so that the known fault does not
-// hide the others. A count of "<Slot" overcounts (it also finds "<Slots"),
-// which only leaves a few more documents out.
-inline constexpr std::size_t kMostFuzzedSlots = 64;
-
-inline bool within_slot_bound(std::string_view document) {
-  return count_of(document, "<Slot") <= kMostFuzzedSlots;
-}
-
-}  // namespace brindlet::fuzz
-
 #include <random>
 #include <system_error>
 

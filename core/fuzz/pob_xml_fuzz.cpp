@@ -27,7 +27,6 @@ void check_stored(Build build) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view xml = fuzz::input_text(data, size);
-  if (!fuzz::within_slot_bound(xml)) return -1;
   if (auto build = read_pob_xml("Fuzzed build", xml)) check_stored(std::move(build).value());
   return 0;
 }

@@ -93,7 +93,7 @@ std::optional<SignInError> sign_in(AccountService& service) {
   link.sign_in_stop.store(false);
 
   std::unique_ptr<LoopbackListener> listener;
-  for (std::uint16_t port : account::kCallbackPorts) {
+  for (std::uint16_t port : service.config.callback_ports) {
     listener = listen_on_loopback(port);
     if (listener) break;
   }

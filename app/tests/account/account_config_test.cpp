@@ -31,6 +31,8 @@ TEST(AccountConfig, TheBuildsAddressesAreHttps) {
   EXPECT_TRUE(usable_account_base(config.service_base));
   EXPECT_FALSE(config.sign_in_base.ends_with('/'));
   EXPECT_EQ(config.client_id.size(), 16u);
+  // The registered redirects: the program never listens anywhere else.
+  EXPECT_EQ(config.callback_ports, (account::CallbackPorts{47613, 47614, 47615}));
   EXPECT_TRUE(refused.empty());
 }
 

@@ -1,5 +1,3 @@
-// Listens on the callback ports.
-//
 // The sign-in's wait for the browser, over real sockets on 127.0.0.1: the
 // port it takes, what it answers to everything that is not this attempt's
 // callback while the wait goes on, and each way the wait ends.
@@ -81,6 +79,17 @@ std::string ask(std::uint16_t port, std::string_view request) {
   return peer.answer();
 }
 
+// `count` connections that send nothing; fewer when one could not connect.
+std::vector<std::unique_ptr<Peer>> idle_peers(std::uint16_t port, std::size_t count) {
+  std::vector<std::unique_ptr<Peer>> idle;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto peer = std::make_unique<Peer>(port);
+    if (!peer->connected()) break;
+    idle.push_back(std::move(peer));
+  }
+  return idle;
+}
+
 std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
 
 // What the sign-in handed the browser.
@@ -121,25 +130,27 @@ class SignInCallback : public ::testing::Test {
 };
 
 TEST_F(SignInCallback, TakesTheNextPortWhenTheFirstIsTaken) {
-  auto taken = listen_on_loopback(47613);
-  ASSERT_TRUE(taken) << "47613 is in use by someone else";
   SignInRig rig(closed_service());
+  const account::CallbackPorts ports = rig.service.config.callback_ports;
+  auto taken = listen_on_loopback(ports[0]);
+  ASSERT_TRUE(taken) << ports[0] << " is in use by someone else";
   rig.start();
   const auto opened = opened_address(opener);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->port, 47614);
-  EXPECT_NE(opened->address.find("redirect_uri=http%3A%2F%2F127.0.0.1%3A47614%2Fcallback&"), std::string::npos);
+  EXPECT_EQ(opened->port, ports[1]);
+  EXPECT_NE(opened->address.find("redirect_uri=http%3A%2F%2F127.0.0.1%3A" + std::to_string(ports[1]) + "%2Fcallback&"),
+            std::string::npos);
   rig.shared.account.sign_in_stop = true;
   ASSERT_TRUE(rig.finish());
 }
 
 TEST_F(SignInCallback, AllPortsTakenTellsThePlayerAndOpensNothing) {
+  SignInRig rig(closed_service());
   std::vector<std::unique_ptr<LoopbackListener>> taken;
-  for (std::uint16_t port : account::kCallbackPorts) {
+  for (std::uint16_t port : rig.service.config.callback_ports) {
     taken.push_back(listen_on_loopback(port));
     ASSERT_TRUE(taken.back()) << port;
   }
-  SignInRig rig(closed_service());
   rig.start();
   ASSERT_TRUE(rig.finish(5s));
   const std::vector<SeenView> views = rig.views();
@@ -338,11 +349,8 @@ TEST_F(SignInCallback, IdleConnectionsDoNotHoldUpTheBrowsersReturn) {
   rig.start();
   const auto opened = opened_address(opener);
   ASSERT_TRUE(opened);
-  std::vector<std::unique_ptr<Peer>> idle;
-  for (int i = 0; i < 100; ++i) {
-    idle.push_back(std::make_unique<Peer>(opened->port));
-    ASSERT_TRUE(idle.back()->connected()) << i;
-  }
+  const std::vector<std::unique_ptr<Peer>> idle = idle_peers(opened->port, 100);
+  ASSERT_EQ(idle.size(), 100u);
   // The browser's return comes after all of them.
   const auto asked_at = std::chrono::steady_clock::now();
   const std::string answer = ask(opened->port, request_for("/callback?state=" + opened->state + "&error=access_denied"));
@@ -363,11 +371,8 @@ TEST_F(SignInCallback, TheOldestIdleConnectionMakesRoomForANewOne) {
   rig.start();
   const auto opened = opened_address(opener);
   ASSERT_TRUE(opened);
-  std::vector<std::unique_ptr<Peer>> idle;
-  for (std::size_t i = 0; i < kCallbackPendingMost + 10; ++i) {
-    idle.push_back(std::make_unique<Peer>(opened->port));
-    ASSERT_TRUE(idle.back()->connected()) << i;
-  }
+  const std::vector<std::unique_ptr<Peer>> idle = idle_peers(opened->port, kCallbackPendingMost + 10);
+  ASSERT_EQ(idle.size(), kCallbackPendingMost + 10);
   const auto asked_at = std::chrono::steady_clock::now();
   EXPECT_EQ(status_line(idle.front()->answer()), "HTTP/1.1 404 Not Found");
   EXPECT_LT(std::chrono::steady_clock::now() - asked_at, 1000ms);

@@ -1,5 +1,3 @@
-// Listens on the callback ports.
-//
 // Signing in against the stand-in sign-in service with the stand-in
 // browser as the desktop's opener, renewing the id token, and signing out.
 #include <gtest/gtest.h>

@@ -21,6 +21,7 @@
 #include "support/hud_painter.h"
 #include "support/item_copies.h"
 #include "support/program_home.h"
+#include "support/game_front.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -145,26 +146,17 @@ struct Scene {
   bool moved = false;
 
   json value(WebKitWebView* page, const std::string& body) const {
-    auto answer = run_js(page, std::string(kPage) + body);
-    return answer.ok ? json::parse(answer.value, nullptr, false) : json();
+    return testing::page_value(page, std::string(kPage) + body);
   }
   bool until(WebKitWebView* page, const std::string& body, int ms = kWait) const {
-    return pump_until([&] { return value(page, body) == true; }, ms);
+    return testing::page_until(page, std::string(kPage) + body, ms);
   }
   std::string says(WebKitWebView* page, const std::string& node) const {
     return value(page, "return says(" + node + ").slice(0, 400);").dump();
   }
 
-  // A click whose button stays down until `seen` holds: the program looks
-  // at the buttons now and then.
   bool click_until(int left, int top, const std::function<bool()>& seen) {
-    x.move_pointer(left, top);
-    XTestFakeButtonEvent(x.display(), 1, True, CurrentTime);
-    XSync(x.display(), False);
-    const bool done = pump_until(seen, kWait);
-    XTestFakeButtonEvent(x.display(), 1, False, CurrentTime);
-    XSync(x.display(), False);
-    return done;
+    return testing::click_until(x, left, top, seen, kWait);
   }
 
   // The game at the screen's top left corner, in front, known to the
@@ -177,31 +169,17 @@ struct Scene {
       moved = true;
       pump_for(500);
     }
-    platform->bring_to_front(game->window());
-    if (!pump_until([&] { return platform->foreground_window() == game->window(); }, kWait)) return false;
-    auto client = platform->client_origin(game->window());
+    const auto client = testing::game_in_front(*platform, *state, x, game->window(), key, modifiers, kWait);
     if (!client) return false;
     origin = *client;
-    if (!pump_until([&] {
-          auto seen = state->helper.game_window.copy();
-          return seen && seen->window == game->window() && seen->focused;
-        }, kWait)) {
-      return false;
-    }
-    for (int tries = 0; tries < kWait / 100; ++tries) {
-      if (x.key_grabbed(key, modifiers)) return true;
-      pump_for(100);
-    }
-    return false;
+    return true;
   }
 
   // The main window beside the game, not over it, with the tab of `name`
   // open.
   bool open_tab(const std::string& name) const {
     gtk_window_move(shell.window("main"), kGameWidth + 40, 0);
-    if (!until(main, "return document.body.classList.contains('ready') && App.cfg !== null;")) return false;
-    value(main, "document.getElementById('tab-" + name + "').click(); return true;");
-    return until(main, "return App.view === '" + name + "' && !document.getElementById('" + name + "').hidden;");
+    return testing::open_main_tab([&](const std::string& body) { return value(main, body); }, name, kWait);
   }
   bool photograph_main(const std::string& name) const {
     GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(shell.window("main")));
@@ -211,6 +189,18 @@ struct Scene {
   }
   bool photograph_game(const std::string& name) const {
     return save_screen(name, origin.x, origin.y, kGameWidth, kGameHeight);
+  }
+
+  // The overlay's `panel` opened over the game by its key (with Ctrl and
+  // Shift), photographed, and put away by the key again.
+  void photograph_panel(const std::string& panel, KeySym key, const std::string& name) {
+    ASSERT_TRUE(game_in_front(key, kCtrlShift)) << panel;
+    x.press_chord({XK_Control_L, XK_Shift_L, key});
+    EXPECT_TRUE(until(overlay, "return has('" + panel + "');"));
+    pump_for(1500);
+    EXPECT_TRUE(photograph_game(name));
+    x.press_chord({XK_Control_L, XK_Shift_L, key});
+    EXPECT_TRUE(until(overlay, "return !has('" + panel + "');"));
   }
 };
 
@@ -353,22 +343,10 @@ TEST_F(ReadmePictures, EachPartOfTheProgram) {
                                      "Dodge the slam to the left, then hit his back.\\nFire resistance above 75%.'); return true;"),
               true);
     pump_for(1000);
-    ASSERT_TRUE(s.game_in_front(XK_n, kCtrlShift));
-    s.x.press_chord({XK_Control_L, XK_Shift_L, XK_n});
-    EXPECT_TRUE(s.until(s.overlay, "return has('notes');"));
-    pump_for(1500);
-    EXPECT_TRUE(s.photograph_game("notes-over-game.png"));
-    s.x.press_chord({XK_Control_L, XK_Shift_L, XK_n});
-    EXPECT_TRUE(s.until(s.overlay, "return !has('notes');"));
+    ASSERT_NO_FATAL_FAILURE(s.photograph_panel("notes", XK_n, "notes-over-game.png"));
 
     // The stash search panel over the game.
-    ASSERT_TRUE(s.game_in_front(XK_f, kCtrlShift));
-    s.x.press_chord({XK_Control_L, XK_Shift_L, XK_f});
-    EXPECT_TRUE(s.until(s.overlay, "return has('stash');"));
-    pump_for(1500);
-    EXPECT_TRUE(s.photograph_game("stash-over-game.png"));
-    s.x.press_chord({XK_Control_L, XK_Shift_L, XK_f});
-    EXPECT_TRUE(s.until(s.overlay, "return !has('stash');"));
+    ASSERT_NO_FATAL_FAILURE(s.photograph_panel("stash", XK_f, "stash-over-game.png"));
 
     // The Settings tab.
     ASSERT_TRUE(s.open_tab("settings"));

@@ -24,6 +24,7 @@
 #include "support/stub_opener.h"
 #include "support/fake_build_site.h"
 #include "support/program_home.h"
+#include "support/shared_trade_data.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
@@ -57,14 +58,6 @@ using testing::wait_loaded;
 // Long enough for a busy machine under the sanitizers.
 constexpr int kWait = 15000;
 
-std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/" + name); }
-
-// A JSON file as the program left it; discarded when absent or unreadable.
-json read_json(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return json(json::value_t::discarded);
-  return json::parse(in, nullptr, false);
-}
 
 // Names the page's parts by what the player reads; put before each script.
 // `named` finds the shown controls whose label, tip or text is the text;
@@ -133,7 +126,7 @@ struct Scene {
   std::string text() const { return value("return says(builds).slice(0, 600);").dump(); }
   std::string popover() const { return value("return says(pop()).slice(0, 600);").dump(); }
 
-  json builds_file() const { return read_json(data / "builds.json"); }
+  json builds_file() const { return testing::json_file(data / "builds.json"); }
   // The stored build that is in use; null when none.
   json active() const {
     json file = builds_file();
@@ -195,10 +188,7 @@ class BuildsTab : public ::testing::Test {
 
   void SetUp() override {
     BRINDLET_NEEDS_SHARED_DATA();
-    for (const char* kind : {"leagues", "items", "stats", "static"}) {
-      site_.set_data(kind, shared_data(std::string("trade2/en/") + kind + ".json"));
-    }
-    site_.add_listings(shared_data("trade2/samples/ee2/fetch-standard-7-items.json"));
+    testing::serve_english_trade_data(site_);
     setenv("BRINDLET_TRADE_SITE", site_.base().c_str(), 1);
     // Every build link leads to the stand-in's ".test" hosts.
     setenv("BRINDLET_BUILD_SITES", codes_.origin().c_str(), 1);

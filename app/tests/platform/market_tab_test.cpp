@@ -19,6 +19,7 @@
 #include "platform/linux/x11_platform.h"
 #include "settings/settings.h"
 #include "support/program_home.h"
+#include "support/shared_trade_data.h"
 #include "support/standin_game.h"
 #include "support/stub_opener.h"
 #include "support/test_files.h"
@@ -60,14 +61,6 @@ constexpr int kWait = 15000;
 // The listings of the two fetch answers: 7 with whispers, then 20 without.
 constexpr std::size_t kListings = 27;
 
-std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/" + name); }
-
-// A JSON file as the program left it; discarded when absent or unreadable.
-json read_json(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return json(json::value_t::discarded);
-  return json::parse(in, nullptr, false);
-}
 
 // Names the page's parts by what the player reads; put before each script.
 // `named` finds the controls whose label, tip or text is the given text.
@@ -177,11 +170,8 @@ class MarketTab : public ::testing::Test {
 
   void SetUp() override {
     BRINDLET_NEEDS_SHARED_DATA();
-    for (const char* kind : {"leagues", "items", "stats", "static"}) {
-      site_->set_data(kind, shared_data(std::string("trade2/en/") + kind + ".json"));
-    }
-    site_->add_listings(shared_data("trade2/samples/ee2/fetch-standard-7-items.json"));
-    site_->add_listings(shared_data("trade2/samples/ee2/fetch-fate-of-the-vaal-20-items.json"));
+    testing::serve_english_trade_data(*site_);
+    site_->add_listings(testing::shared_test_file("trade2/samples/ee2/fetch-fate-of-the-vaal-20-items.json"));
     base_ = site_->base();
     setenv("BRINDLET_TRADE_SITE", base_.c_str(), 1);
     // Welcomed, so the guide covers nothing; searching Standard.
@@ -337,7 +327,7 @@ TEST_F(MarketTab, TheRibbonKeepsTheSearchAndItsNewNameReachesTheFile) {
     const fs::path file = home_.data() / "market-searches.json";
     json stored;
     ASSERT_TRUE(pump_until([&] {
-      stored = read_json(file);
+      stored = testing::json_file(file);
       return stored.is_object() && !stored["recent"].empty();
     }, kWait)) << stored.dump();
     EXPECT_TRUE(stored["saved"].empty()) << stored.dump();
@@ -347,7 +337,7 @@ TEST_F(MarketTab, TheRibbonKeepsTheSearchAndItsNewNameReachesTheFile) {
 
     ASSERT_EQ(s.value("named(tr('Save this search'))[0].click(); return true;"), true);
     ASSERT_TRUE(pump_until([&] {
-      stored = read_json(file);
+      stored = testing::json_file(file);
       return stored.is_object() && stored["saved"].size() == 1;
     }, kWait)) << stored.dump();
     EXPECT_TRUE(s.until("return named(tr('Remove from Saved')).length > 0;"));

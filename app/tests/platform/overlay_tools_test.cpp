@@ -18,6 +18,8 @@
 #include "platform/linux/x11_platform.h"
 #include "settings/settings.h"
 #include "support/program_home.h"
+#include "support/game_front.h"
+#include "support/shared_trade_data.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -71,12 +73,6 @@ constexpr int kWait = 15000;
 // The recap comes after 30 s without input; the wait allows for that.
 constexpr int kRecapWait = 30000 + 4 * kWait;
 constexpr unsigned kCtrlShift = ControlMask | ShiftMask;
-
-json read_json(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return json(json::value_t::discarded);
-  return json::parse(in, nullptr, false);
-}
 
 Window xid(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
@@ -135,11 +131,10 @@ struct Scene {
   // Answers the script `body` run in `page` after kPage, parsed; null when
   // the script failed.
   json value(WebKitWebView* page, const std::string& body) const {
-    auto answer = run_js(page, std::string(kPage) + body);
-    return answer.ok ? json::parse(answer.value, nullptr, false) : json();
+    return testing::page_value(page, std::string(kPage) + body);
   }
   bool until(WebKitWebView* page, const std::string& body, int ms = kWait) const {
-    return pump_until([&] { return value(page, body) == true; }, ms);
+    return testing::page_until(page, std::string(kPage) + body, ms);
   }
   // A command's answer, asked from the page as the page asks it.
   json ask(WebKitWebView* page, const std::string& command, const json& args = json()) const {
@@ -156,47 +151,15 @@ struct Scene {
 
   // The game in front, known to the program, and the key taken.
   bool game_in_front(KeySym key, unsigned modifiers) {
-    if (!game || game->window() == 0 || !platform) return false;
-    platform->bring_to_front(game->window());
-    if (!pump_until([&] { return platform->foreground_window() == game->window(); }, kWait)) return false;
-    if (!pump_until([&] {
-          auto seen = state->helper.game_window.copy();
-          return seen && seen->window == game->window() && seen->focused;
-        }, kWait)) {
-      return false;
-    }
-    // Each look is a grab of the key for a moment, so only now and then.
-    for (int tries = 0; tries < kWait / 100; ++tries) {
-      if (x.key_grabbed(key, modifiers)) return true;
-      pump_for(100);
-    }
-    return false;
+    return game && platform &&
+           testing::game_in_front(*platform, *state, x, game->window(), key, modifiers, kWait).has_value();
   }
 
   // The centre of the element `node` (a script expression) of the overlay
   // page on the screen, once it stands still; none when there is none.
   std::optional<std::pair<int, int>> on_overlay(const std::string& node) const {
-    const std::string script = "const node = " + node + R"js(;
-      if (!node || !shown(node)) return null;
-      node.scrollIntoView({ block: 'nearest' });
-      const r = node.getBoundingClientRect();
-      return [r.left + r.width / 2, r.top + r.height / 2];
-    )js";
-    json last;
-    std::optional<std::pair<int, int>> at;
-    pump_until([&] {
-      json now = value(overlay, script);
-      if (now.is_array() && now == last) {
-        auto [left, top] = x.origin(overlay_window());
-        at = {left + static_cast<int>(std::lround(now[0].get<double>() * kZoom)),
-              top + static_cast<int>(std::lround(now[1].get<double>() * kZoom))};
-        return true;
-      }
-      last = now;
-      pump_for(100);
-      return false;
-    }, kWait);
-    return at;
+    return testing::element_centre([&](const std::string& body) { return value(overlay, body); }, node, true, x,
+                                   overlay_window(), kZoom, kWait);
   }
 
   bool click_overlay(const std::string& node) {
@@ -254,9 +217,7 @@ struct Scene {
 
   // The main window shown with the tab of `name` open.
   bool open_tab(const std::string& name) const {
-    if (!until(main, "return document.body.classList.contains('ready') && App.cfg !== null;")) return false;
-    value(main, "document.getElementById('tab-" + name + "').click(); return true;");
-    return until(main, "return App.view === '" + name + "' && !document.getElementById('" + name + "').hidden;");
+    return testing::open_main_tab([&](const std::string& body) { return value(main, body); }, name, kWait);
   }
 };
 
@@ -346,7 +307,7 @@ TEST_F(OverlayTools, TheOverlayKeyEditsTheBlockWhoseShapeTakesTheClicksAndDoneEn
     const double slack_y = 1.5 / kZoom / before["room"][1].get<double>();
     json config;
     EXPECT_TRUE(pump_until([&] {
-      config = read_json(s.data / "config.json");
+      config = testing::json_file(s.data / "config.json");
       if (!config.is_object() || !config["overlay"]["x"].is_number()) return false;
       return std::abs(config["overlay"]["x"].get<double>() - want_x) <= slack_x &&
              std::abs(config["overlay"]["y"].get<double>() - want_y) <= slack_y;
@@ -360,7 +321,7 @@ TEST_F(OverlayTools, TheOverlayKeyEditsTheBlockWhoseShapeTakesTheClicksAndDoneEn
     EXPECT_TRUE(pump_until([&] { return s.x.shape(s.overlay_window(), ShapeInput).empty(); }, kWait))
         << describe(s.x.shape(s.overlay_window(), ShapeInput));
     // The block stays where it was dragged.
-    json placed = read_json(s.data / "config.json")["overlay"];
+    json placed = testing::json_file(s.data / "config.json")["overlay"];
     EXPECT_EQ(placed["x"], config["overlay"]["x"]);
     EXPECT_EQ(placed["y"], config["overlay"]["y"]);
   });
@@ -397,7 +358,7 @@ TEST_F(OverlayTools, ANoteWithAPictureShowsOverTheGameAndIsBackAfterARestart) {
     ASSERT_TRUE(s.until(s.main, pane + " const b = named(tr('New note'), pane)[0]; if (b) b.click(); return Boolean(b);"));
     json notes;
     ASSERT_TRUE(pump_until([&] {
-      notes = read_json(s.data / "notes.json");
+      notes = testing::json_file(s.data / "notes.json");
       return notes.is_object() && notes["all"].size() == 1;
     }, kWait)) << notes.dump();
     const json id = notes["all"][0]["id"];
@@ -406,7 +367,7 @@ TEST_F(OverlayTools, ANoteWithAPictureShowsOverTheGameAndIsBackAfterARestart) {
                                   json(words).dump() + "); return true;"),
               true);
     EXPECT_TRUE(pump_until([&] {
-      notes = read_json(s.data / "notes.json");
+      notes = testing::json_file(s.data / "notes.json");
       return notes.is_object() && notes["all"].size() == 1 && notes["all"][0]["title"] == title &&
              notes["all"][0]["text"] == words;
     }, kWait)) << notes.dump();
@@ -419,7 +380,7 @@ TEST_F(OverlayTools, ANoteWithAPictureShowsOverTheGameAndIsBackAfterARestart) {
                                      " chooser.files = files.files; chooser.dispatchEvent(new Event('change')); return true;"),
               true);
     ASSERT_TRUE(pump_until([&] {
-      notes = read_json(s.data / "notes.json");
+      notes = testing::json_file(s.data / "notes.json");
       return notes.is_object() && notes["all"].size() == 1 && notes["all"][0]["pictures"].size() == 1;
     }, kWait)) << notes.dump();
     name = notes["all"][0]["pictures"][0];

@@ -19,6 +19,8 @@
 #include "platform/linux/x11_platform.h"
 #include "support/item_copies.h"
 #include "support/program_home.h"
+#include "support/game_front.h"
+#include "support/shared_trade_data.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -70,14 +72,6 @@ constexpr int kGameWidth = 1600, kGameHeight = 900;
 constexpr int kWait = 10000;
 constexpr int kSecondSearchWait = 20000;
 
-std::string shared_data(const std::string& name) { return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/" + name); }
-
-// A JSON file as the program left it; discarded when absent or unreadable.
-json read_json(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return json(json::value_t::discarded);
-  return json::parse(in, nullptr, false);
-}
 
 // The text with its first `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -171,29 +165,15 @@ struct Scene {
 
   // The game in front, known to the program, and the price shortcut taken.
   bool game_in_front() {
-    if (!game || game->window() == 0 || !platform) return false;
-    platform->bring_to_front(game->window());
-    if (!pump_until([&] { return platform->foreground_window() == game->window(); }, kWait)) return false;
-    auto client = platform->client_origin(game->window());
+    if (!game || !platform) return false;
+    const auto client = testing::game_in_front(*platform, *state, x, game->window(), XK_d, ControlMask, kWait);
     if (!client) return false;
     origin = *client;
     const double right_half = origin.x + kGameWidth * 3.0 / 4;
     placement = price::price_window_placement(
         price::ClientArea{static_cast<double>(origin.x), static_cast<double>(origin.y), kGameWidth, kGameHeight},
         right_half);
-    if (!pump_until([&] {
-          auto seen = state->helper.game_window.copy();
-          return seen && seen->window == game->window() && seen->focused;
-        }, kWait)) {
-      return false;
-    }
-    // The program grabs the shortcut once it sees the game in front; a look
-    // now and then, since each look is a grab of the key for a moment.
-    for (int tries = 0; tries < kWait / 100; ++tries) {
-      if (x.key_grabbed(XK_d, ControlMask)) return true;
-      pump_for(100);
-    }
-    return false;
+    return true;
   }
 
   // The player's press of the price shortcut with the cursor on the game's
@@ -203,17 +183,8 @@ struct Scene {
     x.press_chord({XK_Control_L, XK_d});
   }
 
-  // A click there whose button stays down until `seen` holds (or the wait
-  // ends): the window's watch looks at the buttons now and then, and a
-  // press and release between two looks would pass it by on a busy machine.
   bool click_until(int left, int top, const std::function<bool()>& seen) {
-    x.move_pointer(left, top);
-    XTestFakeButtonEvent(x.display(), 1, True, CurrentTime);
-    XSync(x.display(), False);
-    const bool done = pump_until(seen, kWait);
-    XTestFakeButtonEvent(x.display(), 1, False, CurrentTime);
-    XSync(x.display(), False);
-    return done;
+    return testing::click_until(x, left, top, seen, kWait);
   }
 
   // Answers the script `body` run in the price page, parsed.
@@ -226,27 +197,8 @@ struct Scene {
   // screen, once it stands still in view; none when the page has no such
   // element. Page pixels are at the window's scale.
   std::optional<std::pair<int, int>> on_screen(const std::string& node) const {
-    const std::string script = "const node = " + node + R"js(;
-      if (!node) return null;
-      node.scrollIntoView({ block: 'nearest' });
-      const r = node.getBoundingClientRect();
-      return [r.left + r.width / 2, r.top + r.height / 2];
-    )js";
-    json last;
-    std::optional<std::pair<int, int>> at;
-    pump_until([&] {
-      json now = page_value(script);
-      if (now.is_array() && now == last) {
-        auto [left, top] = x.origin(window);
-        at = {left + static_cast<int>(std::lround(now[0].get<double>() * placement.scale)),
-              top + static_cast<int>(std::lround(now[1].get<double>() * placement.scale))};
-        return true;
-      }
-      last = now;
-      pump_for(100);
-      return false;
-    }, kWait);
-    return at;
+    return testing::element_centre([&](const std::string& body) { return page_value(body); }, node, false, x, window,
+                                   placement.scale, kWait);
   }
 
   // The player's click on the page's element `node`.
@@ -311,10 +263,7 @@ class PriceCheck : public ::testing::Test {
 
   void SetUp() override {
     BRINDLET_NEEDS_SHARED_DATA();
-    for (const char* kind : {"leagues", "items", "stats", "static"}) {
-      site_.set_data(kind, shared_data(std::string("trade2/en/") + kind + ".json"));
-    }
-    site_.add_listings(shared_data("trade2/samples/ee2/fetch-standard-7-items.json"));
+    testing::serve_english_trade_data(site_);
     setenv("BRINDLET_TRADE_SITE", site_.base().c_str(), 1);
     item_ = root_ / "rare.txt";
     std::ofstream(item_, std::ios::binary) << testing::kRareBodyArmour;
@@ -541,14 +490,14 @@ TEST_F(PriceCheck, TheRibbonKeepsTheSearchAndAgainMovesItToRecent) {
     json stored;
     // The answer of the check is in Recent before the player keeps it.
     ASSERT_TRUE(pump_until([&] {
-      stored = read_json(file);
+      stored = testing::json_file(file);
       return stored.is_object() && stored["recent"].size() == 1 && stored["saved"].empty();
     }, kWait)) << stored.dump();
     ASSERT_TRUE(pump_until([&] { return pressed() == "false"; }, kWait)) << pressed().dump();
 
     ASSERT_TRUE(s.click_on(ribbon));
     EXPECT_TRUE(pump_until([&] {
-      stored = read_json(file);
+      stored = testing::json_file(file);
       return stored.is_object() && stored["saved"].size() == 1;
     }, kWait)) << stored.dump();
     ASSERT_EQ(stored["saved"].size(), 1u) << stored.dump();
@@ -562,7 +511,7 @@ TEST_F(PriceCheck, TheRibbonKeepsTheSearchAndAgainMovesItToRecent) {
     // The ribbon again: Saved is empty and Recent holds the search.
     ASSERT_TRUE(s.click_on(ribbon));
     EXPECT_TRUE(pump_until([&] {
-      stored = read_json(file);
+      stored = testing::json_file(file);
       return stored.is_object() && stored["saved"].empty();
     }, kWait)) << stored.dump();
     ASSERT_EQ(stored["recent"].size(), 1u) << stored.dump();
@@ -637,7 +586,7 @@ TEST_F(PriceCheck, ALimitTypedOnTheCardGoesWithTheNextSearch) {
 }
 
 TEST_F(PriceCheck, AWaystoneModClickedIsAvoidedAndMarkedOnTheNextWaystone) {
-  const std::string copy = shared_data("items/copies/English/waystone-rare.txt");
+  const std::string copy = testing::shared_test_file("items/copies/English/waystone-rare.txt");
   std::ofstream(item_, std::ios::binary | std::ios::trunc) << copy;
   // Another waystone of the kind, its mods rolled otherwise.
   const fs::path other = root_ / "waystone.txt";
@@ -678,7 +627,7 @@ TEST_F(PriceCheck, AWaystoneModClickedIsAvoidedAndMarkedOnTheNextWaystone) {
     const fs::path config = s.data_folder() / "config.json";
     json settings;
     EXPECT_TRUE(pump_until([&] {
-      settings = read_json(config);
+      settings = testing::json_file(config);
       return settings.is_object() && settings["price"]["avoid"] == json::array({key});
     }, kWait)) << settings.dump();
     json one = none;

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "account/account_service.h"
 #include "account/sign_in.h"
 #include "base/json.h"
+#include "platform/loopback_listener.h"
 #include "shell/events.h"
 #include "shell/shared.h"
 #include "support/fake_credentials.h"
@@ -64,6 +67,20 @@ struct SeenView {
   std::optional<std::string> email;
 };
 
+// Three ports free on this PC just now, in place of the program's fixed
+// ones, so sign-ins of test runs side by side never meet on a port.
+inline account::CallbackPorts free_callback_ports() {
+  std::unique_ptr<LoopbackListener> held[3];
+  account::CallbackPorts ports{};
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    held[i] = listen_on_loopback(0);
+    const std::optional<std::uint16_t> port = held[i] ? held[i]->port() : std::nullopt;
+    if (!port) throw std::runtime_error("no free port on 127.0.0.1");
+    ports[i] = *port;
+  }
+  return ports;
+}
+
 inline HttpClient rig_client() {
   Result<HttpClient> client = build_http_client(kAccountHttpSeconds);
   if (!client) throw std::runtime_error(client.error());
@@ -77,6 +94,7 @@ class SignInRig {
       : shared(folder.path() / "config.json"),
         service(AccountHost{events, shell, credentials, clock, short_waits()}, shared, rig_client()) {
     service.config = std::move(config);
+    service.config.callback_ports = free_callback_ports();
     service.file_path = folder.path() / "account.json";
     service.credential_target = "app.brindlet/account";
   }

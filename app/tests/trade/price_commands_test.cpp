@@ -36,6 +36,20 @@ struct EscapeWatch : testing::FakePlatform {
   std::atomic<int> escape_looks{0};
 };
 
+// A check's prices with one offer, "offer" by "Seller", in the last of
+// `groups` groups.
+CheckState stack_with_offer(std::size_t groups) {
+  auto stack = std::make_shared<price::StackState>();
+  stack->prices.resize(groups);
+  auto& offer = stack->prices.back().offers.emplace_back();
+  offer.id = "offer";
+  offer.seller = "Seller";
+  offer.whisper = "@Seller hi";
+  CheckState state = CheckState::of(CheckState::Kind::stack);
+  state.stack = std::move(stack);
+  return state;
+}
+
 struct CheckRow {
   std::uint64_t id;
   bool pinned = false;
@@ -301,14 +315,7 @@ TEST_F(PriceCommands, VisitFindsTheListingOrSaysItIsGone) {
   set_checks({{1}, {2}}, 1, PriceShown::card);
   shared_->trade.price_window.with([](price::PriceWindow& w) {
     w.checks[0].state = CheckState::of(CheckState::Kind::searching);
-    auto stack = std::make_shared<price::StackState>();
-    stack->prices.resize(2);
-    stack->prices[1].offers.resize(1);
-    stack->prices[1].offers[0].id = "offer";
-    stack->prices[1].offers[0].seller = "Seller";
-    stack->prices[1].offers[0].whisper = "@Seller hi";
-    w.checks[1].state = CheckState::of(CheckState::Kind::stack);
-    w.checks[1].state.stack = stack;
+    w.checks[1].state = stack_with_offer(2);
   });
   for (const auto& [id, listing] : std::vector<std::pair<int, std::string>>{{1, "a"}, {2, "nope"}, {9, "offer"}}) {
     auto answer = call("price_visit", {{"id", id}, {"listing", listing}});
@@ -340,16 +347,7 @@ TEST_F(PriceCommands, VisitFindsTheListingOrSaysItIsGone) {
 
 TEST_F(PriceCommands, AWhisperWhosePasteThrowsLeavesTheTypingFree) {
   set_checks({{1}}, 1, PriceShown::card);
-  shared_->trade.price_window.with([](price::PriceWindow& w) {
-    auto stack = std::make_shared<price::StackState>();
-    stack->prices.resize(1);
-    stack->prices[0].offers.resize(1);
-    stack->prices[0].offers[0].id = "offer";
-    stack->prices[0].offers[0].seller = "Seller";
-    stack->prices[0].offers[0].whisper = "@Seller hi";
-    w.checks[0].state = CheckState::of(CheckState::Kind::stack);
-    w.checks[0].state.stack = stack;
-  });
+  shared_->trade.price_window.with([](price::PriceWindow& w) { w.checks[0].state = stack_with_offer(1); });
   {
     std::lock_guard guard(platform_->lock);
     platform_->on_bring_to_front = [](WindowHandle) { throw std::runtime_error("the desktop went away"); };

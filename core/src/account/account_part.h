@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "account/account_view.h"
+#include "account/sign_in_parts.h"
 #include "account/sync_kind.h"
 #include "base/channel.h"
 #include "base/guarded.h"
@@ -52,6 +53,9 @@ struct AccountConfig {
   std::string sign_in_base;  // the sign-in service, no "/" at the end; the id token's issuer
   std::string client_id;     // 16 ASCII letters and digits
   std::string service_base;  // the maker's service, no "/" at the end
+  // The program always listens on the registered ports; a test that must
+  // not meet another run on this PC names ports of its own.
+  CallbackPorts callback_ports = kCallbackPorts;
 };
 
 struct AccountPart {

@@ -4,6 +4,7 @@
 // the pages answered to it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@
 namespace brindlet::account {
 
 // The fixed callback ports, tried in this order; no other port is used.
-inline constexpr std::uint16_t kCallbackPorts[] = {47613, 47614, 47615};
+using CallbackPorts = std::array<std::uint16_t, 3>;
+inline constexpr CallbackPorts kCallbackPorts{47613, 47614, 47615};
 
 // The secrets of one attempt, each 32 random bytes in base64url (43
 // characters); the challenge is the verifier's SHA-256 in base64url.

@@ -11,6 +11,7 @@
 #include "base/store_file.h"
 #include "support/child_run.h"
 #include "support/killed_writer.h"
+#include "support/save_faults.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
@@ -81,29 +82,15 @@ TEST(BuildsFile, ASaveReplacesTheFileWholeAndReadsBack) {
 }
 
 TEST(BuildsFile, AFailedSaveLeavesBuildsJsonAsItWas) {
-  const struct {
-    const char* what;
-    bool folder_in_the_way;  // else: the data folder is missing
-  } cases[] = {{"a folder named builds.json.new", true}, {"no data folder", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  const std::string before = write_builds(one_build(1, "before"));
+  for (const testing::SaveFault fault : testing::kSaveFaults) {
+    SCOPED_TRACE(testing::fault_name(fault));
     TempFolder dir;
-    fs::path file = dir.path() / "builds.json";
-    const std::string before = write_builds(one_build(1, "before"));
-    if (c.folder_in_the_way) {
-      write_file(file, before);
-      fs::create_directory(dir.path() / "builds.json.new");
-    } else {
-      file = dir.path() / "gone" / "builds.json";
-    }
+    const fs::path file = testing::file_with_fault(dir.path(), "builds.json", before, fault);
     std::optional<Error> failed = save_builds(file, one_build(2, "after"));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->kind, ErrorKind::io);
-    if (c.folder_in_the_way) {
-      EXPECT_EQ(file_bytes(file), before);
-    } else {
-      EXPECT_FALSE(fs::exists(file.parent_path()));  // the folder is not made
-    }
+    testing::expect_left_as_it_was(file, before, fault);
   }
 }
 

@@ -31,6 +31,12 @@ Item parse(const std::string& text) {
   return item.value_or(Item{});
 }
 
+// The rare ring many cases copy, up to the block after its item level.
+std::string vortex_ring(int item_level) {
+  return "Item Class: Rings\nRarity: Rare\nVortex Loop\nRuby Ring\n--------\nItem Level: " +
+         std::to_string(item_level) + "\n--------\n";
+}
+
 // A rare body armour, corrupted, with a note; CR LF line ends as the
 // clipboard gives them and a trailing blank after the sockets.
 const char* const kDragonShelter =
@@ -370,14 +376,7 @@ Allies in your Presence deal 59% increased Damage
 // Unrevealed modifiers show only their place; neither a plain nor an
 // advanced copy makes them modifier lines.
 TEST(ParseItemText, UnrevealedModifiersAreNoModLines) {
-  Item plain_copy = parse(R"(Item Class: Rings
-Rarity: Rare
-Vortex Loop
-Ruby Ring
---------
-Item Level: 80
---------
-+25% to Fire Resistance (implicit)
+  Item plain_copy = parse(vortex_ring(80) + R"(+25% to Fire Resistance (implicit)
 --------
 Desecrated Prefix
 +40 to maximum Life
@@ -389,27 +388,13 @@ Corrupted
   EXPECT_EQ(plain_copy.mods[0], plain(ModKind::implicit, {"+25% to Fire Resistance"}));
   EXPECT_EQ(plain_copy.mods[1], plain(ModKind::explicit_, {"+40 to maximum Life"}));
 
-  Item only_unrevealed = parse(R"(Item Class: Rings
-Rarity: Rare
-Vortex Loop
-Ruby Ring
---------
-Item Level: 80
---------
-Desecrated Suffix
+  Item only_unrevealed = parse(vortex_ring(80) + R"(Desecrated Suffix
 )");
   EXPECT_TRUE(only_unrevealed.mods.empty());
 }
 
 TEST(ParseItemText, FixedLines) {
-  Item item = parse(R"(Item Class: Rings
-Rarity: Rare
-Vortex Loop
-Ruby Ring
---------
-Item Level: 81
---------
-+30% to Fire Resistance (fractured)
+  Item item = parse(vortex_ring(81) + R"(+30% to Fire Resistance (fractured)
 +92 to maximum Life (desecrated)
 +20 to Strength (crafted)
 +12% to Cold Resistance (added rune)
@@ -534,8 +519,7 @@ TEST(ParseItemText, HeaderRules) {
 // The clipboard may hold anything: a text longer than any item copy is no
 // item, one of exactly the bound is still read line by line.
 TEST(ParseItemText, SizeBound) {
-  const std::string head =
-      "Item Class: Rings\nRarity: Rare\nVortex Loop\nRuby Ring\n--------\nItem Level: 81\n--------\n";
+  const std::string head = vortex_ring(81);
   const std::string line = "+5 to maximum Life\n";
   std::string at_bound = head;
   std::size_t lines = 0;

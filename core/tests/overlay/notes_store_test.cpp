@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/store_file.h"
+#include "support/save_faults.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
@@ -231,20 +232,10 @@ TEST(NotesStore, AStoreThatWasNotReadIsNeverWritten) {
 }
 
 TEST(NotesStore, AFailedSaveLeavesFileAndMemoryAsTheyWere) {
-  const struct {
-    const char* what;
-    bool folder_in_the_way;  // else: the data folder is gone
-  } cases[] = {{"a folder named notes.json.new", true}, {"no data folder", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const testing::SaveFault fault : testing::kSaveFaults) {
+    SCOPED_TRACE(testing::fault_name(fault));
     TempFolder dir;
-    fs::path file = dir.path() / "notes.json";
-    if (c.folder_in_the_way) {
-      write_file(file, std::string(kTwoNotes));
-      fs::create_directory(dir.path() / "notes.json.new");
-    } else {
-      file = dir.path() / "gone" / "notes.json";
-    }
+    const fs::path file = testing::file_with_fault(dir.path(), "notes.json", std::string(kTwoNotes), fault);
     NotesStore store{*read_notes(kTwoNotes), file};
     Notes next = store.notes;
     next.last = 4;
@@ -254,11 +245,7 @@ TEST(NotesStore, AFailedSaveLeavesFileAndMemoryAsTheyWere) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), kListNotSavedText);
     EXPECT_EQ(notes_text(store.notes), kTwoNotes);
-    if (c.folder_in_the_way) {
-      EXPECT_EQ(file_bytes(file), kTwoNotes);
-    } else {
-      EXPECT_FALSE(fs::exists(file.parent_path()));  // the folder is not made
-    }
+    testing::expect_left_as_it_was(file, std::string(kTwoNotes), fault);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/store_file.h"
+#include "support/save_faults.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
@@ -224,20 +225,10 @@ TEST(StashSearchesFile, AStoreThatWasNotReadIsNeverWritten) {
 }
 
 TEST(StashSearchesFile, AFailedSaveLeavesFileAndMemoryAsTheyWere) {
-  const struct {
-    const char* what;
-    bool folder_in_the_way;  // else: the data folder is gone
-  } cases[] = {{"a folder named stash-searches.json.new", true}, {"no data folder", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const testing::SaveFault fault : testing::kSaveFaults) {
+    SCOPED_TRACE(testing::fault_name(fault));
     TempFolder dir;
-    fs::path file = dir.path() / "stash-searches.json";
-    if (c.folder_in_the_way) {
-      write_file(file, std::string(kLifeWritten));
-      fs::create_directory(dir.path() / "stash-searches.json.new");
-    } else {
-      file = dir.path() / "gone" / "stash-searches.json";
-    }
+    const fs::path file = testing::file_with_fault(dir.path(), "stash-searches.json", std::string(kLifeWritten), fault);
     StashStore store{*read_stashes(kLifeWritten), file};
 
     Result<void> saved = save_stashes(store, one_search(2, "Mana"));
@@ -245,11 +236,7 @@ TEST(StashSearchesFile, AFailedSaveLeavesFileAndMemoryAsTheyWere) {
     EXPECT_EQ(saved.error(), kListNotSavedText);
     EXPECT_EQ(stashes_text(store.stashes), kLifeWritten);
     EXPECT_EQ(store.file, file);
-    if (c.folder_in_the_way) {
-      EXPECT_EQ(file_bytes(file), kLifeWritten);
-    } else {
-      EXPECT_FALSE(fs::exists(file.parent_path()));  // the folder is not made
-    }
+    testing::expect_left_as_it_was(file, std::string(kLifeWritten), fault);
   }
 }
 

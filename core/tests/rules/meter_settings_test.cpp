@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
+
+#include "support/json_cases.h"
 
 namespace brindlet {
 namespace {
@@ -28,25 +31,9 @@ struct Case {
 
 template <class T>
 void check_cases(const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    auto r = read_text<T>(c.input);
-    if (c.written == nullptr) {
-      ASSERT_FALSE(r.ok());
-      if (c.reason != nullptr) {
-        EXPECT_NE(r.error().find(c.reason), std::string::npos) << r.error();
-      }
-      continue;
-    }
-    ASSERT_TRUE(r.ok()) << r.error();
-    std::string out = to_json_text(*r);
-    EXPECT_EQ(out, c.written);
-    // What was written reads back as the same record and the same text.
-    auto again = read_text<T>(out);
-    ASSERT_TRUE(again.ok()) << again.error();
-    EXPECT_EQ(*again, *r);
-    EXPECT_EQ(to_json_text(*again), out);
-  }
+  std::vector<testing::JsonCase> table;
+  for (const Case& c : cases) table.push_back({c.input, c.written != nullptr ? c.written : "", c.reason});
+  testing::check_json_cases(table, read_text<T>, [](const T& record) { return to_json_text(record); });
 }
 
 TEST(HsvRangeJson, ReadsBothFormsAndWritesEveryKeyInOrder) {

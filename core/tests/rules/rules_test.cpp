@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/json_cases.h"
+
 namespace brindlet {
 namespace {
 
@@ -39,15 +41,11 @@ Result<RuleConfig> rule_from(const std::string& text) {
   return rule_from_value(*parsed);
 }
 
-struct Case {
-  std::string input;
-  std::string written;  // empty: refused
-  const char* reason = nullptr;
-};
+using Case = testing::JsonCase;
 
 TEST(ConditionJson, ReadsEveryFormAndWritesOneForm) {
   const std::string life = globe_text("life", "0.5");
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {R"({"kind":"globe","globe":"life","below":0.5})", life},
       {R"({"globe":"life","below":0.5,"kind":"globe"})", life},
       {R"({"globe":"life","kind":"globe","below":0.5})", life},
@@ -136,24 +134,7 @@ TEST(ConditionJson, ReadsEveryFormAndWritesOneForm) {
       {"0.5", ""},
       {R"("globe")", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    auto r = condition_from(c.input);
-    if (c.written.empty()) {
-      ASSERT_FALSE(r.ok());
-      if (c.reason != nullptr) {
-        EXPECT_NE(r.error().find(c.reason), std::string::npos) << r.error();
-      }
-      continue;
-    }
-    ASSERT_TRUE(r.ok()) << r.error();
-    std::string out = condition_text(*r);
-    EXPECT_EQ(out, c.written);
-    auto again = condition_from(out);
-    ASSERT_TRUE(again.ok()) << again.error();
-    EXPECT_EQ(*again, *r);
-    EXPECT_EQ(condition_text(*again), out);
-  }
+  testing::check_json_cases(cases, condition_from, condition_text);
 }
 
 TEST(ConditionJson, ReadsTheFieldsIntoTheRecord) {
@@ -281,7 +262,7 @@ std::string written_rule(const std::string& enabled, const std::string& tail) {
 TEST(RuleJson, ReadsDefaultsAndWritesAllNineKeys) {
   const std::string defaults = R"("mode":"alert_only","sound":"chime","cooldown_ms":3000,"debounce_ticks":2)";
   const std::string cond = kLifeCondition;
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {rule_text(""), written_rule("true", defaults)},
       {R"({"key":49,"condition":)" + cond + R"(,"name":"A","id":"a"})", written_rule("true", defaults)},
       {rule_text(R"(,"note":{"x":[1]},"Mode":"both")"), written_rule("true", defaults)},
@@ -331,23 +312,7 @@ TEST(RuleJson, ReadsDefaultsAndWritesAllNineKeys) {
       {"49", ""},
       {R"("a")", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    auto r = rule_from(c.input);
-    if (c.written.empty()) {
-      ASSERT_FALSE(r.ok());
-      if (c.reason != nullptr) {
-        EXPECT_NE(r.error().find(c.reason), std::string::npos) << r.error();
-      }
-      continue;
-    }
-    ASSERT_TRUE(r.ok()) << r.error();
-    std::string out = to_json_text(*r);
-    EXPECT_EQ(out, c.written);
-    auto again = rule_from(out);
-    ASSERT_TRUE(again.ok()) << again.error();
-    EXPECT_EQ(*again, *r);
-  }
+  testing::check_json_cases(cases, rule_from, [](const RuleConfig& rule) { return to_json_text(rule); });
 }
 
 TEST(RuleJson, EveryModeAndSoundReadsAndWritesByName) {

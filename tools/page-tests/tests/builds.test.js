@@ -673,12 +673,19 @@ test('the tab rests: the same view draws nothing, a hidden tab draws nothing, an
         const late = n === 1;
         const answer = structuredClone(fakeBridge.answers.builds_view.ok);
         answer.build.name = late ? 'Old' : 'New';
-        return new Promise((ok) => setTimeout(() => ok(answer), late ? 300 : 10));
+        return new Promise((ok) =>
+          setTimeout(() => {
+            ok(answer);
+            // Marked once the page has taken the late answer in.
+            if (late) setTimeout(() => (window.lateAnswered = true));
+          }, late ? 300 : 10),
+        );
       };
     });
     await fire(page, 'builds', null);
     await fire(page, 'builds', null);
-    await page.waitForTimeout(500);
+    await page.waitForFunction(() => window.lateAnswered === true);
+    await settled(page);
     assert.equal(await page.textContent('#builds .picker .name'), 'New');
     assert.deepEqual(page.problems, []);
   }),

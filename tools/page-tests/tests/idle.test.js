@@ -156,12 +156,26 @@ test('the lost-globes notice opens two seconds after the first status without gl
   withContext(run.browser, async (context) => {
     const page = await openMain(context);
     const lostOpen = () => page.evaluate(() => document.getElementById('lost').classList.contains('open'));
-    await page.evaluate((s) => fakeBridge.fire('status', s), status({ hud_detected: false }));
-    const start = Date.now();
-    await page.waitForTimeout(1500);
-    assert.equal(await lostOpen(), false);
-    await page.waitForFunction(() => document.getElementById('lost').classList.contains('open'), null, { timeout: 5000 });
-    assert.ok(Date.now() - start >= 1900, 'not before two seconds');
+    // The time from the status to the notice, taken in the page, so that a
+    // slow test machine cannot make it look early or late.
+    const openedAfter = await page.evaluate(
+      (s) =>
+        new Promise((ok) => {
+          const lost = document.getElementById('lost');
+          const watch = new MutationObserver(() => {
+            if (!lost.classList.contains('open')) return;
+            watch.disconnect();
+            ok(performance.now() - start);
+          });
+          watch.observe(lost, { attributes: true, attributeFilter: ['class'] });
+          const start = performance.now();
+          fakeBridge.fire('status', s);
+          if (lost.classList.contains('open')) ok(0);
+        }),
+      status({ hud_detected: false }),
+    );
+    assert.ok(openedAfter >= 1900, 'not before two seconds: ' + openedAfter);
+    assert.equal(await lostOpen(), true);
     // Equal statuses keep it open; found globes close it.
     await sendStatuses(page, [status({ hud_detected: false }), status({ hud_detected: false })]);
     assert.equal(await lostOpen(), true);

@@ -23,6 +23,12 @@ async function openMain(context, options = {}) {
 }
 
 const calls = (page, name) => page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
+// The settings saves once the edits made so far are saved: a save waits for
+// the edits close together, so its time is not fixed.
+async function savesSettled(page) {
+  await page.waitForFunction(() => !savePending() && fakeBridge.calls.some((c) => c.name === 'save_config'));
+  return calls(page, 'save_config');
+}
 
 // Waits until the key-pressing question in `selector` is open, done growing
 // and wholly in view. The page scrolls the question into view a moment after
@@ -35,6 +41,15 @@ async function questionShown(page, selector) {
     // Layout leaves fractions of a pixel that scrolling cannot take away.
     const box = slot.getBoundingClientRect();
     return box.height > 0 && box.top > -1 && box.bottom < innerHeight + 1;
+  }, selector);
+}
+
+// The question put away and done folding up. A closed slot has no size, so
+// waiting for it to be visible would only catch it while it folds.
+async function questionGone(page, selector) {
+  await page.waitForFunction((s) => {
+    const slot = document.querySelector(s);
+    return Boolean(slot) && !slot.classList.contains('open') && slot.inert && slot.getAnimations().length === 0;
   }, selector);
 }
 
@@ -168,7 +183,7 @@ test('the trigger editor: the mode choice with its warning, the key button and t
     await life.getByRole('radio', { name: 'Press 1' }).click();
     await questionShown(page, '#live-ban');
     await page.click('#live-ban >> text="Don\'t press keys"');
-    await page.waitForSelector('#live-ban:not(.open)');
+    await questionGone(page, '#live-ban');
     assert.equal(await page.evaluate(() => App.cfg.rules[0].mode), 'alert_only');
 
     await life.getByRole('radio', { name: 'Press 1' }).click();
@@ -206,8 +221,7 @@ test('the trigger editor: the mode choice with its warning, the key button and t
     assert.equal(await page.evaluate(() => App.cfg.rules[0].condition.below), 0.95);
     assert.equal(await life.locator('.muted').first().textContent(), 'Triggers at 95%');
 
-    await page.waitForTimeout(500);
-    const saves = await calls(page, 'save_config');
+    const saves = await savesSettled(page);
     const last = saves[saves.length - 1].config.rules[0];
     assert.deepEqual([last.mode, last.key, last.condition.below], ['both', 0x51, 0.95]);
     assert.ok(saves.length <= 2, 'edits close together share a save: ' + saves.length);
@@ -222,8 +236,7 @@ test('a mana rule saved first from its spare gets its own id', () =>
     assert.equal(await mana.locator('.muted').first().textContent(), 'Triggers at 30%');
     assert.equal(await mana.getByRole('radio', { name: 'Just show' }).getAttribute('aria-checked'), 'true');
     await mana.getByRole('radio', { name: 'Sound' }).click();
-    await page.waitForTimeout(500);
-    const saves = await calls(page, 'save_config');
+    const saves = await savesSettled(page);
     assert.equal(saves.length, 1);
     assert.deepEqual(
       saves[0].config.rules.map((r) => [r.id, r.mode, r.key, r.condition.globe, r.condition.below]),
@@ -354,8 +367,7 @@ test('league selectors offer Standard until the league list comes, then keep the
     await page.selectOption('#live select.league', 'Hardcore Dawn');
     assert.equal(await page.evaluate(() => App.cfg.price.league), 'Hardcore Dawn');
     assert.deepEqual((await shown())[1][1], 'Hardcore Dawn', 'every selector follows');
-    await page.waitForTimeout(500);
-    const saves = await calls(page, 'save_config');
+    const saves = await savesSettled(page);
     assert.equal(saves.length, 1);
     assert.equal(saves[0].config.price.league, 'Hardcore Dawn');
   }),
@@ -379,7 +391,7 @@ test('the key-pressing switch asks first; off turns pressing triggers into sound
     assert.equal(await pressSwitch.getAttribute('aria-checked'), 'false');
     assert.equal(await page.evaluate(() => App.cfg.autopress_acknowledged), false);
 
-    await page.waitForSelector('#settings-pane-2 .slot:not(.open)');
+    await questionGone(page, '#settings-pane-2 .slot');
     await pressSwitch.click();
     await questionShown(page, '#settings-pane-2 .slot');
     await page.click('#settings-pane-2 >> text="Let the app press keys"');

@@ -537,7 +537,11 @@ test('folding to the rail, hiding, and the card back from the left side', () =>
     // A short window caps the card.
     await fire(page, viewWith(FOUND, { from_left: true, max_height: 300 }));
     await page.waitForFunction(() => document.getElementById('card').offsetHeight === 300);
-    await page.waitForTimeout(250);
+    // The page reports the new area once the card has settled at its height.
+    await page.waitForFunction(() => {
+      const fits = fakeBridge.calls.filter((c) => c.name === 'price_fit');
+      return JSON.stringify(fits.at(-1).args[0].areas) === '[[0,0,474,300]]';
+    });
     assert.deepEqual(await lastFit(page), [[0, 0, 474, 300]]);
     assert.deepEqual(page.problems, []);
   }),

@@ -1,0 +1,50 @@
+// The stand-in game in front of a test's program, and the player's hand on
+// the program's pages: what the desktop tests that press the program's keys
+// over the game and click its windows share.
+#pragma once
+
+#include <X11/X.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/linux/x11_platform.h"
+#include "shell/shared.h"
+#include "support/x_observer.h"
+
+namespace brindlet::testing {
+
+// Brings `game` to the front and waits until the X server has it there,
+// the program sees it focused and has taken `key` with `modifiers`. The
+// top left corner of the game's client area then; none when any of that
+// did not happen within about `ms`.
+std::optional<ScreenPoint> game_in_front(X11Platform& platform, Shared& state, const XObserver& x, Window game,
+                                         KeySym key, unsigned modifiers, int ms);
+
+// A press of the first button at (left, top) that stays down until `seen`
+// holds or `ms` pass: the program looks at the buttons now and then, and a
+// press and release between two looks would pass it by on a busy machine.
+// Answers `seen()` at the release.
+bool click_until(const XObserver& x, int left, int top, const std::function<bool()>& seen, int ms);
+
+// Runs a script in a page and answers what it returned, parsed.
+using PageScript = std::function<nlohmann::json(const std::string& body)>;
+
+// The centre on the screen of the page element `node` (a script
+// expression) of `window`, once it stands still in view: scrolled into
+// view, and two looks in a row alike. Page pixels are `scale` screen
+// pixels. None when the page has no such element (or, with `shown_only`,
+// shows none) within `ms`; `run` must know `shown` for `shown_only`.
+std::optional<std::pair<int, int>> element_centre(const PageScript& run, const std::string& node, bool shown_only,
+                                                  const XObserver& x, Window window, double scale, int ms);
+
+// Waits until the main page is ready, opens the tab of `name` and waits
+// until it shows.
+bool open_main_tab(const PageScript& run, const std::string& name, int ms);
+
+}  // namespace brindlet::testing
