@@ -16,7 +16,7 @@
 #include "shell/events.h"
 #include "shell/version.h"
 #include "support/compositor.h"
-#include "support/game_in_front.h"
+#include "support/game_front.h"
 #include "support/program_home.h"
 #include "support/standin_game.h"
 #include "support/stub_opener.h"

@@ -8,7 +8,7 @@
 #include "platform/linux/desktop_parts.h"
 #include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
-#include "support/game_in_front.h"
+#include "support/game_front.h"
 #include "support/program_home.h"
 #include "support/standin_game.h"
 #include "support/web_test.h"

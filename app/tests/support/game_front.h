@@ -1,6 +1,6 @@
-// The stand-in game in front of a test's program, and the player's hand on
-// the program's pages: what the desktop tests that press the program's keys
-// over the game and click its windows share.
+// The stand-in game in front, alone or before a test's program, and the
+// player's hand on the program's pages: what the desktop tests that press
+// the program's keys over the game and click its windows share.
 #pragma once
 
 #include <X11/X.h>
@@ -8,16 +8,45 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/linux/x11_platform.h"
 #include "shell/shared.h"
+#include "support/standin_game.h"
+#include "support/web_test.h"
 #include "support/x_observer.h"
 
 namespace brindlet::testing {
+
+// The stand-in game, 800 x 600, brought to the front of the private X
+// session without a program, and what it reports of the clicks it gets.
+struct GameInFront {
+  StandinGame game{StandinGame::Options{"PathOfExile.exe", {"--size", "800x600"}}};
+  std::unique_ptr<X11Platform> platform = X11Platform::open();
+  std::optional<ScreenPoint> origin;  // of its client area
+
+  bool ready() {
+    if (game.window() == 0 || !platform) return false;
+    platform->bring_to_front(game.window());
+    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, 5000)) return false;
+    origin = platform->client_origin(game.window());
+    return origin.has_value();
+  }
+
+  // Whether the game reported a press of the left button after line `from`.
+  bool saw_click(std::size_t from) const {
+    auto lines = game.lines();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      if (lines[i].starts_with("button down 1")) return true;
+    }
+    return false;
+  }
+};
 
 // Brings `game` to the front and waits until the X server has it there,
 // the program sees it focused and has taken `key` with `modifiers`. The
