@@ -87,12 +87,57 @@ class EngineLoop {
   }
 
   void run() {
-    while (!shared_.quitting.load()) tick();
+    // Set before the first look at the flag: a quit raised after that look
+    // ends the wait.
+    BellWaker waker(shared_.helper.engine_bell, deps_.platform);
+    while (!shared_.quitting.load()) {
+      const Instant tick_start = clock_.now();
+      const std::chrono::nanoseconds period = tick(tick_start);
+      rest(tick_start, period);
+    }
   }
 
  private:
-  void tick() {
-    const Instant tick_start = clock_.now();
+  // The bell's ring wakes the platform's wait while the loop runs.
+  struct BellWaker {
+    BellWaker(EngineBell& bell, Platform& platform) : bell(bell) {
+      bell.set_waker([&platform] { platform.wake_window_wait(); });
+    }
+    ~BellWaker() { bell.set_waker({}); }
+    EngineBell& bell;
+  };
+
+  // The rest of the period; or, while nothing is followed or falls due, the
+  // wait for news.
+  void rest(Instant tick_start, std::chrono::nanoseconds period) {
+    if (!at_rest()) {
+      news_owed_ = false;
+      const auto spent = elapsed_since(clock_.now(), tick_start);
+      if (period > spent) clock_.sleep_for(period - spent);
+      return;
+    }
+    // News the tick could not search for yet (it came within a second of
+    // the last search) is searched for once that second has passed.
+    if (!tracker_.search_owed()) news_owed_ = false;
+    std::optional<Instant> due;
+    auto keep = [&due](Instant at) {
+      if (!due || at < *due) due = at;
+    };
+    if (shared_.helper.shortcut_is_busy(ShortcutSlot::toggle)) keep(toggle_retry_at_);
+    if (status_owed_) keep(last_status_ + kStatusEvery);
+    if (news_owed_) keep(*tracker_.search_owed());
+    if (clock_.wait_for_news(deps_.platform, due)) news_owed_ = true;
+  }
+
+  // No game window followed, no move of the main window waiting to be
+  // saved, and the overlay side at rest.
+  bool at_rest() {
+    if (tracker_.following() || shared_.placement_dirty.load()) return false;
+    return !deps_.overlay || deps_.overlay->at_rest();
+  }
+
+  // One tick at `tick_start`; answers the capture period.
+  std::chrono::nanoseconds tick(Instant tick_start) {
     TickSettings settings = shared_.settings.app_settings.with([](const AppConfig& c) {
       return TickSettings{c.captures_per_second, c.target_processes};
     });
@@ -130,12 +175,9 @@ class EngineLoop {
     close_stash_on_escape(in_front);
     retry_toggle_key(tick_start);
 
-    if (tick_start >= last_status_ && elapsed_since(tick_start, last_status_) >= kStatusEvery) {
-      status_pass(tick_start, game, in_front);
-    }
-
-    const auto spent = elapsed_since(clock_.now(), tick_start);
-    if (period > spent) clock_.sleep_for(period - spent);
+    status_owed_ = !(tick_start >= last_status_ && elapsed_since(tick_start, last_status_) >= kStatusEvery);
+    if (!status_owed_) status_pass(tick_start, game, in_front);
+    return period;
   }
 
   // The program's own typing into the game, or one of its windows in front.
@@ -241,6 +283,8 @@ class EngineLoop {
   HudUpkeep upkeep_;
   Instant last_status_;
   Instant toggle_retry_at_;
+  bool status_owed_ = false;  // the latest tick came too soon after a status
+  bool news_owed_ = false;    // news came that no search has looked at yet
   WindowHandle price_window_;
   GameShortcutSlot price_slot_, overlay_slot_, notes_slot_, stash_slot_;
 

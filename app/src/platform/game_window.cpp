@@ -65,6 +65,7 @@ void GameWindowTracker::set_target_names(std::vector<std::string> names) {
 }
 
 std::optional<GameWindow> GameWindowTracker::find_game_window() {
+  search_owed_.reset();
   if (followed_) {
     const WindowHandle window = followed_->window;
     if (std::optional<GameWindow> state =
@@ -85,6 +86,7 @@ std::optional<GameWindow> GameWindowTracker::find_game_window() {
   Clock::time_point now = Clock::now();
   if (now < next_scan_) {
     last_found_.reset();
+    search_owed_ = next_scan_;
     return std::nullopt;
   }
   next_scan_ = now + std::chrono::seconds(1);

@@ -57,6 +57,10 @@ class GameWindowTracker : public GameWindowSource {
   // The followed window was minimised at the latest call.
   bool minimised() const { return minimised_; }
   bool following() const { return followed_.has_value(); }
+  // When the search that the latest call left out, for it came within a
+  // second of the last one, may run; none when that call searched or
+  // followed a window.
+  std::optional<Clock::time_point> search_owed() const { return search_owed_; }
 
  private:
   // The window followed between searches, with what the search learnt of its owner.
@@ -74,6 +78,7 @@ class GameWindowTracker : public GameWindowSource {
   std::optional<GameWindow> last_found_;
   std::optional<Followed> followed_;
   Clock::time_point next_scan_;
+  std::optional<Clock::time_point> search_owed_;
   bool minimised_ = false;
 };
 

@@ -23,7 +23,9 @@
 //
 // The flags are atomics read and written by any thread without a lock; a
 // reader may act on a flag one round late. "Take" a flag means exchange it
-// with false, so that a set flag is acted on once.
+// with false, so that a set flag is acted on once. The flags the engine acts
+// on ring its bell when raised, so that an engine waiting for the desktop's
+// news acts at once.
 #pragma once
 
 #include <atomic>
@@ -46,6 +48,27 @@
 
 namespace brindlet {
 
+// A flag that rings the engine's bell whenever it is raised (assigned or
+// stored true); otherwise an atomic flag like the others.
+class EngineFlag : public std::atomic<bool> {
+ public:
+  explicit EngineFlag(EngineBell& bell) : std::atomic<bool>(false), bell_(bell) {}
+  EngineFlag(const EngineFlag&) = delete;
+  EngineFlag& operator=(const EngineFlag&) = delete;
+
+  bool operator=(bool value) {
+    store(value);
+    return value;
+  }
+  void store(bool value, std::memory_order order = std::memory_order_seq_cst) {
+    std::atomic<bool>::store(value, order);
+    if (value) bell_.ring();
+  }
+
+ private:
+  EngineBell& bell_;
+};
+
 struct Shared {
   explicit Shared(std::filesystem::path settings, AppConfig config = default_config(),
                   EngineStatus engine = {})
@@ -66,9 +89,9 @@ struct Shared {
   // English text -> the text shown to the player (tray items, sign-in pages).
   Guarded<std::map<std::string, std::string>> words{{}, LockRank::alone, "words"};
 
-  std::atomic<bool> placement_dirty{false};
+  EngineFlag placement_dirty{helper.engine_bell};
   std::atomic<bool> restore_maximized{false};
-  std::atomic<bool> quitting{false};
+  EngineFlag quitting{helper.engine_bell};
 };
 
 // The text shown for an English text: its translation, else the text itself.

@@ -23,6 +23,7 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -352,7 +353,8 @@ TEST_F(Engine, AClearClientAreaNeedsNoPointTests) {
   EXPECT_TRUE(wait_until([&] { return covered_clear(*platform_, game.window(), 0); }));
 }
 
-// A clock that only moves when the engine sleeps.
+// A clock that only moves when the engine sleeps, or waits for news that
+// never comes: to the wait's end, or to the end of the run.
 class FakeClock : public EngineClock {
  public:
   FakeClock(Shared& shared, std::chrono::nanoseconds run_for) : shared_(shared), end_(now_ + run_for) {}
@@ -362,7 +364,14 @@ class FakeClock : public EngineClock {
     now_ += span;
     if (now_ >= end_) shared_.quitting = true;
   }
+  bool wait_for_news(Platform&, std::optional<Instant> deadline) override {
+    ++waits;
+    now_ = deadline && *deadline < end_ ? std::max(now_, *deadline) : end_;
+    if (now_ >= end_) shared_.quitting = true;
+    return false;
+  }
   int sleeps = 0;
+  int waits = 0;
 
  private:
   Shared& shared_;
@@ -385,11 +394,15 @@ TEST(EnginePeriod, CapturesPerSecondSetTheTicks) {
     config.captures_per_second = c.per_second;
     auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
     testing::FakePlatform platform;
+    platform.processes = {{4321, "PathOfExile_x64.exe"}};
+    platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
+    platform.foreground = 500;
     FakeShell shell;
     RecordingEventSender events;
     FakeClock clock(*shared, 3s);
     engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
     EXPECT_NEAR(clock.sleeps, c.ticks, 1);
+    EXPECT_EQ(clock.waits, 0);
     // The status goes out at the first tick and then every 200 ms at most.
     int statuses = 0;
     for (auto& e : events.events()) statuses += e.name == "status";
@@ -397,7 +410,104 @@ TEST(EnginePeriod, CapturesPerSecondSetTheTicks) {
   }
 }
 
+// Without a game window the loop waits: no tick while nothing happens, one
+// for each piece of news, each ring of its bell, the start/stop key's retry
+// every 3 s and a status held back by the 200 ms between two.
+TEST(EngineWithoutGame, WaitsForNewsTheBellOrWhatFallsDue) {
+  testing::TempFolder folder;
+  AppConfig config = default_config();
+  config.captures_per_second = 30;
+  auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
+  testing::FakePlatform platform;
+  FakeShell shell;
+  shell.refused = {"Ctrl+9"};
+  shared->helper.set_shortcut_busy(ShortcutSlot::toggle, true);
+  RecordingEventSender events;
+  FakeClock clock(*shared, 6500ms);
+  engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+  EXPECT_EQ(clock.sleeps, 0);
+  // At the start, 3 s and 6 s: three tries of the key, each a tick that
+  // waits again after it.
+  EXPECT_EQ(std::count(shell.registered.begin(), shell.registered.end(), "Ctrl+9"), 3);
+  EXPECT_EQ(clock.waits, 3);
+  // One search, at the start: none without news.
+  EXPECT_EQ(platform.list_processes_calls, 1);
+}
+
+TEST(EngineWithoutGame, ANewGameWindowOrTheBellWakesIt) {
+  testing::TempFolder folder;
+  AppConfig config = default_config();
+  config.target_processes = {"PathOfExile_x64"};
+  auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
+  testing::FakePlatform platform;
+  FakeShell shell;
+  RecordingEventSender events;
+  struct Counting : EngineClock {
+    std::atomic<int> sleeps{0};
+    void sleep_for(std::chrono::nanoseconds span) override {
+      ++sleeps;
+      EngineClock::sleep_for(span);
+    }
+  } clock;
+  auto statuses = [&] {
+    std::vector<std::string> out;
+    for (auto& e : events.events())
+      if (e.name == "status") out.push_back(e.payload);
+    return out;
+  };
+  std::thread loop([&] { engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock}); });
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(clock.sleeps.load(), 0);
+  {
+    std::lock_guard guard(platform.lock);
+    EXPECT_EQ(platform.list_processes_calls, 1);
+  }
+  EXPECT_EQ(statuses().size(), 1u);
+
+  // Armed: the watch state the next tick gives goes out at once.
+  arm_watcher(AutoHelper{*shared, events, &platform}, true);
+  EXPECT_TRUE(wait_until([&] { return statuses().back().find(R"("status":"no_game")") != std::string::npos; }, 1s));
+
+  // A start/stop key found busy is tried again at once.
+  shared->helper.set_shortcut_busy(ShortcutSlot::toggle, true);
+  EXPECT_TRUE(wait_until([&] { return !shared->helper.shortcut_is_busy(ShortcutSlot::toggle); }, 1s));
+
+  // The game's window comes: found without a second's wait, then followed
+  // at the capture rate.
+  const auto came = std::chrono::steady_clock::now();
+  {
+    std::lock_guard guard(platform.lock);
+    platform.processes = {{4321, "PathOfExile_x64.exe"}};
+    platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
+    platform.foreground = 500;
+  }
+  platform.announce_news();
+  ASSERT_TRUE(wait_until([&] { return shared->helper.game_found.load(); }, 2s));
+  EXPECT_LT(std::chrono::steady_clock::now() - came, 1200ms);
+  EXPECT_TRUE(wait_until([&] { return clock.sleeps.load() > 10; }, 2s));
+
+  // Gone again: back to waiting, which the quit ends at once.
+  {
+    std::lock_guard guard(platform.lock);
+    platform.states[500].exists = false;
+  }
+  EXPECT_TRUE(wait_until([&] { return !shared->helper.game_found.load(); }, 1s));
+  std::this_thread::sleep_for(300ms);
+  const int sleeps = clock.sleeps.load();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(clock.sleeps.load(), sleeps);
+  const auto quit = std::chrono::steady_clock::now();
+  shared->quitting = true;
+  loop.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - quit, 500ms);
+}
+
 TEST_F(Engine, ThirtyASecondOnTheRealClock) {
+  // A game window to follow, whose pictures cost nothing.
+  testing::FakePlatform platform;
+  platform.processes = {{4321, "PathOfExile_x64.exe"}};
+  platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
+  platform.foreground = 500;
   struct Counting : EngineClock {
     std::atomic<int> ticks{0};
     void sleep_for(std::chrono::nanoseconds span) override {
@@ -409,7 +519,7 @@ TEST_F(Engine, ThirtyASecondOnTheRealClock) {
   auto shared = std::make_shared<Shared>(folder_.path() / "config.json", config);
   FakeShell shell;
   RecordingEventSender events;
-  std::thread loop([&] { engine_loop(EngineDeps{shared, events, shell, *platform_, nullptr, nullptr, nullptr, &clock}); });
+  std::thread loop([&] { engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock}); });
   std::this_thread::sleep_for(3s);
   shared->quitting = true;
   loop.join();

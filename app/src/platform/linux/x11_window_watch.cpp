@@ -55,6 +55,7 @@ void WindowWatch::take(void* raw) {
       if (window == root_) {
         if (atom == atoms_.active) active.reset();
         if (atom == atoms_.client_list || atom == atoms_.client_list_stacking) windows.reset();
+        if (atom == atoms_.active || atom == atoms_.client_list) ++news_;
         return;
       }
       if (atom == atoms_.wm_state || atom == atoms_.net_wm_state) {

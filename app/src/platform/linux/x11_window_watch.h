@@ -84,6 +84,9 @@ class WindowWatch {
 
   // Counts the notices that can move, resize, restack, show or hide a window.
   std::uint64_t moves() const { return moves_; }
+  // Counts the changes of the window manager's client list and of the
+  // active window: the news a wait for the game's window ends on.
+  std::uint64_t news() const { return news_; }
 
   // The active window, once read; dropped when it changes.
   std::optional<XWindow> active;
@@ -100,6 +103,7 @@ class WindowWatch {
   Atoms atoms_;
   int shape_notice_ = -1;
   std::uint64_t moves_ = 1;
+  std::uint64_t news_ = 0;
   std::unordered_map<XWindow, Kept> kept_;
 };
 
