@@ -25,6 +25,11 @@ constexpr std::uint8_t kLeftButton = 1;
 constexpr std::uint8_t kRightButton = 2;
 constexpr auto kStatusEvery = 200ms;
 constexpr auto kToggleRetryEvery = 3s;
+// How long the search for the game goes on once a second, without news,
+// after the start and after each piece of news: a game's process and window
+// are often made ready bit by bit, not all of it with a notice (the
+// process's name, say).
+constexpr auto kLookAgainFor = 3s;
 
 // The "fired" payload, keys in this order.
 struct FiredEvent {
@@ -71,13 +76,14 @@ class EngineLoop {
         helper_{shared_, deps.events, &deps.platform},
         tracker_(deps.platform,
                  shared_.settings.app_settings.with([](const AppConfig& c) { return c.target_processes; }),
-                 &shared_.overlay.overlay_window),
+                 &shared_.overlay.overlay_window, [this] { return clock_.now(); }),
         tick_(deps.platform, tracker_, shared_.overlay.overlay_window),
         meter_(tick_),
         start_(clock_.now()),
         upkeep_(start_),
         last_status_(start_ - 1s),
         toggle_retry_at_(start_),
+        look_until_(start_ + kLookAgainFor),
         price_window_(deps.shell.window_handle(kPriceWindow)) {}
 
   // The stash closers use the engine's connection and the overlay side,
@@ -126,7 +132,11 @@ class EngineLoop {
     if (shared_.helper.shortcut_is_busy(ShortcutSlot::toggle)) keep(toggle_retry_at_);
     if (status_owed_) keep(last_status_ + kStatusEvery);
     if (news_owed_) keep(*tracker_.search_owed());
-    if (clock_.wait_for_news(deps_.platform, due)) news_owed_ = true;
+    if (tracker_.next_search() <= look_until_) keep(tracker_.next_search());
+    if (clock_.wait_for_news(deps_.platform, due)) {
+      news_owed_ = true;
+      look_until_ = clock_.now() + kLookAgainFor;
+    }
   }
 
   // No game window followed, no move of the main window waiting to be
@@ -283,6 +293,7 @@ class EngineLoop {
   HudUpkeep upkeep_;
   Instant last_status_;
   Instant toggle_retry_at_;
+  Instant look_until_;  // searches go on once a second until then
   bool status_owed_ = false;  // the latest tick came too soon after a status
   bool news_owed_ = false;    // news came that no search has looked at yet
   WindowHandle price_window_;

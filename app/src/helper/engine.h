@@ -3,10 +3,12 @@
 // rules that fired, keeps the HUD layout, publishes the game window, holds
 // the game-time shortcuts while the game is in front, and at most every
 // 200 ms sends the status and hands over to the overlay side. While no game
-// window is followed and nothing else falls due, it runs a tick only when
-// the desktop tells of a window coming, going or taking the focus, when its
-// bell rings (HelperPart::engine_bell), or when the start/stop key's retry
-// or a held-back status falls due.
+// window is followed and nothing else falls due, it searches once a second
+// for the first seconds after the start and after each piece of news, and
+// otherwise runs a tick only when the desktop tells of a window coming,
+// going, taking the focus or being named, when its bell rings
+// (HelperPart::engine_bell), or when the start/stop key's retry or a
+// held-back status falls due.
 #pragma once
 
 #include <atomic>

@@ -168,7 +168,8 @@ class Platform {
   virtual WindowHandle window_at(ScreenPoint point) = 0;
   virtual std::optional<ScreenPoint> cursor_position() = 0;
   // Waits until the window system tells of a change of its list of
-  // top-level windows or of the active window, until wake_window_wait() is
+  // top-level windows, of the active window, or of what top_level_windows()
+  // last said of a listed window (title, process, shown), until wake_window_wait() is
   // called, or until `deadline` (none: no end). A wake that comes while no
   // wait runs ends the next one at once. Answers whether news came.
   virtual bool wait_for_window_news(std::optional<std::chrono::steady_clock::time_point> deadline) = 0;

@@ -654,6 +654,35 @@ TEST_F(X11PlatformTest, TheWaitForNewsEndsOnANewWindowTheFocusAWakeOrItsDeadline
   focusing.join();
 }
 
+// A listed window named, or given its process, after it was listed is news
+// too: programs often name their window once it is shown. A window moving
+// or drawing is not.
+TEST_F(X11PlatformTest, TheWaitForNewsEndsWhenAListedWindowIsNamed) {
+  using Clock = std::chrono::steady_clock;
+  std::unique_ptr<X11Platform> own = X11Platform::open();
+  ASSERT_TRUE(own);
+  auto drain = [&] {
+    while (own->wait_for_window_news(Clock::now())) {
+    }
+  };
+  StandinGame game({"loader", {"--title", "Loading", "--size", "300x200"}});
+  ASSERT_NE(game.window(), 0u);
+  ASSERT_TRUE(wait_foreground(game.window()));
+  (void)own->top_level_windows();
+  drain();
+  ASSERT_TRUE(game.command("hud 0.5 0.5"));
+  EXPECT_FALSE(own->wait_for_window_news(Clock::now() + 300ms));
+
+  std::optional<bool> news;
+  std::thread waiting([&] { news = own->wait_for_window_news(Clock::now() + 5s); });
+  ASSERT_TRUE(game.command("title Path of Exile 2"));
+  waiting.join();
+  EXPECT_EQ(news, true);
+  bool named = false;
+  for (const TopWindow& w : own->top_level_windows()) named |= w.window == game.window() && w.title == "Path of Exile 2";
+  EXPECT_TRUE(named);
+}
+
 TEST_F(X11PlatformTest, WindowListNamesTheProcessAndTitle) {
   StandinGame game({"PathOfExile.exe", {"--title", "Path of Exile 2 ✓"}});
   bool seen = false;

@@ -5,7 +5,9 @@
 // WM_STATE and _NET_WM_STATE_HIDDEN, the foreground through
 // _NET_ACTIVE_WINDOW. The news a wait ends on is a change of the root's
 // _NET_CLIENT_LIST or _NET_ACTIVE_WINDOW, which the window manager makes
-// as windows come, go and take the focus. The window at a point follows the stacking order of the
+// as windows come, go and take the focus, or a change of a listed window's
+// names, _NET_WM_PID, WM_STATE or mapping (a window is often listed before
+// it is shown and named after). The window at a point follows the stacking order of the
 // root's children and each window's input shape, so a click-through window
 // (empty input shape) counts as not there. Window handles are the X window
 // ids of the client windows.
