@@ -29,6 +29,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -37,6 +39,7 @@
 #include "account/account_part.h"
 #include "base/guarded.h"
 #include "base/lock_rank.h"
+#include "base/mutex.h"
 #include "builds/builds_part.h"
 #include "helper/helper_part.h"
 #include "market/market_part.h"
@@ -69,6 +72,40 @@ class EngineFlag : public std::atomic<bool> {
   EngineBell& bell_;
 };
 
+// The quit: an engine flag that also ends the threads sleeping between
+// rounds in wait_for, at once when it is raised.
+class QuitFlag : public EngineFlag {
+ public:
+  using EngineFlag::EngineFlag;
+
+  bool operator=(bool value) {
+    store(value);
+    return value;
+  }
+  void store(bool value, std::memory_order order = std::memory_order_seq_cst) {
+    EngineFlag::store(value, order);
+    if (!value) return;
+    // Taken once between the store and the notice, so that a waiter between
+    // its look at the flag and its sleep cannot miss the notice (the bell's
+    // lock is not taken inside this one).
+    { LockGuard guard(lock_); }
+    raised_.notify_all();
+  }
+  // Sleeps for `span` or until the flag is raised; answers whether it is.
+  bool wait_for(std::chrono::nanoseconds span) const {
+    const auto deadline = std::chrono::steady_clock::now() + span;
+    UniqueLock guard(lock_);
+    while (!load()) {
+      if (guard.wait_until(raised_, deadline) == std::cv_status::timeout) break;
+    }
+    return load();
+  }
+
+ private:
+  mutable Mutex lock_;
+  mutable std::condition_variable raised_;
+};
+
 struct Shared {
   explicit Shared(std::filesystem::path settings, AppConfig config = default_config(),
                   EngineStatus engine = {})
@@ -91,7 +128,7 @@ struct Shared {
 
   EngineFlag placement_dirty{helper.engine_bell};
   std::atomic<bool> restore_maximized{false};
-  EngineFlag quitting{helper.engine_bell};
+  QuitFlag quitting{helper.engine_bell};
 };
 
 // The text shown for an English text: its translation, else the text itself.
