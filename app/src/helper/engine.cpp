@@ -133,9 +133,14 @@ class EngineLoop {
     if (status_owed_) keep(last_status_ + kStatusEvery);
     if (news_owed_) keep(*tracker_.search_owed());
     if (tracker_.next_search() <= look_until_) keep(tracker_.next_search());
-    if (clock_.wait_for_news(deps_.platform, due)) {
+    const bool news = clock_.wait_for_news(deps_.platform, due);
+    // A ring of the bell counts as news here: a change of the settings may
+    // name other game processes, which the tick that follows may not yet
+    // search for.
+    const Instant now = clock_.now();
+    if (news || !due || now < *due) {
       news_owed_ = true;
-      look_until_ = clock_.now() + kLookAgainFor;
+      look_until_ = now + kLookAgainFor;
     }
   }
 

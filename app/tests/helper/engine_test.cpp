@@ -541,6 +541,43 @@ TEST(EngineWithoutGame, AGameReadyInTheFirstSecondsIsFoundWithoutNews) {
   }
 }
 
+// The bell rung for a change of the settings that names the game's process,
+// a moment after a search: the game is found by a search soon after, with
+// no news from the desktop.
+TEST(EngineWithoutGame, SettingsNamingTheGameFindItWithoutNews) {
+  testing::TempFolder folder;
+  AppConfig config = default_config();
+  config.target_processes = {"Other.exe"};
+  auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
+  testing::FakePlatform platform;
+  platform.processes = {{4321, "Launcher.exe"}};
+  platform.add_window(500, 4321, "Launcher", 1280, 720);
+  platform.foreground = 500;
+  FakeShell shell;
+  RecordingEventSender events;
+  // At its first wait without end, the settings change and the bell rings,
+  // 100 ms on; then the clock runs to the end as FakeClock does.
+  struct RingingClock : FakeClock {
+    using FakeClock::FakeClock;
+    std::function<void()> ring;
+    bool wait_for_news(Platform& platform, std::optional<Instant> deadline) override {
+      if (!deadline && ring) {
+        std::exchange(ring, {})();
+        sleep_for(100ms);
+        --sleeps;
+        return false;
+      }
+      return FakeClock::wait_for_news(platform, deadline);
+    }
+  } clock(*shared, 8s);
+  clock.ring = [&] {
+    shared->settings.app_settings.with([](AppConfig& c) { c.target_processes = {"Launcher.exe"}; });
+  };
+  engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+  EXPECT_FALSE(clock.ring);
+  EXPECT_TRUE(shared->helper.game_found.load());
+}
+
 TEST(EngineWithoutGame, ANewGameWindowOrTheBellWakesIt) {
   testing::TempFolder folder;
   AppConfig config = default_config();
