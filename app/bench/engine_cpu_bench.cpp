@@ -2,11 +2,15 @@
 // against the stand-in game at 2560x1440 on a 3840x2160 screen, and with no
 // game running, with the HUD layout found in town. Each run lasts
 // BRINDLET_ENGINE_SECONDS seconds (default 2); the counter cpu_share is the
-// process's processor time per wall second (1.0 is one core).
+// process's processor time per wall second (1.0 is one core), ticks_per_second
+// the ticks the loop ran on the real clock. Without a game the run is
+// measured once the searches of the first seconds are over, from the
+// engine's first wait without end: its cost at rest.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -47,6 +51,21 @@ std::string hud_picture(const std::filesystem::path& folder) {
     }
   return path.string();
 }
+
+// The real clock, counting the ticks (each ends in a sleep while a game is
+// followed) and telling when the engine first waits without end.
+struct CountingClock : EngineClock {
+  std::atomic<int> ticks{0};
+  std::atomic<bool> at_rest{false};
+  void sleep_for(std::chrono::nanoseconds span) override {
+    ++ticks;
+    EngineClock::sleep_for(span);
+  }
+  bool wait_for_news(Platform& platform, std::optional<Instant> deadline) override {
+    if (!deadline) at_rest = true;
+    return EngineClock::wait_for_news(platform, deadline);
+  }
+};
 
 double run_seconds() {
   const char* text = std::getenv("BRINDLET_ENGINE_SECONDS");
@@ -90,14 +109,28 @@ void engine_cpu(benchmark::State& state, bool with_game) {
     auto shared = std::make_shared<Shared>(folder.path() / "config.json", config, engine);
     FakeShell shell;
     RecordingEventSender events;
-    const double cpu_before = process_cpu_seconds();
-    const auto wall_before = std::chrono::steady_clock::now();
-    std::thread loop([&] { engine_loop(EngineDeps{shared, events, shell, *platform}); });
+    CountingClock clock;
+    double cpu_before = process_cpu_seconds();
+    auto wall_before = std::chrono::steady_clock::now();
+    std::thread loop([&] {
+      engine_loop(EngineDeps{shared, events, shell, *platform, nullptr, nullptr, nullptr, &clock});
+    });
+    if (!with_game) {
+      const auto limit = wall_before + std::chrono::seconds(10);
+      while (!clock.at_rest.load() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      cpu_before = process_cpu_seconds();
+      wall_before = std::chrono::steady_clock::now();
+    }
+    const int ticks_before = clock.ticks.load();
     std::this_thread::sleep_for(span);
+    const int ticks = clock.ticks.load() - ticks_before;
     shared->quitting = true;
     loop.join();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     state.counters["cpu_share"] = (process_cpu_seconds() - cpu_before) / wall;
+    state.counters["ticks_per_second"] = ticks / span.count();
     state.counters["game_found"] = shared->helper.game_found.load() ? 1 : 0;
     state.counters["hud_found"] = shared->helper.engine_status.copy().hud ? 1 : 0;
   }

@@ -86,6 +86,9 @@ bool arm_watcher(const AutoHelper& helper, bool armed) {
   const std::uint8_t volume = helper.shared.settings.app_settings.with([](const AppConfig& config) { return config.volume; });
   synth_sound(helper.shared.helper.sound_sender, armed ? Sound::start : Sound::stop, volume, true);
   (void)emit_status(helper.events, current_status(helper.shared, helper.platform));
+  // The watch state follows at the engine's next tick, which a waiting
+  // engine runs now.
+  helper.shared.helper.engine_bell.ring();
   return armed;
 }
 
@@ -107,6 +110,7 @@ Result<void> publish_hud(const AutoHelper& helper, std::optional<HudLayout> layo
     shared.helper.engine_status.with([&](EngineStatus& engine) { engine.hud = layout; });
   }
   (void)emit_text(helper.events, "hud", to_json_text(layout));
+  shared.helper.engine_bell.ring();
   if (failure) return fail(save_failure_text(*failure));
   return {};
 }
@@ -131,7 +135,10 @@ bool slot_looks_empty(const std::vector<std::uint8_t>& rgb) {
 std::array<SlotView, 8> skills_view(Shared& shared) {
   std::array<std::optional<std::vector<std::uint8_t>>, 8> pictures;
   std::array<bool, 8> empty{};
-  shared.helper.engine_status.with([&](const EngineStatus& engine) {
+  const Instant now = std::chrono::steady_clock::now();
+  shared.helper.engine_status.with([&](EngineStatus& engine) {
+    // Asked for, the bar is read from the next tick on.
+    engine.skills_asked_at = now;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       const SkillSlot& slot = engine.skill_slots[i];
       const std::optional<SlotPicture>& shown = slot.settled ? slot.settled : slot.reference;

@@ -119,6 +119,7 @@ struct JsonFields<SlotView> {
 bool slot_looks_empty(const std::vector<std::uint8_t>& rgb);
 
 // The eight slots' pictures: the settled one, else the ready look, else none.
+// Asking keeps the bar read for a while (kSkillsAskedFor).
 std::array<SlotView, 8> skills_view(Shared& shared);
 
 CommandAnswer get_status_command(CommandHost& host, const CommandCall& call);

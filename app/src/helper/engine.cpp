@@ -25,6 +25,11 @@ constexpr std::uint8_t kLeftButton = 1;
 constexpr std::uint8_t kRightButton = 2;
 constexpr auto kStatusEvery = 200ms;
 constexpr auto kToggleRetryEvery = 3s;
+// How long the search for the game goes on once a second, without news,
+// after the start and after each piece of news: a game's process and window
+// are often made ready bit by bit, not all of it with a notice (the
+// process's name, say).
+constexpr auto kLookAgainFor = 3s;
 
 // The "fired" payload, keys in this order.
 struct FiredEvent {
@@ -71,13 +76,14 @@ class EngineLoop {
         helper_{shared_, deps.events, &deps.platform},
         tracker_(deps.platform,
                  shared_.settings.app_settings.with([](const AppConfig& c) { return c.target_processes; }),
-                 &shared_.overlay.overlay_window),
+                 &shared_.overlay.overlay_window, [this] { return clock_.now(); }),
         tick_(deps.platform, tracker_, shared_.overlay.overlay_window),
         meter_(tick_),
         start_(clock_.now()),
         upkeep_(start_),
         last_status_(start_ - 1s),
         toggle_retry_at_(start_),
+        look_until_(start_ + kLookAgainFor),
         price_window_(deps.shell.window_handle(kPriceWindow)) {}
 
   // The stash closers use the engine's connection and the overlay side,
@@ -87,12 +93,66 @@ class EngineLoop {
   }
 
   void run() {
-    while (!shared_.quitting.load()) tick();
+    // Set before the first look at the flag: a quit raised after that look
+    // ends the wait.
+    BellWaker waker(shared_.helper.engine_bell, deps_.platform);
+    while (!shared_.quitting.load()) {
+      const Instant tick_start = clock_.now();
+      const std::chrono::nanoseconds period = tick(tick_start);
+      rest(tick_start, period);
+    }
   }
 
  private:
-  void tick() {
-    const Instant tick_start = clock_.now();
+  // The bell's ring wakes the platform's wait while the loop runs.
+  struct BellWaker {
+    BellWaker(EngineBell& bell, Platform& platform) : bell(bell) {
+      bell.set_waker([&platform] { platform.wake_window_wait(); });
+    }
+    ~BellWaker() { bell.set_waker({}); }
+    EngineBell& bell;
+  };
+
+  // The rest of the period; or, while nothing is followed or falls due, the
+  // wait for news.
+  void rest(Instant tick_start, std::chrono::nanoseconds period) {
+    if (!at_rest()) {
+      news_owed_ = false;
+      const auto spent = elapsed_since(clock_.now(), tick_start);
+      if (period > spent) clock_.sleep_for(period - spent);
+      return;
+    }
+    // News the tick could not search for yet (it came within a second of
+    // the last search) is searched for once that second has passed.
+    if (!tracker_.search_owed()) news_owed_ = false;
+    std::optional<Instant> due;
+    auto keep = [&due](Instant at) {
+      if (!due || at < *due) due = at;
+    };
+    if (shared_.helper.shortcut_is_busy(ShortcutSlot::toggle)) keep(toggle_retry_at_);
+    if (status_owed_) keep(last_status_ + kStatusEvery);
+    if (news_owed_) keep(*tracker_.search_owed());
+    if (tracker_.next_search() <= look_until_) keep(tracker_.next_search());
+    const bool news = clock_.wait_for_news(deps_.platform, due);
+    // A ring of the bell counts as news here: a change of the settings may
+    // name other game processes, which the tick that follows may not yet
+    // search for.
+    const Instant now = clock_.now();
+    if (news || !due || now < *due) {
+      news_owed_ = true;
+      look_until_ = now + kLookAgainFor;
+    }
+  }
+
+  // No game window followed, no move of the main window waiting to be
+  // saved, and the overlay side at rest.
+  bool at_rest() {
+    if (tracker_.following() || shared_.placement_dirty.load()) return false;
+    return !deps_.overlay || deps_.overlay->at_rest();
+  }
+
+  // One tick at `tick_start`; answers the capture period.
+  std::chrono::nanoseconds tick(Instant tick_start) {
     TickSettings settings = shared_.settings.app_settings.with([](const AppConfig& c) {
       return TickSettings{c.captures_per_second, c.target_processes};
     });
@@ -130,12 +190,9 @@ class EngineLoop {
     close_stash_on_escape(in_front);
     retry_toggle_key(tick_start);
 
-    if (tick_start >= last_status_ && elapsed_since(tick_start, last_status_) >= kStatusEvery) {
-      status_pass(tick_start, game, in_front);
-    }
-
-    const auto spent = elapsed_since(clock_.now(), tick_start);
-    if (period > spent) clock_.sleep_for(period - spent);
+    status_owed_ = !(tick_start >= last_status_ && elapsed_since(tick_start, last_status_) >= kStatusEvery);
+    if (!status_owed_) status_pass(tick_start, game, in_front);
+    return period;
   }
 
   // The program's own typing into the game, or one of its windows in front.
@@ -241,6 +298,9 @@ class EngineLoop {
   HudUpkeep upkeep_;
   Instant last_status_;
   Instant toggle_retry_at_;
+  Instant look_until_;  // searches go on once a second until then
+  bool status_owed_ = false;  // the latest tick came too soon after a status
+  bool news_owed_ = false;    // news came that no search has looked at yet
   WindowHandle price_window_;
   GameShortcutSlot price_slot_, overlay_slot_, notes_slot_, stash_slot_;
 

@@ -2,7 +2,13 @@
 // rules over the game's picture, plays the sounds and sends "fired" for the
 // rules that fired, keeps the HUD layout, publishes the game window, holds
 // the game-time shortcuts while the game is in front, and at most every
-// 200 ms sends the status and hands over to the overlay side.
+// 200 ms sends the status and hands over to the overlay side. While no game
+// window is followed and nothing else falls due, it searches once a second
+// for the first seconds after the start and after each piece of news, and
+// otherwise runs a tick only when the desktop tells of a window coming,
+// going, taking the focus or being named, when its bell rings
+// (HelperPart::engine_bell), or when the start/stop key's retry or a
+// held-back status falls due.
 #pragma once
 
 #include <atomic>
@@ -34,12 +40,17 @@ class GameShortcuts {
   virtual void on_stash_shortcut() {}
 };
 
-// The engine's time: the instant of each tick and the sleep after it.
+// The engine's time: the instant of each tick and the sleep after it, or,
+// while no game window is followed, the wait for the desktop's news (see
+// Platform::wait_for_window_news) until `deadline` (none: no end).
 class EngineClock {
  public:
   virtual ~EngineClock() = default;
   virtual Instant now() { return std::chrono::steady_clock::now(); }
   virtual void sleep_for(std::chrono::nanoseconds span);
+  virtual bool wait_for_news(Platform& platform, std::optional<Instant> deadline) {
+    return platform.wait_for_window_news(deadline);
+  }
 };
 
 // Everything the loop reaches besides its own state.

@@ -24,6 +24,11 @@ class OverlayUpkeep {
   // Tells the overlay page its view; sends "overlay" only when it changed.
   // Any thread, no lock held.
   virtual void apply_overlay() = 0;
+  // Nothing of its own falls due while no game window is followed: no
+  // overlay stands or waits to hide, and no run waits to be saved. The
+  // engine then waits for news instead of running its passes. Engine thread,
+  // no lock held.
+  virtual bool at_rest() { return true; }
 };
 
 }  // namespace brindlet

@@ -169,6 +169,16 @@ void OverlayRecapUpkeep::place_overlay(const StatusPassInput& input, bool shown,
 
 void OverlayRecapUpkeep::apply_overlay() { brindlet::apply_overlay(shared_, events_, window_); }
 
+bool OverlayRecapUpkeep::at_rest() {
+  const bool placed = shared_.overlay.overlay_state.with([](const OverlayState& state) {
+    return state.overlay_frame.has_value() || state.hide_pending_since.has_value();
+  });
+  if (placed) return false;
+  // A store without a file is never written: nothing waits for it.
+  return shared_.recap.progress_store.with(
+      [](const RunStore& store) { return !store.path || store.runs == store.stored; });
+}
+
 namespace {
 
 // Sends the newest stored view, which may be newer than the one whose change

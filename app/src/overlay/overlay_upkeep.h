@@ -44,6 +44,7 @@ class OverlayRecapUpkeep final : public OverlayUpkeep {
 
   void status_pass(const StatusPassInput& input) override;
   void apply_overlay() override;
+  bool at_rest() override;
 
   // The idle seconds of the latest status pass.
   std::uint64_t idle_seconds() const { return idle_seconds_; }

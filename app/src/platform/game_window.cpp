@@ -56,8 +56,12 @@ std::optional<GameWindow> game_window_state(Platform& platform, WindowHandle win
 }
 
 GameWindowTracker::GameWindowTracker(Platform& platform, std::vector<std::string> target_names,
-                                     const std::atomic<WindowHandle>* overlay)
-    : platform_(platform), target_names_(std::move(target_names)), overlay_(overlay), next_scan_(Clock::now()) {}
+                                     const std::atomic<WindowHandle>* overlay, std::function<Clock::time_point()> now)
+    : platform_(platform),
+      target_names_(std::move(target_names)),
+      overlay_(overlay),
+      now_(now ? std::move(now) : std::function<Clock::time_point()>([] { return Clock::now(); })),
+      next_scan_(now_()) {}
 
 void GameWindowTracker::set_target_names(std::vector<std::string> names) {
   target_names_ = std::move(names);
@@ -65,6 +69,7 @@ void GameWindowTracker::set_target_names(std::vector<std::string> names) {
 }
 
 std::optional<GameWindow> GameWindowTracker::find_game_window() {
+  search_owed_.reset();
   if (followed_) {
     const WindowHandle window = followed_->window;
     if (std::optional<GameWindow> state =
@@ -82,9 +87,10 @@ std::optional<GameWindow> GameWindowTracker::find_game_window() {
     followed_.reset();
   }
 
-  Clock::time_point now = Clock::now();
+  Clock::time_point now = now_();
   if (now < next_scan_) {
     last_found_.reset();
+    search_owed_ = next_scan_;
     return std::nullopt;
   }
   next_scan_ = now + std::chrono::seconds(1);

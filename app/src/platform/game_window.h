@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +41,11 @@ class GameWindowTracker : public GameWindowSource {
   using Clock = std::chrono::steady_clock;
 
   // `overlay` is the program's own overlay window handle, read at each point
-  // test; the overlay counts as part of the game there.
+  // test; the overlay counts as part of the game there. `now` tells the time
+  // the searches are spaced by (none: the steady clock).
   GameWindowTracker(Platform& platform, std::vector<std::string> target_names,
-                    const std::atomic<WindowHandle>* overlay = nullptr);
+                    const std::atomic<WindowHandle>* overlay = nullptr,
+                    std::function<Clock::time_point()> now = {});
 
   std::optional<GameWindow> find_game_window() override;
   std::optional<CapturedFrame> capture_area(const GameWindow& window, CaptureRect rect) override;
@@ -57,6 +60,12 @@ class GameWindowTracker : public GameWindowSource {
   // The followed window was minimised at the latest call.
   bool minimised() const { return minimised_; }
   bool following() const { return followed_.has_value(); }
+  // When the search that the latest call left out, for it came within a
+  // second of the last one, may run; none when that call searched or
+  // followed a window.
+  std::optional<Clock::time_point> search_owed() const { return search_owed_; }
+  // The earliest time the next search may run.
+  Clock::time_point next_search() const { return next_scan_; }
 
  private:
   // The window followed between searches, with what the search learnt of its owner.
@@ -71,9 +80,11 @@ class GameWindowTracker : public GameWindowSource {
   Platform& platform_;
   std::vector<std::string> target_names_;
   const std::atomic<WindowHandle>* overlay_;
+  std::function<Clock::time_point()> now_;
   std::optional<GameWindow> last_found_;
   std::optional<Followed> followed_;
   Clock::time_point next_scan_;
+  std::optional<Clock::time_point> search_owed_;
   bool minimised_ = false;
 };
 

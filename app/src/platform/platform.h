@@ -13,6 +13,7 @@
 // none.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -166,6 +167,15 @@ class Platform {
   // over.
   virtual WindowHandle window_at(ScreenPoint point) = 0;
   virtual std::optional<ScreenPoint> cursor_position() = 0;
+  // Waits until the window system tells of a change of its list of
+  // top-level windows, of the active window, or of what top_level_windows()
+  // last said of a listed window (title, process, shown), until wake_window_wait() is
+  // called, or until `deadline` (none: no end). A wake that comes while no
+  // wait runs ends the next one at once. Answers whether news came.
+  virtual bool wait_for_window_news(std::optional<std::chrono::steady_clock::time_point> deadline) = 0;
+  // Ends the wait under way, or the next one; any thread.
+  virtual void wake_window_wait() = 0;
+
   // The client area of `window` and the windows above it that overlap it,
   // `allowed` apart; nullopt when that cannot be told (callers then test
   // points one by one through window_at).

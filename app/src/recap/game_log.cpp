@@ -106,17 +106,12 @@ void GameLogFollower::pass() {
   if (!looked_before || result.recognised) (void)emit(events_, "log");
 }
 
-void follow_game_log(RecapPart& recap, const SettingsPart& settings, const std::atomic<bool>& quitting,
+void follow_game_log(RecapPart& recap, const SettingsPart& settings, const QuitFlag& quitting,
                      EventSender& events, GameLogSources sources) {
   GameLogFollower follower(recap, settings, events, std::move(sources));
-  constexpr std::chrono::milliseconds kStep{50};
   while (!quitting.load()) {
     follower.pass();
-    // Sleeps in short steps so that a quit ends the thread at once.
-    for (auto slept = std::chrono::milliseconds{0}; slept < kLogPassInterval && !quitting.load();
-         slept += kStep) {
-      std::this_thread::sleep_for(kStep);
-    }
+    (void)quitting.wait_for(kLogPassInterval);
   }
 }
 

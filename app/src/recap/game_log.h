@@ -27,6 +27,7 @@
 #include "helper/helper_part.h"
 #include "recap/recap_part.h"
 #include "settings/settings_part.h"
+#include "shell/shared.h"
 
 namespace brindlet {
 
@@ -93,8 +94,8 @@ class GameLogFollower {
 };
 
 // The body of the "log" thread: a pass about every second until
-// `quitting` is set.
-void follow_game_log(RecapPart& recap, const SettingsPart& settings, const std::atomic<bool>& quitting,
+// `quitting` is raised, which ends the wait between two at once.
+void follow_game_log(RecapPart& recap, const SettingsPart& settings, const QuitFlag& quitting,
                      EventSender& events, GameLogSources sources);
 
 }  // namespace brindlet

@@ -65,6 +65,8 @@ Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppCon
 
   shared.helper.engine_status.with([&](EngineStatus& status) { apply_config(status, next); });
   shared.settings.app_settings.replace(std::move(next));
+  // New game names, rules or keys: a waiting engine looks again now.
+  shared.helper.engine_bell.ring();
   return {};
 }
 

@@ -23,10 +23,14 @@
 //
 // The flags are atomics read and written by any thread without a lock; a
 // reader may act on a flag one round late. "Take" a flag means exchange it
-// with false, so that a set flag is acted on once.
+// with false, so that a set flag is acted on once. The flags the engine acts
+// on ring its bell when raised, so that an engine waiting for the desktop's
+// news acts at once.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -35,6 +39,7 @@
 #include "account/account_part.h"
 #include "base/guarded.h"
 #include "base/lock_rank.h"
+#include "base/mutex.h"
 #include "builds/builds_part.h"
 #include "helper/helper_part.h"
 #include "market/market_part.h"
@@ -45,6 +50,61 @@
 #include "update/update_part.h"
 
 namespace brindlet {
+
+// A flag that rings the engine's bell whenever it is raised (assigned or
+// stored true); otherwise an atomic flag like the others.
+class EngineFlag : public std::atomic<bool> {
+ public:
+  explicit EngineFlag(EngineBell& bell) : std::atomic<bool>(false), bell_(bell) {}
+  EngineFlag(const EngineFlag&) = delete;
+  EngineFlag& operator=(const EngineFlag&) = delete;
+
+  bool operator=(bool value) {
+    store(value);
+    return value;
+  }
+  void store(bool value, std::memory_order order = std::memory_order_seq_cst) {
+    std::atomic<bool>::store(value, order);
+    if (value) bell_.ring();
+  }
+
+ private:
+  EngineBell& bell_;
+};
+
+// The quit: an engine flag that also ends the threads sleeping between
+// rounds in wait_for, at once when it is raised.
+class QuitFlag : public EngineFlag {
+ public:
+  using EngineFlag::EngineFlag;
+
+  bool operator=(bool value) {
+    store(value);
+    return value;
+  }
+  void store(bool value, std::memory_order order = std::memory_order_seq_cst) {
+    EngineFlag::store(value, order);
+    if (!value) return;
+    // Taken once between the store and the notice, so that a waiter between
+    // its look at the flag and its sleep cannot miss the notice (the bell's
+    // lock is not taken inside this one).
+    { LockGuard guard(lock_); }
+    raised_.notify_all();
+  }
+  // Sleeps for `span` or until the flag is raised; answers whether it is.
+  bool wait_for(std::chrono::nanoseconds span) const {
+    const auto deadline = std::chrono::steady_clock::now() + span;
+    UniqueLock guard(lock_);
+    while (!load()) {
+      if (guard.wait_until(raised_, deadline) == std::cv_status::timeout) break;
+    }
+    return load();
+  }
+
+ private:
+  mutable Mutex lock_;
+  mutable std::condition_variable raised_;
+};
 
 struct Shared {
   explicit Shared(std::filesystem::path settings, AppConfig config = default_config(),
@@ -66,9 +126,9 @@ struct Shared {
   // English text -> the text shown to the player (tray items, sign-in pages).
   Guarded<std::map<std::string, std::string>> words{{}, LockRank::alone, "words"};
 
-  std::atomic<bool> placement_dirty{false};
+  EngineFlag placement_dirty{helper.engine_bell};
   std::atomic<bool> restore_maximized{false};
-  std::atomic<bool> quitting{false};
+  QuitFlag quitting{helper.engine_bell};
 };
 
 // The text shown for an English text: its translation, else the text itself.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "helper/auto_status.h"
+#include "helper/rule_eval.h"
 #include "program/command_table.h"
 #include "support/fake_shell.h"
 #include "base/json.h"
@@ -192,7 +193,10 @@ TEST(SkillsView, SettledThenReadyLookThenNothing) {
     e.skill_slots[1].reference = busy;
     e.skill_slots[2].away = busy;  // not a picture the pages get
   });
+  EXPECT_FALSE(skill_bar_wanted(h.shared->helper.engine_status.copy(), std::chrono::steady_clock::now()));
   auto view = skills_view(*h.shared);
+  // Asked for, the bar is read from the next tick on.
+  EXPECT_TRUE(skill_bar_wanted(h.shared->helper.engine_status.copy(), std::chrono::steady_clock::now()));
   ASSERT_TRUE(view[0].picture);
   EXPECT_EQ(view[0].picture->size(), (kSlotPictureBytes + 2) / 3 * 4);
   EXPECT_EQ(view[0].picture->substr(0, 8), "AAAAAAAA");

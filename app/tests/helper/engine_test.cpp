@@ -23,8 +23,10 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace brindlet {
@@ -145,7 +147,7 @@ class Engine : public ::testing::Test {
   void TearDown() override { stop(); }
 
   // Starts the engine on settings `config` with the fixture's shell.
-  void start(AppConfig config, GameShortcuts* shortcuts = nullptr) {
+  void start(AppConfig config, GameShortcuts* shortcuts = nullptr, EngineClock* clock = nullptr) {
     if (!shell_) shell_ = std::make_unique<FakeShell>();
     ShellServices& shell = *shell_;
     EngineStatus engine;
@@ -156,7 +158,7 @@ class Engine : public ::testing::Test {
     sound_thread_ = std::thread([this, receiver = std::move(receiver)]() mutable {
       sound_player(std::move(receiver), sound_out_);
     });
-    deps_.emplace(EngineDeps{shared_, events_, shell, *platform_, nullptr, nullptr, shortcuts});
+    deps_.emplace(EngineDeps{shared_, events_, shell, *platform_, nullptr, nullptr, shortcuts, clock});
     engine_thread_ = std::thread([this] { engine_loop(*deps_); });
   }
   void stop() {
@@ -352,23 +354,92 @@ TEST_F(Engine, AClearClientAreaNeedsNoPointTests) {
   EXPECT_TRUE(wait_until([&] { return covered_clear(*platform_, game.window(), 0); }));
 }
 
-// A clock that only moves when the engine sleeps.
+// A clock that only moves when the engine sleeps, or waits for news that
+// never comes: to the wait's end, or to the end of the run.
 class FakeClock : public EngineClock {
  public:
   FakeClock(Shared& shared, std::chrono::nanoseconds run_for) : shared_(shared), end_(now_ + run_for) {}
-  Instant now() override { return now_; }
+  Instant now() override {
+    if (on_time) on_time(now_ - start_);
+    return now_;
+  }
   void sleep_for(std::chrono::nanoseconds span) override {
     ++sleeps;
     now_ += span;
     if (now_ >= end_) shared_.quitting = true;
   }
+  bool wait_for_news(Platform&, std::optional<Instant> deadline) override {
+    ++waits;
+    now_ = deadline && *deadline < end_ ? std::max(now_, *deadline) : end_;
+    if (now_ >= end_) shared_.quitting = true;
+    return false;
+  }
   int sleeps = 0;
+  int waits = 0;
+  // Called at each reading of the clock, with the time since the start.
+  std::function<void(std::chrono::nanoseconds)> on_time;
 
  private:
   Shared& shared_;
   Instant now_ = std::chrono::steady_clock::now();
+  Instant start_ = now_;
   Instant end_;
 };
+
+// The real clock, telling whether the engine waits for news with no end:
+// all it does at rest.
+struct RestingClock : EngineClock {
+  std::atomic<bool> waiting_without_end{false};
+  bool wait_for_news(Platform& platform, std::optional<Instant> deadline) override {
+    waiting_without_end = !deadline;
+    const bool news = EngineClock::wait_for_news(platform, deadline);
+    waiting_without_end = false;
+    return news;
+  }
+};
+
+// The game is found however it comes: running before the engine starts and
+// already in front, started while the engine waits at rest, or listed under
+// another title and named as the game only after the engine has gone to
+// rest (as a program naming its window once it has loaded).
+TEST_F(Engine, FindsTheGameRunningBeforeStartedAfterOrNamedLate) {
+  enum class Order { before, after, named_late };
+  for (Order order : {Order::before, Order::after, Order::named_late}) {
+    SCOPED_TRACE(static_cast<int>(order));
+    std::unique_ptr<StandinGame> game;
+    auto start_game = [&] {
+      if (order == Order::named_late) {
+        // A program name no setting lists: only its title tells the game.
+        game = std::make_unique<StandinGame>(StandinGame::Options{"loader", {"--title", "Loading"}});
+      } else {
+        game = std::make_unique<StandinGame>(StandinGame::Options{});
+      }
+      ASSERT_NE(game->window(), 0u);
+      ASSERT_TRUE(wait_foreground(game->window()));
+    };
+    if (order != Order::after) start_game();
+    RestingClock clock;
+    start(default_config(), nullptr, &clock);
+    auto follows_game = [&] {
+      auto seen = shared_->helper.game_window.copy();
+      return game && seen && seen->window == game->window();
+    };
+    if (order == Order::before) {
+      EXPECT_TRUE(wait_until(follows_game));
+    } else {
+      ASSERT_TRUE(wait_until([&] { return clock.waiting_without_end.load(); }));
+      if (order == Order::after) start_game();
+      if (order == Order::named_late) {
+        EXPECT_FALSE(follows_game());
+        ASSERT_TRUE(game->command("title Path of Exile 2"));
+      }
+      EXPECT_TRUE(wait_until(follows_game));
+    }
+    EXPECT_TRUE(shared_->helper.game_window.copy().value_or(GameWindow{}).focused);
+    stop();
+    game.reset();
+  }
+}
 
 TEST(EnginePeriod, CapturesPerSecondSetTheTicks) {
   EXPECT_EQ(capture_period(30), std::chrono::nanoseconds(33'333'333));
@@ -385,11 +456,15 @@ TEST(EnginePeriod, CapturesPerSecondSetTheTicks) {
     config.captures_per_second = c.per_second;
     auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
     testing::FakePlatform platform;
+    platform.processes = {{4321, "PathOfExile_x64.exe"}};
+    platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
+    platform.foreground = 500;
     FakeShell shell;
     RecordingEventSender events;
     FakeClock clock(*shared, 3s);
     engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
     EXPECT_NEAR(clock.sleeps, c.ticks, 1);
+    EXPECT_EQ(clock.waits, 0);
     // The status goes out at the first tick and then every 200 ms at most.
     int statuses = 0;
     for (auto& e : events.events()) statuses += e.name == "status";
@@ -397,24 +472,237 @@ TEST(EnginePeriod, CapturesPerSecondSetTheTicks) {
   }
 }
 
-TEST_F(Engine, ThirtyASecondOnTheRealClock) {
-  struct Counting : EngineClock {
-    std::atomic<int> ticks{0};
-    void sleep_for(std::chrono::nanoseconds span) override {
-      ++ticks;
-      EngineClock::sleep_for(span);
+// Without a game window the loop waits: no tick at the capture rate; a
+// search once a second for the first seconds and none after without news;
+// the start/stop key, when busy, tried again every 3 s.
+TEST(EngineWithoutGame, WaitsForNewsTheBellOrWhatFallsDue) {
+  for (bool key_busy : {false, true}) {
+    SCOPED_TRACE(key_busy);
+    testing::TempFolder folder;
+    AppConfig config = default_config();
+    config.captures_per_second = 30;
+    auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
+    testing::FakePlatform platform;
+    FakeShell shell;
+    shell.refused = {"Ctrl+9"};
+    shared->helper.set_shortcut_busy(ShortcutSlot::toggle, key_busy);
+    RecordingEventSender events;
+    FakeClock clock(*shared, 9500ms);
+    // The searches made by each reading of the clock.
+    std::vector<std::pair<std::chrono::nanoseconds, int>> readings;
+    clock.on_time = [&](std::chrono::nanoseconds at) { readings.emplace_back(at, platform.list_processes_calls); };
+    engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+    EXPECT_EQ(clock.sleeps, 0);
+    const auto tries = std::count(shell.registered.begin(), shell.registered.end(), "Ctrl+9");
+    if (key_busy) {
+      // At the start, 3 s, 6 s and 9 s.
+      EXPECT_EQ(tries, 4);
+      continue;
     }
-  } clock;
+    // The latest reading before a search: within the first seconds.
+    readings.emplace_back(9500ms, platform.list_processes_calls);
+    std::chrono::nanoseconds last_search{};
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+      if (readings[i].second > readings[i - 1].second) last_search = readings[i - 1].first;
+    }
+    EXPECT_GT(platform.list_processes_calls, 2);
+    EXPECT_LE(last_search, 4s);
+  }
+}
+
+// A game whose window or process is ready only a moment after the start,
+// with no word from the desktop (a process named late, a window the desktop
+// tells nothing of), is found by the searches of the first seconds.
+TEST(EngineWithoutGame, AGameReadyInTheFirstSecondsIsFoundWithoutNews) {
+  for (auto ready_at : {300ms, 1500ms, 2500ms}) {
+    SCOPED_TRACE(ready_at.count());
+    testing::TempFolder folder;
+    AppConfig config = default_config();
+    config.target_processes = {"PathOfExile_x64"};
+    auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
+    testing::FakePlatform platform;
+    FakeShell shell;
+    RecordingEventSender events;
+    FakeClock clock(*shared, 6s);
+    bool made = false;
+    auto make_ready = [&](std::chrono::nanoseconds at) {
+      if (made || at < ready_at) return;
+      made = true;
+      platform.processes = {{4321, "PathOfExile_x64.exe"}};
+      platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
+      platform.foreground = 500;
+    };
+    clock.on_time = make_ready;
+    engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(shared->helper.game_found.load());
+    // Followed at the capture rate once found.
+    EXPECT_GT(clock.sleeps, 30);
+  }
+}
+
+// The bell rung for a change of the settings that names the game's process,
+// a moment after a search: the game is found by a search soon after, with
+// no news from the desktop.
+TEST(EngineWithoutGame, SettingsNamingTheGameFindItWithoutNews) {
+  testing::TempFolder folder;
   AppConfig config = default_config();
-  auto shared = std::make_shared<Shared>(folder_.path() / "config.json", config);
+  config.target_processes = {"Other.exe"};
+  auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
+  testing::FakePlatform platform;
+  platform.processes = {{4321, "Launcher.exe"}};
+  platform.add_window(500, 4321, "Launcher", 1280, 720);
+  platform.foreground = 500;
   FakeShell shell;
   RecordingEventSender events;
-  std::thread loop([&] { engine_loop(EngineDeps{shared, events, shell, *platform_, nullptr, nullptr, nullptr, &clock}); });
-  std::this_thread::sleep_for(3s);
+  // At its first wait without end, the settings change and the bell rings,
+  // 100 ms on; then the clock runs to the end as FakeClock does.
+  struct RingingClock : FakeClock {
+    using FakeClock::FakeClock;
+    std::function<void()> ring;
+    bool wait_for_news(Platform& platform, std::optional<Instant> deadline) override {
+      if (!deadline && ring) {
+        std::exchange(ring, {})();
+        sleep_for(100ms);
+        --sleeps;
+        return false;
+      }
+      return FakeClock::wait_for_news(platform, deadline);
+    }
+  } clock(*shared, 8s);
+  clock.ring = [&] {
+    shared->settings.app_settings.with([](AppConfig& c) { c.target_processes = {"Launcher.exe"}; });
+  };
+  engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+  EXPECT_FALSE(clock.ring);
+  EXPECT_TRUE(shared->helper.game_found.load());
+}
+
+TEST(EngineWithoutGame, ANewGameWindowOrTheBellWakesIt) {
+  testing::TempFolder folder;
+  AppConfig config = default_config();
+  config.target_processes = {"PathOfExile_x64"};
+  auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
+  testing::FakePlatform platform;
+  FakeShell shell;
+  RecordingEventSender events;
+  struct Counting : EngineClock {
+    std::atomic<int> sleeps{0};
+    std::atomic<bool> waiting_without_end{false};
+    void sleep_for(std::chrono::nanoseconds span) override {
+      ++sleeps;
+      EngineClock::sleep_for(span);
+    }
+    bool wait_for_news(Platform& platform, std::optional<Instant> deadline) override {
+      waiting_without_end = !deadline;
+      const bool news = EngineClock::wait_for_news(platform, deadline);
+      waiting_without_end = false;
+      return news;
+    }
+  } clock;
+  auto statuses = [&] {
+    std::vector<std::string> out;
+    for (auto& e : events.events())
+      if (e.name == "status") out.push_back(e.payload);
+    return out;
+  };
+  std::thread loop([&] { engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock}); });
+  // Once the first seconds' searches are over, nothing runs until news.
+  ASSERT_TRUE(wait_until([&] { return clock.waiting_without_end.load(); }, 6s));
+  const auto searches = [&] {
+    std::lock_guard guard(platform.lock);
+    return platform.list_processes_calls;
+  };
+  const int searched = searches();
+  const std::size_t sent = statuses().size();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(clock.sleeps.load(), 0);
+  EXPECT_EQ(searches(), searched);
+  EXPECT_EQ(statuses().size(), sent);
+  EXPECT_GE(sent, 1u);
+
+  // Armed: the watch state the next tick gives goes out at once.
+  arm_watcher(AutoHelper{*shared, events, &platform}, true);
+  EXPECT_TRUE(wait_until([&] { return statuses().back().find(R"("status":"no_game")") != std::string::npos; }, 1s));
+
+  // A start/stop key found busy is tried again at once.
+  shared->helper.set_shortcut_busy(ShortcutSlot::toggle, true);
+  EXPECT_TRUE(wait_until([&] { return !shared->helper.shortcut_is_busy(ShortcutSlot::toggle); }, 1s));
+
+  // The game's window comes: found without a second's wait, then followed
+  // at the capture rate.
+  const auto came = std::chrono::steady_clock::now();
+  {
+    std::lock_guard guard(platform.lock);
+    platform.processes = {{4321, "PathOfExile_x64.exe"}};
+    platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
+    platform.foreground = 500;
+  }
+  platform.announce_news();
+  ASSERT_TRUE(wait_until([&] { return shared->helper.game_found.load(); }, 2s));
+  EXPECT_LT(std::chrono::steady_clock::now() - came, 1200ms);
+  EXPECT_TRUE(wait_until([&] { return clock.sleeps.load() > 10; }, 2s));
+
+  // Gone again: back to waiting, which the quit ends at once.
+  {
+    std::lock_guard guard(platform.lock);
+    platform.states[500].exists = false;
+  }
+  EXPECT_TRUE(wait_until([&] { return !shared->helper.game_found.load(); }, 1s));
+  std::this_thread::sleep_for(300ms);
+  const int sleeps = clock.sleeps.load();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(clock.sleeps.load(), sleeps);
+  const auto quit = std::chrono::steady_clock::now();
   shared->quitting = true;
   loop.join();
-  EXPECT_GE(clock.ticks.load(), 80);
-  EXPECT_LE(clock.ticks.load(), 92);
+  EXPECT_LT(std::chrono::steady_clock::now() - quit, 500ms);
+}
+
+// The time a tick takes comes off the sleep after it: the ticks keep to the
+// capture rate however long each takes, as long as it fits the period.
+// (The rate on the real clock is a row of the engine benchmark.)
+TEST(EnginePeriod, EachTicksTimeComesOffTheSleepAfterIt) {
+  testing::FakePlatform platform;
+  platform.processes = {{4321, "PathOfExile_x64.exe"}};
+  platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
+  platform.foreground = 500;
+  // Each tick's work takes 5 ms: the tick's first reading of the clock is
+  // its start, the later ones come 5 ms after it.
+  struct Working : EngineClock {
+    explicit Working(Shared& shared) : shared(shared) {}
+    Instant now() override {
+      if (std::exchange(tick_begins, false)) return at;
+      return at + 5ms;
+    }
+    void sleep_for(std::chrono::nanoseconds span) override {
+      spans.push_back(span);
+      at += 5ms + span;
+      tick_begins = true;
+      if (at - start >= 3s) shared.quitting = true;
+    }
+    Shared& shared;
+    Instant start = std::chrono::steady_clock::now();
+    Instant at = start;
+    bool tick_begins = true;
+    std::vector<std::chrono::nanoseconds> spans;
+  };
+  testing::TempFolder folder;
+  AppConfig config = default_config();
+  config.captures_per_second = 30;
+  auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
+  FakeShell shell;
+  RecordingEventSender events;
+  Working clock(*shared);
+  engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+  EXPECT_NEAR(static_cast<int>(clock.spans.size()), 90, 1);
+  // The loop reads the clock once before the first tick, which thus
+  // seems to take no time.
+  for (std::size_t i = 1; i < clock.spans.size(); ++i) {
+    const auto span = clock.spans[i];
+    EXPECT_GT(span, 0ns);
+    EXPECT_LT(span, capture_period(30));
+  }
 }
 
 TEST_F(Engine, DetectHudFindsTheGamesGlobesOrAsksForTheGame) {

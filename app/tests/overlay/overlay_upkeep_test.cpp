@@ -166,11 +166,16 @@ TEST_F(OverlayUpkeepTest, ABarThatIsNotTheExperienceBarChangesNothing) {
 
 TEST_F(OverlayUpkeepTest, SavesEveryThirtySecondsOnlyWhatChanged) {
   fs::path path = folder_.path() / "progress.json";
+  shared_.settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
+  EXPECT_TRUE(upkeep_.at_rest());
   upkeep_.status_pass(pass(t0));
   upkeep_.status_pass(pass(t0 + 29s, false));
   EXPECT_FALSE(fs::exists(path));
+  // A run waits to be saved: the engine may not stop its passes.
+  EXPECT_FALSE(upkeep_.at_rest());
   upkeep_.status_pass(pass(t0 + 30s, false));
   ASSERT_TRUE(fs::exists(path));
+  EXPECT_TRUE(upkeep_.at_rest());
   auto written = read_file_bytes(path);
   ASSERT_TRUE(written);
   EXPECT_EQ(written.value(), progress_text(shared_.recap.progress_store.copy().runs));
@@ -197,9 +202,13 @@ TEST_F(OverlayUpkeepTest, TheOverlayCoversTheClientAreaAndLeavesAfterTheHideDela
   upkeep_.status_pass(pass(t0 + 619ms, false));
   EXPECT_EQ(shell_.hidden, 0);
   EXPECT_TRUE(shared_.overlay.overlay_state.copy().hide_pending_since);
+  // Standing or waiting to hide, the overlay needs the engine's passes.
+  shared_.recap.progress_store.with([](RunStore& store) { store.stored = store.runs; });
+  EXPECT_FALSE(upkeep_.at_rest());
   upkeep_.status_pass(pass(t0 + 620ms, false));
   EXPECT_EQ(shell_.hidden, 1);
   EXPECT_FALSE(shared_.overlay.overlay_state.copy().overlay_frame);
+  EXPECT_TRUE(upkeep_.at_rest());
   upkeep_.status_pass(pass(t0 + 1s, false));
   EXPECT_EQ(shell_.hidden, 1);
   auto sent = overlay_events();

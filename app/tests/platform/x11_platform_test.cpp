@@ -587,6 +587,102 @@ TEST_F(X11PlatformTest, TheCoverAnswersPointsAsTheWindowUnderThemDoes) {
                                    {0.1, 0.1, 0.05, 0.05}, 0));
 }
 
+// The wait for news: a window coming or taking the focus ends it, as do a
+// wake (also one that came before the wait) and its deadline; nothing else
+// on the desktop does.
+TEST_F(X11PlatformTest, TheWaitForNewsEndsOnANewWindowTheFocusAWakeOrItsDeadline) {
+  using Clock = std::chrono::steady_clock;
+  std::unique_ptr<X11Platform> own = X11Platform::open();
+  ASSERT_TRUE(own);
+  auto drain = [&] {
+    while (own->wait_for_window_news(Clock::now())) {
+    }
+  };
+  drain();
+
+  // Nothing: the deadline. A window moving about is no news.
+  Cover cover(10, 10, 50, 50, 0x00ff00, false);
+  drain();
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  std::thread mover([&] {
+    for (int i = 0; i < 5; ++i) {
+      XMoveWindow(d, cover.window(), 20 + i * 10, 20);
+      XSync(d, False);
+      std::this_thread::sleep_for(40ms);
+    }
+  });
+  auto start = Clock::now();
+  EXPECT_FALSE(own->wait_for_window_news(start + 400ms));
+  EXPECT_GE(Clock::now() - start, 390ms);
+  mover.join();
+  XCloseDisplay(d);
+
+  // A wake before the wait ends it at once; one from another thread ends a
+  // wait without a deadline.
+  own->wake_window_wait();
+  start = Clock::now();
+  EXPECT_FALSE(own->wait_for_window_news(start + 5s));
+  EXPECT_LT(Clock::now() - start, 1s);
+  std::thread waker([&] {
+    std::this_thread::sleep_for(200ms);
+    own->wake_window_wait();
+  });
+  start = Clock::now();
+  EXPECT_FALSE(own->wait_for_window_news(std::nullopt));
+  EXPECT_GE(Clock::now() - start, 150ms);
+  waker.join();
+
+  // A new window, then the focus going back to the first.
+  StandinGame first({"PathOfExile.exe", {"--size", "300x200"}});
+  ASSERT_NE(first.window(), 0u);
+  drain();
+  std::optional<bool> news;
+  std::thread waiting([&] { news = own->wait_for_window_news(Clock::now() + 5s); });
+  StandinGame second({"PathOfExile.exe", {"--size", "300x200"}});
+  waiting.join();
+  EXPECT_EQ(news, true);
+  ASSERT_TRUE(wait_foreground(second.window()));
+  drain();
+  start = Clock::now();
+  std::thread focusing([&] {
+    std::this_thread::sleep_for(100ms);
+    platform_->bring_to_front(first.window());
+  });
+  EXPECT_TRUE(own->wait_for_window_news(start + 5s));
+  EXPECT_LT(Clock::now() - start, 4s);
+  focusing.join();
+}
+
+// A listed window named, or given its process, after it was listed is news
+// too: programs often name their window once it is shown. A window moving
+// or drawing is not.
+TEST_F(X11PlatformTest, TheWaitForNewsEndsWhenAListedWindowIsNamed) {
+  using Clock = std::chrono::steady_clock;
+  std::unique_ptr<X11Platform> own = X11Platform::open();
+  ASSERT_TRUE(own);
+  auto drain = [&] {
+    while (own->wait_for_window_news(Clock::now())) {
+    }
+  };
+  StandinGame game({"loader", {"--title", "Loading", "--size", "300x200"}});
+  ASSERT_NE(game.window(), 0u);
+  ASSERT_TRUE(wait_foreground(game.window()));
+  (void)own->top_level_windows();
+  drain();
+  ASSERT_TRUE(game.command("hud 0.5 0.5"));
+  EXPECT_FALSE(own->wait_for_window_news(Clock::now() + 300ms));
+
+  std::optional<bool> news;
+  std::thread waiting([&] { news = own->wait_for_window_news(Clock::now() + 5s); });
+  ASSERT_TRUE(game.command("title Path of Exile 2"));
+  waiting.join();
+  EXPECT_EQ(news, true);
+  bool named = false;
+  for (const TopWindow& w : own->top_level_windows()) named |= w.window == game.window() && w.title == "Path of Exile 2";
+  EXPECT_TRUE(named);
+}
+
 TEST_F(X11PlatformTest, WindowListNamesTheProcessAndTitle) {
   StandinGame game({"PathOfExile.exe", {"--title", "Path of Exile 2 ✓"}});
   bool seen = false;

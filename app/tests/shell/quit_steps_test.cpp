@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "shell/tray_menu.h"
 #include "support/temp_folder.h"
 
@@ -31,6 +33,22 @@ TEST(QuitSteps, RaisesTheFlagAndKeepsTheRuns) {
   RunStore again = load_run_store(folder.path() / "progress.json");
   ASSERT_EQ(again.runs.size(), 1u);
   EXPECT_EQ(again.runs[0].who, "Fenna");
+}
+
+// A thread sleeping between its rounds wakes as the quit is raised, however
+// long its sleep, also when the quit comes as the sleep begins; without the
+// quit it sleeps its span out.
+TEST(QuitSteps, TheQuitEndsASleepBetweenRounds) {
+  testing::TempFolder folder;
+  Shared shared(folder.path() / "config.json");
+  EXPECT_FALSE(shared.quitting.wait_for(std::chrono::milliseconds(20)));
+  for (int round = 0; round < 200; ++round) {
+    Shared again(folder.path() / "config.json");
+    std::thread raiser([&] { keep_for_quit(again, {}, std::nullopt); });
+    // A missed notice would sleep this test out for an hour.
+    EXPECT_TRUE(again.quitting.wait_for(std::chrono::hours(1)));
+    raiser.join();
+  }
 }
 
 TEST(QuitSteps, WritesThePlaceOnlyWhenItMovedAndDiffers) {

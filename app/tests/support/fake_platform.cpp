@@ -18,6 +18,36 @@ void FakePlatform::add_window(WindowHandle window, std::uint32_t owner_pid, std:
   states[window] = state;
 }
 
+void FakePlatform::announce_news() {
+  std::lock_guard guard(lock);
+  ++news_;
+  news_changed_.notify_all();
+}
+
+bool FakePlatform::wait_for_window_news(std::optional<Clock::time_point> deadline) {
+  std::unique_lock guard(lock);
+  ++news_waits;
+  while (true) {
+    if (news_ != news_taken_) {
+      news_taken_ = news_;
+      return true;
+    }
+    if (std::exchange(woken_, false)) return false;
+    if (!deadline) {
+      news_changed_.wait(guard);
+    } else if (news_changed_.wait_until(guard, *deadline) == std::cv_status::timeout) {
+      return false;
+    }
+  }
+}
+
+void FakePlatform::wake_window_wait() {
+  std::lock_guard guard(lock);
+  ++wakes;
+  woken_ = true;
+  news_changed_.notify_all();
+}
+
 std::vector<InputEvent> FakePlatform::all_events() const {
   std::lock_guard guard(lock);
   std::vector<InputEvent> out;

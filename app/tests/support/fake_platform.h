@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -69,6 +70,13 @@ class FakePlatform : public Platform {
   int list_processes_calls = 0;
   int window_list_calls = 0;
 
+  // Tells a wait for the desktop's news that the windows changed, as the
+  // window manager's list or the active window does on a desktop.
+  void announce_news();
+  // The waits for news begun, and the wakes asked for.
+  int news_waits = 0;
+  int wakes = 0;
+
   // Adds a visible, unowned top-level window with its state.
   void add_window(WindowHandle window, std::uint32_t owner_pid, std::string title, std::int32_t width = 800,
                   std::int32_t height = 600);
@@ -97,6 +105,14 @@ class FakePlatform : public Platform {
   bool set_clipboard_text(const std::string& text) override;
   std::optional<std::string> clipboard_text() override;
   std::uint64_t clipboard_sequence() override;
+  bool wait_for_window_news(std::optional<Clock::time_point> deadline) override;
+  void wake_window_wait() override;
+
+ private:
+  std::condition_variable_any news_changed_;
+  std::uint64_t news_ = 0;
+  std::uint64_t news_taken_ = 0;
+  bool woken_ = false;
 };
 
 // Shorthands for expected input events.

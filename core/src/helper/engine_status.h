@@ -71,6 +71,10 @@ struct EngineStatus {
   std::optional<Instant> candidate_since;
 
   SkillSlots skill_slots;
+  // The latest time a page asked for the skill bar's pictures, which it does
+  // while it shows the bar: the bar is read for the pages, not only for the
+  // rules that watch a slot.
+  std::optional<Instant> skills_asked_at;
 
   bool operator==(const EngineStatus&) const = default;
 };

@@ -18,11 +18,14 @@
 // waiting or calling the window system.
 //
 // `sound_sender` needs no lock: the channel takes its own for each send.
+// The engine bell's lock is a leaf: only the engine's wake runs under it,
+// which takes no lock.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -64,6 +67,29 @@ struct GameTyping {
   ChatWatchers watchers;
 };
 
+// Wakes the engine thread while it waits for news of the desktop (no game
+// window followed): rung by whatever changes what the engine does without a
+// game, that is arming, the settings, the HUD layout, a move of the main
+// window, a shortcut found busy and the quit. A ring while the engine is
+// busy ends its next wait.
+class EngineBell {
+ public:
+  // What a ring does; the engine sets its desktop's wake while it runs and
+  // clears it (an empty function) before it ends.
+  void set_waker(std::function<void()> waker) {
+    LockGuard guard(lock_);
+    waker_ = std::move(waker);
+  }
+  void ring() {
+    LockGuard guard(lock_);
+    if (waker_) waker_();
+  }
+
+ private:
+  Mutex lock_;
+  std::function<void()> waker_ GUARDED_BY(lock_);
+};
+
 // Shortcuts whose registration may fail because another program holds the key.
 enum class ShortcutSlot { price = 0, toggle = 1, overlay = 2, notes = 3, stash = 4 };
 
@@ -82,12 +108,18 @@ struct HelperPart {
   GameTyping typing;
   RankedMutex stash_typing_lock{kStashTypingRank, "stash_typing_lock"};
 
+  EngineBell engine_bell;
   std::atomic<bool> game_found{false};
   std::atomic<bool> minimized{false};
   std::array<std::atomic<bool>, 5> shortcut_busy{};
 
   bool shortcut_is_busy(ShortcutSlot slot) const { return shortcut_busy[static_cast<int>(slot)].load(); }
-  void set_shortcut_busy(ShortcutSlot slot, bool busy) { shortcut_busy[static_cast<int>(slot)].store(busy); }
+  // A key found busy is tried again by the engine: raising the flag wakes a
+  // waiting engine.
+  void set_shortcut_busy(ShortcutSlot slot, bool busy) {
+    shortcut_busy[static_cast<int>(slot)].store(busy);
+    if (busy) engine_bell.ring();
+  }
 };
 
 }  // namespace brindlet

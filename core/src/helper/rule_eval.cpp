@@ -56,6 +56,13 @@ std::chrono::nanoseconds elapsed_since(Instant now, Instant earlier) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(now - earlier);
 }
 
+bool skill_bar_wanted(const EngineStatus& status, Instant now) {
+  for (const RuleConfig& rule : status.rules) {
+    if (rule.enabled && std::holds_alternative<Condition::Skill>(rule.condition.node)) return true;
+  }
+  return status.skills_asked_at && elapsed_since(now, *status.skills_asked_at) < kSkillsAskedFor;
+}
+
 bool layout_is_current(const std::optional<HudLayout>& layout, std::uint32_t width, std::uint32_t height) {
   return layout && layout->version == kHudLayoutVersion && layout->client_width == width &&
          layout->client_height == height;
@@ -228,9 +235,14 @@ Amounts read_amounts(const Tick& tick) {
 }
 
 // 8. The skill bar, under a layout and when it shows in full; a bar partly
-// covered is forgotten rather than misread.
+// covered is forgotten rather than misread. Nobody watching it, it is not
+// read: its slots say unknown, as without a layout.
 void read_skills(const Tick& tick) {
   if (!tick.layout) return;
+  if (!skill_bar_wanted(tick.status, tick.now)) {
+    reset_skill_slots(tick.status.skill_slots);
+    return;
+  }
   const auto bar = skill_bar_box(tick.window.width, tick.window.height);
   if (!bar) return;
   const double w = tick.window.width, h = tick.window.height;

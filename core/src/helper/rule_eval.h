@@ -35,6 +35,14 @@ std::vector<Fired> evaluate_rules(EngineStatus& status, Instant now, TickPlatfor
 // now - earlier, or zero when `earlier` lies after now.
 std::chrono::nanoseconds elapsed_since(Instant now, Instant earlier);
 
+// How long a page's ask for the skill bar's pictures keeps the bar read:
+// a page showing the bar asks once a second.
+inline constexpr std::chrono::seconds kSkillsAskedFor{3};
+
+// Whether the tick reads the skill bar: an enabled rule watches a slot, or a
+// page asked for the bar's pictures within kSkillsAskedFor.
+bool skill_bar_wanted(const EngineStatus& status, Instant now);
+
 // Whether a stored layout fits the client: version 3 and the same size.
 bool layout_is_current(const std::optional<HudLayout>& layout, std::uint32_t width, std::uint32_t height);
 

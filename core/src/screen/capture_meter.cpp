@@ -8,11 +8,12 @@ void CaptureMeter::begin_tick(const GameWindow& window, std::optional<PixelArea>
   width_ = window.width;
   height_ = window.height;
   lent_.clear();
+  rims_seen_ = {};
 }
 
 MeterContext CaptureMeter::context(const std::vector<RelativeRegion>& hidden) {
   if (!cache_) cache_.emplace();
-  return MeterContext{hidden, *cache_, source_, width_, height_};
+  return MeterContext{hidden, *cache_, source_, width_, height_, &rims_seen_};
 }
 
 std::optional<BgraView> CaptureMeter::capture(const PixelArea& rect) {
@@ -37,6 +38,7 @@ Reading CaptureMeter::measure_globe(const Condition& condition, const std::optio
 
 void CaptureMeter::end_tick() {
   lent_.clear();
+  rims_seen_ = {};
   if (cache_) room_ = cache_->release_room();
   cache_.reset();
 }

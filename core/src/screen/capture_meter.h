@@ -3,6 +3,7 @@
 // squares take their pictures.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,8 @@ class CaptureMeter : public TickMeter {
   std::vector<SharedFrame> lent_;
   // The band's storage between ticks: each tick's band is copied into it.
   std::vector<std::uint8_t> room_;
+  // The rims' verdicts of this tick (see MeterContext::rims_seen).
+  std::array<std::optional<bool>, 2> rims_seen_;
 };
 
 }  // namespace brindlet

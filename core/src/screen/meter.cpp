@@ -415,9 +415,13 @@ bool rim_covered(Globe globe, double fill, const std::optional<HudLayout>& layou
   const PixelRect at_layout = pixel_rect(rb, layout->client_width, layout->client_height);
   const PixelRect now = pixel_rect(rb, ctx.client_width, ctx.client_height);
   if (same_region(ctx.hidden, rb)) return false;
+  std::optional<bool>* seen = ctx.rims_seen ? &(*ctx.rims_seen)[globe == Globe::mana ? 1 : 0] : nullptr;
+  if (seen && *seen) return **seen;
   SharedFrame rim = ctx.cache.get(ctx.source, now);
   if (!rim) return false;
-  return !rim_matches_any(*layout, globe, *rim, at_layout).first;
+  const bool covered = !rim_matches_any(*layout, globe, *rim, at_layout).first;
+  if (seen) *seen = covered;
+  return covered;
 }
 
 // The numbers over the globe beside its picture.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <span>
 #include <utility>
@@ -78,6 +79,10 @@ struct MeterContext {
   CaptureSource& source;
   std::uint32_t client_width = 0;  // the game window's client size now
   std::uint32_t client_height = 0;
+  // Whether the life and the mana rim were found covered in this tick, for
+  // the readings after the first (the shield ring tells by the life rim);
+  // null: each reading looks itself.
+  std::array<std::optional<bool>, 2>* rims_seen = nullptr;
 };
 
 // The reading of a condition: globe tests on the picture and the numbers,

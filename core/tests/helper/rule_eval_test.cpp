@@ -484,6 +484,53 @@ TEST_F(Tick, SkillConditionsReadTheSkillSlots) {
   EXPECT_EQ(status.rule_runtime.at("skill").value, 1.0);
 }
 
+// The skill bar is read only for a rule that watches a slot or a page that
+// shows the bar (it asks for the pictures once a second); otherwise its
+// squares are not captured and the slots say unknown.
+TEST_F(Tick, TheSkillBarIsReadOnlyWhileARuleOrAPageWatchesIt) {
+  status.hud = standard_layout();
+  RuleConfig skill = rule("skill", RuleMode::alert_only);
+  skill.condition = SkillCondition{2};
+  auto squares_captured = [&] {
+    int count = 0;
+    for (const PixelArea& rect : meter.captures) {
+      for (std::size_t i = 0; i < 8; ++i) count += skill_slot_square(i, 1920, 1080) == rect;
+    }
+    meter.captures.clear();
+    return count;
+  };
+  struct Case {
+    const char* what;
+    bool skill_rule;
+    bool rule_enabled;
+    std::optional<std::chrono::milliseconds> asked_before;
+    bool read;
+  } cases[] = {
+      {"globe rules only", false, true, std::nullopt, false},
+      {"a skill rule", true, true, std::nullopt, true},
+      {"a switched-off skill rule", true, false, std::nullopt, false},
+      {"a page asked 1 s ago", false, true, 1000ms, true},
+      {"a page asked 3 s ago", false, true, 3000ms, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    status.rules = {rule("a", RuleMode::alert_only)};
+    if (c.skill_rule) {
+      skill.enabled = c.rule_enabled;
+      status.rules.push_back(skill);
+    }
+    status.skills_asked_at.reset();
+    if (c.asked_before) status.skills_asked_at = t0 + 10s - *c.asked_before;
+    status.skill_slots[4].state = SkillState::ready;
+    meter.captures.clear();
+    at(10s);
+    EXPECT_EQ(squares_captured(), c.read ? 8 : 0);
+    if (!c.read) {
+      EXPECT_EQ(status.skill_slots[4].state, SkillState::unknown);
+    }
+  }
+}
+
 TEST_F(Tick, StreaksAndHugeDebounceCountsSaturate) {
   status.rules = {rule("a", RuleMode::alert_only, UINT32_MAX)};
   status.rule_runtime["a"] = RuleRuntime{UINT32_MAX - 1, t0 - 1h, std::nullopt, std::nullopt, false};

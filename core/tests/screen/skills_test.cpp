@@ -269,6 +269,8 @@ struct SkillBar : ::testing::Test {
     l.life = {0.0646, 0.9019, 0.0778};
     l.mana = {0.9354, 0.9019, 0.0778};
     status.hud = l;
+    // A page shows the bar: it is read through the tick.
+    status.skills_asked_at = at(0);
   }
 };
 

@@ -269,6 +269,20 @@ test('the messages of the states, a countdown never under 1 s, and a new refusal
   }),
 );
 
+// A search that hangs (a site that takes its time to fail) keeps the tab
+// saying so, but its pulse ends: the page stops drawing while nothing
+// changes.
+test('the searching pulse comes to rest while the search goes on', () =>
+  withContext(run.browser, async (context) => {
+    const page = await openMarket(context);
+    await fire(page, 'market', { ...emptyMarket(), search: CHEST, state: 'searching' });
+    await page.waitForSelector('#market .message .pulse');
+    await page.waitForFunction(() => document.getAnimations().length === 0);
+    assert.equal(await page.textContent('#market .message h2'), 'Searching the trade site');
+    assert.equal(await page.evaluate(() => Boolean(document.querySelector('#market .message .pulse'))), true);
+  }),
+);
+
 test('offers are drawn once per list: a further batch adds its own, "Show more" loads more, a new list draws anew', () =>
   withContext(run.browser, async (context) => {
     const page = await openMarket(context);

@@ -115,6 +115,16 @@ test('a found check shows its names, price, summary and the cheapest sellers, si
   }),
 );
 
+// A search that hangs keeps its bar, which stops moving after a while.
+test('the searching bar comes to rest while the search goes on', () =>
+  withContext(run.browser, async (context) => {
+    const page = await opened(context, viewWith(FOUND, { checks: [withState(RARE, 'searching')] }));
+    await page.waitForSelector('#summary .bar');
+    await page.waitForFunction(() => document.getAnimations().length === 0);
+    assert.equal(await page.evaluate(() => Boolean(document.querySelector('#summary .bar'))), true);
+  }),
+);
+
 test('the summary of each state: its title and text, warned where the check failed', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, FOUND);

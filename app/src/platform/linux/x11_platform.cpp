@@ -20,6 +20,7 @@
 #include <X11/XF86keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
@@ -31,6 +32,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -208,6 +210,12 @@ struct X11Platform::State {
   // The answers about windows kept between questions, and the notices that
   // drop them; read from the connection before each answer.
   WindowWatch watch GUARDED_BY(lock);
+  // The wait for news: the news counted when the last wait ended, whether
+  // one waits now (another thread that reads news then wakes it), and the
+  // counter that wakes it, kept set until a wait takes it.
+  std::uint64_t news_taken GUARDED_BY(lock) = 0;
+  bool news_waiter GUARDED_BY(lock) = false;
+  int news_wake = -1;
 
   // A second connection on which the area test sends its questions about
   // many windows at once and then reads the answers; made on first use.
@@ -234,8 +242,18 @@ struct X11Platform::State {
   int wake[2] = {-1, -1};
 
   ~State();
-  // Reads the notices that have come on the connection.
-  void absorb() REQUIRES(lock) { watch.absorb(display); }
+  // Reads the notices that have come on the connection; news read while
+  // another thread waits for it wakes that thread.
+  void absorb() REQUIRES(lock) {
+    const std::uint64_t before = watch.news();
+    watch.absorb(display);
+    if (news_waiter && watch.news() != before) ring_news();
+  }
+  void ring_news() const {
+    const std::uint64_t one = 1;
+    ssize_t ignored = ::write(news_wake, &one, sizeof one);
+    (void)ignored;
+  }
   std::optional<ClientCover> cover_of(Window window, Window allowed) REQUIRES(lock);
   // The client area's top-left corner on the screen, kept while nothing moves.
   std::optional<ScreenPoint> origin_of(Window window) REQUIRES(lock);
@@ -266,6 +284,15 @@ struct X11Platform::State {
   };
   std::deque<Outgoing> outgoing GUARDED_BY(clip_lock);
   void clip_loop() EXCLUDES(clip_lock);
+
+  // Declared after the clipboard lock's guard in each call on the
+  // clipboard's connection: reads what came during the call before the lock
+  // goes. The clipboard thread waits on the socket alone, so nothing may be
+  // left in Xlib's queue for it.
+  struct PumpAtEnd {
+    State& state;
+    ~PumpAtEnd() NO_THREAD_SAFETY_ANALYSIS { state.pump(); }
+  };
 };
 
 X11Platform::State::~State() {
@@ -276,6 +303,7 @@ X11Platform::State::~State() {
     (void)ignored;
     clip_thread.join();
   }
+  if (news_wake >= 0) ::close(news_wake);
   if (wake[0] >= 0) ::close(wake[0]);
   if (wake[1] >= 0) ::close(wake[1]);
   if (clip) XCloseDisplay(clip);
@@ -400,6 +428,8 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) NO_THRE
   // Read after subscribing, so that no change is missed in between.
   s->compositing.store(XGetSelectionOwner(c, s->compositor_selection) != None);
   if (::pipe2(s->wake, O_CLOEXEC) != 0) return nullptr;
+  s->news_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (s->news_wake < 0) return nullptr;
   State* raw = s.get();
   s->clip_thread = std::thread([raw] { raw->clip_loop(); });
   return std::unique_ptr<X11Platform>(new X11Platform(std::move(s)));
@@ -542,6 +572,62 @@ std::optional<ScreenPoint> X11Platform::State::origin_of(Window window) {
   kept->origin_at = watch.moves();
   return kept->origin;
 }
+
+bool X11Platform::wait_for_window_news(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  State& s = *state_;
+  while (true) {
+    int connection = -1;
+    {
+      LockGuard guard(s.lock);
+      s.absorb();
+      if (s.watch.news() != s.news_taken) {
+        s.news_taken = s.watch.news();
+        return true;
+      }
+      // What this thread asked for goes out before it sleeps; what other
+      // threads read from here on wakes it through the counter.
+      XFlush(s.display);
+      s.news_waiter = true;
+      connection = ConnectionNumber(s.display);
+    }
+    int timeout = -1;
+    if (deadline) {
+      const auto left = *deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) timeout = 0;
+      else timeout = static_cast<int>(std::min<std::int64_t>(
+               std::chrono::ceil<std::chrono::milliseconds>(left).count(), std::numeric_limits<int>::max()));
+    }
+    pollfd fds[2] = {{connection, POLLIN, 0}, {s.news_wake, POLLIN, 0}};
+    const int ready = timeout == 0 ? 0 : ::poll(fds, 2, timeout);
+    bool woken = false;
+    if (fds[1].revents & POLLIN) {
+      std::uint64_t count = 0;
+      woken = ::read(s.news_wake, &count, sizeof count) == sizeof count;
+    }
+    {
+      LockGuard guard(s.lock);
+      s.news_waiter = false;
+      s.absorb();
+      if (s.watch.news() != s.news_taken) {
+        s.news_taken = s.watch.news();
+        return true;
+      }
+    }
+    if (woken || ready == 0 || (deadline && std::chrono::steady_clock::now() >= *deadline)) return false;
+    if (fds[0].revents & (POLLHUP | POLLERR)) {
+      // The server went away: the connection stays readable and brings no
+      // news again, so only a wake or the deadline ends this wait.
+      pollfd wake{s.news_wake, POLLIN, 0};
+      if (::poll(&wake, 1, timeout) > 0) {
+        std::uint64_t count = 0;
+        (void)!::read(s.news_wake, &count, sizeof count);
+      }
+      return false;
+    }
+  }
+}
+
+void X11Platform::wake_window_wait() { state_->ring_news(); }
 
 WindowHandle X11Platform::foreground_window() {
   State& s = *state_;
@@ -1339,8 +1425,10 @@ bool X11Platform::State::take_ownership(const ClipboardSnapshot& contents) {
 
 void X11Platform::State::clip_loop() {
   while (!stopping.load()) {
+    // Every call on this connection leaves Xlib's queue empty (PumpAtEnd):
+    // what is still to be read lies in the socket.
     pollfd fds[2] = {{clip_fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
-    ::poll(fds, 2, 100);
+    ::poll(fds, 2, -1);
     if (stopping.load()) break;
     // The server went away: Xlib would end the process at the next read,
     // so this connection is left alone from now on.
@@ -1357,6 +1445,7 @@ void X11Platform::State::clip_loop() {
 std::optional<ClipboardSnapshot> X11Platform::save_clipboard() {
   State& s = *state_;
   LockGuard guard(s.clip_lock);
+  State::PumpAtEnd pumped{s};
   s.pump();
   Window owner = XGetSelectionOwner(s.clip, s.clipboard);
   if (owner == None) return ClipboardSnapshot{};
@@ -1391,6 +1480,7 @@ std::optional<ClipboardSnapshot> X11Platform::save_clipboard() {
 bool X11Platform::restore_clipboard(const ClipboardSnapshot& contents) {
   State& s = *state_;
   LockGuard guard(s.clip_lock);
+  State::PumpAtEnd pumped{s};
   s.pump();
   return s.take_ownership(contents);
 }
@@ -1402,6 +1492,7 @@ bool X11Platform::set_clipboard_text(const std::string& text) {
 std::optional<std::string> X11Platform::clipboard_text() {
   State& s = *state_;
   LockGuard guard(s.clip_lock);
+  State::PumpAtEnd pumped{s};
   s.pump();
   Window owner = XGetSelectionOwner(s.clip, s.clipboard);
   if (owner == None) return std::nullopt;
@@ -1423,6 +1514,7 @@ std::optional<std::string> X11Platform::clipboard_text() {
 std::uint64_t X11Platform::clipboard_sequence() {
   State& s = *state_;
   LockGuard guard(s.clip_lock);
+  State::PumpAtEnd pumped{s};
   XSync(s.clip, False);
   s.pump();
   return s.sequence.load();

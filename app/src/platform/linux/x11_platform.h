@@ -3,7 +3,11 @@
 // Windows: the window manager's client list (_NET_CLIENT_LIST_STACKING,
 // else _NET_CLIENT_LIST), processes through _NET_WM_PID, minimised through
 // WM_STATE and _NET_WM_STATE_HIDDEN, the foreground through
-// _NET_ACTIVE_WINDOW. The window at a point follows the stacking order of the
+// _NET_ACTIVE_WINDOW. The news a wait ends on is a change of the root's
+// _NET_CLIENT_LIST or _NET_ACTIVE_WINDOW, which the window manager makes
+// as windows come, go and take the focus, or a change of a listed window's
+// names, _NET_WM_PID, WM_STATE or mapping (a window is often listed before
+// it is shown and named after). The window at a point follows the stacking order of the
 // root's children and each window's input shape, so a click-through window
 // (empty input shape) counts as not there. Window handles are the X window
 // ids of the client windows.
@@ -62,6 +66,8 @@ class X11Platform : public Platform {
   void bring_to_front(WindowHandle window) override;
   WindowHandle window_at(ScreenPoint point) override;
   std::optional<ScreenPoint> cursor_position() override;
+  bool wait_for_window_news(std::optional<std::chrono::steady_clock::time_point> deadline) override;
+  void wake_window_wait() override;
   std::optional<ClientCover> client_cover(WindowHandle window, WindowHandle allowed) override;
   std::optional<CapturedFrame> capture_client_area(WindowHandle window, CaptureRect rect,
                                                    CaptureStorage storage = {}) override;

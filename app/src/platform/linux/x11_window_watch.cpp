@@ -55,6 +55,7 @@ void WindowWatch::take(void* raw) {
       if (window == root_) {
         if (atom == atoms_.active) active.reset();
         if (atom == atoms_.client_list || atom == atoms_.client_list_stacking) windows.reset();
+        if (atom == atoms_.active || atom == atoms_.client_list) ++news_;
         return;
       }
       if (atom == atoms_.wm_state || atom == atoms_.net_wm_state) {
@@ -63,6 +64,7 @@ void WindowWatch::take(void* raw) {
       if (atom == atoms_.wm_state || atom == atoms_.net_wm_name || atom == XA_WM_NAME ||
           atom == atoms_.net_wm_pid || atom == XA_WM_TRANSIENT_FOR) {
         windows.reset();
+        if (listed_.count(window) != 0) ++news_;
       }
       return;
     }
@@ -78,6 +80,9 @@ void WindowWatch::take(void* raw) {
       // Minimising unmaps the window: its kept state goes.
       const XWindow window = event.type == MapNotify ? event.xmap.window : event.xunmap.window;
       if (auto it = kept_.find(window); it != kept_.end()) it->second.minimised.reset();
+      // A listed window shown: without WM_STATE its mapping is what makes it
+      // visible to the search.
+      if (event.type == MapNotify && listed_.count(window) != 0) ++news_;
       return;
     }
     case ConfigureNotify:
@@ -108,7 +113,11 @@ WindowWatch::Kept* WindowWatch::follow(Display* display, XWindow window) {
 }
 
 void WindowWatch::follow_listed(Display* display, const std::vector<XWindow>& windows) {
-  for (XWindow window : windows) XSelectInput(display, window, kFollowedMask);
+  listed_.clear();
+  for (XWindow window : windows) {
+    XSelectInput(display, window, kFollowedMask);
+    listed_.insert(window);
+  }
 }
 
 }  // namespace brindlet

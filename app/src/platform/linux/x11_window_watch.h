@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -78,12 +79,19 @@ class WindowWatch {
   Kept* follow(Display* display, XWindow window);
 
   // Subscribes to the notices of each listed window, so that a change of
-  // any of them drops the kept list. No round trip: the caller's error trap
-  // settles the requests.
+  // any of them drops the kept list, and a change of what tells the game's
+  // window (its names, process, state or mapping) counts as news. No round
+  // trip: the caller's error trap settles the requests.
   void follow_listed(Display* display, const std::vector<XWindow>& windows);
 
   // Counts the notices that can move, resize, restack, show or hide a window.
   std::uint64_t moves() const { return moves_; }
+  // Counts the news a wait for the game's window ends on: changes of the
+  // window manager's client list and of the active window, and of a listed
+  // window's names, process, state or mapping. A window manager lists a
+  // window before it is shown, and a program often names its window after
+  // showing it: the game's window may only be told apart after its listing.
+  std::uint64_t news() const { return news_; }
 
   // The active window, once read; dropped when it changes.
   std::optional<XWindow> active;
@@ -100,7 +108,10 @@ class WindowWatch {
   Atoms atoms_;
   int shape_notice_ = -1;
   std::uint64_t moves_ = 1;
+  std::uint64_t news_ = 0;
   std::unordered_map<XWindow, Kept> kept_;
+  // The windows of the latest list read, whose changes count as news.
+  std::unordered_set<XWindow> listed_;
 };
 
 }  // namespace brindlet
