@@ -78,6 +78,8 @@ Application::~Application() {
   if (load_events_) load_events_->close();
   if (auto shared = host_.shared()) {
     shared->quitting = true;
+    // Wakes the price worker from its wait for jobs.
+    shared->trade.price_requests.close();
     // Wakes the account worker from its wait for requests: it finds
     // quitting set and ends without handling this one.
     account::send_account_request(shared->account, account::SyncNowRequest{});

@@ -19,8 +19,6 @@ namespace {
 
 using CheckKey = std::pair<std::uint64_t, std::uint64_t>;
 
-constexpr auto kQuitPoll = std::chrono::milliseconds(100);
-
 HttpRequest post_json(std::string url, std::string body) {
   return HttpRequest{"POST", std::move(url), {{"Content-Type", "application/json"}}, std::move(body)};
 }
@@ -169,9 +167,9 @@ void TradeWorker::refresh_trade_data() {
 bool TradeWorker::take_jobs(Receiver<TradeJob>& jobs, Pending& pending) {
   std::optional<TradeJob> job;
   if (pending.empty()) {
-    while (!(job = jobs.recv_for(kQuitPoll))) {
-      if (jobs.finished() || reach_.quitting.load()) return false;
-    }
+    // Asleep until a job comes or the program lets the channel go at its end.
+    job = jobs.recv();
+    if (!job || reach_.quitting.load()) return false;
   } else {
     job = jobs.try_recv();
   }

@@ -76,6 +76,7 @@ class MarketCommands : public ::testing::Test {
   }
   ~MarketCommands() override {
     shared_->quitting = true;
+    shared_->trade.price_requests.close();
     clock_.release();
     if (worker_.joinable()) worker_.join();
   }

@@ -394,6 +394,7 @@ TEST(TradeDataRefresh, AStackCheckOnTheWorkerGetsTheSitesData) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   shared.quitting = true;
+  shared.trade.price_requests.close();
   worker.join();
   EXPECT_EQ(state.kind, CheckState::Kind::stack) << state.message;
   Names asked;

@@ -48,10 +48,12 @@ struct Fixture {
                           steps = std::move(steps)]() mutable {
       TradeWorker worker(trade_reach(shared), events, views, std::move(client), clock, std::move(steps));
       worker.run(receiver);
+      ended = true;
     });
   }
   ~Fixture() {
     shared.quitting = true;
+    shared.trade.price_requests.close();
     clock.release();
     thread.join();
   }
@@ -140,6 +142,7 @@ struct Fixture {
   Shared shared;
   RecordingEventSender events;
   CountingViews views;
+  std::atomic<bool> ended{false};  // the worker's run returned
   std::thread thread;
 };
 
@@ -233,6 +236,18 @@ TEST(TradeWorker, AClosedCheckSendsNothingMoreFromItsWait) {
   EXPECT_EQ(f.final_state(3).kind, Kind::found);
   EXPECT_EQ(f.site.requests(Endpoint::search).size(), 3u);
   EXPECT_EQ(f.site.requests(Endpoint::fetch).size(), 2u);
+}
+
+// The worker sleeps until a job comes; at the program's end the requests
+// let the channel go, which ends it though nobody raised the quit.
+TEST(TradeWorker, AWorkerWaitingForJobsEndsWhenTheRequestsLetGo) {
+  Fixture f;
+  f.add_check(1);
+  EXPECT_EQ(f.final_state(1).kind, Kind::found);
+  f.shared.trade.price_requests.close();
+  for (int i = 0; i < 500 && !f.ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(f.ended.load());
+  EXPECT_FALSE(f.shared.trade.price_requests.send(TradeJob::refresh())) << "a job after the end is dropped";
 }
 
 TEST(TradeWorker, WithoutAClientEveryJobIsOffline) {

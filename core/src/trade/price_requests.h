@@ -38,6 +38,13 @@ class PriceRequests {
     return *this;
   }
 
+  // Lets the channel go at the program's end: the worker, asleep until a job
+  // comes, then finds it finished and ends. Later jobs are dropped.
+  void close() {
+    LockGuard guard(lock_);
+    sender_ = Sender<TradeJob>{};
+  }
+
   // False when the worker is gone; the job is then dropped.
   bool send(TradeJob job) {
     LockGuard guard(lock_);
