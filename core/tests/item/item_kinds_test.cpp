@@ -289,7 +289,10 @@ Names names_of(const std::string& code) {
                                testing::read_data_file(kData + "/names/" + code + "/stats.ndjson"),
                                testing::read_data_file(kData + "/names/" + code + "/items.ndjson"));
   EXPECT_TRUE(names) << code << ": " << (names ? "" : names.error());
-  return names ? std::move(*names) : Names{code, {}, {}, {}};
+  if (names) return std::move(*names);
+  Names none;
+  none.language = code;
+  return none;
 }
 
 // The stat of every modifier line, in order; "" for a line left unmatched.
