@@ -6,9 +6,12 @@
 // Rows, in the order they run (each brings the program into its state from
 // wherever the rows before left it, and checks the state before and after
 // measuring; a state it cannot reach is a skipped row with the reason):
-//   startup                     start to the main window mapped (mapped_s)
-//                               and to its tab bar drawn (drawn_s)
-//   main_window/<tab>           the main window open on that tab, no game
+//   startup                     start to the main window mapped (mapped_s),
+//                               to its tab bar drawn (drawn_s) and to the
+//                               start's work done (settled_s, see kRestShare)
+//   main_window/<tab>           the main window open on that tab, no game,
+//                               once the tab came to rest after it showed
+//                               (settled_s)
 //   tray                        the main window closed to the tray, no game
 //   game/tray                   the stand-in game (1920x1080, a painted
 //                               HUD) in front, the program armed at 30
@@ -78,6 +81,15 @@ constexpr int kScreenHeight = 1440;
 constexpr int kGameWidth = 1920;
 constexpr int kGameHeight = 1080;
 constexpr auto kSettle = 1s;
+// After the window is drawn the pages still lay out, load their fonts and
+// fetch their first answers for a few seconds, in bursts with short lulls
+// between them. The start counts as done once two seconds pass in which the
+// program and its web processes together use less than this share of a
+// core; the rows after it measure the program at rest, not the tail of its
+// start.
+constexpr double kRestShare = 0.02;
+constexpr auto kRestWindow = 2s;
+constexpr auto kRestWaitMost = 20s;
 // How long a window the program should show is given to appear before the
 // row is skipped: the program maps its windows well within this.
 constexpr int kShowWaitMs = 2000;
@@ -280,6 +292,28 @@ class Desk {
     if (mapped_s) *mapped_s = std::chrono::duration<double>(mapped - started).count();
     if (drawn_s) *drawn_s = std::chrono::duration<double>(drawn - started).count();
     return {};
+  }
+
+  // Waits until the program's processes use less than kRestShare of a core
+  // over kRestWindow; answers the seconds that took, nothing when they were
+  // still busy after kRestWaitMost.
+  std::optional<double> wait_for_rest() const {
+    const auto started = std::chrono::steady_clock::now();
+    auto used = [&] {
+      double seconds = 0;
+      for (const auto& one : testing::process_tree(program_pid())) seconds += one.cpu_seconds;
+      return seconds;
+    };
+    while (std::chrono::steady_clock::now() - started < kRestWaitMost) {
+      const double before = used();
+      const auto from = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(kRestWindow);
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+      if ((used() - before) / wall < kRestShare) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      }
+    }
+    return std::nullopt;
   }
 
   std::string ensure_running() {
@@ -567,6 +601,12 @@ void startup(benchmark::State& state) {
     }
     state.counters["mapped_s"] = mapped;
     state.counters["drawn_s"] = drawn;
+    const std::optional<double> settled = desk.wait_for_rest();
+    if (!settled) {
+      skip(state, "the program was still busy " + std::to_string(kRestWaitMost.count()) + " s after its window showed");
+      break;
+    }
+    state.counters["settled_s"] = drawn + *settled;
   }
 }
 
@@ -584,7 +624,13 @@ void main_window(benchmark::State& state, int tab) {
                            [&] { return desk.open_main(); },
                            [&] { return desk.show_tab(tab); }});
   if (!why.empty()) return skip(state, why);
+  // A tab shown lays out and paints its lists for a moment; the row is the
+  // window left open on it, so it waits for that to end and says how long
+  // it took.
+  const std::optional<double> settled = desk.wait_for_rest();
+  if (!settled) return skip(state, "the tab was still busy " + std::to_string(kRestWaitMost.count()) + " s after it showed");
   measure(state, desk, [&] { return main_on_tab(desk, tab); });
+  state.counters["settled_s"] = *settled;
 }
 
 void tray(benchmark::State& state) {
