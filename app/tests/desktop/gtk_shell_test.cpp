@@ -584,6 +584,29 @@ TEST_F(Shell, PagesCallCommandsAndTheTrayFollowsTheWords) {
   EXPECT_TRUE(state->quitting.load());
 }
 
+// A scroll area of the pages takes a classic scrollbar, which is painted
+// once, not an overlay one, whose fade after each show or scroll paints the
+// whole view again for seconds. A classic bar takes room beside the
+// content; an overlay bar takes none.
+TEST_F(Shell, ScrollAreasOfThePagesHaveClassicScrollbars) {
+  int code = run_program({"brindlet"}, [&](GtkShell& shell) {
+    WebKitWebView* main = shell.view("main");
+    ASSERT_TRUE(pump_until([&] { return run_js(main, "return document.body.classList.contains('ready');").value == "true"; }));
+    auto room = run_js(main, R"js(
+      const box = document.createElement('div');
+      box.style.cssText = 'position: fixed; top: 0; left: 0; width: 120px; height: 60px; overflow-y: scroll;';
+      box.innerHTML = '<div style="height: 600px"></div>';
+      document.body.append(box);
+      const taken = box.offsetWidth - box.clientWidth;
+      box.remove();
+      return taken;
+    )js");
+    ASSERT_TRUE(room.ok) << room.value;
+    EXPECT_GT(std::stoi(room.value), 0);
+  });
+  EXPECT_EQ(code, 0);
+}
+
 // The three pages run in one web process. When it dies they all come back
 // in one new process, with their bridges, their events and the overlay's
 // place; when it dies again right after, they stay down rather than start

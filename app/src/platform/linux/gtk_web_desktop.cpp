@@ -130,6 +130,15 @@ bool GtkWebDesktop::start(std::string_view program_name) {
                                 players_backend ? std::optional<std::string>(players_backend) : std::nullopt);
     setenv("GDK_BACKEND", "x11", 1);
     gdk_set_allowed_backends("x11");
+    // Overlay scrollbars show when a scroll area appears or moves and then
+    // fade out: WebKit paints the whole view again for each step of the
+    // fade, which costs a third of a core for three seconds each time the
+    // Market or Tools tab shows or a list scrolls. Classic scrollbars are
+    // painted once. The web processes read it from the environment too.
+    const char* players_scrolling = std::getenv("GTK_OVERLAY_SCROLLING");
+    keep_from_launched_programs("GTK_OVERLAY_SCROLLING",
+                                players_scrolling ? std::optional<std::string>(players_scrolling) : std::nullopt);
+    setenv("GTK_OVERLAY_SCROLLING", "0", 1);
   });
   // GLib would name the windows after the start's argv[0] (a link, a
   // renamed copy), which would part them from the menu entry in the dock.
