@@ -352,6 +352,27 @@ TEST_P(EveryLanguage, ReadsItsRareMagicAndUnique) {
   }
 }
 
+// A stack of currency in the language's own words reads as the same stack
+// copied in English: its name, class and size.
+TEST_P(EveryLanguage, ReadsACurrencyStack) {
+  const std::string code = GetParam();
+  const Words& words = language_words().at(code);
+  const std::string copy = words.rarity + word(words.rarities, "Currency").foreign + "\n" +
+                           shipped_name(code, "Greater Chaos Orb", "ITEM") + "\n--------\n" +
+                           word(words.keys, "Stack Size: ").foreign + "7/20\n";
+  const ToolRun twin = read_without_names(
+      "Item Class: Stackable Currency\nRarity: Currency\nGreater Chaos Orb\n--------\nStack Size: 7/20\n");
+  ASSERT_EQ(twin.status, 0) << twin.out;
+  ASSERT_EQ(twin.json["item"]["name"], "Greater Chaos Orb") << twin.out;
+
+  const ToolRun run = read(copy, kShipped);
+  ASSERT_EQ(run.status, 0) << copy << run.out;
+  EXPECT_EQ(run.json["language"], code);
+  for (const char* field : {"rarity", "class", "name", "stack_size"}) {
+    EXPECT_EQ(run.json["item"][field], twin.json["item"][field]) << field << "\n" << copy << run.out;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ClientLanguages, EveryLanguage,
                          ::testing::Values("cmn-Hant", "de", "es", "fr", "ja", "ko", "pt", "ru", "th"),
                          [](const auto& info) {

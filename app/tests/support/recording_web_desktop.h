@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/web_desktop.h"
@@ -76,7 +77,9 @@ class RecordingWebDesktop : public WebDesktop {
   void release_key(const Shortcut&) override {}
 
   void make_window(const WebWindowSpec& spec) override {
-    windows[spec.label] = Window{spec};
+    Window made;
+    made.spec = spec;
+    windows[spec.label] = std::move(made);
     calls.push_back("make " + spec.label);
   }
   WindowHandle native_handle(std::string_view label) override {

@@ -60,7 +60,10 @@ Names names_of(const std::string& code) {
                                   testing::read_data_file(kData + statics));
   }
   EXPECT_TRUE(names) << code << ": " << (names ? "" : names.error());
-  return cache.emplace(code, names ? std::move(*names) : Names{code, {}, {}, {}}).first->second;
+  Names read;
+  read.language = code;
+  if (names) read = std::move(*names);
+  return cache.emplace(code, std::move(read)).first->second;
 }
 
 std::string copy_of(const std::string& folder, const std::string& file) {
