@@ -19,7 +19,6 @@
 #include "base/result.h"
 #include "game/shortcut.h"
 #include "game/window_record.h"
-#include "recap/overlay_view.h"
 
 namespace brindlet {
 

@@ -1,4 +1,5 @@
-// The game window as one plain value: what a lookup found.
+// Windows as plain values: the game window as a lookup found it, and a
+// window's rectangles in physical pixels.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,15 @@ struct GameWindow {
   std::uint32_t pid = 0;     // the owner's process, from the window; 0 when the window names none
 
   bool operator==(const GameWindow&) const = default;
+};
+
+// A rectangle of a window in physical pixels, by its edges.
+struct PixelEdges {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  bool operator==(const PixelEdges&) const = default;
 };
 
 }  // namespace brindlet

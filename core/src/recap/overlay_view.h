@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/window_record.h"
 #include "rules/rules.h"
 #include "settings/settings.h"
 
@@ -44,15 +45,6 @@ std::string write_overlay_view(const OverlayView& view);
 
 // A rectangle of the page: x, y, width, height in page pixels.
 using OverlayArea = std::array<double, 4>;
-
-// A rectangle of a window in physical pixels, by its edges.
-struct PixelEdges {
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  std::int32_t right = 0;
-  std::int32_t bottom = 0;
-  bool operator==(const PixelEdges&) const = default;
-};
 
 // The page's rectangles at `scale` physical pixels per page pixel: each edge
 // rounded half away from zero, limited to the signed 32-bit range, a
