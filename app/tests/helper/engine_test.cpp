@@ -354,6 +354,27 @@ TEST_F(Engine, AClearClientAreaNeedsNoPointTests) {
   EXPECT_TRUE(wait_until([&] { return covered_clear(*platform_, game.window(), 0); }));
 }
 
+// The game's process and its window, in front, on a fake desktop.
+void put_game_in_front(testing::FakePlatform& platform) {
+  platform.processes = {{4321, "PathOfExile_x64.exe"}};
+  platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
+  platform.foreground = 500;
+}
+
+// An engine's surroundings on a fake desktop: its settings, the desktop,
+// the shell and the events it sends.
+struct FakeDesk {
+  explicit FakeDesk(const AppConfig& config)
+      : shared(std::make_shared<Shared>(folder.path() / "config.json", config)) {}
+  EngineDeps deps(EngineClock& clock) { return EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock}; }
+
+  testing::TempFolder folder;
+  std::shared_ptr<Shared> shared;
+  testing::FakePlatform platform;
+  FakeShell shell;
+  RecordingEventSender events;
+};
+
 // A clock that only moves when the engine sleeps, or waits for news that
 // never comes: to the wait's end, or to the end of the run.
 class FakeClock : public EngineClock {
@@ -451,23 +472,17 @@ TEST(EnginePeriod, CapturesPerSecondSetTheTicks) {
   } cases[] = {{30, 90, 13}, {1, 3, 3}, {0, 3, 3}, {2, 6, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.per_second);
-    testing::TempFolder folder;
     AppConfig config = default_config();
     config.captures_per_second = c.per_second;
-    auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
-    testing::FakePlatform platform;
-    platform.processes = {{4321, "PathOfExile_x64.exe"}};
-    platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
-    platform.foreground = 500;
-    FakeShell shell;
-    RecordingEventSender events;
-    FakeClock clock(*shared, 3s);
-    engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+    FakeDesk desk(config);
+    put_game_in_front(desk.platform);
+    FakeClock clock(*desk.shared, 3s);
+    engine_loop(desk.deps(clock));
     EXPECT_NEAR(clock.sleeps, c.ticks, 1);
     EXPECT_EQ(clock.waits, 0);
     // The status goes out at the first tick and then every 200 ms at most.
     int statuses = 0;
-    for (auto& e : events.events()) statuses += e.name == "status";
+    for (auto& e : desk.events.events()) statuses += e.name == "status";
     EXPECT_NEAR(statuses, c.statuses, 1);
   }
 }
@@ -478,22 +493,19 @@ TEST(EnginePeriod, CapturesPerSecondSetTheTicks) {
 TEST(EngineWithoutGame, WaitsForNewsTheBellOrWhatFallsDue) {
   for (bool key_busy : {false, true}) {
     SCOPED_TRACE(key_busy);
-    testing::TempFolder folder;
     AppConfig config = default_config();
     config.captures_per_second = 30;
-    auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
-    testing::FakePlatform platform;
-    FakeShell shell;
-    shell.refused = {"Ctrl+9"};
-    shared->helper.set_shortcut_busy(ShortcutSlot::toggle, key_busy);
-    RecordingEventSender events;
-    FakeClock clock(*shared, 9500ms);
+    FakeDesk desk(config);
+    testing::FakePlatform& platform = desk.platform;
+    desk.shell.refused = {"Ctrl+9"};
+    desk.shared->helper.set_shortcut_busy(ShortcutSlot::toggle, key_busy);
+    FakeClock clock(*desk.shared, 9500ms);
     // The searches made by each reading of the clock.
     std::vector<std::pair<std::chrono::nanoseconds, int>> readings;
     clock.on_time = [&](std::chrono::nanoseconds at) { readings.emplace_back(at, platform.list_processes_calls); };
-    engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+    engine_loop(desk.deps(clock));
     EXPECT_EQ(clock.sleeps, 0);
-    const auto tries = std::count(shell.registered.begin(), shell.registered.end(), "Ctrl+9");
+    const auto tries = std::count(desk.shell.registered.begin(), desk.shell.registered.end(), "Ctrl+9");
     if (key_busy) {
       // At the start, 3 s, 6 s and 9 s.
       EXPECT_EQ(tries, 4);
@@ -516,26 +528,19 @@ TEST(EngineWithoutGame, WaitsForNewsTheBellOrWhatFallsDue) {
 TEST(EngineWithoutGame, AGameReadyInTheFirstSecondsIsFoundWithoutNews) {
   for (auto ready_at : {300ms, 1500ms, 2500ms}) {
     SCOPED_TRACE(ready_at.count());
-    testing::TempFolder folder;
     AppConfig config = default_config();
     config.target_processes = {"PathOfExile_x64"};
-    auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
-    testing::FakePlatform platform;
-    FakeShell shell;
-    RecordingEventSender events;
-    FakeClock clock(*shared, 6s);
+    FakeDesk desk(config);
+    FakeClock clock(*desk.shared, 6s);
     bool made = false;
-    auto make_ready = [&](std::chrono::nanoseconds at) {
+    clock.on_time = [&](std::chrono::nanoseconds at) {
       if (made || at < ready_at) return;
       made = true;
-      platform.processes = {{4321, "PathOfExile_x64.exe"}};
-      platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
-      platform.foreground = 500;
+      put_game_in_front(desk.platform);
     };
-    clock.on_time = make_ready;
-    engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+    engine_loop(desk.deps(clock));
     EXPECT_TRUE(made);
-    EXPECT_TRUE(shared->helper.game_found.load());
+    EXPECT_TRUE(desk.shared->helper.game_found.load());
     // Followed at the capture rate once found.
     EXPECT_GT(clock.sleeps, 30);
   }
@@ -545,16 +550,12 @@ TEST(EngineWithoutGame, AGameReadyInTheFirstSecondsIsFoundWithoutNews) {
 // a moment after a search: the game is found by a search soon after, with
 // no news from the desktop.
 TEST(EngineWithoutGame, SettingsNamingTheGameFindItWithoutNews) {
-  testing::TempFolder folder;
   AppConfig config = default_config();
   config.target_processes = {"Other.exe"};
-  auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
-  testing::FakePlatform platform;
-  platform.processes = {{4321, "Launcher.exe"}};
-  platform.add_window(500, 4321, "Launcher", 1280, 720);
-  platform.foreground = 500;
-  FakeShell shell;
-  RecordingEventSender events;
+  FakeDesk desk(config);
+  desk.platform.processes = {{4321, "Launcher.exe"}};
+  desk.platform.add_window(500, 4321, "Launcher", 1280, 720);
+  desk.platform.foreground = 500;
   // At its first wait without end, the settings change and the bell rings,
   // 100 ms on; then the clock runs to the end as FakeClock does.
   struct RingingClock : FakeClock {
@@ -569,23 +570,22 @@ TEST(EngineWithoutGame, SettingsNamingTheGameFindItWithoutNews) {
       }
       return FakeClock::wait_for_news(platform, deadline);
     }
-  } clock(*shared, 8s);
+  } clock(*desk.shared, 8s);
   clock.ring = [&] {
-    shared->settings.app_settings.with([](AppConfig& c) { c.target_processes = {"Launcher.exe"}; });
+    desk.shared->settings.app_settings.with([](AppConfig& c) { c.target_processes = {"Launcher.exe"}; });
   };
-  engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+  engine_loop(desk.deps(clock));
   EXPECT_FALSE(clock.ring);
-  EXPECT_TRUE(shared->helper.game_found.load());
+  EXPECT_TRUE(desk.shared->helper.game_found.load());
 }
 
 TEST(EngineWithoutGame, ANewGameWindowOrTheBellWakesIt) {
-  testing::TempFolder folder;
   AppConfig config = default_config();
   config.target_processes = {"PathOfExile_x64"};
-  auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
-  testing::FakePlatform platform;
-  FakeShell shell;
-  RecordingEventSender events;
+  FakeDesk desk(config);
+  const std::shared_ptr<Shared>& shared = desk.shared;
+  testing::FakePlatform& platform = desk.platform;
+  RecordingEventSender& events = desk.events;
   struct Counting : EngineClock {
     std::atomic<int> sleeps{0};
     std::atomic<bool> waiting_without_end{false};
@@ -606,7 +606,7 @@ TEST(EngineWithoutGame, ANewGameWindowOrTheBellWakesIt) {
       if (e.name == "status") out.push_back(e.payload);
     return out;
   };
-  std::thread loop([&] { engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock}); });
+  std::thread loop([&] { engine_loop(desk.deps(clock)); });
   // Once the first seconds' searches are over, nothing runs until news.
   ASSERT_TRUE(wait_until([&] { return clock.waiting_without_end.load(); }, 6s));
   const auto searches = [&] {
@@ -634,9 +634,7 @@ TEST(EngineWithoutGame, ANewGameWindowOrTheBellWakesIt) {
   const auto came = std::chrono::steady_clock::now();
   {
     std::lock_guard guard(platform.lock);
-    platform.processes = {{4321, "PathOfExile_x64.exe"}};
-    platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
-    platform.foreground = 500;
+    put_game_in_front(platform);
   }
   platform.announce_news();
   ASSERT_TRUE(wait_until([&] { return shared->helper.game_found.load(); }, 2s));
@@ -663,10 +661,6 @@ TEST(EngineWithoutGame, ANewGameWindowOrTheBellWakesIt) {
 // capture rate however long each takes, as long as it fits the period.
 // (The rate on the real clock is a row of the engine benchmark.)
 TEST(EnginePeriod, EachTicksTimeComesOffTheSleepAfterIt) {
-  testing::FakePlatform platform;
-  platform.processes = {{4321, "PathOfExile_x64.exe"}};
-  platform.add_window(500, 4321, "Path of Exile 2", 1280, 720);
-  platform.foreground = 500;
   // Each tick's work takes 5 ms: the tick's first reading of the clock is
   // its start, the later ones come 5 ms after it.
   struct Working : EngineClock {
@@ -687,14 +681,12 @@ TEST(EnginePeriod, EachTicksTimeComesOffTheSleepAfterIt) {
     bool tick_begins = true;
     std::vector<std::chrono::nanoseconds> spans;
   };
-  testing::TempFolder folder;
   AppConfig config = default_config();
   config.captures_per_second = 30;
-  auto shared = std::make_shared<Shared>(folder.path() / "config.json", config);
-  FakeShell shell;
-  RecordingEventSender events;
-  Working clock(*shared);
-  engine_loop(EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock});
+  FakeDesk desk(config);
+  put_game_in_front(desk.platform);
+  Working clock(*desk.shared);
+  engine_loop(desk.deps(clock));
   EXPECT_NEAR(static_cast<int>(clock.spans.size()), 90, 1);
   // The loop reads the clock once before the first tick, which thus
   // seems to take no time.

@@ -587,6 +587,12 @@ TEST_F(X11PlatformTest, TheCoverAnswersPointsAsTheWindowUnderThemDoes) {
                                    {0.1, 0.1, 0.05, 0.05}, 0));
 }
 
+// Takes every piece of news the desktop has sent so far.
+void drain_news(X11Platform& platform) {
+  while (platform.wait_for_window_news(std::chrono::steady_clock::now())) {
+  }
+}
+
 // The wait for news: a window coming or taking the focus ends it, as do a
 // wake (also one that came before the wait) and its deadline; nothing else
 // on the desktop does.
@@ -594,10 +600,7 @@ TEST_F(X11PlatformTest, TheWaitForNewsEndsOnANewWindowTheFocusAWakeOrItsDeadline
   using Clock = std::chrono::steady_clock;
   std::unique_ptr<X11Platform> own = X11Platform::open();
   ASSERT_TRUE(own);
-  auto drain = [&] {
-    while (own->wait_for_window_news(Clock::now())) {
-    }
-  };
+  auto drain = [&] { drain_news(*own); };
   drain();
 
   // Nothing: the deadline. A window moving about is no news.
@@ -661,10 +664,7 @@ TEST_F(X11PlatformTest, TheWaitForNewsEndsWhenAListedWindowIsNamed) {
   using Clock = std::chrono::steady_clock;
   std::unique_ptr<X11Platform> own = X11Platform::open();
   ASSERT_TRUE(own);
-  auto drain = [&] {
-    while (own->wait_for_window_news(Clock::now())) {
-    }
-  };
+  auto drain = [&] { drain_news(*own); };
   StandinGame game({"loader", {"--title", "Loading", "--size", "300x200"}});
   ASSERT_NE(game.window(), 0u);
   ASSERT_TRUE(wait_foreground(game.window()));
