@@ -47,6 +47,12 @@ Result<std::optional<std::string_view>> event_target(std::string_view name) {
   return fail("unknown event " + std::string(name));
 }
 
+std::vector<std::string_view> event_names() {
+  std::vector<std::string_view> names;
+  for (const auto& route : kRoutes) names.push_back(route.name);
+  return names;
+}
+
 bool valid_event_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {

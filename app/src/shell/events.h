@@ -25,6 +25,9 @@ inline constexpr std::string_view kOverlayWindow = "overlay";
 // give an error.
 Result<std::optional<std::string_view>> event_target(std::string_view name);
 
+// Every event name the backend sends, in the routes' order.
+std::vector<std::string_view> event_names();
+
 // Letters, digits, "-", "/", ":" and "_", at least one.
 bool valid_event_name(std::string_view name);
 
