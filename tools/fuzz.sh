@@ -44,10 +44,8 @@ done
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 build=build/fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DBRINDLET_FUZZ=ON -DBRINDLET_TESTS=OFF -DBRINDLET_BENCHMARKS=OFF \
-  "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_all >/dev/null
+cmake --preset fuzz "${launcher[@]}" >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 
 # The seeds, made again from where they are (the shared data's licences do
 # not let copies of it into the repository).

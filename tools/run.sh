@@ -3,7 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBRINDLET_TESTS=OFF -DBRINDLET_BENCHMARKS=OFF >/dev/null
-cmake --build build/release --target brindlet
+cmake --preset release >/dev/null
+cmake --build --preset release
 exec build/release/app/brindlet "$@"

@@ -19,8 +19,7 @@ out=${1:-docs/pictures}
 build=build/asan
 
 if [[ ! -f "$build/build.ninja" ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLET_SHARED_LIBRARIES=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBRINDLET_BENCHMARKS=OFF -DBRINDLET_SANITIZE=ON >/dev/null
+  cmake --preset asan >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target brindlet_readme_pictures
 

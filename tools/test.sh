@@ -59,12 +59,11 @@ jobs=$(nproc)
 # Clang's thread-safety analysis (core/src/base/thread_annotations.h): every
 # source file of the libraries, the program, the tests, the tools and the
 # benchmarks, compiled once with -fsyntax-only from the commands CMake writes
-# for this build; a member used without its lock fails it. Compile only:
-# building the object targets would first link the program and its helpers,
-# which the test objects wait for. The generated page table is left out: it
-# holds only data.
-cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror=thread-safety" >/dev/null
+# for this build (preset "clang"); a member used without its lock fails it.
+# Compile only: building the object targets would first link the program
+# and its helpers, which the test objects wait for. The generated page table
+# is left out: it holds only data.
+cmake --preset clang >/dev/null
 jq -r '.[] | select(.file | test("/generated/") | not)
        | "cd \(.directory | @sh) && \(.command) -fsyntax-only"' build/clang/compile_commands.json |
   tr '\n' '\0' | xargs -0 -n 1 -P "$jobs" bash -c
@@ -84,13 +83,10 @@ if ! grep -q "reading variable 'value' requires holding mutex 'counter.lock'" <<
   exit 1
 fi
 
-# The sanitizer builds link their libraries shared and keep line tables
-# only (enough for the sanitizers' reports): static, with full debugging
-# data, the test programs alone would fill some twenty gigabytes.
-sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug -DBRINDLET_SHARED_LIBRARIES=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1
-  -DBRINDLET_BENCHMARKS=OFF)
-cmake -S . -B build/asan -G Ninja "${sanitizer_build[@]}" -DBRINDLET_SANITIZE=ON >/dev/null
-cmake --build build/asan -j "$jobs"
+# The sanitizer builds (presets "asan" and "tsan", CMakePresets.json) link
+# their libraries shared and keep line tables only.
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
 
 # The tests whose data only the shared test data holds (a folder ../shared/data
 # beside the checkout, which a clone alone lacks) are skipped without it,
@@ -109,7 +105,7 @@ say_skipped() {
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 | tee build/asan/ctest-output.txt
+ctest --preset asan -j "$jobs" | tee build/asan/ctest-output.txt
 say_skipped build/asan
 
 # The README's pictures, taken again into the build (docs/pictures keeps the
@@ -123,28 +119,18 @@ bash tools/screenshots.sh build/asan/pictures
 # tools/fuzz.sh [seconds] runs them longer.
 bash tools/fuzz.sh 15
 
-# The trade worker's threads, the price check's copy, the mod pool's and
-# names data's load threads, the price card's commands, the searches
-# commands of both windows, the market's visits, the mod picker's list,
-# the asks for the static data, the builds edits, build switches beside
-# a reader of the builds, the progress view beside the log thread, the notes
-# and stash list commands called at once, and the game-time keys' stash
-# thread under ThreadSanitizer.
-cmake -S . -B build/tsan -G Ninja "${sanitizer_build[@]}" -DBRINDLET_TSAN=ON >/dev/null
-cmake --build build/tsan -j "$jobs" --target app_trade_worker_test app_trade_requests_test app_item_copy_test \
-  app_mod_pool_load_test app_names_load_test app_price_flow_test app_price_commands_test app_price_window_steps_test \
-  app_price_mods_commands_test core_stat_list_test app_past_commands_test app_price_card_commands_test \
-  app_market_visit_test app_market_commands_test app_market_view_test app_market_past_commands_test \
-  app_market_mods_commands_test app_build_edit_commands_test app_build_switch_test \
-  app_log_view_commands_test app_notes_commands_test app_stash_commands_test app_game_keys_test \
-  app_apply_pulled_test app_account_commands_test app_account_worker_test app_sync_cycle_test
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 \
-  -R '^TradeWorker\.|^TradeRequests\.|^CopyItemText\.|^ModPoolLoad\.|^NamesLoad\.|^PriceFlowTest\.|^ReadCopiedItem\.|^PriceCommands\.|^Follow\.|^FocusGame\.|^PriceModsCommands\.|^StatListAsks\.|^PastCommands\.|^PriceCardCommands\.|^PriceWear\.|^MarketVisit\.|^MarketCommands\.|^MarketCommandsRace\.|^MarketView\.|^MarketPastCommands\.|^MarketModsCommand\.|^BuildEditCommandsRace\.|^BuildSwitchRace\.|^LogViewRace\.|^NotesCommandsRace\.|^StashCommandsRace\.|^GameKeysTest\.|^ApplyPulledRace\.|^AccountViewRace\.|^AccountWorker\.|^SyncCycle\.' | tee build/tsan/ctest-output.txt
+# The tests of the program's threads under ThreadSanitizer: each test file
+# that has such cases names their suites in a line "// Under
+# ThreadSanitizer: ..." (cmake/test_sets.cmake), which gives them the label
+# "tsan" in this build: the trade worker, the price check's copy, the load
+# threads, the commands of both windows called at once, the builds edits and
+# switches, the progress view beside the log thread, the game-time keys'
+# stash thread, the account's worker and sync, and the stand-in trade site's
+# held requests.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs" | tee build/tsan/ctest-output.txt
 say_skipped build/tsan
-
-# The stand-in trade site's held requests, let go from another thread.
-cmake --build build/tsan -j "$jobs" --target app_fake_trade_site_test
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure --timeout 300 -R '^FakeTradeSite\.'
 
 # The Debian package, installed, run and removed in a fresh Debian root. A
 # machine that cannot make one (no root, no package mirror) skips it and
@@ -157,8 +143,8 @@ case $package_status in
   *) echo "package install test: 0 passed, 1 failed"; exit "$package_status" ;;
 esac
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLET_TESTS=OFF >/dev/null
-cmake --build build/bench -j "$jobs"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$jobs"
 # The benchmarks that run the program keep it off the real trade site, data
 # export and names repository. A benchmark over data only the shared test
 # data holds ends with status 77 on a clone alone.

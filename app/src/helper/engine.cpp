@@ -45,7 +45,8 @@ struct FiredEvent {
 
 template <>
 struct JsonFields<FiredEvent> {
-  static constexpr std::string_view name = "FiredEvent";
+  // The name is for the reader's errors; this record is only written.
+  [[maybe_unused]] static constexpr std::string_view name = "FiredEvent";
   static constexpr auto fields =
       std::make_tuple(json_field("rule_id", &FiredEvent::rule_id), json_field("rule_name", &FiredEvent::rule_name),
                       json_field("mode", &FiredEvent::mode), json_field("sound", &FiredEvent::sound),

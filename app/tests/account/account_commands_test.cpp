@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: AccountViewRace
+//
 // The account commands through the real command table: what each answers,
 // what it sends the worker (and that a faulty call sends nothing), the
 // choices as the worker carries them out, and the commands racing the

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: AccountWorker
+//
 // The account worker: what its start makes of the stored sign-in and
 // account.json, the order of one pass (every waiting request, then one
 // sync step), and the ways its loop ends.

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: ApplyPulledRace
+//
 // Pulled settings and triggers applied on the main thread: the members each
 // body puts in, the shortcuts this PC keeps where a pulled one cannot be
 // used, the answer to the cycle, and what stays untouched when nothing can

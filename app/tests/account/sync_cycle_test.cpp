@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: SyncCycle
+//
 // The sync cycle against the stand-in maker's service: what goes up, what
 // comes down, how saved searches are joined or replaced, how a cycle ends
 // when the main thread is late, a store cannot be written or the sign-in is

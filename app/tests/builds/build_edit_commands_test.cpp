@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: BuildEditCommandsRace
+//
 // The Builds tab's edit commands through the real command table, against a
 // real builds.json in a temporary data folder: what each writes and holds,
 // the events after, and every way a call is refused with nothing changed.

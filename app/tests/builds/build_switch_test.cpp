@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: BuildSwitchRace
+//
 // Switching builds: the setup in place goes with the build that was active,
 // the new build's setup comes into the settings and both search histories,
 // and whatever fails leaves builds.json, the settings and the histories as
@@ -255,11 +257,15 @@ TEST(BuildSwitch, WhatASwitchLeavesByCase) {
       if (c.keeps_current && b.id == *c.keeps_current) {
         ASSERT_TRUE(b.setup);
         EXPECT_TRUE(setup_eq(*b.setup, current)) << b.name;
-        if (!was) EXPECT_EQ(b.source, BuildSource::setup);
+        if (!was) {
+          EXPECT_EQ(b.source, BuildSource::setup);
+        }
       } else {
         ASSERT_TRUE(was) << b.name;
         EXPECT_EQ(b.setup.has_value(), was->setup.has_value()) << b.name;
-        if (b.setup) EXPECT_TRUE(setup_eq(*b.setup, *was->setup)) << b.name;
+        if (b.setup) {
+          EXPECT_TRUE(setup_eq(*b.setup, *was->setup)) << b.name;
+        }
       }
     }
     EXPECT_EQ(after.last, c.builds.size() > 5 ? 6u : 5u);

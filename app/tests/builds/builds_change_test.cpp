@@ -130,7 +130,9 @@ TEST_F(BuildsChange, AFailedChangeLeavesMemoryAndFileAndSendsNothing) {
     EXPECT_EQ(in_memory(), memory);
     EXPECT_TRUE(shared_.builds.builds_store.copy().rewrite_owed);
     EXPECT_TRUE(events_.events().empty());
-    if (c.text == kUnreadText) EXPECT_FALSE(changed);  // refused before any change
+    if (c.text == kUnreadText) {
+      EXPECT_FALSE(changed);  // refused before any change
+    }
   }
 }
 

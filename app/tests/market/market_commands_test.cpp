@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: MarketCommands MarketCommandsRace
+//
 // The market search commands against the shared state, the job channel the
 // worker reads and, where it matters, a worker serving the fake trade site:
 // what each command changes, the view it posts, the job it sends, and the

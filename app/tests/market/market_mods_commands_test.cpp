@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: MarketModsCommand
+//
 // The mod picker's list through the command table: the asks for the static
 // data over the worker's real channel while it is missing, then the trade
 // site's whole English stat list.

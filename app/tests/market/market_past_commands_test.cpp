@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: MarketPastCommands
+//
 // The Market tab's saved and recent searches commands against the shared
 // state and a real market-searches.json in a temporary folder: what each
 // changes in memory and on disk, the lists as the page reads them, the

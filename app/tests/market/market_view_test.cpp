@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: MarketView
+//
 // The market view in both its forms: the "market" event in the members'
 // own order and the `market_view` answer with every object's members by
 // name, written from offers read from real fetch answers.

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: MarketVisit
+//
 // Writing to a market seller through the real command table, with a stand-in
 // browser opener on PATH that records the links and a recording desktop
 // that plays the game window.

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: GameKeysTest
+//
 // The game-time keys against recording fakes: the overlay key's editing,
 // the notes and stash panels, the stash key's own thread, the quit, and the
 // "overlay" view each change sends.

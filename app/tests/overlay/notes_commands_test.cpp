@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: NotesCommandsRace
+
 #include "overlay/notes_commands.h"
 
 #include <gtest/gtest.h>

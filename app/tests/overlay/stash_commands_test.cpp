@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: StashCommandsRace
+//
 // The stash list commands through the command table, over a real
 // stash-searches.json in a private folder: the text of a search with and
 // without the trade site's stat list, the list with its texts, and keeping

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <atomic>
 #include <thread>
 
 #include "platform/stop_signals.h"
@@ -35,8 +36,8 @@ int stop_child(bool earlier_thread, int signal, bool started_ignored, bool busy_
       // Runs on a core of its own, so that it takes a signal the moment
       // it is sent, racing the wait's own look at it.
       std::thread([] {
-        for (volatile unsigned spin = 0;; spin = spin + 1) {
-        }
+        std::atomic<unsigned> spin{0};
+        for (;;) spin.fetch_add(1, std::memory_order_relaxed);
       }).detach();
     } else if (earlier_thread) {
       std::thread([] {

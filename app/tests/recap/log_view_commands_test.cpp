@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: LogViewRace
+//
 // The progress view's command through the command table, over a log state
 // read from log lines and a run of the same session.
 #include "recap/log_view_commands.h"
@@ -183,7 +185,8 @@ TEST(LogViewRace, ViewsBesideTheLogThreadSeeItsPassesWhole) {
   const std::filesystem::path log_file = folder.path() / "Client.txt";
   auto append = [&](const std::string& text) { std::ofstream(log_file, std::ios::app | std::ios::binary) << text; };
   auto clock = [](int second) {
-    char text[9];
+    // Room for any int, though the test's seconds stay under an hour.
+    char text[32];
     std::snprintf(text, sizeof text, "13:%02d:%02d", second / 60, second % 60);
     return std::string(text);
   };

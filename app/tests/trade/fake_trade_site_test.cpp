@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: FakeTradeSite
+
 #include "fake_trade_site.h"
 
 #include <gtest/gtest.h>

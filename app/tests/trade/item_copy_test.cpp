@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: CopyItemText
+//
 // The copy phase of a price check against the recording platform: a fake
 // game answers the chords by putting an item's text on the clipboard, and a
 // fake clock runs the holds and waits at once.

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: ModPoolLoad
+//
 // Loading the mod pool on its own thread: mods.json in a temporary trade
 // folder, and a hand-made data export served by the file server.
 #include "trade/mod_pool_load.h"

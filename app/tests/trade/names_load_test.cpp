@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: NamesLoad
+//
 // Getting a language's names data: memory, the cache file in a temporary
 // trade folder, the shipped data, and downloads from the file server
 // serving the community names data as it lies.

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: PastCommands
+//
 // The saved and recent searches commands against the shared state and a
 // real searches.json in a temporary folder: what each changes in memory
 // and on disk, the events after, the searches they start, and bad calls.

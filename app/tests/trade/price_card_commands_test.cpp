@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: PriceCardCommands PriceWear
+//
 // The price card's commands against the shared state, a real data folder
 // and a builds store behind the builds seam: the avoided waystone mods go
 // through the whole settings change into config.json, and a worn item

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: PriceCommands
+//
 // The price window's commands against the shared state, a recording price
 // window and a fake desktop: tiles and card, closing, pins, typing, the
 // drawn areas, searching again and contacting a seller.

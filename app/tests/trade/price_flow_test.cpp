@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: PriceFlowTest ReadCopiedItem
+//
 // A price check from the press to the search: a fake game that answers the
 // advanced copy, a recording price window, the check list and its view, and
 // the names data of a foreign item loaded while its placeholder shows.

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: PriceModsCommands
+//
 // The finder's commands through the command table: the mods view of a check,
 // the stats found by typed words, and "Try again" of the mod pool's load
 // against a hand-made data export on the static-file server.

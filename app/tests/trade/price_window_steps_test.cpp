@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: Follow FocusGame
+//
 // The price window's follow thread and the steps that fold and hide it,
 // against a fake desktop whose player acts tick by tick, and a recording
 // price window.

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: TradeRequests
+
 #include "trade/trade_requests.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: TradeWorker
+
 #include "trade/trade_worker.h"
 
 #include <gtest/gtest.h>

@@ -75,7 +75,9 @@ TEST(UpdateSetup, TheUpdaterExistsOnlyForACopyThatCanReplaceItself) {
     EXPECT_EQ(part.copy_path, *c.copy_path);
     EXPECT_EQ(part.updater.has_value(), c.updater);
     EXPECT_EQ(part.ready != nullptr, c.updater) << "the slot comes with the updater, and only with it";
-    if (part.ready) EXPECT_FALSE(part.ready->copy().has_value());
+    if (part.ready) {
+      EXPECT_FALSE(part.ready->copy().has_value());
+    }
     EXPECT_EQ(part.start_args, (std::vector<std::string>{"brindlet", "--with-game=5"}));
     EXPECT_TRUE(refused.empty());
     if (c.kind == CopyKind::own_copy) {

@@ -23,7 +23,8 @@ struct Placement {
 
 template <>
 struct JsonFields<Placement> {
-  static constexpr std::string_view name = "Placement";
+  // The name is for the reader's errors; this record is only written.
+  [[maybe_unused]] static constexpr std::string_view name = "Placement";
   static constexpr auto fields =
       std::make_tuple(json_field("name", &Placement::name), json_field("x", &Placement::x),
                       json_field("targets", &Placement::targets), json_field("hidden", &Placement::hidden));

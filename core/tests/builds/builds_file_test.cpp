@@ -56,11 +56,15 @@ TEST(BuildsFile, StartUpLoadsOrLeavesTheStoreUnread) {
 
     BuildsStore store = load_builds(dir.path());
     EXPECT_EQ(store.file.has_value(), c.loaded);
-    if (store.file) EXPECT_EQ(*store.file, file);
+    if (store.file) {
+      EXPECT_EQ(*store.file, file);
+    }
     EXPECT_EQ(store.document.last, c.last);
     EXPECT_EQ(store.document.all.size(), c.last > 0 ? 1u : 0u);
     EXPECT_FALSE(store.rewrite_owed);
-    if (c.file) EXPECT_EQ(file_bytes(file), *c.file);  // loading never writes
+    if (c.file) {
+      EXPECT_EQ(file_bytes(file), *c.file);  // loading never writes
+    }
   }
 }
 

@@ -77,7 +77,9 @@ TEST(NamesCache, Forms) {
        }) {
     auto read = read_names_cache(c.text);
     EXPECT_EQ(read.ok(), c.reads) << c.what << (read ? "" : ": " + read.error());
-    if (read && c.reads) EXPECT_TRUE(same(*read, small)) << c.what;
+    if (read && c.reads) {
+      EXPECT_TRUE(same(*read, small)) << c.what;
+    }
   }
 }
 

@@ -1,3 +1,5 @@
+// Under ThreadSanitizer: StatListAsks
+//
 // The stat list's read side: the kept static data, the asks for it over the
 // worker's real channel with an injected monotonic clock, and the entries as
 // the pickers get them.
