@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Fails on a source file that is not formatted: the C++ files by Debian's
+# clang-format (.clang-format), the page scripts and the tools' JavaScript by
+# the Prettier pinned in the page tests' packages (.prettierrc.json).
+#
+#   bash tools/check-format.sh          lists the files that are not formatted
+#   bash tools/check-format.sh --fix    formats them in place
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fix=0
+[[ "${1:-}" == "--fix" ]] && fix=1
+prettier=tools/page-tests/node_modules/.bin/prettier
+command -v clang-format >/dev/null || { echo "check-format: clang-format is missing (bash tools/setup-deps.sh --tests)" >&2; exit 1; }
+[[ -x $prettier ]] || { echo "check-format: Prettier is missing (bash tools/setup-page-tests.sh)" >&2; exit 1; }
+
+mapfile -t cpp < <(git ls-files -- '*.cpp' '*.h' '*.inc' '*.cpp.in')
+mapfile -t js < <(git ls-files -- '*.js' | grep -v -e '^ui/lang/' -e '/node_modules/')
+
+if [[ $fix -eq 1 ]]; then
+  clang-format -i "${cpp[@]}"
+  "$prettier" --log-level warn --write "${js[@]}"
+  exit 0
+fi
+
+failed=0
+unformatted=()
+for f in "${cpp[@]}"; do
+  clang-format "$f" | cmp -s - "$f" || unformatted+=("$f")
+done
+if [[ ${#unformatted[@]} -gt 0 ]]; then
+  for f in "${unformatted[@]}"; do echo "$f: not formatted (clang-format -i $f)"; done
+  failed=1
+fi
+if ! listed=$("$prettier" --list-different "${js[@]}"); then
+  [[ -n $listed ]] && while IFS= read -r f; do echo "$f: not formatted (bash tools/check-format.sh --fix)"; done <<<"$listed"
+  failed=1
+fi
+exit $failed
