@@ -59,7 +59,7 @@ std::string dense_tail(bool restarts) {
 std::vector<brindlet::Run> runs_of(const GameLog& log) {
   brindlet::Run run{log.sessions.back().start, "HolyMolyThisIsCharName", {60, 0.2}, {61, 0.4}, 3.5e7, 5400, {}};
   for (const brindlet::ZoneEntry& zone : log.sessions.back().zones) {
-    if (run.zones.size() < 200) run.zones.push_back({zone.id, zone.seed, 1000.0});
+    if (run.zones.size() < 200) run.zones.push_back({zone.id, zone.seed, 1000.0, zone.level});
   }
   return {run};
 }

@@ -98,6 +98,11 @@ CallbackResult wait_for_callback(LoopbackListener& listener, const CallbackWait&
       if (connection && connection->set_time_outs(wait.connection_wait)) {
         if (pending.size() == kCallbackPendingMost) answer_and_close(0, CallbackReading{});
         pending.push_back({std::move(connection), wait.clock.monotonic() + wait.connection_wait, {}});
+      } else if (connection) {
+        // Not waited on, but answered "not here" like every other refusal:
+        // the small page fits the new socket's buffer, so the write does
+        // not wait on the browser.
+        answer_page(*connection, CallbackReading{}, wait);
       }
     }
   }

@@ -306,7 +306,7 @@ CommandAnswer notes_side_command(CommandHost& host, const CommandCall& call) {
     failure = save_settings(shared.settings.settings_path, config, shared.settings.settings_copy_owed);
   }
   apply_overlay(shared, host.events(), host.shell().overlay_window());
-  return failure ? CommandAnswer::error(std::string(kSaveFailedText)) : CommandAnswer::null();
+  return failure ? CommandAnswer::error(save_failure_text(*failure)) : CommandAnswer::null();
 }
 
 CommandAnswer notes_close_command(CommandHost& host, const CommandCall& call) {

@@ -299,6 +299,27 @@ TEST_F(ApplyPulled, BothBodiesAreAppliedTogether) {
   expect_one_config_event();
 }
 
+// The first skill slot's key is the left mouse button: a list watching it
+// goes in like any other.
+TEST_F(ApplyPulled, ATriggerOnTheLeftMouseButtonIsApplied) {
+  Triggers triggers = account::triggers_from_config(default_config());
+  RuleConfig skill;
+  skill.id = "skill-1";
+  skill.name = "Skill 1";
+  skill.key = 0x01;
+  skill.condition.node = SkillCondition{0};
+  triggers.rules.push_back(skill);
+  Applied applied = apply({triggers_item(triggers)});
+
+  EXPECT_EQ(applied.problem, std::nullopt);
+  EXPECT_EQ(applied.done.size(), 1u);
+  EXPECT_EQ(live().rules, triggers.rules);
+  auto on_disk = config_from_text(file_bytes(path()));
+  ASSERT_TRUE(on_disk.ok()) << on_disk.error();
+  EXPECT_EQ(on_disk->rules, triggers.rules);
+  expect_one_config_event();
+}
+
 TEST_F(ApplyPulled, WhatCanBeUsedOfABatchIsApplied) {
   Triggers triggers = account::triggers_from_config(default_config());
   triggers.rules[0].mode = RuleMode::auto_press;  // enabled, without the player's consent
@@ -344,10 +365,10 @@ TEST_F(ApplyPulled, NothingChangesWhenNoChoiceCanBeApplied) {
          t.rules[0].name = "Life";
          t.rules[0].key = 0x1000 | 'Q';
        }},
-      {"the left mouse button", false, true, false, "Pick a key for Life.",
+      {"the left mouse button with a stray bit", false, true, false, "Pick a key for Life.",
        [](Triggers& t) {
          t.rules[0].name = "Life";
-         t.rules[0].key = 0x01;
+         t.rules[0].key = 0x1000 | 0x01;
        }},
       // Read back, config.json would be over what the program reads.
       {"a record too large to read back", false, true, false, kSettingsTooLargeText,

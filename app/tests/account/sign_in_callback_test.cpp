@@ -341,6 +341,61 @@ TEST_F(SignInCallback, AConnectionHasTwoSecondsToSendItsRequest) {
   ASSERT_TRUE(rig.finish());
 }
 
+// The listener on a real socket, its connections refusing their time-outs as
+// a system may refuse them.
+class NoTimeOutsListener : public LoopbackListener {
+ public:
+  explicit NoTimeOutsListener(std::unique_ptr<LoopbackListener> real) : real_(std::move(real)) {}
+  std::optional<std::uint16_t> port() override { return real_->port(); }
+  bool set_non_blocking() override { return real_->set_non_blocking(); }
+  std::unique_ptr<LoopbackConnection> accept_within(std::chrono::milliseconds wait) override {
+    std::unique_ptr<LoopbackConnection> accepted = real_->accept_within(wait);
+    if (!accepted) return nullptr;
+    return std::make_unique<Refusing>(std::move(accepted));
+  }
+  // Only the real listener's own connections are ever waited on.
+  LoopbackReady wait_for_any(const std::vector<LoopbackConnection*>& connections,
+                             std::chrono::milliseconds wait) override {
+    return real_->wait_for_any(connections, wait);
+  }
+
+ private:
+  class Refusing : public LoopbackConnection {
+   public:
+    explicit Refusing(std::unique_ptr<LoopbackConnection> real) : real_(std::move(real)) {}
+    bool set_time_outs(std::chrono::milliseconds) override { return false; }
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override { return real_->read(buffer, size); }
+    bool write(std::string_view bytes) override { return real_->write(bytes); }
+
+   private:
+    std::unique_ptr<LoopbackConnection> real_;
+  };
+  std::unique_ptr<LoopbackListener> real_;
+};
+
+TEST(CallbackWait, AConnectionWhoseTimeOutsCannotBeSetIsAnsweredNotHere) {
+  NoTimeOutsListener listener(listen_on_loopback(0));
+  ASSERT_TRUE(listener.set_non_blocking());
+  const std::optional<std::uint16_t> port = listener.port();
+  ASSERT_TRUE(port);
+  AccountClock clock;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> quitting{false};
+  const CallbackWait wait{"abc", clock.monotonic() + 60s, 2s, clock, stop, quitting,
+                          [](const std::string& english) { return english; }};
+  CallbackResult result;
+  std::thread waiter([&] { result = wait_for_callback(listener, wait); });
+  // Nothing is sent: the page is the answer to the connection alone.
+  Peer browser(*port);
+  const bool connected = browser.connected();
+  const std::string answer = connected ? browser.answer() : std::string();
+  stop = true;
+  waiter.join();
+  ASSERT_TRUE(connected);
+  EXPECT_EQ(answer, page_bytes(account::CallbackAnswer::not_here));
+  EXPECT_EQ(result.end, CallbackEnd::stopped);
+}
+
 // Any local program may open connections to the port and send nothing:
 // they are waited on beside the browser's, never before it.
 TEST_F(SignInCallback, IdleConnectionsDoNotHoldUpTheBrowsersReturn) {

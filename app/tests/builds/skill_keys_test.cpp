@@ -1,5 +1,6 @@
 // The skill-bar keys read from the game's settings file: the section rules
-// and each slot line's value, then the command over a real file in a
+// and each slot line's value, the rules the skill bar makes on those keys
+// passing the settings check, then the command over a real file in a
 // temporary home's Proton prefix.
 #include "builds/skill_keys.h"
 
@@ -10,9 +11,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "program/command_table.h"
+#include "settings/settings_check.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
@@ -78,6 +82,80 @@ TEST(SkillKeys, SectionsAndMissingLines) {
   for (char ch : action) indented += ch == '\n' ? std::string("\r\n   ") : std::string(1, ch);
   EXPECT_EQ(read_skill_keys("\t" + indented), with_slot4(81));
   EXPECT_EQ(read_skill_keys(action + "use_bound_skill4=9\n"), with_slot4(81));
+}
+
+// The skill bar's own keys, as its page holds them.
+std::vector<std::uint16_t> page_default_keys() {
+  const std::string page = testing::read_file(std::string(BRINDLET_UI_DIR) + "/js/skills.js");
+  const std::string name = "const DEFAULT_SKILL_KEYS = [";
+  const std::size_t start = page.find(name);
+  EXPECT_NE(start, std::string::npos) << "skills.js names no DEFAULT_SKILL_KEYS";
+  if (start == std::string::npos) return {};
+  const std::size_t from = start + name.size();
+  std::istringstream list(page.substr(from, page.find(']', from) - from));
+  std::vector<std::uint16_t> keys;
+  for (std::string item; std::getline(list, item, ',');) {
+    keys.push_back(static_cast<std::uint16_t>(std::stoul(item, nullptr, 0)));
+  }
+  return keys;
+}
+
+// The settings with one more rule as the skill bar makes it when a slot is
+// watched, key presses allowed.
+AppConfig watching(std::size_t slot, std::uint16_t key, RuleMode mode) {
+  AppConfig config = default_config();
+  config.autopress_acknowledged = true;
+  RuleConfig rule;
+  rule.id = "skill-" + std::to_string(slot + 1);
+  rule.name = "Skill " + std::to_string(slot + 1);
+  rule.key = key;
+  rule.mode = mode;
+  rule.sound = Sound::bell;
+  rule.cooldown_ms = 1000;
+  rule.debounce_ticks = 1;
+  rule.condition.node = SkillCondition{slot};
+  config.rules.push_back(rule);
+  return config;
+}
+
+TEST(SkillBarRules, EveryDefaultKeyInEveryModePassesTheSettingsCheck) {
+  const std::vector<std::uint16_t> page = page_default_keys();
+  ASSERT_EQ(page.size(), kDefaultSkillKeys.size());
+  const struct {
+    const char* name;
+    std::vector<std::uint16_t> keys;
+  } sources[] = {
+      {"the skill bar's defaults", page},
+      {"the defaults without the game's file", {kDefaultSkillKeys.begin(), kDefaultSkillKeys.end()}},
+  };
+  for (const auto& source : sources) {
+    for (std::size_t slot = 0; slot < source.keys.size(); ++slot) {
+      for (RuleMode mode : {RuleMode::disabled, RuleMode::alert_only, RuleMode::auto_press, RuleMode::both}) {
+        const AppConfig config = watching(slot, source.keys[slot], mode);
+        EXPECT_EQ(validate_config(config), std::nullopt)
+            << source.name << ", slot " << slot + 1 << ", mode " << static_cast<int>(mode);
+        EXPECT_EQ(check_autopress_consent(config), std::nullopt);
+      }
+    }
+  }
+}
+
+// Every key the game's file can bind a slot to, with and without Ctrl, is
+// one a rule may press. (A few are the start/stop or price key and clash
+// with it, which is another message.)
+TEST(SkillBarRules, EveryKeyTheGamesFileGivesIsOneARulePresses) {
+  for (int value = 1; value <= 254; ++value) {
+    for (const std::string& line : {std::to_string(value), std::to_string(value) + " 2"}) {
+      std::string text = "[ACTION_KEYS]\n";
+      for (int slot = 1; slot <= 8; ++slot) text += "use_bound_skill" + std::to_string(slot) + "=" + line + "\n";
+      const SkillKeys keys = read_skill_keys(text);
+      ASSERT_NE(keys[0], 0) << line;
+      for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+        const auto refused = validate_config(watching(slot, keys[slot], RuleMode::alert_only));
+        EXPECT_NE(refused, "Pick a key for Skill " + std::to_string(slot + 1) + ".") << "'" << line << "'";
+      }
+    }
+  }
 }
 
 class SkillKeysCommand : public ::testing::Test {

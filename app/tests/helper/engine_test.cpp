@@ -230,7 +230,8 @@ TEST_F(Engine, LowLifeFiresWithItsSoundEventAndKeyWhileTheGameIsInFront) {
   ASSERT_TRUE(status_says(R"("status":"running")")) << last_status();
   EXPECT_TRUE(status_says(R"("game":"PathOfExile_x64")")) << last_status() << " " << shared_->helper.game_window.copy().has_value();
 
-  // The life rule fires; its payload in the Part's order.
+  // The life rule fires; its payload's keys in their order: the rule's id,
+  // name, mode, sound and key, then the value read.
   ASSERT_TRUE(wait_until([&] { return !named("fired").empty(); })) << last_status();
   const std::string prefix = R"({"rule_id":"life-flask","rule_name":"Life flask","mode":"alert_only",)"
                              R"("sound":"bell","key":49,"value":)";

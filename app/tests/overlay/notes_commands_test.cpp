@@ -451,6 +451,13 @@ TEST_F(NotesCommands, TheSideIsKeptInTheSettingsAndAFailedSaveIsAnswered) {
   expect_error(call("notes_side", Json{{"left", false}}), kSaveFailedText);
   EXPECT_FALSE(shared_->settings.app_settings.copy().notes.left);  // the panel moved all the same
   EXPECT_FALSE(fs::exists(notes_path()));
+
+  // The text says why, as every other save of config.json does: here a
+  // record too large to be read back.
+  fs::remove(folder_.path() / "config.json.tmp");
+  shared_->settings.app_settings.with([](AppConfig& live) { live.rules[0].name = std::string(kMaxSettingsBytes, 'n'); });
+  expect_error(call("notes_side", Json{{"left", true}}), kSettingsTooLargeText);
+  EXPECT_TRUE(shared_->settings.app_settings.copy().notes.left);
 }
 
 TEST_F(NotesCommands, ClosingThePanelClearsItsFlag) {

@@ -126,6 +126,7 @@ TEST_F(OverlayUpkeepTest, ReadsTheBarBoxEveryTwoSecondsIntoTheRun) {
   ASSERT_EQ(run.zones.size(), 1u);
   EXPECT_EQ(run.zones[0].id, "G1_4");
   EXPECT_EQ(run.zones[0].seed, 4242u);
+  EXPECT_EQ(run.zones[0].level, 8u);
 }
 
 TEST_F(OverlayUpkeepTest, ReadsNoBarWhileTheGameIsNotInFrontOrNotPlayed) {

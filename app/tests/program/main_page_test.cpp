@@ -1,6 +1,7 @@
 // The main window's page in the whole program on a private X session: it
 // opens on the Auto helper tab, a change in the Settings tab reaches
-// config.json, and every tab is photographed in English and German.
+// config.json, every tab is photographed in English and German, and a
+// watched skill slot is kept in config.json.
 #include <gtest/gtest.h>
 
 #include "support/test_files.h"
@@ -14,8 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <variant>
 
 #include "settings/settings.h"
 
@@ -126,6 +129,52 @@ TEST_F(MainPage, OpensOnTheAutoHelperTabSavesSettingsAndIsPhotographedInEnglishA
   GtkShell shell;
   shell.on_ready = [&] {
     drive(shell, folder());
+    shell.on_tray_menu("quit");
+  };
+  EXPECT_EQ(run({"brindlet"}, shell, desktop), 0);
+}
+
+// The first slot's key is the left mouse button: watching it saves its rule,
+// and the page keeps it instead of reloading the settings without it.
+void watch_first_skill(WebKitWebView* view, const fs::path& folder) {
+  ASSERT_TRUE(wait_loaded(view));
+  ASSERT_EQ(until(view, "document.body.classList.contains('ready') && App.cfg !== null && "
+                        "document.querySelectorAll('.skill-slot').length === 8"),
+            "true");
+  run_js(view,
+         "document.querySelectorAll('.skill-slot')[0].click();\n"
+         "document.querySelector('.skill-panel [role=\"switch\"]').click();\n"
+         "return null;");
+  auto watched = [](const AppConfig& config) {
+    return std::any_of(config.rules.begin(), config.rules.end(), [](const RuleConfig& r) {
+      const auto* skill = std::get_if<SkillCondition>(&r.condition.node);
+      return skill != nullptr && skill->slot == 0 && r.key == 0x01 && r.id == "skill-1";
+    });
+  };
+  EXPECT_TRUE(pump_until(
+      [&] {
+        auto config = config_from_text(read_file(folder / "config.json"));
+        return config && watched(*config);
+      },
+      30000))
+      << read_file(folder / "config.json");
+  // Saved and not taken back: the switch stays on, no refusal is shown.
+  EXPECT_EQ(until(view, "!savePending()"), "true");
+  EXPECT_EQ(run_js(view, "return [App.cfg.rules.some((r) => r.id === 'skill-1' && r.key === 1), "
+                         "document.querySelector('.skill-panel [role=\"switch\"]').getAttribute('aria-checked'), "
+                         "document.getElementById('toast').textContent.includes('Pick a key')];")
+                .value,
+            "[true,\"true\",false]");
+  auto config = config_from_text(read_file(folder / "config.json"));
+  ASSERT_TRUE(config);
+  EXPECT_TRUE(watched(*config));
+}
+
+TEST_F(MainPage, WatchingTheFirstSkillSlotKeepsItsLeftButtonRuleInConfigJson) {
+  DesktopParts desktop = linux_desktop_parts(true);
+  GtkShell shell;
+  shell.on_ready = [&] {
+    watch_first_skill(shell.view("main"), folder());
     shell.on_tray_menu("quit");
   };
   EXPECT_EQ(run({"brindlet"}, shell, desktop), 0);

@@ -132,9 +132,8 @@ std::string key_display_name(std::uint16_t code) {
 std::optional<std::uint16_t> normalize_key_name(std::string_view text) { return read_key(text, 0); }
 
 bool rule_key_settable(std::uint16_t code) {
-  const std::uint16_t key = code & 0xff;
-  // The left button is the player's own: the editor never takes it.
-  return (code & ~(kModifierBits | 0xff)) == 0 && key != 0 && key != 0x01;
+  // The left button counts too: it is the first skill slot's own key.
+  return (code & ~(kModifierBits | 0xff)) == 0 && (code & 0xff) != 0;
 }
 
 }  // namespace brindlet

@@ -27,9 +27,9 @@ std::optional<std::uint16_t> normalize_key_name(std::string_view text);
 // The modifier bits a key code may carry.
 inline constexpr std::uint16_t kModifierBits = kShiftBit | kCtrlBit | kAltBit;
 
-// Whether a rule may press the key: one the rule editor can set, a key or a
-// mouse button other than the left one (code 1) with any of the three
-// modifiers, and no other bit. Code 0 (no key chosen) is none either.
+// Whether a rule may press the key: one the rule editor or the skill bar can
+// set, a key or a mouse button, the left one included, with any of the three
+// modifiers, and no other bit. Code 0 (no key chosen) is none.
 bool rule_key_settable(std::uint16_t code);
 
 // Equal after folding ASCII A-Z to a-z, same length.

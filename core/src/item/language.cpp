@@ -366,6 +366,17 @@ std::string decimal_point(std::string_view value) {
   return replace_all(value, ",", ".");
 }
 
+// Digits, one "-" and digits, up to a first " (": a weapon's damage range.
+bool is_damage_range(std::string_view value) {
+  std::string_view head = value.substr(0, value.find(" ("));
+  std::size_t i = 0;
+  while (i < head.size() && is_digit(head[i])) ++i;
+  if (i == 0 || i == head.size() || head[i] != '-') return false;
+  const std::size_t second = ++i;
+  while (i < head.size() && is_digit(head[i])) ++i;
+  return i > second && i == head.size();
+}
+
 // A translated property line, or none when the line is a modifier line.
 std::optional<std::string> translate_property_line(const Names& names, const Words& words, std::string_view line) {
   const WordPair* key = nullptr;
@@ -411,6 +422,12 @@ std::optional<std::string> translate_property_line(const Names& names, const Wor
       return "Quality: " + std::string(value);
     }
   }
+  // Most languages' tables have no word for chaos damage, and it is the one
+  // damage line of a weapon whose label they lack: a bare range under an
+  // unknown label is that line. Every other damage label is a key, so none
+  // of them ends up here.
+  std::string cleaned = clean_number_text(value);
+  if (is_damage_range(cleaned)) return "Chaos Damage: " + cleaned;
   return std::nullopt;
 }
 

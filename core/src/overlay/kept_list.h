@@ -21,8 +21,8 @@ inline constexpr std::string_view kListNotSavedText =
 
 // Replaces `file` with `bytes` through "<name>.json.new" beside it, renamed
 // over it; fails with kListNotSavedText when the write or the rename failed
-// (a temporary file that was written stays). The data folder exists from
-// start-up and is never made here.
+// (the temporary file is then removed, the list file left as it was). The
+// data folder exists from start-up and is never made here.
 Result<void> write_list_file(const std::filesystem::path& file, std::string_view bytes);
 
 // The next number of a list's counter `last` (a new id, or a note

@@ -10,16 +10,17 @@ namespace brindlet {
 
 namespace {
 
-// One zone instance: an area id and the seed of its instance.
-struct InstanceKey {
+// An area id and a number: the seed of one instance, or for a run zone of
+// the earlier form the area level.
+struct ZoneKey {
   std::string_view id;
-  std::uint64_t seed;
-  bool operator==(const InstanceKey&) const = default;
+  std::uint64_t number;
+  bool operator==(const ZoneKey&) const = default;
 };
 
-struct InstanceKeyHash {
-  std::size_t operator()(const InstanceKey& key) const {
-    return std::hash<std::string_view>{}(key.id) ^ (std::hash<std::uint64_t>{}(key.seed) * 0x9E3779B97F4A7C15ull);
+struct ZoneKeyHash {
+  std::size_t operator()(const ZoneKey& key) const {
+    return std::hash<std::string_view>{}(key.id) ^ (std::hash<std::uint64_t>{}(key.number) * 0x9E3779B97F4A7C15ull);
   }
 };
 
@@ -78,20 +79,29 @@ void join_run(LogView& view, const std::vector<Run>& runs) {
   auto run = std::find_if(runs.begin(), runs.end(), [&](const Run& r) { return r.start == view.played->start; });
   if (run == runs.end()) return;
   // The first run zone of each id (towns), and of each instance: every row
-  // of the journal is one instance and shows only what was earned in it.
+  // of the journal is one instance and shows only what was earned in it. A
+  // run zone of the earlier form holds every instance of its area and level,
+  // and each of their rows shows it, as it did when it was written.
   std::unordered_map<std::string_view, double> by_id;
-  std::unordered_map<InstanceKey, double, InstanceKeyHash> by_instance;
+  std::unordered_map<ZoneKey, double, ZoneKeyHash> by_instance;
+  std::unordered_map<ZoneKey, double, ZoneKeyHash> by_level;
   for (const RunZone& earned : run->zones) {
     by_id.try_emplace(earned.id, earned.exp);
-    by_instance.try_emplace(InstanceKey{earned.id, earned.seed}, earned.exp);
+    if (earned.seed) {
+      by_instance.try_emplace(ZoneKey{earned.id, *earned.seed}, earned.exp);
+    } else {
+      by_level.try_emplace(ZoneKey{earned.id, earned.level}, earned.exp);
+    }
   }
   for (ZoneVisit& zone : view.played->zones) {
     if (zone.town) {
       auto it = by_id.find(zone.id);
       zone.exp = it == by_id.end() ? 0.0 : it->second;
+    } else if (auto it = by_instance.find(ZoneKey{zone.id, zone.seed}); it != by_instance.end()) {
+      zone.exp = it->second;
     } else {
-      auto it = by_instance.find(InstanceKey{zone.id, zone.seed});
-      zone.exp = it == by_instance.end() ? 0.0 : it->second;
+      auto earlier = by_level.find(ZoneKey{zone.id, zone.level});
+      zone.exp = earlier == by_level.end() ? 0.0 : earlier->second;
     }
   }
   view.earned = level_progress(*run);

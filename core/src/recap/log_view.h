@@ -47,7 +47,8 @@ LogView view_log(const GameLog& log, bool playing, std::int64_t now, std::option
 
 // Gives the shown journal's zones the experience of the run of the same
 // session (0 for a zone the run did not earn in; towns matched by id alone,
-// other zones by id and area level) and the run's progress. Without such a
+// other zones by id and instance, or by id and area level for a run zone
+// of the earlier form) and the run's progress. Without such a
 // run every zone's experience and the progress stay absent.
 void join_run(LogView& view, const std::vector<Run>& runs);
 

@@ -34,23 +34,33 @@ void JsonCodec<LevelShare>::write(JsonWriter& w, const LevelShare& v) {
   w.end_array();
 }
 
+// A row of three is of the earlier form, without the seed.
 Result<RunZone> JsonCodec<RunZone>::read(const Json& v) {
-  if (!v.is_array()) return json_detail::invalid_type(v, "a tuple of size 3");
-  if (v.size() != 3) return tuple_length(v, 3);
+  if (!v.is_array()) return json_detail::invalid_type(v, "a tuple of size 3 or 4");
+  if (v.size() != 3 && v.size() != 4) {
+    return fail("invalid length " + std::to_string(v.size()) + ", expected a tuple of size 3 or 4");
+  }
   auto id = read_as<std::string>(v[0]);
   if (!id) return std::move(id).take_error();
-  auto seed = read_as<std::uint64_t>(v[1]);
-  if (!seed) return std::move(seed).take_error();
+  auto level = read_as<std::uint64_t>(v[1]);
+  if (!level) return std::move(level).take_error();
   auto exp = read_as<double>(v[2]);
   if (!exp) return std::move(exp).take_error();
-  return RunZone{std::move(*id), *seed, *exp};
+  RunZone zone{std::move(*id), std::nullopt, *exp, *level};
+  if (v.size() == 4) {
+    auto seed = read_as<std::uint64_t>(v[3]);
+    if (!seed) return std::move(seed).take_error();
+    zone.seed = *seed;
+  }
+  return zone;
 }
 
 void JsonCodec<RunZone>::write(JsonWriter& w, const RunZone& v) {
   w.begin_array();
   w.string(v.id);
-  w.unsigned_integer(v.seed);
+  w.unsigned_integer(v.level);
   w.float64(v.exp);
+  if (v.seed) w.unsigned_integer(*v.seed);
   w.end_array();
 }
 
@@ -99,7 +109,7 @@ std::optional<RunPlace> run_place(const std::vector<GameSession>& sessions) {
   if (!level) return std::nullopt;
   const GameSession& latest = sessions.back();
   const ZoneEntry& zone = latest.zones.back();
-  return RunPlace{std::move(*who), *level, latest.start, zone.id, zone.seed};
+  return RunPlace{std::move(*who), *level, latest.start, zone.id, zone.seed, zone.level};
 }
 
 bool in_open_zone(const std::vector<GameSession>& sessions) {
@@ -145,8 +155,15 @@ void update_runs(RunStore& store, const RunPlace& place, double share, Instant n
   auto zone = std::find_if(run->zones.begin(), run->zones.end(), [&](const RunZone& z) {
     return z.id == place.area_id && (town || z.seed == place.area_seed);
   });
+  // A run begun before instances were told apart goes on adding to its row
+  // of the area and level, rather than starting a second one beside it.
   if (zone == run->zones.end()) {
-    run->zones.push_back(RunZone{place.area_id, place.area_seed, gain});
+    zone = std::find_if(run->zones.begin(), run->zones.end(), [&](const RunZone& z) {
+      return z.id == place.area_id && !z.seed && z.level == place.area_level;
+    });
+  }
+  if (zone == run->zones.end()) {
+    run->zones.push_back(RunZone{place.area_id, place.area_seed, gain, place.area_level});
   } else {
     zone->exp += gain;
   }

@@ -24,12 +24,16 @@ struct LevelShare {
 };
 
 // Experience earned in one zone instance (every visit of a town counts as
-// the same one); JSON [id, seed, experience]. The seed tells two instances
-// of one area apart, so that each journal row shows only its own.
+// the same one); JSON [id, area level, experience, seed]. The seed tells two
+// instances of one area apart, so that each journal row shows only its own.
+// Rows written before instances were told apart have no seed, JSON [id,
+// area level, experience]: such a row holds all the instances of the area at
+// that level, and it still does.
 struct RunZone {
   std::string id;
-  std::uint64_t seed = 0;
+  std::optional<std::uint64_t> seed;  // none in a row of the earlier form
   double exp = 0.0;
+  std::uint64_t level = 0;  // the area level
   bool operator==(const RunZone&) const = default;
 };
 
@@ -79,6 +83,7 @@ struct RunPlace {
   std::int64_t session_start = 0;
   std::string area_id;
   std::uint64_t area_seed = 0;  // the instance's seed
+  std::uint64_t area_level = 0;
   bool operator==(const RunPlace&) const = default;
 };
 

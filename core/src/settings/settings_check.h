@@ -18,7 +18,7 @@ inline constexpr std::uint32_t kMaxCapturesPerSecond = 120;
 // shortcut against the price shortcut; the overlay, notes and stash shortcuts
 // (each only while shown) against the other shortcuts and the rule keys;
 // more than kMostRules rules; then rule by rule a repeated id, a missing key
-// or one the rule editor cannot set, a key of the start/stop or price
+// or one neither the rule editor nor the skill bar can set, a key of the start/stop or price
 // shortcut (rules that are not disabled), and areas off the game picture.
 std::optional<std::string> validate_config(const AppConfig& config);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -166,6 +167,63 @@ TEST(ForeignWaystones, CorruptedRareWithoutItsUsageLine) {
   }
 }
 
+// A weapon's chaos damage in every language: the line is read from its bare
+// range, under the language's key where the table has one and under any
+// label the table lacks otherwise (the game's own label of most languages is
+// in no file at hand).
+TEST(ForeignChaosDamage, ReadAsTheEnglishTwin) {
+  BRINDLET_NEEDS_SHARED_DATA();
+  // The chaos line goes below the lightning line, its range written as the
+  // copy writes that one ("2-49", "2 到 49").
+  auto with_chaos = [](std::string copy, const std::string& label) {
+    const std::size_t lightning = copy.find("(lightning)\n");
+    EXPECT_NE(lightning, std::string::npos);
+    if (lightning == std::string::npos) return copy;
+    const std::size_t start = copy.rfind('\n', lightning) + 1;
+    const std::size_t value = copy.find(": ", start) + 2;
+    const std::string range = copy.substr(value, lightning - value);
+    copy.insert(lightning + 12, label + range + "(chaos)\n");
+    return copy;
+  };
+  const auto english = read_copy("en", with_chaos(copy_of("English", "weapon-bow"), "Chaos Damage: "));
+  ASSERT_TRUE(english);
+  ASSERT_EQ(english->damage.chaos, 25.5);
+  for (const auto& language : kLanguages) {
+    SCOPED_TRACE(language.code);
+    const Words& words = language_words().at(language.code);
+    const auto key = std::find_if(words.keys.begin(), words.keys.end(),
+                                  [](const WordPair& k) { return k.english == "Chaos Damage: "; });
+    for (const std::string& label : {key == words.keys.end() ? std::string() : key->foreign, std::string("Xyz: ")}) {
+      if (label.empty()) continue;
+      SCOPED_TRACE(label);
+      auto foreign = read_copy(language.code, with_chaos(copy_of(language.folder, "weapon-bow"), label));
+      ASSERT_TRUE(foreign);
+      EXPECT_EQ(foreign->damage, english->damage);
+      EXPECT_EQ(foreign->properties, english->properties);
+    }
+  }
+}
+
+// Every real foreign copy, weapon or not, reads the damage of its English
+// twin: no line the game writes is taken for chaos damage.
+TEST(ForeignChaosDamage, NoOtherLineOfARealCopyIsTakenForIt) {
+  BRINDLET_NEEDS_SHARED_DATA();
+  std::size_t copies = 0;
+  for (const auto& language : kLanguages) {
+    for (const auto& entry : std::filesystem::directory_iterator(kData + "/items/copies/" + language.folder)) {
+      const std::string file = entry.path().stem().string();
+      SCOPED_TRACE(language.folder + "/" + file);
+      auto english = read_copy("en", copy_of("English", file));
+      auto foreign = read_copy(language.code, copy_of(language.folder, file));
+      ASSERT_TRUE(english);
+      ASSERT_TRUE(foreign);
+      EXPECT_EQ(foreign->damage, english->damage);
+      ++copies;
+    }
+  }
+  EXPECT_GE(copies, 9u * 5u);
+}
+
 // ---------------------------------------------------------------------------
 // The game's client words: every language reads its own.
 
@@ -208,7 +266,7 @@ TEST(ClientWords, EveryLanguageReadsItsFixedWords) {
     EXPECT_EQ(item->item_level, 70u);
     EXPECT_EQ(item->quality, 20u);
     EXPECT_TRUE(item->corrupted);
-    EXPECT_EQ(item->damage, (Damage{15, 0, 0}));  // the unknown "Etwas: 7-9" is no chaos damage
+    EXPECT_EQ(item->damage, (Damage{15, 0, 8}));  // the unknown "Etwas: 7-9" is chaos damage
     EXPECT_EQ(item->properties, (std::vector<ItemProperty>{{FactKind::crit, 5}, {FactKind::aps, 1.5}}));
     ++languages;
   }

@@ -342,7 +342,7 @@ TEST(TranslateItemText, GermanWordsAndValueRules) {
       "--------\nBrüchiger Gegenstand\n--------\nDoppelt verderbt\n";
   EXPECT_EQ(translated(empty_names("de"), copy),
             "Rarity: Magic\nEtwas\n--------\nCritical Hit Chance: 5.00%\nAttacks per Second: 1.234,5\n"
-            "Armour: 1234\nEnergy Shield: 1,5\nQuality: +20% (augmented)\nSchaden: 5-7 (augmented)\n"
+            "Armour: 1234\nEnergy Shield: 1,5\nQuality: +20% (augmented)\nChaos Damage: 5-7 (augmented)\n"
             "Zeug: 5x-7 (x)\nRequires: Level 65\nRequires: 54 Str\nGrants Skill: Stufe 16 Etwas\n--------\n"
             "Unidentified\n--------\nUnidentified (Tier 3)\n--------\nMirrored\n--------\nSanctified\n--------\n"
             "Fractured Item\n--------\nTwice Corrupted\n");

@@ -12,6 +12,7 @@
 
 #include "game/experience.h"
 #include "recap/runs.h"
+#include "support/temp_folder.h"
 #include "support/test_files.h"
 
 namespace brindlet {
@@ -90,6 +91,11 @@ TEST(LogView, RunZonesMatchByIdAndInstanceTownsByIdAlone) {
       {"a town of any seed, the first", {{"G1_town", 9, 3.0}, {"G1_town", 1, 4.0}}, 0.0, 3.0},
       {"another id", {{"G1_2", 7, 500.0}, {"g1_1", 7, 500.0}}, 0.0, 0.0},
       {"no zones at all", {}, 0.0, 0.0},
+      // Rows written before instances were told apart hold an area level.
+      {"an earlier row of the same area level", {{"G1_1", std::nullopt, 500.0, 2}}, 500.0, 0.0},
+      {"an earlier row of another area level", {{"G1_1", std::nullopt, 500.0, 7}}, 0.0, 0.0},
+      {"the instance's own row before an earlier one", {{"G1_1", std::nullopt, 1.0, 2}, {"G1_1", 7, 2.0}}, 2.0, 0.0},
+      {"an earlier town row", {{"G1_town", std::nullopt, 3.0, 9}}, 0.0, 3.0},
   };
   for (const auto& c : cases) {
     LogView view = view_log(one_session_log(), true, 150, std::nullopt);
@@ -107,6 +113,34 @@ TEST(LogView, RunZonesMatchByIdAndInstanceTownsByIdAlone) {
   EXPECT_FALSE(view.played->zones[0].exp);
   EXPECT_FALSE(view.played->zones[1].exp);
   EXPECT_FALSE(view.earned);
+}
+
+// progress.json as the program wrote it before it told the instances of an
+// area apart: a zone row is [id, area level, experience]. Its runs show the
+// experience they showed then: every instance of an area at that level the
+// row's, towns by id.
+TEST(LogView, RunsOfAnEarlierProgressFileShowTheirExperience) {
+  testing::TempFolder folder;
+  const auto path = folder.path() / "progress.json";
+  testing::write_file(path, R"([{"start":100,"who":"Me","from":[1,0.0],"now":[2,0.5],"earned":525.0,)"
+                            R"("seconds":120.0,"zones":[["G1_town",1,25.0],["G1_1",2,500.0],["G1_1",3,9.0]]}])");
+  const RunStore store = load_run_store(path);
+  ASSERT_EQ(store.runs.size(), 1u);
+
+  GameLog log = one_session_log();
+  log.sessions[0].zones[1].left = 120;
+  log.sessions[0].zones.push_back(zone("G1_1", 120, 130, 8, 2));           // another instance, same level
+  log.sessions[0].zones.push_back(zone("G1_1", 130, std::nullopt, 2, 4));  // a seed that is another's level
+  LogView view = view_log(log, true, 150, std::nullopt);
+  join_run(view, store.runs);
+  ASSERT_TRUE(view.played);
+  std::map<std::pair<std::string, std::uint64_t>, double> shown;
+  for (const ZoneVisit& zone : view.played->zones) {
+    ASSERT_TRUE(zone.exp) << zone.id;
+    shown[{zone.id, zone.seed}] = *zone.exp;
+  }
+  EXPECT_EQ(shown, (std::map<std::pair<std::string, std::uint64_t>, double>{
+                       {{"G1_town", 1}, 25.0}, {{"G1_1", 7}, 500.0}, {{"G1_1", 8}, 500.0}, {{"G1_1", 2}, 0.0}}));
 }
 
 // Two instances of one area at one area level, a town between them: the

@@ -20,7 +20,7 @@ const Instant t0{};
 
 brindlet::Run sample_run() {
   return brindlet::Run{-1700000000, "Mira \"the\" Bold", {12, 0.25}, {13, 0.5}, 3600.0, 61.5,
-             {{"G1_1", 1, 1000.0}, {"G1_town", 12, 250.5}}};
+             {{"G1_1", 1, 1000.0, 4}, {"G1_town", 12, 250.5, 15}, {"G1_2", std::nullopt, 30.0, 5}}};
 }
 
 std::string file_text(const fs::path& path) {
@@ -34,7 +34,8 @@ TEST(ProgressFile, WritesCompactArraysWithSignedStarts) {
   EXPECT_EQ(progress_text({}), "[]");
   EXPECT_EQ(progress_text({sample_run()}),
             "[{\"start\":-1700000000,\"who\":\"Mira \\\"the\\\" Bold\",\"from\":[12,0.25],\"now\":[13,0.5],"
-            "\"earned\":3600.0,\"seconds\":61.5,\"zones\":[[\"G1_1\",1,1000.0],[\"G1_town\",12,250.5]]}]");
+            "\"earned\":3600.0,\"seconds\":61.5,"
+            "\"zones\":[[\"G1_1\",4,1000.0,1],[\"G1_town\",15,250.5,12],[\"G1_2\",5,30.0]]}]");
   brindlet::Run odd = sample_run();
   odd.earned = std::nan("");
   odd.seconds = std::numeric_limits<double>::infinity();
@@ -77,6 +78,10 @@ TEST(ProgressFile, ReadsObjectsAndArraysAndRefusesIncompleteRuns) {
       {"[[-5,\"A\",[1,0.0],[2,0.5],10,20]]", false, 0},
       {"[[-5,\"A\",[1],[2,0.5],10,20,[]]]", false, 0},
       {"[[-5,\"A\",[1,0],[2,0.5],10,20,[[\"x\",-3,1.5]]]]", false, 0},
+      {" [[-5,\"A\",[1,0.0],[2,0.5],10,20,[[\"x\",3,1.5,9]]]] ", true, 1},
+      {"[[-5,\"A\",[1,0],[2,0.5],10,20,[[\"x\",3,1.5,-9]]]]", false, 0},
+      {"[[-5,\"A\",[1,0],[2,0.5],10,20,[[\"x\",3,1.5,9,1]]]]", false, 0},
+      {"[[-5,\"A\",[1,0],[2,0.5],10,20,[[\"x\",3]]]]", false, 0},
       {"{}", false, 0},
       {"[] x", false, 0},
   };
@@ -290,7 +295,7 @@ TEST(RunPlace, TakesTheNameTheLevelAndTheOpenZoneFromTheLog) {
       session(10, {level_up("Mira", 11), level_up("Mira", 12)}, {zone("G1_1", 10, 50)}),
       session(100, {CharacterEvent{"Mira", 0, kDeathEvent, 0}}, {zone("G1_4", 14, 150), zone("G1_5", 15)}),
   };
-  EXPECT_EQ(run_place(sessions), (RunPlace{"Mira", 12, 100, "G1_5", 1015}));
+  EXPECT_EQ(run_place(sessions), (RunPlace{"Mira", 12, 100, "G1_5", 1015, 15}));
   EXPECT_TRUE(in_open_zone(sessions));
 
   sessions.back().zones.back().left = 200;
@@ -303,6 +308,50 @@ TEST(RunPlace, TakesTheNameTheLevelAndTheOpenZoneFromTheLog) {
   EXPECT_FALSE(run_place(no_name));
   EXPECT_FALSE(run_place({}));
   EXPECT_FALSE(in_open_zone({session(1, {}, {})}));
+}
+
+// progress.json as the program wrote it before it told the instances of an
+// area apart: a zone row is [id, area level, experience].
+constexpr std::string_view kEarlierProgress =
+    R"([{"start":100,"who":"Mira","from":[12,0.25],"now":[12,0.5],"earned":900.0,"seconds":60.0,)"
+    R"("zones":[["G1_town",1,100.0],["G1_5",15,800.0]]}])";
+
+TEST(UpdateRuns, ARunOfAnEarlierProgressFileGoesOnInItsOwnRows) {
+  testing::TempFolder folder;
+  const fs::path path = folder.path() / "progress.json";
+  write_text(path, std::string(kEarlierProgress));
+  RunStore store = load_run_store(path);
+  ASSERT_EQ(store.runs.size(), 1u);
+  // Read as it was written, so nothing is written back.
+  EXPECT_EQ(progress_text(store.runs), kEarlierProgress);
+  save_progress(store);
+  EXPECT_EQ(file_text(path), kEarlierProgress);
+
+  // The game goes on in the same zone: its earlier row earns, no second one
+  // is started for it. Another area is a row of the new form.
+  std::vector<GameSession> sessions{session(100, {level_up("Mira", 12)}, {zone("G1_5", 15)})};
+  auto in_zone = run_place(sessions);
+  ASSERT_TRUE(in_zone);
+  update_runs(store, *in_zone, 0.55, t0, 0);
+  sessions.back().zones.back().left = 10;
+  sessions.back().zones.push_back(zone("G1_6", 16));
+  auto next_zone = run_place(sessions);
+  ASSERT_TRUE(next_zone);
+  update_runs(store, *next_zone, 0.6, t0 + 2s, 0);
+
+  const double here = total(12, 0.55) - total(12, 0.5);
+  const double there = total(12, 0.6) - total(12, 0.55);
+  const auto& zones = store.runs[0].zones;
+  ASSERT_EQ(zones.size(), 3u);
+  EXPECT_EQ(zones[1].id, "G1_5");
+  EXPECT_NEAR(zones[1].exp, 800.0 + here, 1e-6);
+  EXPECT_EQ(zones[2].id, "G1_6");
+  EXPECT_NEAR(zones[2].exp, there, 1e-6);
+  save_progress(store);
+  const std::string text = file_text(path);
+  EXPECT_NE(text.find(R"(["G1_town",1,100.0],["G1_5",15,)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(["G1_6",16,)"), std::string::npos) << text;
+  EXPECT_NE(text.find(",1016]"), std::string::npos) << text;
 }
 
 }  // namespace

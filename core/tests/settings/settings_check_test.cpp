@@ -246,11 +246,14 @@ const Case kCases[] = {
     {"disabled_rule_without_key", [](AppConfig& c) { c.rules[2].key = 0; }, "Pick a key for Energy shield."},
     {"modifiers_only_is_no_key", [](AppConfig& c) { c.rules[0].key = kCtrlBit | kShiftBit; },
      "Pick a key for Life flask."},
-    // A chord the rule editor cannot set: another bit, or the left button.
+    // A chord the rule editor cannot set: another bit.
     {"a_bit_past_the_modifiers", [](AppConfig& c) { c.rules[0].key = 0x800 | 'Q'; }, "Pick a key for Life flask."},
     {"the_highest_bit", [](AppConfig& c) { c.rules[1].key = 0x8000 | '1'; }, "Pick a key for Mana flask."},
-    {"the_left_button", [](AppConfig& c) { c.rules[0].key = 0x01; }, "Pick a key for Life flask."},
-    {"ctrl_left_click", [](AppConfig& c) { c.rules[0].key = kCtrlBit | 0x01; }, "Pick a key for Life flask."},
+    {"the_left_button_with_a_stray_bit", [](AppConfig& c) { c.rules[0].key = 0x1000 | 0x01; },
+     "Pick a key for Life flask."},
+    // The left button is the first skill slot's key.
+    {"the_left_button", [](AppConfig& c) { c.rules[0].key = 0x01; }, std::nullopt},
+    {"ctrl_left_click", [](AppConfig& c) { c.rules[0].key = kCtrlBit | 0x01; }, std::nullopt},
     {"every_modifier_and_the_right_button",
      [](AppConfig& c) { c.rules[0].key = kCtrlBit | kAltBit | kShiftBit | 0x02; }, std::nullopt},
     {"the_last_key_code", [](AppConfig& c) { c.rules[0].key = 0xff; }, std::nullopt},
