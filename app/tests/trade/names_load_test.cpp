@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "file_server.h"
 #include "item/names.h"
@@ -319,6 +322,48 @@ TEST_F(NamesLoad, AFolderThatCannotBeMadeStillGivesTheData) {
   ASSERT_TRUE(names);
   EXPECT_TRUE(same(*names, real_names("ja")));
   EXPECT_EQ(cached(), names);
+}
+
+// A download the bounds refuse leaves the file and the data held as they
+// were, so the next start reads the file it had.
+TEST_F(NamesLoad, ADownloadBeyondTheBoundsIsNotKept) {
+  // Three stats of long refs, each with the most wordings a row may have:
+  // more bytes together than the data may hold.
+  std::string english = testing::read_file(kNamesData + "/en/stats.ndjson");
+  std::string german = testing::read_file(kNamesData + "/de/stats.ndjson");
+  const std::string ref = "# " + std::string(price::kMostNamesTextBytes - 8, 'r');
+  for (int stat = 0; stat < 3; ++stat) {
+    const std::string id = "long" + std::to_string(stat);
+    english += R"({"ref": ")" + ref + R"(", "id": ")" + id + R"(", "matchers": [{"string": "#"}]})" "\n";
+    german += R"({"ref": ")" + ref + R"(", "id": ")" + id + R"(", "matchers": [)";
+    for (std::size_t i = 0; i < price::kMostRowWordings; ++i) {
+      german += (i ? ", " : "") + std::string(R"({"string": "# )") + id + "x" + std::to_string(i) + "\"}";
+    }
+    german += "]}\n";
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> served;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"wordings of more bytes than the data may hold",
+            {{"/en/stats.ndjson", english}, {"/de/stats.ndjson", german}}},
+           {"an items file over the bound",
+            {{"/de/items.ndjson", testing::read_file(kNamesData + "/de/items.ndjson") +
+                                      std::string(price::kMostNamesFileBytes, '\n')}}},
+       }) {
+    SCOPED_TRACE(c.what);
+    keep(small_names("de"));
+    const std::string before = testing::read_file(file("de"));
+    const auto held = std::make_shared<const Names>(small_names("ko"));
+    shared->trade.names_cache.replace(held);
+    FileServer repository(kNamesData);
+    for (const auto& [target, body] : c.served) repository.answer(target, {200, body});
+    app.names_data = repository.base() + "/";
+    EXPECT_FALSE(read_names_file(app, *shared, "de"));
+    EXPECT_EQ(testing::read_file(file("de")), before);
+    EXPECT_EQ(cached(), held);
+  }
 }
 
 TEST(ShippedNames, EveryLanguageOfTheDataShipsAndNothingElse) {
