@@ -89,7 +89,11 @@ LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_vi
   if (!items) return {nullptr, items.kind() == ErrorKind::not_found};
   auto names = price::read_names_rows(language, *english, *stats, *items);
   if (!names) return {};
-  // No data is kept that the next start would refuse to read.
+  // A download cut short at a line end reads as rows like a whole one, and
+  // a short one would stand alone for a week: what it lacks comes from the
+  // shipped copy, its own entries winning.
+  if (auto shipped = shipped_names(language)) price::add_missing_names(*names, std::move(*shipped));
+  // Nor is data kept that the next start would refuse to read.
   if (price::names_beyond_bounds(*names)) return {};
   const std::string text = price::write_names_cache(*names);
   if (text.size() > price::kMostNamesCacheBytes) return {};

@@ -44,8 +44,9 @@ struct LoadedNames {
 LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_view language);
 
 // Downloads the English stats, the language's stats and its items, in that
-// order (the first failure ends the call), builds the names data, writes
-// the cache file (a failed write is ignored) and puts the data in
+// order (the first failure ends the call), builds the names data, adds what
+// the shipped data of the language has and the download lacks, writes the
+// cache file (a failed write is ignored) and puts the data in
 // `names_cache`. Null when there is no repository address, a download fails
 // or is over kMostNamesFileBytes, the rows give nothing or the data would
 // be beyond its bounds (item/names.h); then nothing is written. Blocks for

@@ -324,6 +324,83 @@ TEST_F(NamesLoad, AFolderThatCannotBeMadeStillGivesTheData) {
   EXPECT_EQ(cached(), names);
 }
 
+// A German copy of a waystone.
+constexpr std::string_view kGermanWaystone =
+    "Gegenstandsklasse: Wegsteine\n"
+    "Seltenheit: Selten\n"
+    "\xC3\x9C" "ble Peilung\n"
+    "Wegstein (Level 16)\n"
+    "--------\n"
+    "Wegsteinlevel: 16\n"
+    "Chance auf fallen gelassene Wegsteine: +255% (augmented)\n"
+    "--------\n"
+    "Gegenstandsstufe: 79\n"
+    "--------\n"
+    "60% erh\xC3\xB6hte Seltenheit gefundener Gegenst\xC3\xA4nde im Gebiet\n"
+    "72% mehr Monsterleben\n"
+    "Monster verursachen 39% des Schadens als extra K\xC3\xA4lteschaden\n"
+    "Monster sind gepanzert\n"
+    "--------\n"
+    "Kann in einem Kartenapparat verwendet werden und gew\xC3\xA4hrt dir Zutritt zu einer Karte. Wegsteine k\xC3\xB6nnen nur einmal verwendet werden.\n"
+    "--------\n"
+    "Verderbt\n";
+
+std::string waystone_in_english(const Names& names) {
+  return price::translate_item_text(names, kGermanWaystone).value_or("");
+}
+
+// The first `lines` lines of a file of the data, or what comes before the
+// first line end after `share` of it.
+std::string first_lines(const std::string& path, std::size_t lines) {
+  const std::string text = testing::read_file(path);
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < lines; ++i) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
+}
+std::string cut_at(const std::string& path, double share) {
+  const std::string text = testing::read_file(path);
+  return text.substr(0, text.find('\n', static_cast<std::size_t>(static_cast<double>(text.size()) * share)) + 1);
+}
+
+// A download that reads as rows but is short, as a cut one does when no
+// length came with it: what it lacks comes from the shipped copy, for the
+// week the file serves and from the next start on.
+TEST_F(NamesLoad, AShortOrCutDownloadIsFilledFromTheShippedData) {
+  const std::string english = waystone_in_english(real_names("de"));
+  ASSERT_EQ(english.rfind("Item Class: Waystones\nRarity: Rare\n\xC3\x9C" "ble Peilung\nWaystone (Tier 16)\n", 0), 0u)
+      << english;
+  ASSERT_NE(english.find("\n72% more Monster Life\n"), std::string::npos) << english;
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string&)> serve;  // a file of the data, as served
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"a row a file", [](const std::string& path) { return first_lines(path, 1); }},
+           {"the files cut at a tenth, at a line end", [](const std::string& path) { return cut_at(path, 0.1); }},
+       }) {
+    SCOPED_TRACE(c.what);
+    FileServer repository(kNamesData);
+    for (const std::string& target : downloads("de")) {
+      repository.answer(target, {200, c.serve(kNamesData + target)});
+    }
+    app.names_data = repository.base() + "/";
+    shared->trade.names_cache.replace(nullptr);
+    auto names = read_names_file(app, *shared, "de");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(waystone_in_english(*names), english);
+    EXPECT_EQ(cached(), names);
+    // The next start reads the file, with no download.
+    auto kept = price::read_names_cache(testing::read_file(file("de")));
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(waystone_in_english(*kept), english);
+    auto next = std::make_shared<Shared>(folder.path() / "config.json");
+    auto again = names_for_language(app, next, "de");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(waystone_in_english(*again), english);
+    EXPECT_EQ(repository.targets(), downloads("de"));
+  }
+}
+
 // A download the bounds refuse leaves the file and the data held as they
 // were, so the next start reads the file it had.
 TEST_F(NamesLoad, ADownloadBeyondTheBoundsIsNotKept) {
