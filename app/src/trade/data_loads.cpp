@@ -38,13 +38,13 @@ DataLoads data_loads(std::shared_ptr<LoadEvents> events, const Environment& env)
   return loads;
 }
 
-Result<std::string> download_data_file(const std::string& url) {
+Result<std::string> download_data_file(const std::string& url, std::uint64_t max_bytes) {
   auto client = build_http_client(kDownloadHttpSeconds);
   if (!client) return std::move(client).take_error();
   HttpRequest request;
   request.url = url;
-  request.max_received_bytes = kDataFileBytes;
-  request.max_body_bytes = kDataFileBytes;
+  request.max_received_bytes = max_bytes;
+  request.max_body_bytes = max_bytes;
   HttpResult answer = client->send(request);
   if (!answer) return fail(ErrorKind::unreadable, answer.error());
   if (answer->status >= 400 && answer->status <= 599) {

@@ -35,8 +35,9 @@ inline constexpr std::string_view kNamesDataBase =
     "https://raw.githubusercontent.com/Kvan7/Exiled-Exchange-2/HEAD/renderer/public/data/";
 
 // The most bytes of one downloaded or cached data file. The export's mods
-// file is the largest, a few MiB today; the names files are under 2 MiB. A
-// server that sends without end stops here.
+// file is the largest, a few MiB today; the names files, under 2 MiB, have
+// tighter bounds of their own (item/names.h). A server that sends without
+// end stops here.
 inline constexpr std::uint64_t kDataFileBytes = std::uint64_t{64} << 20;  // 64 MiB
 
 // Where the loads' events go while the windows are there. A load thread
@@ -76,9 +77,9 @@ DataLoads data_loads(std::shared_ptr<LoadEvents> events, const Environment& env 
 
 // The body of one data file: one GET through a new client with the
 // download time limit. A client that can't be built, a transport error, the
-// time limit, a body over kDataFileBytes or a status from 400 to 599 fail;
-// a 404 or 410, the file not being there, fails as `not_found`.
-Result<std::string> download_data_file(const std::string& url);
+// time limit, a body over `max_bytes` or a status from 400 to 599 fail; a
+// 404 or 410, the file not being there, fails as `not_found`.
+Result<std::string> download_data_file(const std::string& url, std::uint64_t max_bytes = kDataFileBytes);
 
 // Whether the file was last written less than `age` ago; a time in the
 // future, or one that can't be read, is not.

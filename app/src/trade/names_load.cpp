@@ -29,7 +29,7 @@ std::optional<std::filesystem::path> names_file(const DataLoads& app, std::strin
 
 // The names data of the cache file, when it reads and is of the language.
 std::optional<Names> cached_names(const std::filesystem::path& path, std::string_view language) {
-  auto text = read_file_bytes_at_most(path, kDataFileBytes);
+  auto text = read_file_bytes_at_most(path, price::kMostNamesCacheBytes);
   if (!text) return std::nullopt;
   auto names = price::read_names_cache(*text);
   if (!names || names->language != language) return std::nullopt;
@@ -89,8 +89,16 @@ LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_vi
   if (!items) return {nullptr, items.kind() == ErrorKind::not_found};
   auto names = price::read_names_rows(language, *english, *stats, *items);
   if (!names) return {};
+  // A download cut short at a line end reads as rows like a whole one, and
+  // a short one would stand alone for a week: what it lacks comes from the
+  // shipped copy, its own entries winning.
+  if (auto shipped = shipped_names(language)) price::add_missing_names(*names, std::move(*shipped));
+  // Nor is data kept that the next start would refuse to read.
+  if (price::names_beyond_bounds(*names)) return {};
+  const std::string text = price::write_names_cache(*names);
+  if (text.size() > price::kMostNamesCacheBytes) return {};
   // Data that can't be kept still serves until the cache moves on.
-  if (auto path = names_file(app, language)) (void)write_cache_bytes(*path, price::write_names_cache(*names));
+  if (auto path = names_file(app, language)) (void)write_cache_bytes(*path, text);
   auto built = std::make_shared<const Names>(std::move(*names));
   std::shared_ptr<const Names> old;
   shared.trade.names_cache.with([&](std::shared_ptr<const Names>& cache) { old = std::exchange(cache, built); });
@@ -98,7 +106,8 @@ LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_vi
 }
 
 Result<std::string> download_names_data(const DataLoads& app, std::string_view language, std::string_view file) {
-  return download_data_file(app.names_data + std::string(language) + "/" + std::string(file) + ".ndjson");
+  return download_data_file(app.names_data + std::string(language) + "/" + std::string(file) + ".ndjson",
+                            price::kMostNamesFileBytes);
 }
 
 }  // namespace brindlet

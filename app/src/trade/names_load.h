@@ -44,11 +44,13 @@ struct LoadedNames {
 LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_view language);
 
 // Downloads the English stats, the language's stats and its items, in that
-// order (the first failure ends the call), builds the names data, writes
-// the cache file (a failed write is ignored) and puts the data in
+// order (the first failure ends the call), builds the names data, adds what
+// the shipped data of the language has and the download lacks, writes the
+// cache file (a failed write is ignored) and puts the data in
 // `names_cache`. Null when there is no repository address, a download fails
-// or the rows give nothing; then nothing is written. Blocks for the
-// downloads, with no lock held.
+// or is over kMostNamesFileBytes, the rows give nothing or the data would
+// be beyond its bounds (item/names.h); then nothing is written. Blocks for
+// the downloads, with no lock held.
 std::shared_ptr<const price::Names> read_names_file(const DataLoads& app, Shared& shared, std::string_view language);
 
 // The body of "<code>/<file>.ndjson" below the repository's address.

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "file_server.h"
 #include "item/names.h"
@@ -321,6 +324,125 @@ TEST_F(NamesLoad, AFolderThatCannotBeMadeStillGivesTheData) {
   ASSERT_TRUE(names);
   EXPECT_TRUE(same(*names, real_names("ja")));
   EXPECT_EQ(cached(), names);
+}
+
+// A German copy of a waystone.
+constexpr std::string_view kGermanWaystone =
+    "Gegenstandsklasse: Wegsteine\n"
+    "Seltenheit: Selten\n"
+    "\xC3\x9C" "ble Peilung\n"
+    "Wegstein (Level 16)\n"
+    "--------\n"
+    "Wegsteinlevel: 16\n"
+    "Chance auf fallen gelassene Wegsteine: +255% (augmented)\n"
+    "--------\n"
+    "Gegenstandsstufe: 79\n"
+    "--------\n"
+    "60% erh\xC3\xB6hte Seltenheit gefundener Gegenst\xC3\xA4nde im Gebiet\n"
+    "72% mehr Monsterleben\n"
+    "Monster verursachen 39% des Schadens als extra K\xC3\xA4lteschaden\n"
+    "Monster sind gepanzert\n"
+    "--------\n"
+    "Kann in einem Kartenapparat verwendet werden und gew\xC3\xA4hrt dir Zutritt zu einer Karte. Wegsteine k\xC3\xB6nnen nur einmal verwendet werden.\n"
+    "--------\n"
+    "Verderbt\n";
+
+std::string waystone_in_english(const Names& names) {
+  return price::translate_item_text(names, kGermanWaystone).value_or("");
+}
+
+// The first `lines` lines of a file of the data, or what comes before the
+// first line end after `share` of it.
+std::string first_lines(const std::string& path, std::size_t lines) {
+  const std::string text = testing::read_file(path);
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < lines; ++i) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
+}
+std::string cut_at(const std::string& path, double share) {
+  const std::string text = testing::read_file(path);
+  return text.substr(0, text.find('\n', static_cast<std::size_t>(static_cast<double>(text.size()) * share)) + 1);
+}
+
+// A download that reads as rows but is short, as a cut one does when no
+// length came with it: what it lacks comes from the shipped copy, for the
+// week the file serves and from the next start on.
+TEST_F(NamesLoad, AShortOrCutDownloadIsFilledFromTheShippedData) {
+  const std::string english = waystone_in_english(real_names("de"));
+  ASSERT_EQ(english.rfind("Item Class: Waystones\nRarity: Rare\n\xC3\x9C" "ble Peilung\nWaystone (Tier 16)\n", 0), 0u)
+      << english;
+  ASSERT_NE(english.find("\n72% more Monster Life\n"), std::string::npos) << english;
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string&)> serve;  // a file of the data, as served
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"a row a file", [](const std::string& path) { return first_lines(path, 1); }},
+           {"the files cut at a tenth, at a line end", [](const std::string& path) { return cut_at(path, 0.1); }},
+       }) {
+    SCOPED_TRACE(c.what);
+    FileServer repository(kNamesData);
+    for (const std::string& target : downloads("de")) {
+      repository.answer(target, {200, c.serve(kNamesData + target)});
+    }
+    app.names_data = repository.base() + "/";
+    shared->trade.names_cache.replace(nullptr);
+    auto names = read_names_file(app, *shared, "de");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(waystone_in_english(*names), english);
+    EXPECT_EQ(cached(), names);
+    // The next start reads the file, with no download.
+    auto kept = price::read_names_cache(testing::read_file(file("de")));
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(waystone_in_english(*kept), english);
+    auto next = std::make_shared<Shared>(folder.path() / "config.json");
+    auto again = names_for_language(app, next, "de");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(waystone_in_english(*again), english);
+    EXPECT_EQ(repository.targets(), downloads("de"));
+  }
+}
+
+// A download the bounds refuse leaves the file and the data held as they
+// were, so the next start reads the file it had.
+TEST_F(NamesLoad, ADownloadBeyondTheBoundsIsNotKept) {
+  // Three stats of long refs, each with the most wordings a row may have:
+  // more bytes together than the data may hold.
+  std::string english = testing::read_file(kNamesData + "/en/stats.ndjson");
+  std::string german = testing::read_file(kNamesData + "/de/stats.ndjson");
+  const std::string ref = "# " + std::string(price::kMostNamesTextBytes - 8, 'r');
+  for (int stat = 0; stat < 3; ++stat) {
+    const std::string id = "long" + std::to_string(stat);
+    english += R"({"ref": ")" + ref + R"(", "id": ")" + id + R"(", "matchers": [{"string": "#"}]})" "\n";
+    german += R"({"ref": ")" + ref + R"(", "id": ")" + id + R"(", "matchers": [)";
+    for (std::size_t i = 0; i < price::kMostRowWordings; ++i) {
+      german += (i ? ", " : "") + std::string(R"({"string": "# )") + id + "x" + std::to_string(i) + "\"}";
+    }
+    german += "]}\n";
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> served;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"wordings of more bytes than the data may hold",
+            {{"/en/stats.ndjson", english}, {"/de/stats.ndjson", german}}},
+           {"an items file over the bound",
+            {{"/de/items.ndjson", testing::read_file(kNamesData + "/de/items.ndjson") +
+                                      std::string(price::kMostNamesFileBytes, '\n')}}},
+       }) {
+    SCOPED_TRACE(c.what);
+    keep(small_names("de"));
+    const std::string before = testing::read_file(file("de"));
+    const auto held = std::make_shared<const Names>(small_names("ko"));
+    shared->trade.names_cache.replace(held);
+    FileServer repository(kNamesData);
+    for (const auto& [target, body] : c.served) repository.answer(target, {200, body});
+    app.names_data = repository.base() + "/";
+    EXPECT_FALSE(read_names_file(app, *shared, "de"));
+    EXPECT_EQ(testing::read_file(file("de")), before);
+    EXPECT_EQ(cached(), held);
+  }
 }
 
 TEST(ShippedNames, EveryLanguageOfTheDataShipsAndNothingElse) {

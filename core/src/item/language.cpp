@@ -436,15 +436,18 @@ std::vector<std::string> translate_mod_run(const Names& names, std::string_view 
 
 // The most blank-separated words of any wording of `names`; a span of more
 // words cannot be one of them (numbers turn into "#" within their word).
+// Never more than kMostWordingWords, whatever the data holds: a span is
+// tried for each count of words up to this, so one wording of thousands of
+// words would make a long copy take minutes.
 std::size_t most_mod_words(const Names& names) {
-  if (names.mod_words != 0) return names.mod_words;
+  if (names.mod_words != 0) return std::min(names.mod_words, kMostWordingWords);
   std::size_t most = 0;
   for (const auto& entry : names.mods) {
     const std::string& key = entry.first;
     std::size_t words = key.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(key.begin(), key.end(), ' '));
     most = std::max(most, words);
   }
-  return most;
+  return std::min(most, kMostWordingWords);
 }
 
 std::string translate_section(const Names& names, const Words& words, const Section& section,

@@ -4,6 +4,7 @@
 // reads, with the names data of that language.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,6 +60,12 @@ struct Base {
 };
 
 }  // namespace names
+
+// The most blank-separated words of one modifier wording of the names
+// data. The translator tries every span of copied lines within the longest
+// wording's words, so its work grows with the square of this; the longest
+// wording of the game's data has 46 words.
+inline constexpr std::size_t kMostWordingWords = 64;
 
 // The names data of one language. Keys of `bases` and `uniques` are in the
 // form of `normalize_foreign_text`; keys of `mods` are foreign wordings with

@@ -2,6 +2,7 @@
 // which texts read as nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/test_files.h"
@@ -81,6 +82,71 @@ TEST(NamesCache, Forms) {
       EXPECT_TRUE(same(*read, small)) << c.what;
     }
   }
+}
+
+// The largest data within every bound, of the bytes that take the most
+// room in JSON, writes a file the reader takes back whole.
+TEST(NamesCache, TheLargestDataWithinTheBoundsReadsBack) {
+  Names names;
+  names.language = "de";
+  const std::size_t half = kMostNamesTextBytes / 2;
+  const std::size_t entries = kMostNamesBytes / kMostNamesTextBytes;
+  for (std::size_t i = 0; i < entries; ++i) {
+    std::string number = std::to_string(i);
+    names.mods.emplace(std::string(half - number.size(), '\x01') + number, std::string(half, '\x01'));
+  }
+  ASSERT_EQ(names_beyond_bounds(names), std::nullopt);
+  const std::string text = write_names_cache(names);
+  EXPECT_GT(text.size(), kMostNamesCacheBytes / 2);
+  auto read = read_names_cache(text);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_TRUE(same(*read, names));
+}
+
+// A cache file the program would never write: each is a bound gone past
+// by one.
+TEST(NamesCache, DataBeyondTheBoundsDoesNotRead) {
+  auto words = [](std::size_t count) {
+    std::string wording = "#";
+    for (std::size_t i = 1; i < count; ++i) wording += " w";
+    return wording;
+  };
+  const std::string over(kMostNamesTextBytes + 1, 'a');
+  struct Case {
+    const char* what;
+    std::function<void(Names&)> change;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"a wording of more words than the bound", [&](Names& n) { n.mods.emplace(words(kMostWordingWords + 1), "#"); }},
+           {"a wording over the text bound", [&](Names& n) { n.mods.emplace(over, "#"); }},
+           {"an English wording over it", [&](Names& n) { n.mods.emplace("#", over); }},
+           {"a base name over it", [&](Names& n) { n.bases.emplace(over, names::Base{"Ring", "Ring"}); }},
+           {"an English base name over it", [&](Names& n) { n.bases.emplace("Ring", names::Base{over, "Ring"}); }},
+           {"a category over it", [&](Names& n) { n.bases.emplace("Ring", names::Base{"Ring", over}); }},
+           {"a unique over it", [&](Names& n) { n.uniques.emplace("Kopf", over); }},
+           {"more entries than the bound",
+            [&](Names& n) {
+              for (std::size_t i = n.bases.size() + n.uniques.size() + n.mods.size(); i <= kMostNamesEntries; ++i) {
+                n.uniques.emplace(std::to_string(i), "U");
+              }
+            }},
+           {"more bytes than the bound",
+            [&](Names& n) {
+              for (std::size_t i = 0; i <= kMostNamesBytes / kMostNamesTextBytes; ++i) {
+                n.uniques.emplace(std::to_string(i), std::string(kMostNamesTextBytes, 'u'));
+              }
+            }},
+       }) {
+    SCOPED_TRACE(c.what);
+    Names names = small_names();
+    c.change(names);
+    EXPECT_NE(names_beyond_bounds(names), std::nullopt);
+    EXPECT_FALSE(read_names_cache(write_names_cache(names)));
+  }
+  // Nor does a text over the bound, though what it holds is small.
+  const std::string small = write_names_cache(small_names());
+  EXPECT_TRUE(read_names_cache(small + std::string(kMostNamesCacheBytes - small.size(), ' ')));
+  EXPECT_FALSE(read_names_cache(small + std::string(kMostNamesCacheBytes + 1 - small.size(), ' ')));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // from them; the real files of every language in the shared data folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -351,6 +352,225 @@ TEST(NamesFiles, TotalsAreNeverTheTranslationOfALine) {
     }
     EXPECT_EQ(translate_mod_lines(c.names, "", {"+85(80-91)最大生命"}),
               std::vector<std::string>{"+85(80-91) to maximum Life"});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The bounds of what is read and built.
+
+// The bounds hold every language of the shipped data twice over, so that a
+// download filled from the shipped copy stays within them too; the words
+// of a wording with less room, as the translator's work grows with their
+// square.
+TEST(NamesBounds, EveryShippedLanguageIsWellWithinThem) {
+  std::size_t file = 0, line = 0, text = 0, wordings = 0, entries = 0, bytes = 0, words = 0, cache = 0;
+  auto measure_text = [&](std::string_view t) { text = std::max(text, t.size()); };
+  const std::string english = testing::read_file(kNames + "en/stats.ndjson");
+  std::size_t languages = 0;
+  for (const auto& folder : std::filesystem::directory_iterator(kNames)) {
+    if (!folder.is_directory()) continue;
+    const std::string code = folder.path().filename().string();
+    SCOPED_TRACE(code);
+    for (const char* name : {"stats.ndjson", "items.ndjson"}) {
+      const std::filesystem::path path = folder.path() / name;
+      if (!std::filesystem::exists(path)) continue;
+      const std::string rows = testing::read_file(path.string());
+      file = std::max(file, rows.size());
+      for (std::size_t at = 0; at < rows.size();) {
+        const std::size_t end = std::min(rows.find('\n', at), rows.size());
+        const std::string_view row = std::string_view(rows).substr(at, end - at);
+        at = end + 1;
+        if (trim_white(row).empty()) continue;
+        line = std::max(line, row.size());
+        // Every row of the data reads.
+        if (std::string_view(name) == "stats.ndjson") {
+          auto read = read_mod_rows(row);
+          ASSERT_TRUE(read) << row.substr(0, 200);
+          for (const auto& r : *read) {
+            measure_text(r.ref);
+            if (r.id) measure_text(*r.id);
+            wordings = std::max(wordings, r.matchers.size());
+            for (const auto& m : r.matchers) measure_text(m.string);
+          }
+        } else {
+          auto read = read_name_row(row);
+          ASSERT_TRUE(read) << row.substr(0, 200);
+          measure_text(read->name.value_or(""));
+          measure_text(read->ref_name.value_or(""));
+          measure_text(read->name_space);
+          if (read->craftable) measure_text(read->craftable->category.value_or(""));
+        }
+      }
+    }
+    if (code == "en") continue;
+    ++languages;
+    auto names = read_names_rows(code, english, testing::read_file((folder.path() / "stats.ndjson").string()),
+                                 testing::read_file((folder.path() / "items.ndjson").string()));
+    ASSERT_TRUE(names) << names.error();
+    EXPECT_EQ(names_beyond_bounds(*names), std::nullopt);
+    entries = std::max(entries, names->bases.size() + names->uniques.size() + names->mods.size());
+    std::size_t all = 0;
+    for (const auto& [key, base] : names->bases) all += key.size() + base.name.size() + base.category.value_or("").size();
+    for (const auto& [key, name] : names->uniques) all += key.size() + name.size();
+    for (const auto& [key, wording] : names->mods) all += key.size() + wording.size();
+    bytes = std::max(bytes, all);
+    words = std::max(words, names->mod_words);
+    cache = std::max(cache, write_names_cache(*names).size());
+  }
+  EXPECT_GE(languages, 9u);
+  struct Bound {
+    const char* what;
+    std::size_t most;   // the most of the shipped data
+    std::size_t bound;
+    double room;        // how many times the most the bound must hold
+  };
+  for (const Bound& b : std::initializer_list<Bound>{
+           {"file bytes", file, kMostNamesFileBytes, 2},
+           {"line bytes", line, kMostNamesLineBytes, 2},
+           {"text bytes", text, kMostNamesTextBytes, 2},
+           {"wordings a row", wordings, kMostRowWordings, 2},
+           {"entries", entries, kMostNamesEntries, 2},
+           {"bytes of keys and values", bytes, kMostNamesBytes, 2},
+           {"cache bytes", cache, kMostNamesCacheBytes, 2},
+           {"words a wording", words, kMostWordingWords, 1.3},
+       }) {
+    SCOPED_TRACE(b.what);
+    EXPECT_GT(b.most, 0u);
+    EXPECT_LE(static_cast<double>(b.most) * b.room, static_cast<double>(b.bound)) << b.most;
+  }
+}
+
+std::string item_line(const std::string& name, const std::string& ref, const std::string& space,
+                      const std::string& category) {
+  return R"({"name": ")" + name + R"(", "refName": ")" + ref + R"(", "namespace": ")" + space +
+         R"(", "craftable": {"category": ")" + category + "\"}}";
+}
+
+// A stat row whose wordings are `count` times `wording`, or the wordings
+// "<wording><n>" when `numbered`.
+std::string stat_line(const std::string& ref, const std::string& id, const std::string& wording, std::size_t count,
+                      bool numbered = false) {
+  std::string row = R"({"ref": ")" + ref + R"(", "id": ")" + id + R"(", "matchers": [)";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) row += ", ";
+    row += R"({"string": ")" + wording + (numbered ? std::to_string(i) : "") + "\"}";
+  }
+  return row + "]}";
+}
+
+TEST(NamesBounds, RowsBeyondABoundAreNoRows) {
+  const std::string at(kMostNamesTextBytes, 'a');
+  const std::string over(kMostNamesTextBytes + 1, 'a');
+  const std::string row = item_line("Ring", "Ring", "ITEM", "Ring");
+  struct Case {
+    const char* what;
+    std::string line;
+    bool reads;
+  };
+  const Case items[] = {
+      {"texts as long as the bound", item_line(at, at, at, at), true},
+      {"a name over it", item_line(over, "Ring", "ITEM", "Ring"), false},
+      {"an English name over it", item_line("Ring", over, "ITEM", "Ring"), false},
+      {"a namespace over it", item_line("Ring", "Ring", over, "Ring"), false},
+      {"a category over it", item_line("Ring", "Ring", "ITEM", over), false},
+      {"a line as long as the bound", row + std::string(kMostNamesLineBytes - row.size(), ' '), true},
+      {"a line over it", row + std::string(kMostNamesLineBytes + 1 - row.size(), ' '), false},
+  };
+  for (const auto& c : items) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read_name_row(c.line).has_value(), c.reads);
+  }
+  const Case stats[] = {
+      {"texts as long as the bound", stat_line(at, at, at, 1), true},
+      {"a ref over it", stat_line(over, "s", "#", 1), false},
+      {"an id over it", stat_line("#", over, "#", 1), false},
+      {"a wording over it", stat_line("#", "s", over, 1), false},
+      {"as many wordings as the bound", stat_line("#", "s", "#", kMostRowWordings), true},
+      {"a wording more", stat_line("#", "s", "#", kMostRowWordings + 1), false},
+      {"a row over it among others",
+       R"({"stats": [)" + stat_line("#", "s", "#", 1) + ", " + stat_line(over, "s", "#", 1) + "]}", false},
+  };
+  for (const auto& c : stats) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read_mod_rows(c.line).has_value(), c.reads);
+  }
+}
+
+// Texts each of which would build data beyond a bound: what reads is
+// within all of them, and data that would go beyond the whole is refused.
+TEST(NamesBounds, WhatIsBuiltStaysWithinThem) {
+  auto words = [](std::size_t count) {
+    std::string wording = "#";
+    for (std::size_t i = 1; i < count; ++i) wording += " w";
+    return wording;
+  };
+  // Each wording of these takes the ref, of nearly the most bytes a text has.
+  const std::string ref = "# " + std::string(kMostNamesTextBytes - 8, 'r');
+  std::string long_english, long_foreign;
+  for (int stat = 0; stat < 3; ++stat) {
+    long_english += stat_line(ref, std::to_string(stat), "#", 1) + "\n";
+    long_foreign += stat_line(ref, std::to_string(stat), "#" + std::to_string(stat) + "x", kMostRowWordings, true) + "\n";
+  }
+  std::string many_bases, many_english;
+  for (std::size_t i = 0; i <= kMostNamesEntries; ++i) {
+    many_bases += item_line("Ring " + std::to_string(i), "Ring", "ITEM", "Ring") + "\n";
+    many_english += R"({"ref": "#", "id": ")" + std::to_string(i) + R"(", "matchers": []})" "\n";
+  }
+  struct Case {
+    const char* what;
+    std::string english;
+    std::string foreign;
+    std::string items;
+    bool reads;
+    TextMap<std::string> mods;  // what reads, the fixture's wording aside
+  };
+  const Case cases[] = {
+      {"a wording of more words than the bound",
+       R"({"ref": "# x", "id": "w", "matchers": [{"string": "# x"}]})",
+       stat_line("# x", "w", words(kMostWordingWords + 1), 1) + "\n" + stat_line("# x", "w", words(kMostWordingWords), 1),
+       kOneBase, true, {{words(kMostWordingWords), "# x"}}},
+      {"a stat whose ref is over the bound, its wordings many",
+       stat_line("# " + std::string(kMostNamesTextBytes, 'r'), "r", "#", 1),
+       stat_line("# " + std::string(kMostNamesTextBytes, 'r'), "r", "# ", 3000, true), kOneBase, true, {}},
+      {"wordings that would make more bytes than the bound", long_english, long_foreign, kOneBase, false, {}},
+      {"more bases than the bound", kEnglishStats, kForeignStats, many_bases, false, {}},
+      {"more English rows than the bound", many_english, kForeignStats, kOneBase, false, {}},
+      {"an items text over the bound", kEnglishStats, kForeignStats,
+       kOneBase + std::string("\n") + std::string(kMostNamesFileBytes, ' '), false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto names = read_names_rows("de", c.english + "\n" + kEnglishStats, c.foreign + "\n" + kForeignStats, c.items);
+    EXPECT_EQ(names.ok(), c.reads) << (names ? "" : names.error());
+    if (names.ok() != c.reads) continue;
+    if (!names) {
+      EXPECT_NE(names.error().find("the de names data"), std::string::npos) << names.error();
+      continue;
+    }
+    EXPECT_EQ(names_beyond_bounds(*names), std::nullopt);
+    EXPECT_LE(names->mod_words, kMostWordingWords);
+    names->mods.erase("# zu geist");
+    EXPECT_EQ(names->mods, c.mods);
+  }
+}
+
+// However the data was built, the translator tries no span of copied lines
+// of more words than a wording may have.
+TEST(NamesBounds, TheTranslatorTriesNoLongerSpan) {
+  auto line = [](std::size_t count) {
+    std::string text = "5";
+    for (std::size_t i = 1; i < count; ++i) text += " w";
+    return text;
+  };
+  Names names;
+  names.language = "de";
+  names.mods = {{"#" + line(kMostWordingWords).substr(1), "# within"}, {"#" + line(kMostWordingWords + 1).substr(1), "# beyond"}};
+  for (std::size_t counted : {std::size_t{0}, kMostWordingWords + 1}) {
+    SCOPED_TRACE(counted);
+    names.mod_words = counted;
+    EXPECT_EQ(translate_mod_lines(names, "", {line(kMostWordingWords)}), std::vector<std::string>{"5 within"});
+    EXPECT_EQ(translate_mod_lines(names, "", {line(kMostWordingWords + 1)}),
+              std::vector<std::string>{line(kMostWordingWords + 1)});
   }
 }
 
