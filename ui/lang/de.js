@@ -834,6 +834,7 @@ Object.assign(WORDS, {
 "There's no Path of Building code behind this link.": "Hinter diesem Link steckt kein Path-of-Building-Code.",
 "Give the build a name first.": "Gib dem Build zuerst einen Namen.",
 "You have 30 builds. Remove one first.": "Du hast 30 Builds. Entferne zuerst einen.",
+"This build is too large to keep.": "Dieser Build ist zu groß, um ihn zu behalten.",
 "The trade site's mod list isn't here yet. Try again in a moment.": "Die Mod-Liste der Handelsseite ist noch nicht da. Versuch es gleich noch einmal.",
 "The file couldn't be saved in the game's build folder. Check that your disk isn't full, then try again.": "Die Datei konnte nicht im Build-Ordner des Spiels gespeichert werden. Prüfe, ob dein Datenträger voll ist, und versuch es erneut.",
 "This file isn't there anymore.": "Diese Datei ist nicht mehr da.",

@@ -834,6 +834,7 @@ Object.assign(WORDS, {
 "There's no Path of Building code behind this link.": "Este enlace no lleva a ningún código de Path of Building.",
 "Give the build a name first.": "Ponle primero un nombre al build.",
 "You have 30 builds. Remove one first.": "Tienes 30 builds. Quita uno primero.",
+"This build is too large to keep.": "Este build es demasiado grande para guardarlo.",
 "The trade site's mod list isn't here yet. Try again in a moment.": "La lista de mods de la web de comercio aún no ha llegado. Vuelve a intentarlo en un momento.",
 "The file couldn't be saved in the game's build folder. Check that your disk isn't full, then try again.": "No se pudo guardar el archivo en la carpeta de builds del juego. Comprueba que el disco no esté lleno y vuelve a intentarlo.",
 "This file isn't there anymore.": "Este archivo ya no existe.",

@@ -834,6 +834,7 @@ Object.assign(WORDS, {
 "There's no Path of Building code behind this link.": "Ce lien ne mène à aucun code Path of Building.",
 "Give the build a name first.": "Donnez d'abord un nom au build.",
 "You have 30 builds. Remove one first.": "Vous avez 30 builds. Retirez-en un d'abord.",
+"This build is too large to keep.": "Ce build est trop volumineux pour être conservé.",
 "The trade site's mod list isn't here yet. Try again in a moment.": "La liste des mods du site d'échange n'est pas encore là. Réessayez dans un instant.",
 "The file couldn't be saved in the game's build folder. Check that your disk isn't full, then try again.": "Le fichier n'a pas pu être enregistré dans le dossier de builds du jeu. Vérifiez que votre disque n'est pas plein, puis réessayez.",
 "This file isn't there anymore.": "Ce fichier n'existe plus.",

@@ -834,6 +834,7 @@ Object.assign(WORDS, {
 "There's no Path of Building code behind this link.": "이 링크에는 Path of Building 코드가 없습니다.",
 "Give the build a name first.": "먼저 빌드 이름을 지으세요.",
 "You have 30 builds. Remove one first.": "빌드가 30개 있습니다. 먼저 하나를 삭제하세요.",
+"This build is too large to keep.": "이 빌드는 너무 커서 보관할 수 없습니다.",
 "The trade site's mod list isn't here yet. Try again in a moment.": "거래 사이트의 속성 목록이 아직 없습니다. 잠시 후 다시 시도하세요.",
 "The file couldn't be saved in the game's build folder. Check that your disk isn't full, then try again.": "게임 빌드 폴더에 파일을 저장하지 못했습니다. 디스크가 가득 찼는지 확인한 뒤 다시 시도하세요.",
 "This file isn't there anymore.": "이 파일은 더 이상 없습니다.",

@@ -834,6 +834,7 @@ Object.assign(WORDS, {
 "There's no Path of Building code behind this link.": "Não há código do Path of Building neste link.",
 "Give the build a name first.": "Dê um nome à build primeiro.",
 "You have 30 builds. Remove one first.": "Você tem 30 builds. Remova uma primeiro.",
+"This build is too large to keep.": "Esta build é grande demais para ser guardada.",
 "The trade site's mod list isn't here yet. Try again in a moment.": "A lista de mods do site de trocas ainda não chegou. Tente de novo daqui a pouco.",
 "The file couldn't be saved in the game's build folder. Check that your disk isn't full, then try again.": "Não foi possível salvar o arquivo na pasta de builds do jogo. Verifique se o disco não está cheio e tente de novo.",
 "This file isn't there anymore.": "Este arquivo não existe mais.",

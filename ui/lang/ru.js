@@ -834,6 +834,7 @@ Object.assign(WORDS, {
 "There's no Path of Building code behind this link.": "За этой ссылкой нет кода Path of Building.",
 "Give the build a name first.": "Сначала назовите билд.",
 "You have 30 builds. Remove one first.": "У вас 30 билдов. Сначала удалите один.",
+"This build is too large to keep.": "Этот билд слишком большой, чтобы его сохранить.",
 "The trade site's mod list isn't here yet. Try again in a moment.": "Список свойств сайта торговли ещё не загружен. Попробуйте чуть позже.",
 "The file couldn't be saved in the game's build folder. Check that your disk isn't full, then try again.": "Не удалось сохранить файл в папку билдов игры. Проверьте, не заполнен ли диск, и попробуйте снова.",
 "This file isn't there anymore.": "Этого файла больше нет.",

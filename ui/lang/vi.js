@@ -834,6 +834,7 @@ Object.assign(WORDS, {
 "There's no Path of Building code behind this link.": "Link này không chứa mã Path of Building.",
 "Give the build a name first.": "Hãy đặt tên cho build trước.",
 "You have 30 builds. Remove one first.": "Bạn đã có 30 build. Hãy xóa bớt một cái trước.",
+"This build is too large to keep.": "Build này quá lớn để giữ lại.",
 "The trade site's mod list isn't here yet. Try again in a moment.": "Danh sách mod của trang trade chưa có. Hãy thử lại sau chốc lát.",
 "The file couldn't be saved in the game's build folder. Check that your disk isn't full, then try again.": "Không lưu được file vào thư mục build của game. Hãy kiểm tra ổ đĩa chưa đầy, rồi thử lại.",
 "This file isn't there anymore.": "File này không còn ở đó nữa.",

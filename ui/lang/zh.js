@@ -834,6 +834,7 @@ Object.assign(WORDS, {
 "There's no Path of Building code behind this link.": "此链接后面没有 Path of Building 代码。",
 "Give the build a name first.": "请先为构筑命名。",
 "You have 30 builds. Remove one first.": "你已有 30 个构筑。请先移除一个。",
+"This build is too large to keep.": "这个构筑太大，无法保留。",
 "The trade site's mod list isn't here yet. Try again in a moment.": "交易网站的词缀列表尚未就绪。请稍后再试。",
 "The file couldn't be saved in the game's build folder. Check that your disk isn't full, then try again.": "无法把文件保存到游戏的构筑文件夹。请检查磁盘是否已满，然后重试。",
 "This file isn't there anymore.": "此文件已不存在。",

@@ -13,11 +13,13 @@
 #include <utility>
 
 #include "builds/build_code.h"
+#include "builds/build_identity.h"
 #include "builds/build_sites.h"
 #include "builds/builds_file.h"
 #include "support/command_call.h"
 #include "support/fake_build_site.h"
 #include "support/fake_shell.h"
+#include "support/largest_build_code.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
 
@@ -140,6 +142,29 @@ TEST_F(BuildsAddCode, FailuresAnswerTheirTextsAndChangeNothing) {
   EXPECT_EQ(no_text.body, "command builds_add_code missing required key text");
   EXPECT_FALSE(fs::exists(data_ / "builds.json"));
   EXPECT_TRUE(events_.events().empty());
+}
+
+// With all but one of the builds the page allows made of the largest code,
+// that code pasted once more is added and kept in builds.json; only the
+// limit of builds stops the next one.
+TEST_F(BuildsAddCode, TheMostBuildsOfTheLargestCodeAllAdd) {
+  const std::string code = testing::largest_build_code('\x01');
+  ASSERT_FALSE(code.empty());
+  Result<Build> largest = decode_build_code(code);
+  ASSERT_TRUE(largest.ok()) << largest.error();
+  Builds builds;
+  for (std::size_t i = 1; i < kMostBuilds; ++i) {
+    Build copy = *largest;
+    copy.name = "Largest " + std::to_string(i);
+    copy.id = ++builds.last;
+    builds.all.push_back(std::move(copy));
+  }
+  shared_->builds.builds_store.replace(BuildsStore{std::move(builds), data_ / "builds.json"});
+
+  EXPECT_EQ(add(code).body, "null");
+  EXPECT_LE(fs::file_size(data_ / "builds.json"), kBuildsFileBytes);
+  EXPECT_EQ(read_builds(read_bytes(data_ / "builds.json")).value().all.size(), kMostBuilds);
+  EXPECT_EQ(add(code).body, kTooManyBuildsText);
 }
 
 TEST_F(BuildsAddCode, AnUnreadStoreIsNeverWritten) {

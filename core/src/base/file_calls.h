@@ -38,9 +38,21 @@ enum class FileKind {
   other,  // a device, a pipe, a socket...
 };
 
+// Which file of the system a name leads to: two statuses show the same file
+// exactly when their identities are equal, so a reader that follows a file
+// by its name sees when another file took that name, even one of the same
+// size or larger: the volume it lies on and its number there.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t number = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileStatus {
   FileKind kind = FileKind::other;
   std::uint64_t size = 0;  // bytes; only a regular file's size means anything
+  FileIdentity identity;
 };
 
 enum class OpenMode {

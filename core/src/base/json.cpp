@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace brindlet {
@@ -22,16 +23,16 @@ class StrictBuilder {
 
   StrictBuilder(Json& root, const JsonReadOptions& options) : root_(root), options_(options) {}
 
-  bool null() { return put(Json(nullptr)); }
-  bool boolean(bool v) { return put(Json(v)); }
-  bool number_integer(number_integer_t v) { return put(Json(v)); }
-  bool number_unsigned(number_unsigned_t v) { return put(Json(v)); }
-  bool number_float(number_float_t v, const string_t&) { return put(Json(v)); }
-  bool string(string_t& v) { return put(Json(std::move(v))); }
+  bool null() { return room() && put(Json(nullptr)); }
+  bool boolean(bool v) { return room() && put(Json(v)); }
+  bool number_integer(number_integer_t v) { return room() && put(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) { return room() && put(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) { return room() && put(Json(v)); }
+  bool string(string_t& v) { return room() && put(Json(std::move(v))); }
   bool binary(binary_t&) { return refuse("binary values are not JSON"); }
 
   bool start_object(std::size_t) {
-    if (!enter()) return false;
+    if (!room() || !enter()) return false;
     open(Json::object());
     return true;
   }
@@ -62,7 +63,7 @@ class StrictBuilder {
   }
 
   bool start_array(std::size_t) {
-    if (!enter()) return false;
+    if (!room() || !enter()) return false;
     open(Json::array());
     return true;
   }
@@ -106,16 +107,27 @@ class StrictBuilder {
       if (stack_.size() == 1 && member_repeats_ == MemberRepeats::own_keys_later) keys = true;
       if (stack_.size() == 1 && member_repeats_ == MemberRepeats::all_later) inherited = keys = true;
     }
+    const bool bounded = stack_.size() == 1 && options_.most_inner_elements && container.is_array();
     stack_.push_back(place(std::move(container)));
     inherited_.push_back(inherited);
     keys_lenient_.push_back(keys);
+    most_.push_back(bounded ? *options_.most_inner_elements : SIZE_MAX);
   }
 
   void close() {
     stack_.pop_back();
     inherited_.pop_back();
     keys_lenient_.pop_back();
+    most_.pop_back();
     --depth_;
+  }
+
+  // Whether the array being read, when it is a bounded one, has room for
+  // one more element.
+  bool room() {
+    if (stack_.empty() || !stack_.back()->is_array()) return true;
+    if (stack_.back()->size() < most_.back()) return true;
+    return refuse("an array of more than " + std::to_string(most_.back()) + " elements");
   }
 
   bool enter() {
@@ -157,6 +169,7 @@ class StrictBuilder {
   int depth_ = 0;
   std::vector<bool> inherited_;     // children of the container take the later value
   std::vector<bool> keys_lenient_;  // the container's own keys take the later value
+  std::vector<std::size_t> most_;   // the elements the container may hold
   bool member_lenient_ = false;
   MemberRepeats member_repeats_ = MemberRepeats::as_the_rest;  // of the outermost object's current member
   std::string error_;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,12 @@ struct JsonReadOptions {
   // are read (account.json: a kind given twice keeps the later entry, a
   // member the reader skips may hold anything); unset: as the rest.
   std::function<MemberRepeats(std::string_view key)> member_repeats = nullptr;
+  // The most elements of an array that is a member or an element of the
+  // outermost value: a longer one is refused as soon as the element past
+  // the bound begins, before it is built, so that a store of a bounded
+  // number of records never costs the memory of more (builds.json's
+  // builds). None bounds nothing.
+  std::optional<std::size_t> most_inner_elements = std::nullopt;
 };
 
 // Arrays and objects nested inside one another, at most.

@@ -119,7 +119,18 @@ Result<std::uint64_t> place_build(Builds& builds, Build incoming) {
       }
     }
   }
-  return add_or_replace_at(builds, std::move(incoming), same);
+  // Judged as it will be stored: a followed build keeps its worn items and
+  // setup through a refresh.
+  if (same) {
+    Build refreshed = builds.all[*same];
+    refresh_build(refreshed, std::move(incoming));
+    if (written_bytes(refreshed) > kBuildBytes) return fail(std::string(kBuildTooLargeText));
+    builds.all[*same] = std::move(refreshed);
+    return builds.all[*same].id;
+  }
+  incoming.id = builds.last + 1;
+  if (written_bytes(incoming) > kBuildBytes) return fail(std::string(kBuildTooLargeText));
+  return add_or_replace_at(builds, std::move(incoming), std::nullopt);
 }
 
 }  // namespace brindlet

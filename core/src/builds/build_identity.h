@@ -16,9 +16,12 @@ namespace brindlet {
 
 // The most builds followed at once.
 inline constexpr std::size_t kMostBuilds = 30;
+static_assert(kMostStoredBuilds == kMostBuilds + 1);
 
 inline constexpr std::string_view kBuildNameMissingText = "Give the build a name first.";
 inline constexpr std::string_view kTooManyBuildsText = "You have 30 builds. Remove one first.";
+// A build that would write more than kBuildBytes in builds.json.
+inline constexpr std::string_view kBuildTooLargeText = "This build is too large to keep.";
 
 // The followed build that `incoming` is, by index in `all`. Only builds of
 // the game and of Path of Building have an identity, the same source on
@@ -37,7 +40,10 @@ std::uint64_t add_or_replace_build(Builds& builds, Build incoming);
 // build not followed yet is refused past kMostBuilds, and when its name is
 // taken (by any build) it becomes "name 2", "name 3", ..., remembering the
 // name it came with (`added_as`). An empty name
-// fails with kBuildNameMissingText, too many builds with kTooManyBuildsText.
+// fails with kBuildNameMissingText, too many builds with kTooManyBuildsText,
+// and a build (as refreshed, when it is followed already) that would write
+// more than kBuildBytes with kBuildTooLargeText. `builds` is changed only
+// on success.
 Result<std::uint64_t> place_build(Builds& builds, Build incoming);
 
 }  // namespace brindlet

@@ -316,7 +316,10 @@ void write_build(JsonWriter& w, const Build& build) {
 Result<Builds> read_builds(std::string_view bytes) {
   // The reader's defaults are builds.json's rules: a key given twice and
   // nesting deeper than 127 levels are refused, and so is any trailing text.
-  auto parsed = read_json(bytes, JsonReadOptions{Duplicates::refuse, {}, false, false});
+  JsonReadOptions options{Duplicates::refuse, {}, false, false};
+  // The builds' list, in either form of the document.
+  options.most_inner_elements = kMostStoredBuilds;
+  auto parsed = read_json(bytes, options);
   if (!parsed) return std::move(parsed).take_error();
   return read_document(*parsed);
 }
@@ -332,6 +335,18 @@ std::string write_builds(const Builds& builds) {
   w.end_array();
   w.end_object();
   return w.take();
+}
+
+std::size_t written_bytes(const Build& build) {
+  JsonWriter w(JsonLayout::compact);
+  write_build(w, build);
+  return w.take().size();
+}
+
+std::size_t written_bytes(const Gear& gear) {
+  JsonWriter w(JsonLayout::compact);
+  write_gear(w, gear);
+  return w.take().size();
 }
 
 }  // namespace brindlet

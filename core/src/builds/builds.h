@@ -8,6 +8,7 @@
 // always give the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -81,10 +82,25 @@ struct Builds {
   std::vector<Build> all;
 };
 
+// The most builds builds.json holds: the most followed at once (adding
+// stops at 30) and the one a switch of builds may add to keep the triggers
+// and saved searches in place. A file of more is unread, read no further
+// than the build past the bound, and no document of more is written.
+inline constexpr std::size_t kMostStoredBuilds = 31;
+
+// The most bytes one build takes in builds.json: adding refuses a build that
+// would write more, so that the most builds stored always fit in the file.
+inline constexpr std::size_t kBuildBytes = 2u << 20;
+
 // The document of builds.json's bytes; any fault is a failure.
 Result<Builds> read_builds(std::string_view bytes);
 
 // builds.json's bytes of a document.
 std::string write_builds(const Builds& builds);
+
+// The bytes builds.json gives one build, and one wanted gear, of all it
+// writes (a separating comma left out).
+std::size_t written_bytes(const Build& build);
+std::size_t written_bytes(const Gear& gear);
 
 }  // namespace brindlet

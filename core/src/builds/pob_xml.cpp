@@ -15,6 +15,7 @@
 #include "builds/build_code.h"
 #include "builds/build_names.h"
 #include "item/stats.h"
+#include "overlay/stash_text.h"
 
 namespace brindlet {
 
@@ -169,16 +170,16 @@ std::string own_text(pugi::xml_node node) {
   return text;
 }
 
-// The trimmed, non-empty lines of an item's text.
-std::vector<std::string_view> item_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// The trimmed, non-empty lines of an item's text, without control
+// characters: no copied item has them, and builds.json would keep each one
+// as a six-byte escape.
+std::vector<std::string> item_lines(std::string_view text) {
+  std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos <= text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    line = trim_white(line);
+    const std::string line(trim_white(without_controls(text.substr(pos, end - pos))));
     if (!line.empty()) lines.push_back(line);
     pos = end + 1;
   }
@@ -197,16 +198,16 @@ std::string upper_ascii(std::string_view text) {
 // item cannot be read.
 std::optional<Gear> read_item(pugi::xml_node item) {
   const std::string text = own_text(item);
-  const std::vector<std::string_view> lines = item_lines(text);
+  const std::vector<std::string> lines = item_lines(text);
   constexpr std::string_view kRarity = "Rarity: ";
   if (lines.empty() || !lines[0].starts_with(kRarity)) return std::nullopt;
-  const std::string rarity = upper_ascii(lines[0].substr(kRarity.size()));
+  const std::string rarity = upper_ascii(std::string_view(lines[0]).substr(kRarity.size()));
   const bool unique = rarity == "UNIQUE" || rarity == "RELIC";
   Gear gear;
   std::size_t next = 1;
   if (unique) {
     if (lines.size() < 3 || lines[1].size() > kGearLineBytes) return std::nullopt;
-    gear.unique = std::string(lines[1]);
+    gear.unique = lines[1];
     next = 2;
   } else if (rarity == "RARE") {
     // The rare's own name is not wanted: any rare of the base will do.
@@ -216,14 +217,15 @@ std::optional<Gear> read_item(pugi::xml_node item) {
     return std::nullopt;
   }
   if (lines[next].size() > kGearLineBytes) return std::nullopt;
-  gear.base = std::string(lines[next]);
+  gear.base = lines[next];
   if (unique) return gear;
 
   std::size_t body = next + 1;
   for (std::size_t i = body; i < lines.size(); ++i) {
     constexpr std::string_view kImplicits = "Implicits: ";
     if (!lines[i].starts_with(kImplicits)) continue;
-    const std::size_t count = read_unsigned<std::size_t>(lines[i].substr(kImplicits.size())).value_or(0);
+    const std::size_t count =
+        read_unsigned<std::size_t>(std::string_view(lines[i]).substr(kImplicits.size())).value_or(0);
     // The implicit lines come with the base; only the others are wanted.
     body = i + 1 + std::min(count, lines.size() - i - 1);
     break;
@@ -233,13 +235,6 @@ std::optional<Gear> read_item(pugi::xml_node item) {
     if (std::optional<std::string> line = wanted_line(lines[i])) gear.mods.push_back(std::move(*line));
   }
   return gear;
-}
-
-// The bytes of a gear's names and mod lines.
-std::size_t gear_text_bytes(const Gear& gear) {
-  std::size_t size = gear.base.value_or("").size() + gear.unique.value_or("").size();
-  for (const std::string& mod : gear.mods) size += mod.size();
-  return size;
 }
 
 // XML white space, the only text allowed beside the root element.
@@ -332,11 +327,12 @@ Result<Build> read_pob_xml(std::string_view name, std::string_view xml) {
       }
     }
     for (const auto& [gear_slot, item] : chosen) {
-      const std::size_t size = gear_text_bytes(*item);
-      if (size > kBuildGearBytes - gear_bytes) continue;
-      gear_bytes += size;
       Gear gear = *item;
       gear.slot = gear_slot;
+      // With the comma that follows it in its list.
+      const std::size_t size = written_bytes(gear) + 1;
+      if (size > kBuildGearBytes - gear_bytes) continue;
+      gear_bytes += size;
       stage.gear.push_back(std::move(gear));
     }
     const pugi::xml_attribute set_id = set.attribute("id");

@@ -22,9 +22,12 @@ inline constexpr std::size_t kMostGearMods = 32;
 // The longest line kept as a mod line, base or unique name; real ones are
 // under 200 bytes.
 inline constexpr std::size_t kGearLineBytes = 256;
-// The bytes of names and mod lines of all the gear of one build; the gear
-// past them is left out.
+// The bytes builds.json writes for all the gear of one build; the gear past
+// them is left out. With its stage names (each at most six bytes written per
+// byte kept) and marks, and room for the build's own fields, the build stays
+// within kBuildBytes: an export of the most gear is kept, never refused.
 inline constexpr std::size_t kBuildGearBytes = 1u << 20;
+static_assert(kBuildGearBytes + kMostPobStages * (6 * kGearLineBytes + 512) + (64u << 10) <= kBuildBytes);
 
 // A build of source "path_of_building" named `collapse_whitespace(name)`
 // (else its class, else empty), or the player's text of

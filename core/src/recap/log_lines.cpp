@@ -71,6 +71,15 @@ std::string_view trim_end(std::string_view s) {
 
 GameSession* current_session(GameLog& log) { return log.sessions.empty() ? nullptr : &log.sessions.back(); }
 
+// A line not ended yet that is over kLogTailBytes is dropped, and so are
+// its bytes still to come, up to its line feed.
+void drop_overlong_line(GameLog& log) {
+  if (log.pending.size() <= kLogTailBytes) return;
+  log.pending.clear();
+  log.pending.shrink_to_fit();
+  log.skipping = true;
+}
+
 // Charges the running AFK period up to `at` to the zone.
 void charge_afk(ZoneEntry& zone, std::int64_t afk_since, std::int64_t at) {
   zone.afk += std::max<std::int64_t>(0, at - std::max(afk_since, zone.entered));
@@ -248,11 +257,21 @@ bool apply_log_line(GameLog& log, std::string_view line) {
 }
 
 bool apply_log_bytes(GameLog& log, std::string_view bytes) {
+  if (log.skipping) {
+    const std::size_t feed = bytes.find('\n');
+    if (feed == std::string_view::npos) return false;
+    bytes.remove_prefix(feed + 1);
+    log.skipping = false;
+  }
   log.pending.append(bytes);
   std::size_t last_feed = log.pending.rfind('\n');
-  if (last_feed == std::string::npos) return false;
+  if (last_feed == std::string::npos) {
+    drop_overlong_line(log);
+    return false;
+  }
   std::string text = lossy_utf8(std::string_view(log.pending).substr(0, last_feed + 1));
   log.pending.erase(0, last_feed + 1);
+  drop_overlong_line(log);
   bool recognised = false;
   std::string_view rest(text);
   while (!rest.empty()) {
@@ -267,31 +286,39 @@ bool apply_log_bytes(GameLog& log, std::string_view bytes) {
 
 LogPass read_log_pass(GameLog& log, const std::optional<std::filesystem::path>& candidate) {
   if (!candidate) return {LogPassOutcome::none, false};
+  // The status of the open file, not of the name: the identity and size
+  // judged are those of the file read, even when the name is given to
+  // another file meanwhile.
+  SystemFile file;
   FileStatus info;
-  if (file_status(*candidate, info) || info.kind != FileKind::regular) return {LogPassOutcome::failed, false};
+  if (open_file(*candidate, OpenMode::read, file) || file.status(info) || info.kind != FileKind::regular) {
+    return {LogPassOutcome::failed, false};
+  }
   const std::uint64_t size = info.size;
 
-  if (!log.path || *log.path != *candidate || size < log.position) {
+  const bool same_file = log.path && *log.path == *candidate && log.file == info.identity;
+  // More than a pass reads has come since the last one: what lies before
+  // the tail is skipped, and what was learnt before the skipped bytes no
+  // longer leads up to what follows them.
+  const bool grew_past = size > log.position && size - log.position > kLogTailBytes;
+  if (!same_file || size < log.position || grew_past) {
     bool looked = log.looked;
     log = GameLog{};
     log.looked = looked;
     log.path = *candidate;
+    log.file = info.identity;
     log.position = size >= kLogTailBytes ? size - kLogTailBytes : 0;
   }
   if (size == log.position) return {LogPassOutcome::read, false};
 
-  SystemFile file;
-  if (open_file(*candidate, OpenMode::read, file)) return {LogPassOutcome::failed, false};
-  std::string bytes;
-  std::uint64_t wanted = size - log.position;
-  bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kLogTailBytes + (1u << 20))));
+  // At most kLogTailBytes: the reset above keeps the distance within it.
+  const std::uint64_t wanted = size - log.position;
+  std::string bytes(static_cast<std::size_t>(wanted), '\0');
   std::size_t got = 0;
   bool failed = false;
   while (got < wanted) {
-    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
-    std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - got, bytes.size() - got));
     std::size_t n = 0;
-    if (file.read_at(log.position + got, bytes.data() + got, chunk, n)) {
+    if (file.read_at(log.position + got, bytes.data() + got, bytes.size() - got, n)) {
       failed = true;
       break;
     }

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/file_calls.h"
+
 namespace brindlet {
 
 struct ZoneEntry {
@@ -53,7 +55,11 @@ struct GameSession {
 };
 
 inline constexpr std::size_t kMaxSessions = 20;
-// After a start or a reset only this many bytes at the end of the file are read.
+// The most bytes of the log read in one pass: after a start or a reset only
+// this many at the end of the file are read, and a file that grew by more
+// between two passes is read again from this many before its end, as a new
+// file is. It also bounds the bytes kept of a line not ended yet: a longer
+// line is no line of the game's, and is dropped whole.
 inline constexpr std::uint64_t kLogTailBytes = 16u * 1024 * 1024;
 // A zone joins the current session when its time lies within this of `last`.
 inline constexpr std::int64_t kSessionGap = 3600;
@@ -63,8 +69,12 @@ struct GameLog {
   std::vector<GameSession> sessions;      // oldest first, at most kMaxSessions
   std::string pending;                    // bytes after the last complete line
   std::optional<std::filesystem::path> path;  // the log file this describes
+  FileIdentity file;                          // the file `path` named when it was read
   std::uint64_t position = 0;                 // bytes of `path` read so far
   bool looked = false;                        // the first pass has finished
+  // The bytes up to the next line feed end a line over kLogTailBytes, whose
+  // start was dropped: they are dropped too.
+  bool skipping = false;
 
   // The open zone: the last zone of the current session while not left.
   ZoneEntry* open_zone();
@@ -107,7 +117,9 @@ bool apply_log_line(GameLog& log, std::string_view line);
 // Appends bytes read from the file to `pending`, then applies every complete
 // line: the bytes up to the last line feed are decoded as UTF-8 (invalid
 // sequences become U+FFFD) and split at line feeds, a carriage return before
-// a line feed dropped. True when at least one line was recognised.
+// a line feed dropped. A line that grows past kLogTailBytes before its line
+// feed comes is dropped, never kept whole. True when at least one line was
+// recognised.
 bool apply_log_bytes(GameLog& log, std::string_view bytes);
 
 enum class LogPassOutcome { none, failed, read };
@@ -118,10 +130,12 @@ struct LogPass {
 };
 
 // One pass over the candidate log file: resets the state when the file is
-// another one or shrank (reading then starts at most kLogTailBytes before
-// its end), reads what was added since the last pass (never more than the
-// size seen at the start) and applies the complete lines. A failure to read
-// leaves `position` and `pending` as they were. `looked` is not touched.
+// another one (another path, or another file under the same path), shrank,
+// or grew by more than kLogTailBytes since the last pass (reading then
+// starts at most kLogTailBytes before its end), reads what was added since
+// the last pass (never more than the size seen at the start) and applies the
+// complete lines. A failure to read leaves `position` and `pending` as they
+// were. `looked` is not touched.
 LogPass read_log_pass(GameLog& log, const std::optional<std::filesystem::path>& candidate);
 
 // True for towns and hideouts: the lower-cased id ends with "_town" or

@@ -83,6 +83,34 @@ TEST(JsonRead, NestingLimitIs127Levels) {
   EXPECT_FALSE(read_json("[" + objects + "]").ok());
 }
 
+TEST(JsonRead, ArraysInsideTheOutermostValueHoldAtMostTheBound) {
+  JsonReadOptions options;
+  options.most_inner_elements = 2;
+  const struct {
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {R"({"all":[]})", true},
+      {R"({"all":[1,{"a":[1,2,3]}]})", true},
+      {R"({"all":[1,2,3]})", false},
+      {R"({"all":[1,2,[]]})", false},
+      {R"({"all":[1,2,{}]})", false},
+      {R"({"all":[1,2,"x"]})", false},
+      {R"({"all":[1,2,null]})", false},
+      {R"({"a":[1],"b":[1,2,true]})", false},
+      {R"([0,null,[1,2]])", true},
+      {R"([0,null,[1,2,3]])", false},
+      // Neither the outermost value itself nor what lies deeper.
+      {R"([1,2,3,4])", true},
+      {R"({"x":{"all":[1,2,3]}})", true},
+      {R"({"all":{"a":1,"b":2,"c":3}})", true},
+      {R"([[[1,2,3]]])", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_json(c.text, options).ok(), c.ok) << c.text;
+  EXPECT_EQ(read_json(R"({"all":[1,2,3]})", options).error(), "an array of more than 2 elements");
+  EXPECT_TRUE(read_json(R"({"all":[1,2,3]})").ok());
+}
+
 TEST(JsonRead, NumbersKeepTheirKind) {
   auto r = read_json(R"([4, 4.0, 4e0, -3, 18446744073709551615, 18446744073709551616, -9223372036854775808])");
   ASSERT_TRUE(r.ok());

@@ -8,8 +8,11 @@
 #include <sstream>
 
 #include "base/base64.h"
+#include "builds/build_identity.h"
+#include "builds/builds_file.h"
 #include "builds/pob_xml.h"
 #include "support/deflate_repeated.h"
+#include "support/largest_build_code.h"
 #include "support/test_data.h"
 
 namespace brindlet {
@@ -218,6 +221,36 @@ TEST(BuildCode, ASmallCodeOfManySlotsStaysSmall) {
   ASSERT_EQ(build->stages[0].gear.size(), 1u);
   EXPECT_EQ(build->stages[0].gear[0].mods.size(), kMostGearMods);
   EXPECT_LT(write_builds(Builds{1, 1, {*build}}).size(), 4000u);
+}
+
+// The most builds adding allows fit in builds.json even when each is made
+// of the largest code: a control character, written as an escape of six
+// bytes, is not kept, and what builds.json writes of other characters is
+// what bounds a build.
+TEST(BuildCode, TheMostBuildsOfTheLargestCodesAllFitInBuildsJson) {
+  const struct {
+    const char* what;
+    char fill;
+  } cases[] = {{"control characters", '\x01'}, {"backslashes", '\\'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string code = testing::largest_build_code(c.fill);
+    EXPECT_LT(code.size(), 4000u);
+    Result<Build> build = decode_build_code(code);
+    ASSERT_TRUE(build.ok()) << build.error();
+    EXPECT_LE(written_bytes(*build), kBuildBytes);
+    Builds builds;
+    for (std::size_t i = 0; i < kMostBuilds; ++i) {
+      Build copy = *build;
+      copy.name = "Largest " + std::to_string(i + 1);
+      ASSERT_TRUE(place_build(builds, std::move(copy)).ok()) << i;
+    }
+    const std::string bytes = write_builds(builds);
+    EXPECT_LE(bytes.size(), kBuildsFileBytes);
+    Result<Builds> read = read_builds(bytes);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->all.size(), kMostBuilds);
+  }
 }
 
 TEST(BuildCode, ErrorTexts) {

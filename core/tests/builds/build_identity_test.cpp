@@ -167,6 +167,47 @@ TEST(PlaceBuild, TheNameAndTheLimitAreCheckedFirst) {
   EXPECT_EQ(builds.last, before_copy.last);
 }
 
+// A build is judged by what builds.json would write of it, as it would be
+// stored: a refreshed build with the worn items it keeps.
+TEST(PlaceBuild, ABuildThatWouldWriteMoreThanItsBoundIsRefused) {
+  auto with_mod = [](Build build, std::size_t bytes, char fill = 'm') {
+    Gear wanted;
+    wanted.slot = GearSlot::helmet;
+    wanted.mods = {std::string(bytes, fill)};
+    build.stages = {Stage{"", {wanted}, {}}};
+    return build;
+  };
+  Builds builds = followed({build_of(kPob, "Worn")});
+  price::Item worn;
+  worn.name = std::string(kBuildBytes / 2, 'w');
+  builds.all[0].worn[GearSlot::helmet] = worn;
+  const Builds before = builds;
+
+  const struct {
+    const char* what;
+    Build incoming;
+  } refused[] = {
+      {"a new build", with_mod(build_of(kPob, "New"), kBuildBytes)},
+      {"control characters written as six bytes each", with_mod(build_of(kPob, "New"), kBuildBytes / 6 + 1, '\x01')},
+      {"a refresh with the worn items kept", with_mod(build_of(kPob, "Worn"), kBuildBytes / 2)},
+  };
+  for (const auto& c : refused) {
+    auto placed = place_build(builds, c.incoming);
+    ASSERT_FALSE(placed) << c.what;
+    EXPECT_EQ(placed.error(), kBuildTooLargeText) << c.what;
+    EXPECT_EQ(write_builds(builds), write_builds(before)) << c.what;
+  }
+
+  // Just within the bound is kept.
+  Build fits = with_mod(build_of(kPob, "Fits"), 0);
+  fits.id = builds.last + 1;
+  const std::size_t room = kBuildBytes - written_bytes(fits);
+  fits.stages[0].gear[0].mods[0].assign(room, 'm');
+  ASSERT_EQ(written_bytes(fits), kBuildBytes);
+  EXPECT_TRUE(place_build(builds, fits).ok());
+  EXPECT_EQ(builds.all.size(), 2u);
+}
+
 Gear gear(GearSlot slot, std::vector<std::string> mods, std::optional<std::string> base = std::nullopt) {
   Gear g;
   g.slot = slot;

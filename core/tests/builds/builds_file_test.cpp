@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/json.h"
 #include "base/store_file.h"
 #include "support/child_run.h"
 #include "support/killed_writer.h"
@@ -115,6 +116,45 @@ TEST(BuildsFile, ADocumentOverTheBoundIsNeitherWrittenNorRead) {
   BuildsStore store = load_builds(dir.path());
   EXPECT_FALSE(store.file);
   EXPECT_TRUE(store.document.all.empty());
+}
+
+// builds.json holds at most the builds the program ever stores: a file of
+// more is left unread without being read whole, and a document of more is
+// never written.
+TEST(BuildsFile, AFileOfMoreBuildsThanEverStoredIsNeitherWrittenNorRead) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "builds.json";
+  auto many = [](std::size_t count) {
+    Builds builds;
+    for (std::size_t i = 1; i <= count; ++i) builds.all.push_back(one_build(i, "b" + std::to_string(i)).all[0]);
+    builds.last = count;
+    return builds;
+  };
+
+  write_file(file, write_builds(many(kMostStoredBuilds)));
+  BuildsStore store = load_builds(dir.path());
+  EXPECT_TRUE(store.file);
+  EXPECT_EQ(store.document.all.size(), kMostStoredBuilds);
+
+  const std::string before = file_bytes(file);
+  std::optional<Error> refused = save_builds(file, many(kMostStoredBuilds + 1));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, std::errc::file_too_large);
+  EXPECT_EQ(file_bytes(file), before);
+  EXPECT_FALSE(save_builds(file, many(kMostStoredBuilds)));
+
+  // Both forms of the document.
+  const Builds over = many(kMostStoredBuilds + 1);
+  std::string array_form = write_builds(over);
+  array_form = "[" + std::to_string(over.last) + ",null," + array_form.substr(array_form.find('[')) ;
+  array_form.back() = ']';
+  ASSERT_TRUE(read_json(array_form).ok()) << array_form.substr(0, 100);
+  for (const std::string& text : {write_builds(over), array_form}) {
+    write_file(file, text);
+    BuildsStore unread = load_builds(dir.path());
+    EXPECT_FALSE(unread.file);
+    EXPECT_TRUE(unread.document.all.empty());
+  }
 }
 
 // Once the new builds.json is renamed into place it is the truth, even when

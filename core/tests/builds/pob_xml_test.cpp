@@ -197,6 +197,36 @@ TEST(PobXml, ModLinesAreCleanedToReadLikeACopiedItem) {
   }
 }
 
+// Control characters, raw or as character references, are no part of a
+// gear line: not of its names, not of its mod lines.
+TEST(PobXml, GearLinesHoldNoControlCharacters) {
+  const struct {
+    std::string item;
+    std::optional<std::string> unique;
+    std::string base;
+    std::vector<std::string> mods;
+  } cases[] = {
+      {"Rarity: MAGIC\nIron\x01 Cap\n+10\x1b to\t Strength\x7f", std::nullopt, "Iron Cap", {"+10 to Strength"}},
+      {"Rarity: MAGIC\nIron Cap\n\x02\x03+10 to Strength\xC2\x80\xC2\x9F", std::nullopt, "Iron Cap",
+       {"+10 to Strength"}},
+      {"Rarity: MAGIC\nIron Cap\n&#x1B;+10 to &#1;Strength&#x9F;", std::nullopt, "Iron Cap", {"+10 to Strength"}},
+      // A line of nothing else is no line; the next one is the base.
+      {"Rarity: MAGIC\n\x01\x02\x03\nIron Cap\n\x04\n+10 to Strength", std::nullopt, "Iron Cap",
+       {"+10 to Strength"}},
+      {"Rarity: UNIQUE\nCrown\x05 of Eyes\nIron\x06 Cap", "Crown of Eyes", "Iron Cap", {}},
+      // Other characters beyond ASCII stay.
+      {"Rarity: MAGIC\nIron Cap\n+10 to Strength \xC2\xA0\xE2\x80\x94 \xC3\xA9", std::nullopt, "Iron Cap",
+       {"+10 to Strength \xC2\xA0\xE2\x80\x94 \xC3\xA9"}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<Gear> gear = helmet_of(c.item);
+    ASSERT_TRUE(gear.has_value()) << c.item;
+    EXPECT_EQ(gear->unique, c.unique) << c.item;
+    EXPECT_EQ(gear->base, c.base) << c.item;
+    EXPECT_EQ(gear->mods, c.mods) << c.item;
+  }
+}
+
 TEST(PobXml, EachItemSetIsAStageOfItsSlots) {
   const std::string items = R"(
 <Item id="1">Rarity: NORMAL

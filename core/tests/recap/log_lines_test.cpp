@@ -507,6 +507,90 @@ TEST_F(LogFile, ALargeFileIsReadFromItsLastSixteenMebibytes) {
   EXPECT_EQ(log.sessions[0].zones[0].id, "B");
 }
 
+// The ids of the zones the log holds, oldest first.
+std::vector<std::string> zone_ids(const GameLog& log) {
+  std::vector<std::string> ids;
+  for (const GameSession& session : log.sessions) {
+    for (const ZoneEntry& zone : session.zones) ids.push_back(zone.id);
+  }
+  return ids;
+}
+
+std::string zone_line(const std::string& when, const std::string& id) {
+  return line(when, "Generating level 1 area \"" + id + "\" with seed 1") + "\n";
+}
+
+// Lines of no known form, `bytes` of them in all.
+std::string filler_lines(std::uint64_t bytes) {
+  std::string text(bytes, 'x');
+  for (std::size_t i = 99; i < text.size(); i += 100) text[i] = '\n';
+  text.back() = '\n';
+  return text;
+}
+
+TEST_F(LogFile, AFileGrownByMoreThanOnePassReadsIsReadFromItsTailAsANewFile) {
+  append(zone_line("2025/12/12 10:00:00", "A"));
+  GameLog log;
+  read_log_pass(log, file_);
+  ASSERT_EQ(zone_ids(log), std::vector<std::string>{"A"});
+
+  // "B" lies before the last kLogTailBytes of what came since.
+  append(zone_line("2025/12/12 10:01:00", "B") + filler_lines(kLogTailBytes) +
+         zone_line("2025/12/12 10:02:00", "C"));
+  LogPass pass = read_log_pass(log, file_);
+  EXPECT_EQ(pass.outcome, LogPassOutcome::read);
+  EXPECT_TRUE(pass.recognised);
+  EXPECT_EQ(log.position, fs::file_size(file_));
+  EXPECT_EQ(zone_ids(log), std::vector<std::string>{"C"});
+
+  // Growing by exactly what one pass reads is read on as before.
+  const std::string d = zone_line("2025/12/12 10:03:00", "D");
+  append(filler_lines(kLogTailBytes - d.size()) + d);
+  read_log_pass(log, file_);
+  EXPECT_EQ(log.position, fs::file_size(file_));
+  EXPECT_EQ(zone_ids(log), (std::vector<std::string>{"C", "D"}));
+}
+
+TEST_F(LogFile, AnotherFileGivenTheNameIsReadFromItsStartWhateverItsSize) {
+  append(zone_line("2025/12/12 10:00:00", "A") + filler_lines(300));
+  GameLog log;
+  read_log_pass(log, file_);
+  ASSERT_EQ(zone_ids(log), std::vector<std::string>{"A"});
+
+  // The game's new log takes the name at once: made beside it, then moved
+  // over it, so that the old file still exists while the new one is made.
+  const fs::path next = dir_ / "Client.txt.next";
+  {
+    std::ofstream out(next, std::ios::binary);
+    out << zone_line("2025/12/12 11:00:00", "B") << filler_lines(600) << zone_line("2025/12/12 11:01:00", "C");
+  }
+  fs::rename(next, file_);
+  LogPass pass = read_log_pass(log, file_);
+  EXPECT_TRUE(pass.recognised);
+  EXPECT_EQ(log.position, fs::file_size(file_));
+  EXPECT_EQ(zone_ids(log), (std::vector<std::string>{"B", "C"}));
+}
+
+TEST_F(LogFile, ALineLongerThanOnePassReadsIsDroppedWhole) {
+  GameLog log;
+  // A zone line that never ends in time: its text would still read as a
+  // zone entered when it was kept whole.
+  append(line("2025/12/12 10:00:00", "Generating level 1 area \"X\" with seed ") +
+         std::string(kLogTailBytes / 2, '1'));
+  read_log_pass(log, file_);
+  EXPECT_LE(log.pending.size(), kLogTailBytes);
+  append(std::string(kLogTailBytes / 2 + 10, '1'));
+  read_log_pass(log, file_);
+  EXPECT_LE(log.pending.size(), kLogTailBytes);
+  append(std::string(kLogTailBytes / 2, '1'));
+  read_log_pass(log, file_);
+  EXPECT_LE(log.pending.size(), kLogTailBytes);
+  append("1\n" + zone_line("2025/12/12 10:05:00", "Y"));
+  EXPECT_TRUE(read_log_pass(log, file_).recognised);
+  EXPECT_EQ(zone_ids(log), std::vector<std::string>{"Y"});
+  EXPECT_TRUE(log.pending.empty());
+}
+
 TEST(Towns, LowerCaseIdsEndingInTownOrHoldingHideout) {
   struct Case {
     const char* id;

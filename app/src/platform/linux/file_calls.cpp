@@ -39,6 +39,7 @@ FileStatus status_of(const struct stat& info) {
     status.kind = FileKind::folder;
   }
   status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  status.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   return status;
 }
 
