@@ -133,7 +133,10 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   auto [price_sender, price_receiver] = make_channel<price::TradeJob>();
   shared->trade.price_requests = std::move(price_sender);
   load_events_ = std::make_shared<LoadEvents>(host_.events());
-  const DataLoads loads = data_loads(load_events_);
+  DataLoads loads = data_loads(load_events_);
+  // The quit cuts the downloads short, as it does the trade and account
+  // transfers: no time limit runs out first.
+  loads.stop = &shared->quitting;
   // Held weakly: a state that held itself would never be freed.
   shared->trade.load_mod_pool_again = [loads, weak = std::weak_ptr<Shared>(shared)] {
     if (auto held = weak.lock()) start_mod_pool_load(loads, std::move(held), true);

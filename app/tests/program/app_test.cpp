@@ -10,6 +10,9 @@
 #include "settings/settings_commands.h"
 #include "shell/version.h"
 
+#include "fake_trade_site.h"
+#include "net/http_client.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -433,6 +436,10 @@ TEST(App, WithoutADesktopNoEngineRunsAndTheCommandsHaveNoPlatform) {
   fs::remove_all(data);
 }
 
+// How long a stopped program may take to end, waits it has to cut short
+// included: generous for a busy machine.
+constexpr std::uint64_t kStopWithinSeconds = 10;
+
 // Runs the real program with a private home, so it touches nothing of the user's.
 class Program : public ::testing::Test {
  protected:
@@ -453,10 +460,13 @@ class Program : public ::testing::Test {
   }
 
   // `display` false: without a display, whatever this process has.
-  pid_t start(std::vector<std::string> args, bool display = true) {
+  // `env`: variables set for this start only.
+  pid_t start(std::vector<std::string> args, bool display = true,
+              const std::vector<std::pair<std::string, std::string>>& env = {}) {
     pid_t pid = fork();
     if (pid == 0) {
       if (!display) unsetenv("DISPLAY");
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       setenv("HOME", home_.c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
@@ -533,6 +543,27 @@ TEST_F(Program, AWindowlessStartWithAPipeForSettingsStopsOnRequest) {
   EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
   EXPECT_TRUE(fs::is_fifo(folder / "config.json"));
   EXPECT_FALSE(fs::exists(folder / "config.broken.json"));
+}
+
+// A stop that came while the trade site held the start's data download
+// waited for the download's time limit: the quit now ends the transfer, and
+// the program with it, well before that limit.
+TEST_F(Program, AStopEndsATradeDownloadTheSiteHolds) {
+  fake_trade::FakeTradeSite site;
+  site.hold(fake_trade::Endpoint::data);
+  pid_t pid = start({}, false, {{"BRINDLET_TRADE_SITE", site.base()}, {"XDG_CACHE_HOME", (home_ / "cache").string()}});
+  for (int i = 0; i < 6000 && site.waiting(fake_trade::Endpoint::data) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(site.waiting(fake_trade::Endpoint::data), 1u) << "the start asks the site for its data";
+  const auto asked = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  // Below the trade client's time limit, which alone ended the wait before.
+  static_assert(kStopWithinSeconds < kTradeHttpSeconds);
+  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(kStopWithinSeconds)), 0);
+  std::printf("stopped in %.2f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+  site.release(fake_trade::Endpoint::data);
 }
 
 TEST_F(Program, WaiterEndsAtOnceWithoutAnAutostartEntry) {
