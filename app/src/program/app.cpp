@@ -71,6 +71,7 @@ void copy_earlier_data(const std::filesystem::path& data, std::string_view ident
 Application::Application(EventSender& events, ShellServices& services, DesktopParts& desktop)
     : services_(services),
       desktop_(desktop),
+      credentials_(own_system_credentials()),
       host_(events, services, tasks_, &desktop.command_platform()),
       tasks_(TaskPool::default_size()) {}
 
@@ -84,6 +85,8 @@ Application::~Application() {
     // quitting set and ends without handling this one.
     account::send_account_request(shared->account, account::SyncNowRequest{});
   }
+  // A keyring call may wait on a prompt that nobody answers.
+  credentials_->cancel_calls();
   // The chat watchers poll a desktop connection that goes after the program.
   if (auto shared = host_.shared()) end_chat_watchers(shared->helper.typing);
   if (engine_thread_.joinable()) engine_thread_.join();
@@ -195,7 +198,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   }
   // Last, so that the account's first sync finds the other parts running.
   account_thread_ = start_account_thread(
-      AccountHost{host_.events(), services_, system_credentials(), system_account_clock(), AccountWaits{}}, shared,
+      AccountHost{host_.events(), services_, *credentials_, system_account_clock(), AccountWaits{}}, shared,
       std::move(shared->account.receiver));
   return {};
 }
