@@ -31,15 +31,15 @@ const SecretSchema* account_schema() {
 
 // How long one call may wait. A locked keyring asks the player to unlock
 // it first; with nobody to answer (no prompter, or the player away) the
-// call would wait for ever and hold up the account worker, and the quit
-// that waits for it.
+// call would wait for ever and hold up the account worker. The quit does
+// not wait for the limit: it cancels the calls under way.
 constexpr std::chrono::seconds kCallLimit{60};
 
 // The calls of one handle under way, which a quit cancels at once.
 class LiveCalls {
  public:
-  // False when the handle's calls are cancelled already: the call is not
-  // made.
+  // False when the handle's calls are cancelled already: the call is then
+  // made cancelled, and gives up at once.
   bool enter(GCancellable* call) {
     std::lock_guard<std::mutex> guard(lock_);
     if (cancelled_) return false;
