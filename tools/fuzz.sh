@@ -26,12 +26,15 @@ declare -A max_len=(
   [item_text]=16384 [pob_xml]=65536 [build_code]=16384 [builds_json]=65536 [config_json]=65536
   [account_json]=8192 [update_manifest]=8192 [update_signature]=4096 [trade_answers]=131072
   [trade_static]=65536 [rate_limits]=8192 [sync_bodies]=65536 [account_answers]=8192
+  [names]=65536 [mod_export]=65536 [game_log]=65536 [sign_in_callback]=16384 [notes_json]=65536
+  [stash_searches]=16384 [searches_json]=65536 [progress_json]=16384 [clipboard_snapshot]=16384
 )
 # Seconds a target spends reading its data before it fuzzes, given on top:
 # the item text target reads every language's names data once.
 declare -A startup=([item_text]=15)
 all_targets=(item_text pob_xml build_code builds_json config_json account_json update_manifest update_signature
-  trade_answers trade_static rate_limits sync_bodies account_answers)
+  trade_answers trade_static rate_limits sync_bodies account_answers names mod_export game_log sign_in_callback
+  notes_json stash_searches searches_json progress_json clipboard_snapshot)
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=("${all_targets[@]}")
 for t in "${targets[@]}"; do
@@ -86,6 +89,7 @@ shopt -s nullglob
 copy_seeds item_text "$data"/items/copies/*/*.txt
 copy_seeds pob_xml "$data"/pob/xml/*.xml
 copy_seeds build_code "$data"/pob/codes/*.txt
+copy_seeds game_log "$data"/logs/*.excerpt-*.txt
 printf 'https://share.test/pob/AbC-12_x\n' >"$seeds/build_code/link-sharing.txt"
 printf 'https://www.ninja.test/poe2/pob/Xy12/raw?x=1#top\n' >"$seeds/build_code/link-economy.txt"
 copy_seeds trade_answers "$data"/trade2/samples/*.json "$data"/trade2/samples/*/*.response.json \

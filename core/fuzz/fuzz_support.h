@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindlet::fuzz {
 
@@ -47,6 +48,22 @@ inline std::optional<std::string> shared_file(const std::filesystem::path& relat
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return std::move(bytes).str();
+}
+
+// The input as `count` texts for a reader that takes several, cut at its
+// first count - 1 zero bytes (none of the texts read holds one); the texts
+// past the input's cuts are empty.
+inline std::vector<std::string_view> input_parts(std::string_view text, std::size_t count) {
+  std::vector<std::string_view> parts;
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    const std::size_t cut = text.find('\0');
+    if (cut == std::string_view::npos) break;
+    parts.push_back(text.substr(0, cut));
+    text.remove_prefix(cut + 1);
+  }
+  parts.push_back(text);
+  parts.resize(count);
+  return parts;
 }
 
 // How many times `needle` stands in `text`.

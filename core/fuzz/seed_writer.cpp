@@ -20,9 +20,15 @@
 #include "builds/pob_xml.h"
 #include "fuzz_support.h"
 #include "item/item.h"
+#include "item/mods.h"
+#include "item/names.h"
 #include "item/stats.h"
+#include "overlay/notes_store.h"
+#include "overlay/stash_store.h"
+#include "recap/runs.h"
 #include "settings/settings.h"
 #include "trade/default_search.h"
+#include "trade/history.h"
 
 namespace {
 
@@ -106,6 +112,15 @@ void builds_and_checks_seeds() {
     if (checks.size() == 4) break;
   }
   seed("sync_bodies", "checks.json", account::write_checks_body(checks));
+  price::PriceHistory history;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    price::PriceEntry entry;
+    entry.name = checks[i].name;
+    entry.kept = checks[i].kept;
+    (i % 2 ? history.recent : history.saved).push_back(std::move(entry));
+  }
+  seed("searches_json", "checks.json", price::search_store_text(history));
+  seed("searches_json", "empty.json", price::search_store_text(price::PriceHistory{}));
   std::vector<account::KeptMarket> market = {{"rings", price::MarketSearch{"Gold Ring", {}, {}, std::nullopt}},
                                              {std::nullopt, price::MarketSearch{}}};
   seed("sync_bodies", "market.json", account::write_market_body(market));
@@ -145,6 +160,13 @@ void account_seeds() {
   seed("account_answers", "tokens.json",
        R"({"refresh_token":"r1","access_token":"a1","id_token":"eyJhbGciOiJSUzI1NiJ9.)" + claims + R"(.c2ln"})");
   seed("account_answers", "invalid-grant.json", R"({"error":"invalid_grant","error_description":"expired"})");
+  seed("sign_in_callback", "callback.txt",
+       "GET /callback?code=abc123&state=fuzzstate HTTP/1.1\r\nHost: 127.0.0.1:47613\r\nAccept: */*\r\n\r\n");
+  seed("sign_in_callback", "callback-refused.txt",
+       "GET /callback?error=access_denied&state=fuzzstate HTTP/1.1\r\nHost: 127.0.0.1:47613\r\n\r\n");
+  seed("sign_in_callback", "callback-encoded.txt",
+       "GET //127.0.0.1/./callback?state=fuzz%73tate&code=a%2Bb+c&state=late HTTP/1.1\r\nHost: x\r\n\r\n");
+  seed("sign_in_callback", "favicon.txt", "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1:47613\r\n\r\n");
   seed("account_answers", "callback.txt",
        "GET /callback?code=abc123&state=fuzzstate HTTP/1.1\r\nHost: 127.0.0.1:47613\r\nAccept: */*\r\n\r\n");
   seed("account_answers", "callback-refused.txt",
@@ -187,6 +209,97 @@ void trade_seeds() {
        "x-rate-limit-account: 3:5:60\nx-rate-limit-account-state: 4:5:60\nretry-after: 60\n");
 }
 
+// The first lines of a shared data file, each ending with a line feed.
+std::string first_lines(const fs::path& relative, std::size_t count) {
+  const std::string text = fuzz::shared_file(relative).value_or("");
+  std::size_t end = 0;
+  for (std::size_t n = 0; n < count && end < text.size(); ++n) {
+    const std::size_t feed = text.find('\n', end);
+    end = feed == std::string::npos ? text.size() : feed + 1;
+  }
+  return text.substr(0, end);
+}
+
+// The names data's three texts a few rows each, and the cache the program
+// writes of them; the modifier export's two texts.
+void names_and_mods_seeds() {
+  const std::string english = first_lines("names/en/stats.ndjson", 40);
+  const std::string stats = first_lines("names/de/stats.ndjson", 40);
+  const std::string items = first_lines("names/de/items.ndjson", 30);
+  if (!english.empty()) seed("names", "rows-de.txt", english + std::string(1, '\0') + stats + std::string(1, '\0') + items);
+  if (auto names = price::read_names_rows("de", english, stats, items)) {
+    seed("names", "cache-de.json", price::write_names_cache(*names));
+  }
+  price::Names small;
+  small.language = "de";
+  seed("names", "cache-empty.json", price::write_names_cache(small));
+
+  const std::string mods =
+      R"({"m1":{"domain":"item","generation_type":"prefix","name":"Hale","required_level":1,)"
+      R"("spawn_weights":[{"tag":"ring","weight":100},{"tag":"default","weight":0}],)"
+      R"("text":"+(10-19) to maximum Life","type":"IncreasedLife"},)"
+      R"("m2":{"domain":"item","generation_type":"prefix","name":"Healthy","required_level":11,)"
+      R"("spawn_weights":[{"tag":"ring","weight":100}],"text":"+(20-29) to maximum Life","type":"IncreasedLife"},)"
+      R"("m3":{"domain":"item","generation_type":"suffix","name":"of the Kiln","required_level":5,)"
+      R"("spawn_weights":[{"tag":"ring","weight":50}],"text":"+(6-10)% to [Resistances|Fire Resistance]",)"
+      R"("type":"FireResistance"}})";
+  const std::string bases =
+      R"({"b1":{"domain":"item","name":"Ruby Ring","release_state":"released","tags":["ring","default"]},)"
+      R"("b2":{"domain":"item","name":"Iron Ring","release_state":"unreleased","tags":["ring"]}})";
+  seed("mod_export", "export.txt", mods + std::string(1, '\0') + bases);
+}
+
+// The kept lists the program writes: notes, stash searches and runs.
+void kept_list_seeds() {
+  Notes notes;
+  notes.last = 4;
+  notes.open = 1;
+  notes.all.push_back(Note{1, "Bosses", "Phase two:\nstand \"left\"", {"2.png", "3.webp"}});
+  notes.all.push_back(Note{4, "", "", {}});
+  seed("notes_json", "notes.json", notes_text(notes));
+  seed("notes_json", "empty.json", notes_text(Notes{}));
+
+  Stashes stashes;
+  stashes.last = 3;
+  stashes.all.push_back(KeptStash{3, StashSearch{"Life rings", false,
+                                                 {StashRow{"+# to maximum Life", 40, std::nullopt, false},
+                                                  StashRow{"Item Level: #", 75, 82, false},
+                                                  StashRow{"Corrupted", std::nullopt, std::nullopt, true}}}});
+  stashes.all.push_back(KeptStash{1, StashSearch{"Any", true, {StashRow{"Ward (Max)+", 0.5, 1e6, false}}}});
+  seed("stash_searches", "stash-searches.json", stashes_text(stashes));
+  seed("stash_searches", "empty.json", stashes_text(Stashes{}));
+
+  Run run;
+  run.start = 1765541128;
+  run.who = "Exile";
+  run.from = {12, 0.25};
+  run.now = {14, 0.5};
+  run.earned = 123456.75;
+  run.seconds = 3600.5;
+  run.zones = {{"G1_1", 7, 1000.0}, {"G1_town", 0, 0.0}};
+  Run second = run;
+  second.start = 1765544728;
+  second.zones.clear();
+  seed("progress_json", "progress.json", progress_text({run, second}));
+  seed("progress_json", "empty.json", progress_text({}));
+}
+
+// What a clipboard's owner offers and sends: a copied item as text in two
+// types, the protocol's own targets, a picture that sends nothing, a type
+// offered twice.
+void clipboard_seeds() {
+  const std::string item = "Item Class: Rings\nRarity: Rare\nDoom Loop\nRuby Ring\n--------\nItem Level: 81\n";
+  std::string offer;
+  for (const auto& [name, data] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"TARGETS", "\x01\x02"}, {"TIMESTAMP", "1"}, {"UTF8_STRING", item},
+           {"text/plain;charset=utf-8", item}, {"image/png", "\xff"}, {"UTF8_STRING", "again"},
+           {"SAVE_TARGETS", ""}}) {
+    offer += name + std::string(1, '\0') + data + std::string(1, '\0');
+  }
+  seed("clipboard_snapshot", "item.bin", offer);
+  seed("clipboard_snapshot", "text.bin", std::string("STRING") + '\0' + "plain");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,5 +313,8 @@ int main(int argc, char** argv) {
   account_seeds();
   update_seeds();
   trade_seeds();
+  names_and_mods_seeds();
+  kept_list_seeds();
+  clipboard_seeds();
   return 0;
 }

@@ -49,7 +49,7 @@ void emit_account(EventSender& events, const account::AccountView& view) {
 }
 
 std::optional<AccountService> start_account_service(AccountHost host, Shared& shared) {
-  auto client = build_http_client(kAccountHttpSeconds);
+  auto client = build_http_client(kAccountHttpSeconds, &shared.quitting);
   if (!client) return std::nullopt;
   std::optional<AccountService> started;
   started.emplace(host, shared, std::move(*client));

@@ -10,8 +10,9 @@
 
 namespace brindlet {
 
-Result<void> send_issue_report(const std::string& service_base, const std::string& text) {
-  auto client = build_http_client(kReportHttpSeconds);
+Result<void> send_issue_report(const std::string& service_base, const std::string& text,
+                               const std::atomic<bool>* stop) {
+  auto client = build_http_client(kReportHttpSeconds, stop);
   if (!client) return fail(kReportNotSentText);
   Json args = Json::object();
   args["app"] = question_app();
@@ -50,7 +51,7 @@ CommandAnswer report_issue_command(CommandHost& host, const CommandCall& call) {
   if (!state) return CommandAnswer::error(state.error());
   auto text = command_arg<std::string>(call, "text");
   if (!text) return CommandAnswer::error(text.error());
-  auto sent = send_issue_report((*state)->account.config.service_base, *text);
+  auto sent = send_issue_report((*state)->account.config.service_base, *text, &(*state)->quitting);
   return sent ? CommandAnswer::null() : CommandAnswer::error(sent.error());
 }
 

@@ -6,6 +6,7 @@
 // its id; nothing here writes it, offers it or sends it.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -20,7 +21,9 @@ inline constexpr const char* kTooManyReportsText = "Too many reports came in tod
 
 // Sends the report text to `service_base` + "/api/mutation"; success, or
 // the sentence for the player. The answer's status is not looked at.
-Result<void> send_issue_report(const std::string& service_base, const std::string& text);
+// A raised `stop` (the program's quit) ends the sending at once.
+Result<void> send_issue_report(const std::string& service_base, const std::string& text,
+                               const std::atomic<bool>* stop = nullptr);
 
 // crash.json beside the settings file.
 std::filesystem::path crash_file_path(const std::filesystem::path& settings_path);

@@ -23,7 +23,8 @@ Error link_not_opened() { return fail("This link can't be opened. Check it and y
 
 }  // namespace
 
-Result<std::string> download_build_code(std::string_view link, const BuildSiteTable& sites) {
+Result<std::string> download_build_code(std::string_view link, const BuildSiteTable& sites,
+                                        const std::atomic<bool>* stop) {
   // A plain text test on purpose: any link naming that site is turned away
   // before anything is asked of it.
   if (!sites.refused_host.empty() && link.find(sites.refused_host + "/") != std::string_view::npos) {
@@ -32,7 +33,7 @@ Result<std::string> download_build_code(std::string_view link, const BuildSiteTa
   const std::optional<std::string> address = normalise_build_link(link, sites.codes);
   if (!address) return fail("This site can't be read from here. Copy the build's code there and paste it instead.");
 
-  Result<HttpClient> client = build_http_client(kBuildImportHttpSeconds);
+  Result<HttpClient> client = build_http_client(kBuildImportHttpSeconds, stop);
   if (!client) return link_not_opened();
   HttpRequest request;
   request.url = *address;

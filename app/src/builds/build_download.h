@@ -3,6 +3,7 @@
 // as the code's text. Nothing is changed; no lock is held.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ inline constexpr std::uint64_t kBuildCodeAnswerBytes = 8'388'608;
 // from here. ..." for a link that normalise_build_link gives no address, and
 // "This link can't be opened. ..." when the request fails, times out
 // (kBuildImportHttpSeconds) or is answered with a status from 400 to 599.
-Result<std::string> download_build_code(std::string_view link, const BuildSiteTable& sites);
+// A raised `stop` (the program's quit) ends the download at once.
+Result<std::string> download_build_code(std::string_view link, const BuildSiteTable& sites,
+                                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace brindlet

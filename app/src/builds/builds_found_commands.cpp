@@ -152,7 +152,7 @@ CommandAnswer builds_add_code_command(CommandHost& host, const CommandCall& call
   std::optional<Build> build;
   if (is_build_link_text(pasted)) {
     // No lock is held while the site answers.
-    Result<std::string> code = download_build_code(pasted, build_site_table(system_env()));
+    Result<std::string> code = download_build_code(pasted, build_site_table(system_env()), &(*shared)->quitting);
     if (!code) return CommandAnswer::error(code.error());
     Result<Build> decoded = decode_build_code(*code);
     // The reader's own words would speak of a paste the player never made.

@@ -191,7 +191,13 @@ struct BodyLimits {
   Clock::time_point deadline;
   std::uint64_t seconds = 0;
   const std::function<bool(const HttpChunk&)>* on_chunk = nullptr;
-  const std::atomic<bool>* stop = nullptr;
+  const std::atomic<bool>* stop = nullptr;         // the request's own
+  const std::atomic<bool>* client_stop = nullptr;  // the one of the client's owner
+
+  bool watched() const { return stop != nullptr || client_stop != nullptr; }
+  bool stop_raised() const {
+    return (stop != nullptr && stop->load()) || (client_stop != nullptr && client_stop->load());
+  }
 };
 
 HttpError stopped_by_caller() { return {HttpErrorKind::stopped, "the transfer was stopped"}; }
@@ -273,7 +279,7 @@ struct HopAnswer {
       stopped = stopped_by_caller();
       return false;
     }
-    if (limits.stop != nullptr && limits.stop->load()) {
+    if (limits.stop_raised()) {
       stopped = stopped_by_caller();
       return false;
     }
@@ -431,7 +437,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 // stop flag ends the transfer there.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* answer = static_cast<HopAnswer*>(user);
-  if (answer->limits.stop != nullptr && answer->limits.stop->load()) {
+  if (answer->limits.stop_raised()) {
     answer->stopped = stopped_by_caller();
     return 1;
   }
@@ -532,6 +538,7 @@ bool redirect_allowed(std::string_view original_url, std::string_view next_url) 
 struct HttpClient::State {
   CURL* curl = nullptr;
   std::uint64_t seconds = 0;
+  const std::atomic<bool>* stop = nullptr;
   char error_text[CURL_ERROR_SIZE] = {};
 
   ~State() {
@@ -612,7 +619,7 @@ std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeou
   set(CURLOPT_HEADERDATA, static_cast<void*>(&answer));
   set(CURLOPT_WRITEFUNCTION, on_body);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&answer));
-  if (answer.limits.stop != nullptr) {
+  if (answer.limits.watched()) {
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, on_progress);
     set(CURLOPT_XFERINFODATA, static_cast<void*>(&answer));
@@ -670,7 +677,8 @@ HttpResult HttpClient::send(const HttpRequest& request) {
                           Clock::now() + limit,
                           state_->seconds,
                           request.on_chunk ? &request.on_chunk : nullptr,
-                          request.stop};
+                          request.stop,
+                          state_->stop};
   const Clock::time_point deadline = limits.deadline;
 
   if (!is_valid_http_token(request.method)) {
@@ -700,7 +708,7 @@ HttpResult HttpClient::send(const HttpRequest& request) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return timed_out(state_->seconds);
-    if (request.stop != nullptr && request.stop->load()) return stopped_by_caller();
+    if (limits.stop_raised()) return stopped_by_caller();
     HopAnswer answer(limits, unpack, hop.method);
     long status = 0;
     std::string next_url;
@@ -739,7 +747,7 @@ HttpResult HttpClient::send(const HttpRequest& request) {
   }
 }
 
-Result<HttpClient> build_http_client(std::uint64_t seconds) {
+Result<HttpClient> build_http_client(std::uint64_t seconds, const std::atomic<bool>* stop) {
   static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (started != CURLE_OK) {
     return fail(std::string("could not start the HTTP library: ") + curl_easy_strerror(started));
@@ -755,6 +763,7 @@ Result<HttpClient> build_http_client(std::uint64_t seconds) {
   state->curl = curl_easy_init();
   if (state->curl == nullptr) return fail("could not start the HTTP client");
   state->seconds = seconds;
+  state->stop = stop;
   return HttpClient(std::move(state));
 }
 

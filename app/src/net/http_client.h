@@ -175,7 +175,7 @@ class HttpClient {
  private:
   struct State;
   explicit HttpClient(std::unique_ptr<State> state);
-  friend Result<HttpClient> build_http_client(std::uint64_t seconds);
+  friend Result<HttpClient> build_http_client(std::uint64_t seconds, const std::atomic<bool>* stop);
 
   std::unique_ptr<State> state_;
 };
@@ -184,6 +184,9 @@ class HttpClient {
 // whole exchange, connecting, redirects and the complete body included, takes
 // longer than the given seconds (0: every request times out at once). Fails
 // when the HTTP library or its TLS support cannot be started.
-Result<HttpClient> build_http_client(std::uint64_t seconds);
+// `stop`, when given, is every request's stop flag beside the request's
+// own: the flag of the client's owner (the program's quit), so that a quit
+// never waits for a time limit to run out. It must outlive the client.
+Result<HttpClient> build_http_client(std::uint64_t seconds, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace brindlet

@@ -2,6 +2,7 @@
 // desktop's own secret store, never in a file of ours.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,16 @@ class CredentialStore {
   virtual void store(std::string_view target, std::string_view secret) = 0;
   // Removes the secret under `target`; nothing when there is none.
   virtual void clear(std::string_view target) = 0;
+  // Ends the calls waiting now and has every later one give up at once (a
+  // read then finds nothing), for good: for the quit, which must not wait on
+  // a keyring prompt that nobody answers. Any thread may call it.
+  virtual void cancel_calls() {}
 };
 
 // The desktop's secret store.
 CredentialStore& system_credentials();
+// The desktop's secret store through a handle of its own, whose
+// cancel_calls ends only the calls made through it.
+std::unique_ptr<CredentialStore> own_system_credentials();
 
 }  // namespace brindlet

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/processes.h"
+#include "game/clipboard_snapshot.h"
 #include "game/window_record.h"
 
 namespace brindlet {
@@ -134,13 +135,6 @@ struct InputEvent {
   bool operator==(const InputEvent&) const = default;
 };
 
-// The clipboard's contents, one entry per data type the owner offered.
-struct ClipboardEntry {
-  std::string type;  // the system's name of the type, e.g. "text/plain", "image/png"
-  std::string bytes;
-  bool operator==(const ClipboardEntry&) const = default;
-};
-using ClipboardSnapshot = std::vector<ClipboardEntry>;
 
 class Platform {
  public:

@@ -71,6 +71,7 @@ void copy_earlier_data(const std::filesystem::path& data, std::string_view ident
 Application::Application(EventSender& events, ShellServices& services, DesktopParts& desktop)
     : services_(services),
       desktop_(desktop),
+      credentials_(own_system_credentials()),
       host_(events, services, tasks_, &desktop.command_platform()),
       tasks_(TaskPool::default_size()) {}
 
@@ -84,6 +85,8 @@ Application::~Application() {
     // quitting set and ends without handling this one.
     account::send_account_request(shared->account, account::SyncNowRequest{});
   }
+  // A keyring call may wait on a prompt that nobody answers.
+  credentials_->cancel_calls();
   // The chat watchers poll a desktop connection that goes after the program.
   if (auto shared = host_.shared()) end_chat_watchers(shared->helper.typing);
   if (engine_thread_.joinable()) engine_thread_.join();
@@ -133,7 +136,10 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   auto [price_sender, price_receiver] = make_channel<price::TradeJob>();
   shared->trade.price_requests = std::move(price_sender);
   load_events_ = std::make_shared<LoadEvents>(host_.events());
-  const DataLoads loads = data_loads(load_events_);
+  DataLoads loads = data_loads(load_events_);
+  // The quit cuts the downloads short, as it does the trade and account
+  // transfers: no time limit runs out first.
+  loads.stop = &shared->quitting;
   // Held weakly: a state that held itself would never be freed.
   shared->trade.load_mod_pool_again = [loads, weak = std::weak_ptr<Shared>(shared)] {
     if (auto held = weak.lock()) start_mod_pool_load(loads, std::move(held), true);
@@ -192,7 +198,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   }
   // Last, so that the account's first sync finds the other parts running.
   account_thread_ = start_account_thread(
-      AccountHost{host_.events(), services_, system_credentials(), system_account_clock(), AccountWaits{}}, shared,
+      AccountHost{host_.events(), services_, *credentials_, system_account_clock(), AccountWaits{}}, shared,
       std::move(shared->account.receiver));
   return {};
 }

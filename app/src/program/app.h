@@ -13,6 +13,7 @@
 #include "shell/events.h"
 #include "overlay/game_keys.h"
 #include "overlay/overlay_upkeep.h"
+#include "platform/credentials.h"
 #include "platform/desktop.h"
 #include "base/result.h"
 #include "shell/shared.h"
@@ -113,6 +114,9 @@ class Application {
  private:
   ShellServices& services_;
   DesktopParts& desktop_;
+  // The account's stored sign-in; its calls are cancelled first at the
+  // quit, before the account thread is joined, and it goes last.
+  std::unique_ptr<CredentialStore> credentials_;
   // Declared after the host: the pool runs what is still queued when it
   // ends, and those commands reach the host.
   CommandHost host_;

@@ -8,6 +8,7 @@
 // shared state until it ends.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -67,6 +68,9 @@ struct DataLoads {
   std::string names_data;
   // The monotonic clock of the mod pool's `next_load`.
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  // The program's quit, which ends a download under way; none: never ended.
+  // It outlives every load.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // Setup's handle: the trade data folder, and the addresses from
@@ -78,8 +82,10 @@ DataLoads data_loads(std::shared_ptr<LoadEvents> events, const Environment& env 
 // The body of one data file: one GET through a new client with the
 // download time limit. A client that can't be built, a transport error, the
 // time limit, a body over `max_bytes` or a status from 400 to 599 fail; a
-// 404 or 410, the file not being there, fails as `not_found`.
-Result<std::string> download_data_file(const std::string& url, std::uint64_t max_bytes = kDataFileBytes);
+// 404 or 410, the file not being there, fails as `not_found`. A raised
+// `stop` ends it at once.
+Result<std::string> download_data_file(const std::string& url, const std::atomic<bool>* stop = nullptr,
+                                       std::uint64_t max_bytes = kDataFileBytes);
 
 // Whether the file was last written less than `age` ago; a time in the
 // future, or one that can't be read, is not.

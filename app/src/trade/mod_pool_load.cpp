@@ -40,9 +40,9 @@ void finish(const DataLoads& app, Shared& shared, std::chrono::seconds wait) {
 
 // A new pool from the export, or none when a download or the build fails.
 std::shared_ptr<const ModPool> export_pool(const DataLoads& app) {
-  auto mods = download_data_file(mod_export_url(app.mod_export, "mods"));
+  auto mods = download_data_file(mod_export_url(app.mod_export, "mods"), app.stop);
   if (!mods) return nullptr;
-  auto bases = download_data_file(mod_export_url(app.mod_export, "base_items"));
+  auto bases = download_data_file(mod_export_url(app.mod_export, "base_items"), app.stop);
   if (!bases) return nullptr;
   auto pool = price::read_mod_export(*mods, *bases);
   if (!pool) return nullptr;

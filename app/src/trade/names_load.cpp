@@ -106,7 +106,7 @@ LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_vi
 }
 
 Result<std::string> download_names_data(const DataLoads& app, std::string_view language, std::string_view file) {
-  return download_data_file(app.names_data + std::string(language) + "/" + std::string(file) + ".ndjson",
+  return download_data_file(app.names_data + std::string(language) + "/" + std::string(file) + ".ndjson", app.stop,
                             price::kMostNamesFileBytes);
 }
 

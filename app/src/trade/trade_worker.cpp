@@ -528,7 +528,7 @@ std::thread start_trade_worker(std::shared_ptr<Shared> shared, EventSender& even
                       steps = std::move(steps)]() mutable {
     name_this_thread("price");
     std::optional<HttpClient> client;
-    if (auto built = build_http_client(kTradeHttpSeconds)) client.emplace(std::move(*built));
+    if (auto built = build_http_client(kTradeHttpSeconds, &shared->quitting)) client.emplace(std::move(*built));
     SteadyTradeClock clock;
     TradeWorker worker(trade_reach(*shared), events, *views, std::move(client), clock, std::move(steps));
     worker.run(jobs);

@@ -10,6 +10,9 @@
 #include "settings/settings_commands.h"
 #include "shell/version.h"
 
+#include "fake_trade_site.h"
+#include "net/http_client.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -433,6 +436,10 @@ TEST(App, WithoutADesktopNoEngineRunsAndTheCommandsHaveNoPlatform) {
   fs::remove_all(data);
 }
 
+// How long a stopped program may take to end, waits it has to cut short
+// included: generous for a busy machine.
+constexpr std::uint64_t kStopWithinSeconds = 10;
+
 // Runs the real program with a private home, so it touches nothing of the user's.
 class Program : public ::testing::Test {
  protected:
@@ -453,10 +460,13 @@ class Program : public ::testing::Test {
   }
 
   // `display` false: without a display, whatever this process has.
-  pid_t start(std::vector<std::string> args, bool display = true) {
+  // `env`: variables set for this start only.
+  pid_t start(std::vector<std::string> args, bool display = true,
+              const std::vector<std::pair<std::string, std::string>>& env = {}) {
     pid_t pid = fork();
     if (pid == 0) {
       if (!display) unsetenv("DISPLAY");
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       setenv("HOME", home_.c_str(), 1);
       setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
@@ -533,6 +543,97 @@ TEST_F(Program, AWindowlessStartWithAPipeForSettingsStopsOnRequest) {
   EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
   EXPECT_TRUE(fs::is_fifo(folder / "config.json"));
   EXPECT_FALSE(fs::exists(folder / "config.broken.json"));
+}
+
+// A stop that came while the trade site held the start's data download
+// waited for the download's time limit: the quit now ends the transfer, and
+// the program with it, well before that limit.
+TEST_F(Program, AStopEndsATradeDownloadTheSiteHolds) {
+  fake_trade::FakeTradeSite site;
+  site.hold(fake_trade::Endpoint::data);
+  pid_t pid = start({}, false, {{"BRINDLET_TRADE_SITE", site.base()}, {"XDG_CACHE_HOME", (home_ / "cache").string()}});
+  for (int i = 0; i < 6000 && site.waiting(fake_trade::Endpoint::data) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(site.waiting(fake_trade::Endpoint::data), 1u) << "the start asks the site for its data";
+  const auto asked = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  // Below the trade client's time limit, which alone ended the wait before.
+  static_assert(kStopWithinSeconds < kTradeHttpSeconds);
+
+  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(kStopWithinSeconds)), 0);
+  std::printf("stopped in %.2f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+  site.release(fake_trade::Endpoint::data);
+}
+
+// A session bus of its own whose secret store is asked for and never
+// comes: the bus starts the store's stand-in, which never takes the store's
+// name, and holds every call to the store until its (long) start limit, as
+// a keyring prompt nobody answers holds the call. The stand-in writes
+// `asked` when it is started, and ends with the bus.
+class HeldSecretStore {
+ public:
+  explicit HeldSecretStore(const fs::path& folder) : folder_(folder) {
+    fs::create_directories(folder_ / "services");
+    std::ofstream(folder_ / "services" / "org.freedesktop.secrets.service")
+        << "[D-BUS Service]\nName=org.freedesktop.secrets\n"
+        << "Exec=/bin/sh -c 'touch " << asked().string()
+        << "; exec dbus-monitor --address \"$DBUS_STARTER_ADDRESS\" >/dev/null 2>&1'\n";
+    std::ofstream(folder_ / "bus.conf")
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        << " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        << "<busconfig><type>session</type><listen>unix:dir=" << folder_.string() << "</listen>"
+        << "<servicedir>" << (folder_ / "services").string() << "</servicedir>"
+        << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+        << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+        << "<limit name=\"service_start_timeout\">600000</limit></busconfig>\n";
+  }
+  // Ends the bus, and waits until it is gone with its socket.
+  ~HeldSecretStore() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 1000 && kill(pid_, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  // The bus's address; empty when it did not start.
+  std::string start() {
+    const std::string command =
+        "dbus-daemon --config-file=" + (folder_ / "bus.conf").string() + " --fork --print-address=1 --print-pid=1";
+    FILE* bus = popen(command.c_str(), "r");
+    if (!bus) return {};
+    char line[512] = {};
+    std::string address;
+    if (fgets(line, sizeof line, bus)) address = line;
+    if (fgets(line, sizeof line, bus)) pid_ = std::atoi(line);
+    pclose(bus);
+    while (!address.empty() && address.back() == '\n') address.pop_back();
+    return address;
+  }
+
+  fs::path asked() const { return folder_ / "asked"; }
+
+ private:
+  fs::path folder_;
+  pid_t pid_ = -1;
+};
+
+// A stop that came while the keyring held the start's read of the stored
+// sign-in waited for the call's own limits: the quit now cancels the call.
+TEST_F(Program, AStopEndsAKeyringCallThatIsNeverAnswered) {
+  HeldSecretStore store(home_ / "bus");
+  const std::string bus = store.start();
+  ASSERT_FALSE(bus.empty()) << "dbus-daemon starts";
+  pid_t pid = start({}, false, {{"DBUS_SESSION_BUS_ADDRESS", bus}});
+  for (int i = 0; i < 6000 && !fs::exists(store.asked()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(store.asked())) << "the start asks for the stored sign-in";
+  const auto asked = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(kStopWithinSeconds)), 0);
+  std::printf("stopped in %.2f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
 }
 
 TEST_F(Program, WaiterEndsAtOnceWithoutAnAutostartEntry) {

@@ -456,6 +456,12 @@ std::string without_controls(std::string_view text) {
       ++i;
       continue;
     }
+    // U+2028 and U+2029, the line and paragraph separators: line breaks too.
+    if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) == 0xa8 || static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
+      i += 2;
+      continue;
+    }
     out += text[i];
   }
   return out;

@@ -34,7 +34,8 @@ std::string normalise_stash_text(std::string_view text);
 // `known` holds texts already through `normalise_stash_text`.
 std::string stash_search_text(const StashSearch& search, const std::vector<std::string>& known);
 
-// The text without control characters (U+0000 to U+001F, U+007F to U+009F).
+// The text without control characters (U+0000 to U+001F, U+007F to U+009F)
+// and without the line and paragraph separators (U+2028, U+2029).
 std::string without_controls(std::string_view text);
 
 // The search text in its plain (`compact` false) or compact form; no control

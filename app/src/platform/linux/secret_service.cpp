@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -30,16 +31,47 @@ const SecretSchema* account_schema() {
 
 // How long one call may wait. A locked keyring asks the player to unlock
 // it first; with nobody to answer (no prompter, or the player away) the
-// call would wait for ever and hold up the account worker, and the quit
-// that waits for it.
+// call would wait for ever and hold up the account worker. The quit does
+// not wait for the limit: it cancels the calls under way.
 constexpr std::chrono::seconds kCallLimit{60};
 
-// Cancels its call once the limit passes; libsecret then dismisses a
-// prompt it opened.
+// The calls of one handle under way, which a quit cancels at once.
+class LiveCalls {
+ public:
+  // False when the handle's calls are cancelled already: the call is then
+  // made cancelled, and gives up at once.
+  bool enter(GCancellable* call) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (cancelled_) return false;
+    live_.insert(call);
+    return true;
+  }
+  void leave(GCancellable* call) {
+    std::lock_guard<std::mutex> guard(lock_);
+    live_.erase(call);
+  }
+  void cancel_all() {
+    std::lock_guard<std::mutex> guard(lock_);
+    cancelled_ = true;
+    for (GCancellable* call : live_) g_cancellable_cancel(call);
+  }
+
+ private:
+  std::mutex lock_;
+  bool cancelled_ = false;
+  std::set<GCancellable*> live_;
+};
+
+// Cancels its call once the limit passes, or when its handle's calls are
+// cancelled; libsecret then dismisses a prompt it opened.
 class CallDeadline {
  public:
-  CallDeadline() : cancellable_(g_cancellable_new()), watcher_([this] { watch(); }) {}
+  explicit CallDeadline(LiveCalls& calls)
+      : calls_(calls), cancellable_(g_cancellable_new()), watcher_([this] { watch(); }) {
+    if (!calls_.enter(cancellable_)) g_cancellable_cancel(cancellable_);
+  }
   ~CallDeadline() {
+    calls_.leave(cancellable_);
     {
       std::lock_guard<std::mutex> guard(lock_);
       done_ = true;
@@ -59,6 +91,7 @@ class CallDeadline {
     if (!ended_.wait_for(guard, kCallLimit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
   }
 
+  LiveCalls& calls_;
   GCancellable* cancellable_;
   std::mutex lock_;
   std::condition_variable ended_;
@@ -71,11 +104,11 @@ class CallDeadline {
 // made once more on a fresh one; a call that ran out of time is not. The
 // error itself is dropped: the player is shown nothing for it.
 template <class Call>
-void with_retry(Call call) {
+void with_retry(LiveCalls& calls, Call call) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     GError* error = nullptr;
     {
-      CallDeadline deadline;
+      CallDeadline deadline(calls);
       call(deadline.cancellable(), &error);
     }
     if (!error) return;
@@ -91,7 +124,7 @@ class SecretServiceCredentials : public CredentialStore {
   std::optional<std::string> read(std::string_view target) override {
     const std::string name(target);
     std::optional<std::string> secret;
-    with_retry([&](GCancellable* cancellable, GError** error) {
+    with_retry(calls_, [&](GCancellable* cancellable, GError** error) {
       SecretValue* value =
           secret_password_lookup_binary_sync(account_schema(), cancellable, error, "target", name.c_str(), nullptr);
       if (!value) return;
@@ -108,7 +141,7 @@ class SecretServiceCredentials : public CredentialStore {
     const std::string name(target);
     const std::string label = "Brindlet sign-in (" + name + ")";
     SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-    with_retry([&](GCancellable* cancellable, GError** error) {
+    with_retry(calls_, [&](GCancellable* cancellable, GError** error) {
       (void)secret_password_store_binary_sync(account_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
                                               cancellable, error, "target", name.c_str(), nullptr);
     });
@@ -117,10 +150,15 @@ class SecretServiceCredentials : public CredentialStore {
 
   void clear(std::string_view target) override {
     const std::string name(target);
-    with_retry([&](GCancellable* cancellable, GError** error) {
+    with_retry(calls_, [&](GCancellable* cancellable, GError** error) {
       (void)secret_password_clear_sync(account_schema(), cancellable, error, "target", name.c_str(), nullptr);
     });
   }
+
+  void cancel_calls() override { calls_.cancel_all(); }
+
+ private:
+  LiveCalls calls_;
 };
 
 }  // namespace
@@ -129,5 +167,7 @@ CredentialStore& system_credentials() {
   static SecretServiceCredentials store;
   return store;
 }
+
+std::unique_ptr<CredentialStore> own_system_credentials() { return std::make_unique<SecretServiceCredentials>(); }
 
 }  // namespace brindlet

@@ -1454,27 +1454,21 @@ std::optional<ClipboardSnapshot> X11Platform::save_clipboard() {
   bool busy = false;
   std::optional<Property> list = s.convert(s.targets, deadline, busy);
   if (busy) return std::nullopt;
-  ClipboardSnapshot snapshot;
-  if (!list || list->format != 32) return snapshot;
-  static const char* const kSkipped[] = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE",
-                                         "INSERT_SELECTION", "INSERT_PROPERTY", "PIXMAP", "BITMAP",
-                                         "DRAWABLE", "COLORMAP", "WINDOW", "ATOM_PAIR"};
+  if (!list || list->format != 32) return ClipboardSnapshot{};
+  std::vector<OfferedType> offered;
   for (unsigned long atom : longs_of(*list)) {
     char* name = XGetAtomName(s.clip, atom);
     if (!name) continue;
-    std::string type = name;
+    offered.push_back(OfferedType{name, atom});
     XFree(name);
-    if (std::any_of(std::begin(kSkipped), std::end(kSkipped), [&](const char* k) { return type == k; })) continue;
-    if (std::any_of(snapshot.begin(), snapshot.end(), [&](const ClipboardEntry& e) { return e.type == type; })) {
-      continue;
-    }
+  }
+  return snapshot_of(offered, [&](const OfferedType& type) -> std::optional<std::string> {
     bool slow = false;
     std::optional<Property> data =
-        s.convert(atom, std::chrono::steady_clock::now() + kClipboardWait, slow);
-    if (!data || data->format != 8) continue;
-    snapshot.push_back(ClipboardEntry{type, std::move(data->bytes)});
-  }
-  return snapshot;
+        s.convert(static_cast<Atom>(type.handle), std::chrono::steady_clock::now() + kClipboardWait, slow);
+    if (!data || data->format != 8) return std::nullopt;
+    return std::move(data->bytes);
+  });
 }
 
 bool X11Platform::restore_clipboard(const ClipboardSnapshot& contents) {

@@ -1,0 +1,20 @@
+// The modifier export as downloaded: its "mods" and "base_items" texts (cut
+// at a zero byte) condensed into the pool, which the program keeps as
+// mods.json; the written pool must read back as the same pool.
+#include <string>
+
+#include "fuzz_support.h"
+#include "item/mods.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace brindlet;
+  const auto parts = fuzz::input_parts(fuzz::input_text(data, size), 2);
+  auto pool = price::read_mod_export(parts[0], parts[1]);
+  if (!pool) return 0;
+  fuzz::expect(!pool->bases.empty() && !pool->families.empty(), "a condensed pool has bases and families");
+  const std::string written = price::write_mod_pool(*pool);
+  auto back = price::read_mod_pool(written);
+  fuzz::expect(back.ok(), "a written pool reads back", written);
+  fuzz::expect(*back == *pool, "a pool reads back unchanged", written);
+  return 0;
+}
