@@ -1,10 +1,11 @@
-// Build step: compresses every file of the pages folder with Brotli and
+// Build step: compresses every file of the pages folders with Brotli and
 // writes a C++ source holding the asset table and the script hashes that the
-// pages' content-security policy lists. With --names, it does the same for
-// the shipped names data: every ".ndjson" file of the folder, in a table of
-// its own.
+// pages' content-security policy lists. The folders are laid over each other
+// (the written pages, then the ones the build makes); a path two of them hold
+// is an error. With --names, it does the same for the shipped names data:
+// every ".ndjson" file of the folder, in a table of its own.
 //
-//   embed_assets <pages folder> <output .cpp>
+//   embed_assets <pages folder> [<more pages folder> ...] <output .cpp>
 //   embed_assets --names <names folder> <output .cpp>
 #include <brotli/encode.h>
 #include <openssl/evp.h>
@@ -178,18 +179,20 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: embed_assets <pages folder> <output .cpp>\n"
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: embed_assets <pages folder> [<more pages folder> ...] <output .cpp>\n"
                          "       embed_assets --names <names folder> <output .cpp>\n");
     return 2;
   }
   try {
-    fs::path root = argv[1];
     std::map<std::string, fs::path> files;  // key -> file, in key order
-    if (fs::is_directory(root)) {
+    for (int arg = 1; arg + 1 < argc; ++arg) {
+      const fs::path root = argv[arg];
+      if (!fs::is_directory(root)) continue;
       for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
-        files["/" + fs::relative(entry.path(), root).generic_string()] = entry.path();
+        const std::string key = "/" + fs::relative(entry.path(), root).generic_string();
+        if (!files.emplace(key, entry.path()).second) throw std::runtime_error("two pages folders hold " + key);
       }
     }
 
@@ -241,7 +244,7 @@ int main(int argc, char** argv) {
     out << "std::span<const PageHash> embedded_page_hashes() { return {kPageHashes, " << page_hash_count
         << "}; }\n\n}  // namespace brindlet\n";
 
-    write_if_changed(argv[2], out.str());
+    write_if_changed(argv[argc - 1], out.str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "embed_assets: %s\n", e.what());
     return 1;

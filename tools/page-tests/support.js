@@ -8,6 +8,8 @@ const path = require('node:path');
 
 const UI_DIR = path.resolve(__dirname, '../../ui');
 const FIXTURES_DIR = path.join(__dirname, 'fixtures');
+// The page files the build makes (js/bounds.js), which CTest names.
+const BUILT_DIR = process.env.BRINDLET_BUILT_PAGES ? path.resolve(process.env.BRINDLET_BUILT_PAGES) : null;
 
 // The policy the program sends with every page.
 const POLICY =
@@ -29,10 +31,14 @@ function inside(root, rel) {
   return full.startsWith(root + path.sep) ? full : null;
 }
 
-// Serves the test fixtures over ui/: a fixture page or translation table
-// takes the place of a file of the same path. Records every path asked for;
-// a path put in `refused` answers 404 as if the file were not there.
+// Serves the test fixtures over ui/ and the page files the build makes: a
+// fixture page or translation table takes the place of a file of the same
+// path. Records every path asked for; a path put in `refused` answers 404 as
+// if the file were not there.
 async function startServer() {
+  if (!BUILT_DIR || !fs.existsSync(path.join(BUILT_DIR, 'js', 'bounds.js'))) {
+    throw new Error('BRINDLET_BUILT_PAGES names no built page files: run the page tests through ctest after a build');
+  }
   const requests = [];
   const refused = new Set();
   const server = http.createServer((req, res) => {
@@ -46,7 +52,7 @@ async function startServer() {
       return;
     }
     requests.push('/' + rel);
-    for (const root of refused.has('/' + rel) ? [] : [FIXTURES_DIR, UI_DIR]) {
+    for (const root of refused.has('/' + rel) ? [] : [FIXTURES_DIR, UI_DIR, BUILT_DIR]) {
       const file = inside(root, rel);
       if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) continue;
       const ext = path.extname(file);

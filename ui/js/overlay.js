@@ -5,12 +5,13 @@
 // so that everywhere else the clicks reach the game.
 'use strict';
 
-const SIZE = { low: 0.6, high: 2 };
+const SIZE = { low: BOUNDS['overlay.size'].min, high: BOUNDS['overlay.size'].max };
 const TAG_MS = 2500;
 // Margin around the block's clickable rectangle, so that a press that just
 // misses the seal while dragging is not taken by the game.
 const HALO = 24;
-const SEE_THROUGH = 0.8;
+// The most the seal can be seen through: down to the lowest opacity.
+const SEE_THROUGH = 1 - BOUNDS['overlay.opacity'].min;
 const NOTES_WIDTH = 470;
 const RECAP_ZONES = 6;
 const SIDE_MS = 180;

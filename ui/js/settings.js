@@ -233,7 +233,7 @@ const settingsTab = (() => {
   const lookAgain = el('button', { class: 'btn small', type: 'button', onclick: () => findGlobes() }, tr('Look again'));
   const checks = numberField(
     '',
-    { min: 5, max: 120, step: 5 },
+    { ...BOUNDS.captures_per_second, step: 5 },
     () => App.cfg.captures_per_second,
     (v) => {
       App.cfg.captures_per_second = Math.round(v);
@@ -242,22 +242,24 @@ const settingsTab = (() => {
   );
   const volumeText = el('span', { class: 'value' });
   const volumeSaid = (n) => (n === 0 ? tr('Off') : n + '%');
+  // The bar spans the volume's bounds, silence to the loudest.
+  const loudest = BOUNDS.volume.max;
   const volume = levelBar(
     tr('Volume'),
     (v) => {
-      App.cfg.volume = Math.round(v * 100);
+      App.cfg.volume = Math.round(v * loudest);
       showVolume();
     },
     () => {
       saveSoon();
       listenTo('chime');
     },
-    { min: 0, max: 1, say: (v) => volumeSaid(Math.round(v * 100)) },
+    { min: 0, max: 1, say: (v) => volumeSaid(Math.round(v * loudest)) },
   );
   function showVolume() {
     const n = App.cfg.volume;
-    volume.mark(n / 100);
-    volume.fill(n / 100, n === 0 ? '#6b5a36' : 'var(--gold)');
+    volume.mark(n / loudest);
+    volume.fill(n / loudest, n === 0 ? '#6b5a36' : 'var(--gold)');
     volumeText.textContent = volumeSaid(n);
   }
   const banSlot = el('div', { class: 'slot' });
@@ -277,7 +279,7 @@ const settingsTab = (() => {
   });
   const gap = numberField(
     'ms',
-    { min: 0, max: 5000, step: 10 },
+    { ...BOUNDS.global_min_press_gap_ms, step: 10 },
     () => App.cfg.global_min_press_gap_ms,
     (v) => {
       App.cfg.global_min_press_gap_ms = Math.round(v);

@@ -98,21 +98,13 @@ void on_toggle_shortcut(const AutoHelper& helper) {
 }
 
 Result<void> publish_hud(const AutoHelper& helper, std::optional<HudLayout> layout) {
-  Shared& shared = helper.shared;
-  std::optional<Error> failure;
-  {
-    LockGuard write(shared.settings.settings_write_lock);
-    AppConfig config = shared.settings.app_settings.with([&](AppConfig& live) {
-      live.hud = layout;
-      return live;
-    });
-    failure = save_settings(shared.settings.settings_path, config, shared.settings.settings_copy_owed);
-    shared.helper.engine_status.with([&](EngineStatus& engine) { engine.hud = layout; });
-  }
+  // The engine reads with the new layout from its next tick, saved or not.
+  SettingsEdit edit = edit_settings(helper.shared, [&](AppConfig& next) {
+    next.hud = layout;
+    return true;
+  });
   (void)emit_text(helper.events, "hud", to_json_text(layout));
-  shared.helper.engine_bell.ring();
-  if (failure) return fail(save_failure_text(*failure));
-  return {};
+  return std::move(edit.stored);
 }
 
 bool slot_looks_empty(const std::vector<std::uint8_t>& rgb) {

@@ -9,8 +9,9 @@
 #include "helper/hud_upkeep.h"
 #include "platform/game_window.h"
 #include "base/json_record.h"
-#include "settings/settings.h"
 #include "game/shortcut.h"
+#include "settings/live_settings.h"
+#include "settings/settings.h"
 #include "rules/sounds.h"
 #include "shell/window_placement.h"
 
@@ -55,19 +56,6 @@ struct JsonFields<FiredEvent> {
 
 namespace {
 
-// What a tick copies out of the settings.
-struct TickSettings {
-  std::uint32_t captures_per_second = 0;
-  std::vector<std::string> target_processes;
-};
-
-struct ShortcutTexts {
-  std::string price;
-  std::optional<std::string> overlay;
-  std::optional<std::string> notes;
-  std::optional<std::string> stash;
-};
-
 class EngineLoop {
  public:
   explicit EngineLoop(const EngineDeps& deps)
@@ -75,8 +63,7 @@ class EngineLoop {
         shared_(*deps.shared),
         clock_(deps.clock ? *deps.clock : real_clock_),
         helper_{shared_, deps.events, &deps.platform},
-        tracker_(deps.platform,
-                 shared_.settings.app_settings.with([](const AppConfig& c) { return c.target_processes; }),
+        tracker_(deps.platform, shared_.settings.app_settings.snapshot()->config.target_processes,
                  &shared_.overlay.overlay_window, [this] { return clock_.now(); }),
         tick_(deps.platform, tracker_, shared_.overlay.overlay_window),
         meter_(tick_),
@@ -154,13 +141,11 @@ class EngineLoop {
 
   // One tick at `tick_start`; answers the capture period.
   std::chrono::nanoseconds tick(Instant tick_start) {
-    TickSettings settings = shared_.settings.app_settings.with([](const AppConfig& c) {
-      return TickSettings{c.captures_per_second, c.target_processes};
-    });
+    // The settings as last published: one snapshot for the whole tick.
+    const std::shared_ptr<const SettingsSnapshot> snapshot = shared_.settings.app_settings.snapshot();
+    const AppConfig& settings = snapshot->config;
     const std::chrono::nanoseconds period = capture_period(settings.captures_per_second);
-    if (settings.target_processes != tracker_.target_names()) {
-      tracker_.set_target_names(std::move(settings.target_processes));
-    }
+    if (settings.target_processes != tracker_.target_names()) tracker_.set_target_names(settings.target_processes);
 
     // Without a game window followed no key can go out this tick, so the
     // foreground is asked only while one is.
@@ -173,8 +158,7 @@ class EngineLoop {
 
     for (const Fired& one : fired) {
       if (one.mode == RuleMode::alert_only || one.mode == RuleMode::both) {
-        const std::uint8_t volume = shared_.settings.app_settings.with([](const AppConfig& c) { return c.volume; });
-        synth_sound(shared_.helper.sound_sender, one.sound, volume, false);
+        synth_sound(shared_.helper.sound_sender, one.sound, settings.volume, false);
       }
       (void)emit_text(deps_.events, "fired", fired_payload(one));
     }
@@ -187,9 +171,9 @@ class EngineLoop {
     shared_.helper.minimized.store(tracker_.minimised());
     shared_.helper.game_found.store(game.has_value());
 
-    rebind_game_shortcuts(in_front);
+    rebind_game_shortcuts(in_front, settings);
     close_stash_on_escape(in_front);
-    retry_toggle_key(tick_start);
+    retry_toggle_key(tick_start, settings);
 
     status_owed_ = !(tick_start >= last_status_ && elapsed_since(tick_start, last_status_) >= kStatusEvery);
     if (!status_owed_) status_pass(tick_start, game, in_front);
@@ -208,15 +192,11 @@ class EngineLoop {
     return overlay != 0 && overlay == foreground;
   }
 
-  void rebind_game_shortcuts(bool in_front) {
-    ShortcutTexts texts;
-    if (in_front) {
-      texts = shared_.settings.app_settings.with([](const AppConfig& c) {
-        return ShortcutTexts{c.price.shortcut, c.overlay.shown ? std::optional(c.overlay.shortcut) : std::nullopt,
-                             c.notes.shown ? std::optional(c.notes.shortcut) : std::nullopt,
-                             c.stash.shown ? std::optional(c.stash.shortcut) : std::nullopt};
-      });
-    }
+  void rebind_game_shortcuts(bool in_front, const AppConfig& settings) {
+    // A key while the game is in front and, for a panel, while it is shown.
+    auto wanted = [in_front](bool shown, const std::string& text) {
+      return in_front && shown ? std::optional(text) : std::nullopt;
+    };
     GameShortcuts* handlers = deps_.shortcuts;
     auto handler = [handlers](void (GameShortcuts::*press)()) -> std::function<void()> {
       return [handlers, press] {
@@ -225,14 +205,15 @@ class EngineLoop {
     };
     auto& busy = shared_.helper.shortcut_busy;
     auto flag = [&](ShortcutSlot slot) -> std::atomic<bool>& { return busy[static_cast<int>(slot)]; };
-    rebind_shortcut(deps_.shell, flag(ShortcutSlot::price), price_slot_,
-                    in_front ? std::optional(texts.price) : std::nullopt, handler(&GameShortcuts::on_price_shortcut));
-    rebind_shortcut(deps_.shell, flag(ShortcutSlot::overlay), overlay_slot_, std::move(texts.overlay),
+    rebind_shortcut(deps_.shell, flag(ShortcutSlot::price), price_slot_, wanted(true, settings.price.shortcut),
+                    handler(&GameShortcuts::on_price_shortcut));
+    rebind_shortcut(deps_.shell, flag(ShortcutSlot::overlay), overlay_slot_,
+                    wanted(settings.overlay.shown, settings.overlay.shortcut),
                     handler(&GameShortcuts::on_overlay_shortcut));
-    rebind_shortcut(deps_.shell, flag(ShortcutSlot::notes), notes_slot_, std::move(texts.notes),
-                    handler(&GameShortcuts::on_notes_shortcut));
-    rebind_shortcut(deps_.shell, flag(ShortcutSlot::stash), stash_slot_, std::move(texts.stash),
-                    handler(&GameShortcuts::on_stash_shortcut));
+    rebind_shortcut(deps_.shell, flag(ShortcutSlot::notes), notes_slot_,
+                    wanted(settings.notes.shown, settings.notes.shortcut), handler(&GameShortcuts::on_notes_shortcut));
+    rebind_shortcut(deps_.shell, flag(ShortcutSlot::stash), stash_slot_,
+                    wanted(settings.stash.shown, settings.stash.shortcut), handler(&GameShortcuts::on_stash_shortcut));
   }
 
   void close_stash_on_escape(bool in_front) {
@@ -263,11 +244,12 @@ class EngineLoop {
     });
   }
 
-  void retry_toggle_key(Instant now) {
+  void retry_toggle_key(Instant now, const AppConfig& settings) {
     if (!shared_.helper.shortcut_is_busy(ShortcutSlot::toggle) || now < toggle_retry_at_) return;
     toggle_retry_at_ = now + kToggleRetryEvery;
-    const std::string key = shared_.settings.app_settings.with([](const AppConfig& c) { return c.toggle_shortcut; });
-    if (deps_.shell.register_toggle_key(key)) shared_.helper.set_shortcut_busy(ShortcutSlot::toggle, false);
+    if (deps_.shell.register_toggle_key(settings.toggle_shortcut)) {
+      shared_.helper.set_shortcut_busy(ShortcutSlot::toggle, false);
+    }
   }
 
   void status_pass(Instant now, const std::optional<GameWindow>& game, bool in_front) {

@@ -295,18 +295,13 @@ CommandAnswer notes_side_command(CommandHost& host, const CommandCall& call) {
   auto state = command_state(host, call);
   if (!state) return CommandAnswer::error(state.error());
   Shared& shared = **state;
-  std::optional<Error> failure;
-  {
-    LockGuard write(shared.settings.settings_write_lock);
-    // The panel moves even when config.json can't be written.
-    AppConfig config = shared.settings.app_settings.with([&](AppConfig& live) {
-      live.notes.left = *left;
-      return live;
-    });
-    failure = save_settings(shared.settings.settings_path, config, shared.settings.settings_copy_owed);
-  }
+  // The panel moves even when config.json can't be written.
+  const SettingsEdit edit = edit_settings(shared, [&](AppConfig& next) {
+    next.notes.left = *left;
+    return true;
+  });
   apply_overlay(shared, host.events(), host.shell().overlay_window());
-  return failure ? CommandAnswer::error(save_failure_text(*failure)) : CommandAnswer::null();
+  return edit.stored ? CommandAnswer::null() : CommandAnswer::error(edit.stored.error());
 }
 
 CommandAnswer notes_close_command(CommandHost& host, const CommandCall& call) {

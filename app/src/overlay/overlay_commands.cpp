@@ -12,7 +12,6 @@
 #include "overlay/overlay_upkeep.h"
 #include "overlay/overlay_window.h"
 #include "settings/settings_commands.h"
-#include "settings/settings_load.h"
 
 namespace brindlet {
 
@@ -36,8 +35,8 @@ std::string level_payload(const std::string& id, double level) {
   return w.take();
 }
 
-CommandAnswer saved_answer(const std::optional<Error>& failure) {
-  return failure ? CommandAnswer::error(save_failure_text(*failure)) : CommandAnswer::null();
+CommandAnswer saved_answer(const SettingsEdit& edit) {
+  return edit.stored ? CommandAnswer::null() : CommandAnswer::error(edit.stored.error());
 }
 
 }  // namespace
@@ -54,19 +53,14 @@ CommandAnswer overlay_set_command(CommandHost& host, const CommandCall& call) {
   auto state = command_state(host, call);
   if (!state) return CommandAnswer::error(state.error());
   Shared& shared = **state;
-  std::optional<Error> failure;
-  {
-    LockGuard write(shared.settings.settings_write_lock);
-    // The placement changes in memory even when the file can't be written,
-    // so the meters stay where the player dropped them.
-    AppConfig config = shared.settings.app_settings.with([&](AppConfig& live) {
-      live.overlay = sanitize_overlay(live.overlay, *placed, live.rules);
-      return live;
-    });
-    failure = save_settings(shared.settings.settings_path, config, shared.settings.settings_copy_owed);
-  }
+  // The placement changes even when the file can't be written, so the
+  // meters stay where the player dropped them.
+  const SettingsEdit edit = edit_settings(shared, [&](AppConfig& next) {
+    next.overlay = sanitize_overlay(next.overlay, *placed, next.rules);
+    return true;
+  });
   apply_overlay_of(host, shared);
-  return saved_answer(failure);
+  return saved_answer(edit);
 }
 
 CommandAnswer overlay_fit_command(CommandHost& host, const CommandCall& call) {
@@ -95,24 +89,17 @@ CommandAnswer overlay_level_command(CommandHost& host, const CommandCall& call) 
   Shared& shared = **state;
   if (!std::isfinite(*level)) return CommandAnswer::null();
   const double clamped = std::min(std::max(*level, kLowestLevel), kHighestLevel);
-  std::optional<Error> failure;
-  {
-    LockGuard write(shared.settings.settings_write_lock);
-    std::optional<AppConfig> config = shared.settings.app_settings.with([&](AppConfig& live) {
-      auto rule = std::find_if(live.rules.begin(), live.rules.end(),
-                               [&](const RuleConfig& r) { return r.id == *id; });
-      if (rule == live.rules.end()) return std::optional<AppConfig>{};
-      set_condition_level(rule->condition, clamped);
-      return std::optional<AppConfig>{live};
-    });
-    if (!config) return CommandAnswer::null();
-    failure = save_settings(shared.settings.settings_path, *config, shared.settings.settings_copy_owed);
-    // The engine fires at the new level from its next tick, saved or not.
-    shared.helper.engine_status.with([&](EngineStatus& status) { apply_config(status, *config); });
-  }
+  // The engine fires at the new level from its next tick, saved or not.
+  const SettingsEdit edit = edit_settings(shared, [&](AppConfig& next) {
+    auto rule = std::find_if(next.rules.begin(), next.rules.end(), [&](const RuleConfig& r) { return r.id == *id; });
+    if (rule == next.rules.end()) return false;
+    set_condition_level(rule->condition, clamped);
+    return true;
+  });
+  if (!edit.changed) return CommandAnswer::null();
   (void)emit_text(host.events(), "level", level_payload(*id, clamped));
   apply_overlay_of(host, shared);
-  return saved_answer(failure);
+  return saved_answer(edit);
 }
 
 CommandAnswer overlay_done_command(CommandHost& host, const CommandCall& call) {

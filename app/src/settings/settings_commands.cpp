@@ -32,9 +32,24 @@ std::string save_failure_text(const Error& error) {
   return std::string(kSaveFailedText);
 }
 
+Result<void> store_settings(Shared& shared, AppConfig next, UnsavedChange unsaved,
+                            const std::function<void(bool written)>& before_effect) {
+  auto write_failure = save_settings(shared.settings.settings_path, next, shared.settings.settings_copy_owed);
+  if (before_effect) before_effect(!write_failure);
+  if (!write_failure || unsaved == UnsavedChange::kept) {
+    shared.helper.engine_status.with([&](EngineStatus& status) { apply_config(status, next); });
+    shared.settings.app_settings.replace(std::move(next));
+    // New game names, rules, keys or a HUD layout: a waiting engine looks
+    // again now.
+    shared.helper.engine_bell.ring();
+  }
+  if (write_failure) return fail(save_failure_text(*write_failure));
+  return {};
+}
+
 Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppConfig& old, AppConfig next) {
+  bring_within_bounds(next, BoundsAt::save);
   next.overlay = sanitize_overlay(next.overlay, next.overlay, next.rules);
-  if (next.volume > 100) next.volume = 100;
 
   if (auto fault = validate_config(next)) return fail(std::move(*fault));
   if (auto fault = check_autopress_consent(next)) return fail(std::move(*fault));
@@ -50,24 +65,23 @@ Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppCon
     }
   }
 
-  auto write_failure = save_settings(shared.settings.settings_path, next, shared.settings.settings_copy_owed);
-  if (toggle_changed) {
-    // Keep exactly one start/stop key: the one the settings file names.
-    (void)shell.unregister_shortcut(write_failure ? next.toggle_shortcut : old.toggle_shortcut);
-  }
-  if (write_failure) return fail(save_failure_text(*write_failure));
-
-  if (toggle_changed) clear_busy(shared, ShortcutSlot::toggle);
-  if (next.price.shortcut != old.price.shortcut) clear_busy(shared, ShortcutSlot::price);
-  if (next.overlay.shortcut != old.overlay.shortcut || !next.overlay.shown) clear_busy(shared, ShortcutSlot::overlay);
-  if (!(next.notes == old.notes)) clear_busy(shared, ShortcutSlot::notes);
-  if (!(next.stash == old.stash)) clear_busy(shared, ShortcutSlot::stash);
-
-  shared.helper.engine_status.with([&](EngineStatus& status) { apply_config(status, next); });
-  shared.settings.app_settings.replace(std::move(next));
-  // New game names, rules or keys: a waiting engine looks again now.
-  shared.helper.engine_bell.ring();
-  return {};
+  const bool price_changed = next.price.shortcut != old.price.shortcut;
+  const bool overlay_changed = next.overlay.shortcut != old.overlay.shortcut || !next.overlay.shown;
+  const bool notes_changed = !(next.notes == old.notes);
+  const bool stash_changed = !(next.stash == old.stash);
+  const std::string new_toggle = next.toggle_shortcut;
+  return store_settings(shared, std::move(next), UnsavedChange::dropped, [&](bool written) {
+    if (toggle_changed) {
+      // Keep exactly one start/stop key: the one the settings file names.
+      (void)shell.unregister_shortcut(written ? old.toggle_shortcut : new_toggle);
+    }
+    if (!written) return;
+    if (toggle_changed) clear_busy(shared, ShortcutSlot::toggle);
+    if (price_changed) clear_busy(shared, ShortcutSlot::price);
+    if (overlay_changed) clear_busy(shared, ShortcutSlot::overlay);
+    if (notes_changed) clear_busy(shared, ShortcutSlot::notes);
+    if (stash_changed) clear_busy(shared, ShortcutSlot::stash);
+  });
 }
 
 Result<void> save_page_settings(Shared& shared, ShellServices& shell, AppConfig page, std::uint64_t revision) {

@@ -1,15 +1,19 @@
-// The settings commands and the one sequence by which a whole new settings
-// record replaces the live one.
+// The settings commands and the one road by which the live settings change:
+// store_settings writes a record to config.json and puts it in effect;
+// replace_settings checks a whole new record first, edit_settings makes the
+// small changes that take effect whether or not they are saved.
 //
-// Every replacement holds Shared::settings_write_lock from reading the live
+// Every change holds Shared::settings_write_lock from reading the live
 // record until the new one is in place; inside it the live record, the
 // engine state and the desktop are each used alone, never two locks at once.
 #pragma once
 
-#include <span>
-
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <utility>
 
+#include "base/mutex.h"
 #include "base/store_file.h"
 #include "shell/commands.h"
 #include "settings/settings.h"
@@ -42,10 +46,47 @@ Result<void> save_page_settings(Shared& shared, ShellServices& shell, AppConfig 
 // Marks the welcome guide as seen and saves.
 Result<void> mark_welcomed(Shared& shared, ShellServices& shell);
 
+// What becomes of a change of the settings when config.json can't be
+// written.
+enum class UnsavedChange : std::uint8_t {
+  dropped,  // nothing changes
+  kept,     // the change is in effect all the same: the player sees what
+            // they moved where they left it (it is lost at the end)
+};
+
+// The one step that changes the live settings: writes `next` to config.json
+// (see save_settings); once it is written, or whatever the write came to
+// when the change is kept, calls `before_effect` with whether it was
+// written, then puts `next` in place of the live record and of the engine's
+// copies (apply_config) and rings the engine. A failed write is answered
+// with save_failure_text's message. The caller holds settings_write_lock.
+Result<void> store_settings(Shared& shared, AppConfig next, UnsavedChange unsaved,
+                            const std::function<void(bool written)>& before_effect = {})
+    REQUIRES(shared.settings.settings_write_lock);
+
+// What an edit_settings came to.
+struct SettingsEdit {
+  bool changed = false;  // the edit changed the record, which was then stored
+  Result<void> stored;   // the write's failure, as the player is told it
+};
+
+// A small change of the live record, in effect even when it can't be
+// saved: under settings_write_lock, `edit` changes a copy of the live record
+// and answers whether it changed anything; a changed copy is stored
+// (UnsavedChange::kept).
+template <class Edit>
+SettingsEdit edit_settings(Shared& shared, Edit&& edit) {
+  LockGuard write(shared.settings.settings_write_lock);
+  AppConfig next = shared.settings.app_settings.copy();
+  if (!std::forward<Edit>(edit)(next)) return {};
+  return {true, store_settings(shared, std::move(next), UnsavedChange::kept)};
+}
+
 // Puts `next` in place of the live record `old`: normalises, validates,
-// re-registers a changed start/stop key, writes config.json, clears the busy
-// flags of changed shortcuts, applies to the engine, replaces the live
-// record. The caller holds settings_write_lock. On failure nothing changed.
+// re-registers a changed start/stop key, then stores it (store_settings,
+// UnsavedChange::dropped), clearing the busy flags of changed shortcuts
+// before it takes effect. The caller holds settings_write_lock. On failure
+// nothing changed.
 Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppConfig& old, AppConfig next)
     REQUIRES(shared.settings.settings_write_lock);
 

@@ -1,6 +1,8 @@
 #include "trade/price_shortcut.h"
 
-#include "game/shortcut.h"
+#include <memory>
+
+#include "settings/live_settings.h"
 
 namespace brindlet {
 
@@ -13,9 +15,8 @@ PriceShortcuts::~PriceShortcuts() { wait_idle(); }
 void PriceShortcuts::on_price_shortcut() {
   std::optional<GameWindow> game = flow_.shared->helper.game_window.copy();
   if (!game || game->window == 0) return;
-  const std::string text = flow_.shared->settings.app_settings.with([](const AppConfig& c) { return c.price.shortcut; });
-  auto shortcut = parse_shortcut(text);
-  const std::uint8_t key = shortcut ? shortcut->key : 0;
+  const std::shared_ptr<const SettingsSnapshot> settings = flow_.shared->settings.app_settings.snapshot();
+  const std::uint8_t key = settings->price_shortcut ? settings->price_shortcut->key : 0;
   threads_.spawn([this, game = *game, key] {
     PriceFlow flow = flow_;
     flow.platform = desktop_.get();

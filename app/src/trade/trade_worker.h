@@ -54,7 +54,7 @@ struct TradeSteps {
 struct TradeReach {
   TradePart& trade;
   MarketPart& market;
-  Guarded<AppConfig>& settings;
+  LiveSettings& settings;
   const std::atomic<bool>& quitting;
 };
 

@@ -3,6 +3,7 @@
 #include "overlay/notes_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -458,6 +459,32 @@ TEST_F(NotesCommands, TheSideIsKeptInTheSettingsAndAFailedSaveIsAnswered) {
   shared_->settings.app_settings.with([](AppConfig& live) { live.rules[0].name = std::string(kMaxSettingsBytes, 'n'); });
   expect_error(call("notes_side", Json{{"left", true}}), kSettingsTooLargeText);
   EXPECT_TRUE(shared_->settings.app_settings.copy().notes.left);
+}
+
+// The side's failed save is told as every save of the settings tells it: a
+// write that fails says so, and a pipe in config.json's place, which saves
+// never replace, says that.
+TEST_F(NotesCommands, AFailedSaveOfTheSideIsToldAsEverySettingsSaveTellsIt) {
+  struct Case {
+    const char* name;
+    void (*block)(const fs::path& folder);
+    std::string_view told;
+  } cases[] = {
+      {"the temporary file can't be made", [](const fs::path& f) { fs::create_directories(f / "config.json.tmp"); },
+       kSaveFailedText},
+      {"a pipe in config.json's place",
+       [](const fs::path& f) { ASSERT_EQ(mkfifo((f / "config.json").c_str(), 0600), 0); }, kSettingsNotAFileText},
+  };
+  bool left = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_.path() / "config.json.tmp");
+    fs::remove(config_path());
+    c.block(folder_.path());
+    left = !left;
+    expect_error(call("notes_side", Json{{"left", left}}), std::string(c.told));
+    EXPECT_EQ(shared_->settings.app_settings.copy().notes.left, left);  // the panel moved all the same
+  }
 }
 
 TEST_F(NotesCommands, ClosingThePanelClearsItsFlag) {

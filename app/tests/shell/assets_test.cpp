@@ -1,5 +1,7 @@
 #include "shell/assets.h"
 
+#include "settings/settings.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -37,23 +40,50 @@ std::string sha256_source(std::string text) {
   return "'sha256-" + std::string(reinterpret_cast<char*>(b64), static_cast<std::size_t>(m)) + "'";
 }
 
+// The written pages and the page files the build makes.
+const fs::path kPageFolders[] = {BRINDLET_UI_DIR, BRINDLET_BUILT_PAGES_DIR};
+
 TEST(EmbeddedAssets, HoldEveryPageFileWithItsBytes) {
-  fs::path ui = BRINDLET_UI_DIR;
   std::set<std::string> keys;
   for (const auto& asset : embedded_assets()) keys.insert(std::string(asset.key));
   std::size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(ui)) {
-    if (!entry.is_regular_file()) continue;
-    ++files;
-    std::string key = "/" + fs::relative(entry.path(), ui).generic_string();
-    ASSERT_TRUE(keys.count(key)) << key;
-    auto bytes = asset_bytes(key);
-    ASSERT_TRUE(bytes) << key;
-    EXPECT_EQ(*bytes, read_all(entry.path())) << key;
+  for (const fs::path& ui : kPageFolders) {
+    for (const auto& entry : fs::recursive_directory_iterator(ui)) {
+      if (!entry.is_regular_file()) continue;
+      ++files;
+      std::string key = "/" + fs::relative(entry.path(), ui).generic_string();
+      ASSERT_TRUE(keys.count(key)) << key;
+      auto bytes = asset_bytes(key);
+      ASSERT_TRUE(bytes) << key;
+      EXPECT_EQ(*bytes, read_all(entry.path())) << key;
+    }
   }
   EXPECT_EQ(files, embedded_assets().size());
+  EXPECT_TRUE(keys.count("/js/bounds.js"));
   EXPECT_TRUE(keys.count("/index.html") && keys.count("/price.html") && keys.count("/overlay.html"));
   EXPECT_FALSE(asset_bytes("/nothing.js"));
+}
+
+// The pages' bounds are the table's: each row's key with its lowest and
+// highest value, read back as numbers, and no other row.
+TEST(EmbeddedAssets, BoundsScriptHoldsEveryBoundedSettingWithItsBounds) {
+  auto script = asset_bytes("/js/bounds.js");
+  ASSERT_TRUE(script);
+  const std::regex row(R"re('([a-z_.]+)': Object\.freeze\(\{ min: ([-0-9.e]+), max: ([-0-9.e]+) \}\))re");
+  std::map<std::string, std::pair<double, double>> rows;
+  for (std::sregex_iterator it(script->begin(), script->end(), row), end; it != end; ++it) {
+    rows[(*it)[1].str()] = {std::stod((*it)[2].str()), std::stod((*it)[3].str())};
+  }
+  std::size_t bounded = 0;
+  for_each_bounded_field([&](const auto& field) {
+    ++bounded;
+    const std::string key(field.setting.key);
+    ASSERT_TRUE(rows.count(key)) << key;
+    EXPECT_EQ(rows[key].first, static_cast<double>(field.setting.low)) << key;
+    EXPECT_EQ(rows[key].second, static_cast<double>(field.setting.high)) << key;
+  });
+  EXPECT_EQ(rows.size(), bounded);
+  EXPECT_EQ(rows.at("captures_per_second"), std::make_pair(5.0, 120.0));
 }
 
 // A page naming a file that is not embedded would get the main page in its
@@ -76,10 +106,13 @@ TEST(EmbeddedAssets, EveryFileAPageLoadsIsEmbedded) {
 }
 
 TEST(EmbeddedAssets, PolicyListsTheHashOfEveryScriptFile) {
-  fs::path ui = BRINDLET_UI_DIR;
   std::set<std::string> expected;
-  for (const auto& entry : fs::recursive_directory_iterator(ui)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".js") expected.insert(sha256_source(read_all(entry.path())));
+  for (const fs::path& ui : kPageFolders) {
+    for (const auto& entry : fs::recursive_directory_iterator(ui)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".js") {
+        expected.insert(sha256_source(read_all(entry.path())));
+      }
+    }
   }
   std::set<std::string> listed(embedded_script_hashes().begin(), embedded_script_hashes().end());
   EXPECT_EQ(listed, expected);
@@ -110,6 +143,30 @@ TEST(EmbedTool, HashesScriptsAndInlineScripts) {
   std::regex hashes("'sha256-");
   EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), hashes), std::sregex_iterator()), 2);
   EXPECT_NE(std::system((std::string(BRINDLET_EMBED_TOOL) + " " + dir.string() + " 2>/dev/null").c_str()), 0);
+  fs::remove_all(dir);
+}
+
+// Folders laid over each other: each one's files under their own paths, and
+// a path that two of them hold refused rather than one copy silently lost.
+TEST(EmbedTool, JoinsFoldersAndRefusesAPathTwoOfThemHold) {
+  fs::path dir = fs::temp_directory_path() / ("embed-join-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "written" / "js");
+  fs::create_directories(dir / "made" / "js");
+  std::ofstream(dir / "written" / "js" / "a.js", std::ios::binary) << "let a = 1;\n";
+  std::ofstream(dir / "made" / "js" / "b.js", std::ios::binary) << "let b = 2;\n";
+  const std::string tool = std::string(BRINDLET_EMBED_TOOL) + " " + (dir / "written").string() + " " +
+                           (dir / "made").string() + " ";
+  fs::path out = dir / "out.cpp";
+  ASSERT_EQ(std::system((tool + out.string()).c_str()), 0);
+  std::string text = read_all(out);
+  EXPECT_NE(text.find("\"/js/a.js\""), std::string::npos);
+  EXPECT_NE(text.find("\"/js/b.js\""), std::string::npos);
+  EXPECT_NE(text.find(sha256_source("let b = 2;\n")), std::string::npos);
+
+  std::ofstream(dir / "made" / "js" / "a.js", std::ios::binary) << "let a = 3;\n";
+  EXPECT_NE(std::system((tool + (dir / "again.cpp").string() + " 2>/dev/null").c_str()), 0);
+  EXPECT_FALSE(fs::exists(dir / "again.cpp"));
   fs::remove_all(dir);
 }
 

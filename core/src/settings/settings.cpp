@@ -1,7 +1,5 @@
 #include "settings/settings.h"
 
-#include <cmath>
-
 #include "game/keys.h"
 
 namespace brindlet {
@@ -28,19 +26,42 @@ std::string config_file_text(const AppConfig& config) { return to_json_text(conf
 
 namespace {
 
-double clamp_or_top(double value, double low, double high) {
-  if (!std::isfinite(value)) return high;
-  return value < low ? low : value > high ? high : value;
+void put_in_place_of(std::string& text, std::string_view mark, const std::string& value) {
+  if (auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
 }
 
 }  // namespace
 
+void bring_within_bounds(AppConfig& config, BoundsAt at) {
+  for_each_bounded_field([&](const auto& field) {
+    const OutOfBounds kind = field.setting.out_of_bounds;
+    if (kind == OutOfBounds::clamped || (kind == OutOfBounds::refused && at == BoundsAt::load)) {
+      auto& value = field.place(config);
+      value = within_bounds(field.setting, value);
+    }
+  });
+}
+
+std::optional<std::string> bounds_refusal(const AppConfig& config) {
+  std::optional<std::string> refusal;
+  for_each_bounded_field([&](const auto& field) {
+    if (refusal || field.setting.out_of_bounds != OutOfBounds::refused) return;
+    const auto value = field.place(config);
+    if (value < field.setting.low || value > field.setting.high) {
+      refusal = std::string(field.setting.refusal);
+      put_in_place_of(*refusal, "{0}", std::to_string(field.setting.low));
+      put_in_place_of(*refusal, "{1}", std::to_string(field.setting.high));
+    }
+  });
+  return refusal;
+}
+
 OverlayConfig sanitize_overlay(OverlayConfig base, const OverlayConfig& placement,
                                const std::vector<RuleConfig>& rules) {
-  base.x = clamp_or_top(placement.x, 0, 1);
-  base.y = clamp_or_top(placement.y, 0, 1);
-  base.size = clamp_or_top(placement.size, 0.6, 2);
-  base.opacity = clamp_or_top(placement.opacity, 0.2, 1);
+  base.x = within_bounds(kOverlayXSetting, placement.x);
+  base.y = within_bounds(kOverlayYSetting, placement.y);
+  base.size = within_bounds(kOverlaySizeSetting, placement.size);
+  base.opacity = within_bounds(kOverlayOpacitySetting, placement.opacity);
   base.hidden.clear();
   for (const auto& id : placement.hidden) {
     for (const auto& rule : rules) {

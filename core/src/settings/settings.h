@@ -10,16 +10,20 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "screen/hud_layout.h"
 #include "base/json_record.h"
 #include "base/result.h"
 #include "rules/rules.h"
+#include "settings/setting_bounds.h"
 
 namespace brindlet {
 
@@ -46,10 +50,10 @@ struct PriceConfig {
 struct OverlayConfig {
   bool shown = true;
   std::string shortcut = "Ctrl+Shift+9";
-  double x = 0.27;        // 0..1
-  double y = 0.79;        // 0..1
-  double size = 1.0;      // 0.6..2
-  double opacity = 1.0;   // 0.2..1
+  double x = kOverlayXSetting.fallback;
+  double y = kOverlayYSetting.fallback;
+  double size = kOverlaySizeSetting.fallback;
+  double opacity = kOverlayOpacitySetting.fallback;
   std::vector<std::string> hidden;  // ids of rules the overlay leaves out
 
   bool operator==(const OverlayConfig&) const = default;
@@ -76,16 +80,16 @@ inline constexpr std::uint32_t kMeterVersion = 4;
 std::vector<std::string> default_target_processes();
 
 struct AppConfig {
-  std::uint32_t captures_per_second = 30;
+  std::uint32_t captures_per_second = kCapturesPerSecondSetting.fallback;
   std::optional<std::uint64_t> tick_interval_ms;  // earlier form of the rate; read, never written
   bool require_foreground = true;
   bool game_picture = false;
   std::string toggle_shortcut = "Ctrl+9";
-  std::uint64_t global_min_press_gap_ms = 150;
+  std::uint64_t global_min_press_gap_ms = kPressGapSetting.fallback;
   std::vector<std::string> target_processes = default_target_processes();
   std::vector<RuleConfig> rules = default_rules();
   PriceConfig price;
-  std::uint8_t volume = 60;
+  std::uint8_t volume = kVolumeSetting.fallback;
   OverlayConfig overlay;
   NotesConfig notes;
   StashConfig stash;
@@ -98,6 +102,56 @@ struct AppConfig {
 
   bool operator==(const AppConfig&) const = default;
 };
+
+// A bounded setting and its place in the record (a function of the record,
+// const or not, answering a reference to the value).
+template <class T, class Place>
+struct BoundedField {
+  BoundedSetting<T> setting;
+  Place place;
+};
+
+template <class T, class Place>
+constexpr BoundedField<T, Place> bounded_field(const BoundedSetting<T>& setting, Place place) {
+  return {setting, place};
+}
+
+// Every bounded setting bound to its place, in the order a save's check
+// refuses them.
+inline constexpr auto kBoundedFields = std::make_tuple(
+    bounded_field(kCapturesPerSecondSetting, [](auto& c) -> auto& { return c.captures_per_second; }),
+    bounded_field(kPressGapSetting, [](auto& c) -> auto& { return c.global_min_press_gap_ms; }),
+    bounded_field(kVolumeSetting, [](auto& c) -> auto& { return c.volume; }),
+    bounded_field(kOverlayXSetting, [](auto& c) -> auto& { return c.overlay.x; }),
+    bounded_field(kOverlayYSetting, [](auto& c) -> auto& { return c.overlay.y; }),
+    bounded_field(kOverlaySizeSetting, [](auto& c) -> auto& { return c.overlay.size; }),
+    bounded_field(kOverlayOpacitySetting, [](auto& c) -> auto& { return c.overlay.opacity; }));
+
+// Calls `f` with each BoundedField of kBoundedFields, in order.
+template <class F>
+constexpr void for_each_bounded_field(F&& f) {
+  std::apply([&](const auto&... field) { (f(field), ...); }, kBoundedFields);
+}
+
+// `value` within the setting's bounds; a value that is no number takes the
+// upper bound.
+template <class T>
+T within_bounds(const BoundedSetting<T>& setting, T value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(value)) return setting.high;
+  }
+  return value < setting.low ? setting.low : value > setting.high ? setting.high : value;
+}
+
+// When a record is brought within its bounds: a load brings every refused
+// and clamped setting within them, a save only the clamped ones (it refuses
+// the others, see bounds_refusal).
+enum class BoundsAt : std::uint8_t { load, save };
+void bring_within_bounds(AppConfig& config, BoundsAt at);
+
+// The message for the first refused setting outside its bounds ("Screen
+// checks per second must be 5 to 120."), or nothing.
+std::optional<std::string> bounds_refusal(const AppConfig& config);
 
 // The defaults, at the current generation.
 AppConfig default_config();
@@ -116,8 +170,8 @@ std::string answer_config(const AppConfig& config);
 std::string config_file_text(const AppConfig& config);
 
 // `shown` and `shortcut` of base; x, y, size and opacity of placement brought
-// into range (not finite: the upper bound); placement's hidden ids that name
-// a rule.
+// within their bounds (not finite: the upper bound); placement's hidden ids
+// that name a rule.
 OverlayConfig sanitize_overlay(OverlayConfig base, const OverlayConfig& placement,
                                const std::vector<RuleConfig>& rules);
 

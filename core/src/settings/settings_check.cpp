@@ -52,10 +52,7 @@ std::optional<std::string> check_rule(const AppConfig& config, std::size_t index
 }  // namespace
 
 std::optional<std::string> validate_config(const AppConfig& config) {
-  if (config.captures_per_second < kMinCapturesPerSecond || config.captures_per_second > kMaxCapturesPerSecond) {
-    return "Screen checks per second must be " + std::to_string(kMinCapturesPerSecond) + " to " +
-           std::to_string(kMaxCapturesPerSecond) + ".";
-  }
+  if (auto refusal = bounds_refusal(config)) return refusal;
   if (same_key_text(config.toggle_shortcut, config.price.shortcut)) return already_used(config.toggle_shortcut);
   if (config.overlay.shown &&
       key_taken(config.rules, config.overlay.shortcut, {config.toggle_shortcut, config.price.shortcut})) {

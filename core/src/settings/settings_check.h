@@ -3,7 +3,6 @@
 // message shown to the player. Both only read the record.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,10 +10,8 @@
 
 namespace brindlet {
 
-inline constexpr std::uint32_t kMinCapturesPerSecond = 5;
-inline constexpr std::uint32_t kMaxCapturesPerSecond = 120;
-
-// In order, stopping at the first fault: the screen-check rate; the start/stop
+// In order, stopping at the first fault: the refused settings outside their
+// bounds (bounds_refusal: the screen-check rate); the start/stop
 // shortcut against the price shortcut; the overlay, notes and stash shortcuts
 // (each only while shown) against the other shortcuts and the rule keys;
 // more than kMostRules rules; then rule by rule a repeated id, a missing key

@@ -22,10 +22,6 @@ constexpr std::string_view kToggleShortcut = "Ctrl+9";
 // An old rate of exactly this interval leaves the rate as it is.
 constexpr std::uint64_t kUnsetTickInterval = 50;
 
-constexpr std::uint32_t kMinCaptures = 5;
-constexpr std::uint32_t kMaxCaptures = 120;
-constexpr std::uint8_t kMaxVolume = 100;
-
 // The two tunings written by generation 1 and earlier. Exact comparisons: a
 // tuning the player changed, or a NaN, is left alone.
 bool is_old_tuning(const MeterTuning& t) {
@@ -90,8 +86,7 @@ void repair(AppConfig& config) {
     }
     config.tick_interval_ms.reset();
   }
-  config.captures_per_second = std::clamp(config.captures_per_second, kMinCaptures, kMaxCaptures);
-  config.volume = std::min(config.volume, kMaxVolume);
+  bring_within_bounds(config, BoundsAt::load);
   config.overlay = sanitize_overlay(config.overlay, config.overlay, config.rules);
 
   // In this order: a panel switched off here no longer blocks the next ones.

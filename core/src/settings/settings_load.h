@@ -33,9 +33,11 @@ inline constexpr std::uint64_t kMaxSettingsBytes = 16u << 20;
 //  - bytes that are not UTF-8, or text config_from_text refuses: an
 //    unreadable error;
 //  - otherwise the record, upgraded to generation kMeterVersion and repaired:
-//    the old millisecond rate turned into captures per second, the rate
-//    clamped to 5..120, the volume to at most 100, the overlay placement
-//    brought into range, and panels whose shortcut clashes switched off.
+//    the old millisecond rate turned into captures per second, the bounded
+//    settings brought within their bounds (bring_within_bounds: the rate
+//    to 5..120, the volume to at most 100, the overlay placement), the
+//    overlay's hidden ids that name no rule left out, and panels whose
+//    shortcut clashes switched off.
 // An error's text is the system's or the JSON reader's description, for
 // logs.
 Result<AppConfig> load_config(const std::filesystem::path& path);

@@ -7,8 +7,8 @@
 // | settings_write_lock | 30   | every replacement of the settings record, from      |
 // |                     |      | reading the live record until the new one is saved  |
 // |                     |      | and in place                                        |
-// | app_settings        | 60   | the live settings record (held only to copy or      |
-// |                     |      | replace it)                                         |
+// | app_settings        | 60   | the live settings record, its published snapshot    |
+// |                     |      | (held only to copy, take or replace it)             |
 //
 // Order: build_switch_lock -> builds store lock -> settings_write_lock ->
 // app_settings or the engine status lock (one of the two, never both).
@@ -24,6 +24,7 @@
 #include "base/guarded.h"
 #include "base/lock_rank.h"
 #include "base/thread_annotations.h"
+#include "settings/live_settings.h"
 #include "settings/settings.h"
 
 namespace brindlet {
@@ -44,8 +45,9 @@ struct SettingsPart {
   const std::filesystem::path settings_path;
   std::filesystem::path data_dir() const { return settings_path.parent_path(); }
 
-  // The live settings record.
-  Guarded<AppConfig> app_settings;
+  // The live settings record; the engine and the price shortcut read its
+  // snapshot, published anew at each change.
+  LiveSettings app_settings;
   // Raised by one, under settings_write_lock, each time the settings are
   // changed from outside the pages (sync, build switch); a page save checks it.
   std::atomic<std::uint64_t> settings_revision{0};

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <type_traits>
 
 namespace brindlet {
 namespace {
@@ -203,6 +205,85 @@ TEST(SettingsRecord, ShortcutClashes) {
   EXPECT_TRUE(stash_key_taken(c));
   c.notes.shown = false;
   EXPECT_FALSE(stash_key_taken(c));
+}
+
+// The record's text that puts `value` at a bounded setting's key, a nested
+// record's key ("overlay.size") as a member of its record.
+std::string text_at_key(std::string_view key, const std::string& value) {
+  const auto dot = key.find('.');
+  if (dot == std::string_view::npos) return "{\"" + std::string(key) + "\":" + value + "}";
+  return "{\"" + std::string(key.substr(0, dot)) + "\":" + text_at_key(key.substr(dot + 1), value) + "}";
+}
+
+// Every row of the bounded settings: its default is the record's and lies
+// within its bounds, its key reads into the place it is bound to, and a
+// value above the bounds is brought within them, refused or taken as the
+// row's kind says, at a load and at a save.
+TEST(BoundedSettings, EachRowIsReadRepairedAndCheckedAsItsKindSays) {
+  std::size_t rows = 0;
+  for_each_bounded_field([&](const auto& field) {
+    ++rows;
+    const auto& setting = field.setting;
+    using T = typename std::decay_t<decltype(setting)>::Value;
+    SCOPED_TRACE(std::string(setting.key));
+    const AppConfig defaults = default_config();
+    EXPECT_EQ(field.place(defaults), setting.fallback);
+    EXPECT_LE(setting.low, setting.fallback);
+    EXPECT_LE(setting.fallback, setting.high);
+
+    const T above = std::is_floating_point_v<T> ? T(setting.high + 0.5) : T(setting.high + 1);
+    ASSERT_GT(above, setting.high);
+    const std::string above_text = std::is_floating_point_v<T> ? std::to_string(double(above))
+                                                               : std::to_string(std::uint64_t(above));
+    auto read = config_from_text(text_at_key(setting.key, above_text));
+    ASSERT_TRUE(read) << read.error();
+    AppConfig config = read.value();
+    ASSERT_EQ(field.place(config), above);
+
+    AppConfig at_save = config;
+    bring_within_bounds(at_save, BoundsAt::save);
+    AppConfig at_load = config;
+    bring_within_bounds(at_load, BoundsAt::load);
+    const std::optional<std::string> refusal = bounds_refusal(config);
+    switch (setting.out_of_bounds) {
+      case OutOfBounds::refused:
+        EXPECT_EQ(field.place(at_save), above);
+        EXPECT_EQ(field.place(at_load), setting.high);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->find('{'), std::string::npos) << *refusal;
+        EXPECT_NE(refusal->find(" " + std::to_string(setting.low) + " "), std::string::npos) << *refusal;
+        EXPECT_NE(refusal->find(" " + std::to_string(setting.high) + "."), std::string::npos) << *refusal;
+        break;
+      case OutOfBounds::clamped:
+        EXPECT_EQ(field.place(at_save), setting.high);
+        EXPECT_EQ(field.place(at_load), setting.high);
+        EXPECT_FALSE(refusal);
+        break;
+      case OutOfBounds::offered:
+        EXPECT_EQ(field.place(at_save), above);
+        EXPECT_EQ(field.place(at_load), above);
+        EXPECT_FALSE(refusal);
+        break;
+    }
+    AppConfig lowest = defaults;
+    field.place(lowest) = setting.low;
+    EXPECT_FALSE(bounds_refusal(lowest));
+    bring_within_bounds(lowest, BoundsAt::load);
+    EXPECT_EQ(field.place(lowest), setting.low);
+  });
+  EXPECT_EQ(rows, std::tuple_size_v<std::decay_t<decltype(kBoundedFields)>>);
+}
+
+TEST(BoundedSettings, TheRateIsRefusedOutsideFiveTo120) {
+  AppConfig config = default_config();
+  for (std::uint32_t rate : {4u, 121u}) {
+    config.captures_per_second = rate;
+    EXPECT_EQ(bounds_refusal(config), "Screen checks per second must be 5 to 120.") << rate;
+  }
+  for (std::uint32_t rate : {5u, 120u}) {
+    config.captures_per_second = rate;
+    EXPECT_FALSE(bounds_refusal(config)) << rate;
+  }
 }
 
 }  // namespace
