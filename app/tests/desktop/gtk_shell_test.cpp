@@ -515,7 +515,8 @@ TEST_F(Shell, QuittingSavesTheRunsOnceMore) {
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     shell.state()->recap.progress_store.with([&](RunStore& store) {
       before = store;
-      store.runs.push_back(brindlet::Run{-5, "Mira", {2, 0.5}, {2, 0.75}, 300.0, 12.0, {{"G1_1", 1, 300.0}}});
+      store.runs.push_back(brindlet::Run{-5, "Mira", {2, 0.5}, {2, 0.75}, 300.0, 12.0,
+                                                  {{.id = "G1_1", .seed = 7, .exp = 300.0, .level = 1}}});
     });
   });
   EXPECT_EQ(code, 0);
@@ -524,7 +525,7 @@ TEST_F(Shell, QuittingSavesTheRunsOnceMore) {
   std::ifstream in(data() / "progress.json");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "[{\"start\":-5,\"who\":\"Mira\",\"from\":[2,0.5],\"now\":[2,0.75],\"earned\":300.0,"
-                  "\"seconds\":12.0,\"zones\":[[\"G1_1\",1,300.0]]}]");
+                  "\"seconds\":12.0,\"zones\":[[\"G1_1\",1,300.0,7]]}]");
 }
 
 TEST_F(Shell, ClosingTheMainWindowHidesItAndTheTrayBringsItBack) {
