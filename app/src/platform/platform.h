@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clipboard_snapshot.h"
 #include "platform/processes.h"
 #include "game/window_record.h"
 
@@ -134,14 +135,6 @@ struct InputEvent {
   bool operator==(const InputEvent&) const = default;
 };
 
-// The clipboard's contents, one entry per data type the owner offered.
-struct ClipboardEntry {
-  std::string type;  // the system's name of the type, e.g. "text/plain", "image/png"
-  std::string bytes;
-  bool operator==(const ClipboardEntry&) const = default;
-};
-using ClipboardSnapshot = std::vector<ClipboardEntry>;
-
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -197,13 +190,19 @@ class Platform {
 
   // The clipboard. `save_clipboard` gives nullopt when the clipboard's owner
   // did not answer in time (busy), an empty list when the clipboard is empty.
+  // It keeps the kinds worth keeping within the bounds of
+  // base/clipboard_snapshot.h, and waits for the owner kMostClipboardWait
+  // at most: a kind that does not come in time, or would not fit, is left
+  // out.
   virtual std::optional<ClipboardSnapshot> save_clipboard() = 0;
   // Makes this program the clipboard's owner serving these contents (an
-  // empty snapshot empties the clipboard). False when ownership was refused.
+  // empty snapshot empties the clipboard). False when ownership was refused,
+  // or the contents are not within those bounds.
   virtual bool restore_clipboard(const ClipboardSnapshot& contents) = 0;
   // Makes this program the owner serving the text as UTF-8 text.
   virtual bool set_clipboard_text(const std::string& text) = 0;
-  // The clipboard's text; nullopt when there is none or the owner is busy.
+  // The clipboard's text, of kMostClipboardBytes at most; nullopt when there
+  // is none, it is larger, or the owner is busy.
   virtual std::optional<std::string> clipboard_text() = 0;
   // Raised by one at every change of the clipboard's owner, our own changes
   // included; tells whether someone replaced the contents.

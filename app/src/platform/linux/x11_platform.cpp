@@ -45,15 +45,18 @@ struct Property {
   int format = 0;
   unsigned long count = 0;
   std::string bytes;  // for format 32, `count` longs as the client holds them
+  bool cut = false;   // the value was longer than what was read
 };
 
+// Reads `most` 32-bit units of the value at most; a longer value comes cut,
+// and is not deleted then.
 std::optional<Property> get_property(Display* d, Window w, Atom name, Atom type = AnyPropertyType,
-                                     bool remove = false) {
+                                     bool remove = false, long most = 0x1000000) {
   Atom actual = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  int status = XGetWindowProperty(d, w, name, 0, 0x1000000, remove ? True : False, type, &actual, &format,
+  int status = XGetWindowProperty(d, w, name, 0, most, remove ? True : False, type, &actual, &format,
                                   &count, &after, &data);
   if (status != Success || actual == None) {
     if (data) XFree(data);
@@ -63,6 +66,7 @@ std::optional<Property> get_property(Display* d, Window w, Atom name, Atom type 
   p.type = actual;
   p.format = format;
   p.count = count;
+  p.cut = after > 0;
   std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
   if (data) {
     p.bytes.assign(reinterpret_cast<const char*>(data), count * unit);
@@ -139,11 +143,14 @@ bool is_mouse_code(std::uint8_t code) {
   return code == 1 || code == 2 || code == 4 || code == 5 || code == 6;
 }
 
+// How long the owner has for its first answer before it counts as busy.
 constexpr std::chrono::milliseconds kClipboardWait{100};
 // Data above this size is sent in chunks of this size.
 constexpr std::size_t kIncrementalChunk = 256 * 1024;
-// Larger clipboard data is not taken.
-constexpr std::size_t kClipboardLimit = 256 * 1024 * 1024;
+
+// The 32-bit units to read for `bytes` of 8-bit data and one more byte,
+// which tells a longer value.
+long units_for(std::size_t bytes) { return static_cast<long>(bytes / 4 + 1); }
 
 }  // namespace
 
@@ -231,6 +238,12 @@ struct X11Platform::State {
   int fixes_event_base = 0;
   Atom clipboard = 0, targets = 0, timestamp = 0, multiple = 0, incr = 0, transfer = 0, atom_pair = 0,
        text_plain_utf8 = 0;
+  // Where the server's time is asked for: not the transfer's property, which
+  // an owner whose data was refused may still write chunks of any kind into.
+  Atom clock = 0;
+  // The kinds worth keeping, in the order of kKeptClipboardKinds: an owner's
+  // list is read against them without asking the server each atom's name.
+  std::vector<Atom> kept_kinds;
   ClipboardSnapshot served GUARDED_BY(clip_lock);  // what we serve while we own the selection
   bool owning GUARDED_BY(clip_lock) = false;
   Time owned_since GUARDED_BY(clip_lock) = CurrentTime;
@@ -267,7 +280,11 @@ struct X11Platform::State {
   bool wait_event(std::chrono::steady_clock::time_point deadline, auto&& wanted, XEvent& out) REQUIRES(clip_lock);
   void pump() REQUIRES(clip_lock);
   Time server_time() REQUIRES(clip_lock);
-  std::optional<Property> convert(Atom target, std::chrono::steady_clock::time_point deadline, bool& busy)
+  // Asks the owner for `target`: the answer must come by `answer_by` (else
+  // `busy` is set), incremental data by `end`. 8-bit data above `most`
+  // bytes is refused; a longer list of 32-bit data comes cut.
+  std::optional<Property> convert(Atom target, std::chrono::steady_clock::time_point answer_by,
+                                  std::chrono::steady_clock::time_point end, std::size_t most, bool& busy)
       REQUIRES(clip_lock);
   bool take_ownership(const ClipboardSnapshot& contents) REQUIRES(clip_lock);
   void serve(const XSelectionRequestEvent& request) REQUIRES(clip_lock);
@@ -413,8 +430,12 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) NO_THRE
   s->multiple = XInternAtom(c, "MULTIPLE", False);
   s->incr = XInternAtom(c, "INCR", False);
   s->transfer = XInternAtom(c, "BRINDLET_CLIPBOARD", False);
+  s->clock = XInternAtom(c, "BRINDLET_CLIPBOARD_TIME", False);
   s->atom_pair = XInternAtom(c, "ATOM_PAIR", False);
   s->text_plain_utf8 = XInternAtom(c, "text/plain;charset=utf-8", False);
+  for (std::string_view kind : kKeptClipboardKinds) {
+    s->kept_kinds.push_back(XInternAtom(c, std::string(kind).c_str(), False));
+  }
   int fixes_error;
   if (XFixesQueryExtension(c, &s->fixes_event_base, &fixes_error)) {
     XFixesSelectSelectionInput(c, DefaultRootWindow(c), s->clipboard,
@@ -1255,13 +1276,13 @@ void X11Platform::State::pump() {
 
 Time X11Platform::State::server_time() {
   // A zero-length append gives a PropertyNotify carrying the server's time.
-  XChangeProperty(clip, clip_window, transfer, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XChangeProperty(clip, clip_window, clock, XA_STRING, 8, PropModeAppend, nullptr, 0);
   XFlush(clip);
   XEvent event;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   if (wait_event(deadline,
                  [&](const XEvent& e) {
-                   return e.type == PropertyNotify && e.xproperty.window == clip_window && e.xproperty.atom == transfer;
+                   return e.type == PropertyNotify && e.xproperty.window == clip_window && e.xproperty.atom == clock;
                  },
                  event)) {
     return event.xproperty.time;
@@ -1269,13 +1290,14 @@ Time X11Platform::State::server_time() {
   return CurrentTime;
 }
 
-std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::steady_clock::time_point deadline,
+std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::steady_clock::time_point answer_by,
+                                                    std::chrono::steady_clock::time_point end, std::size_t most,
                                                     bool& busy) {
   XDeleteProperty(clip, clip_window, transfer);
   XConvertSelection(clip, clipboard, target, transfer, clip_window, CurrentTime);
   XFlush(clip);
   XEvent event;
-  if (!wait_event(deadline,
+  if (!wait_event(answer_by,
                   [&](const XEvent& e) {
                     return e.type == SelectionNotify && e.xselection.requestor == clip_window &&
                            e.xselection.selection == clipboard;
@@ -1285,16 +1307,24 @@ std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::st
     return std::nullopt;
   }
   if (event.xselection.property == None) return std::nullopt;
-  std::optional<Property> p = get_property(clip, clip_window, transfer, AnyPropertyType, true);
-  if (!p || p->type != incr) return p;
+  std::optional<Property> p = get_property(clip, clip_window, transfer, AnyPropertyType, true, units_for(most));
+  if (p && p->cut) XDeleteProperty(clip, clip_window, transfer);
+  if (!p || p->type != incr) {
+    if (p && p->format == 8 && (p->cut || p->bytes.size() > most)) return std::nullopt;
+    return p;
+  }
   // An incremental transfer: deleting the property asked for the first
-  // chunk; each chunk comes as a new value, an empty one ends the data.
+  // chunk; each chunk comes as a new value, an empty one ends the data. The
+  // size announced is at least that of the data: a larger one is refused
+  // before any chunk is taken.
+  const std::vector<unsigned long> announced = longs_of(*p);
+  if (!announced.empty() && announced[0] > most) return std::nullopt;
   Property whole;
   whole.format = 8;
+  if (!announced.empty()) whole.bytes.reserve(announced[0]);
   while (true) {
     XEvent chunk_event;
-    auto chunk_deadline = std::chrono::steady_clock::now() + kClipboardWait;
-    if (!wait_event(chunk_deadline,
+    if (!wait_event(end,
                     [&](const XEvent& e) {
                       return e.type == PropertyNotify && e.xproperty.window == clip_window &&
                              e.xproperty.atom == transfer && e.xproperty.state == PropertyNewValue;
@@ -1302,8 +1332,13 @@ std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::st
                     chunk_event)) {
       return std::nullopt;
     }
-    std::optional<Property> chunk = get_property(clip, clip_window, transfer, AnyPropertyType, true);
+    std::optional<Property> chunk =
+        get_property(clip, clip_window, transfer, AnyPropertyType, true, units_for(most - whole.bytes.size()));
     if (!chunk) return std::nullopt;
+    if (chunk->cut || chunk->bytes.size() > most - whole.bytes.size()) {
+      XDeleteProperty(clip, clip_window, transfer);
+      return std::nullopt;
+    }
     if (chunk->bytes.empty()) {
       whole.count = whole.bytes.size();
       return whole;
@@ -1311,7 +1346,6 @@ std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::st
     whole.type = chunk->type;
     whole.format = chunk->format;
     whole.bytes += chunk->bytes;
-    if (whole.bytes.size() > kClipboardLimit) return std::nullopt;
   }
 }
 
@@ -1450,34 +1484,39 @@ std::optional<ClipboardSnapshot> X11Platform::save_clipboard() {
   Window owner = XGetSelectionOwner(s.clip, s.clipboard);
   if (owner == None) return ClipboardSnapshot{};
   if (owner == s.clip_window && s.owning) return s.served;
-  auto deadline = std::chrono::steady_clock::now() + kClipboardWait;
+  // One wait for the whole save, whatever the owner lists and however it
+  // answers: the price check and the paste are waiting.
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + kMostClipboardWait;
   bool busy = false;
-  std::optional<Property> list = s.convert(s.targets, deadline, busy);
+  std::optional<Property> list = s.convert(s.targets, start + kClipboardWait, end, kMostClipboardOffers * 4, busy);
   if (busy) return std::nullopt;
   ClipboardSnapshot snapshot;
   if (!list || list->format != 32) return snapshot;
-  static const char* const kSkipped[] = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE",
-                                         "INSERT_SELECTION", "INSERT_PROPERTY", "PIXMAP", "BITMAP",
-                                         "DRAWABLE", "COLORMAP", "WINDOW", "ATOM_PAIR"};
-  for (unsigned long atom : longs_of(*list)) {
-    char* name = XGetAtomName(s.clip, atom);
-    if (!name) continue;
-    std::string type = name;
-    XFree(name);
-    if (std::any_of(std::begin(kSkipped), std::end(kSkipped), [&](const char* k) { return type == k; })) continue;
-    if (std::any_of(snapshot.begin(), snapshot.end(), [&](const ClipboardEntry& e) { return e.type == type; })) {
-      continue;
-    }
+  // Only the kinds worth keeping are named; the rest stay unnamed, never asked for.
+  const std::vector<unsigned long> offered = longs_of(*list);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < offered.size() && i < kMostClipboardOffers; ++i) {
+    const auto kept = std::find(s.kept_kinds.begin(), s.kept_kinds.end(), offered[i]);
+    names.emplace_back(kept == s.kept_kinds.end()
+                           ? std::string_view{}
+                           : kKeptClipboardKinds[static_cast<std::size_t>(kept - s.kept_kinds.begin())]);
+  }
+  std::size_t bytes = 0;
+  for (std::size_t place : clipboard_kinds_to_save(names)) {
+    if (std::chrono::steady_clock::now() >= end) break;
     bool slow = false;
-    std::optional<Property> data =
-        s.convert(atom, std::chrono::steady_clock::now() + kClipboardWait, slow);
+    std::optional<Property> data = s.convert(offered[place], end, end, kMostClipboardBytes - bytes, slow);
     if (!data || data->format != 8) continue;
-    snapshot.push_back(ClipboardEntry{type, std::move(data->bytes)});
+    bytes += data->bytes.size();
+    snapshot.push_back(ClipboardEntry{names[place], std::move(data->bytes)});
   }
   return snapshot;
 }
 
 bool X11Platform::restore_clipboard(const ClipboardSnapshot& contents) {
+  // What is served must be what a save would keep again.
+  if (!clipboard_within_bounds(contents)) return false;
   State& s = *state_;
   LockGuard guard(s.clip_lock);
   State::PumpAtEnd pumped{s};
@@ -1502,9 +1541,11 @@ std::optional<std::string> X11Platform::clipboard_text() {
     }
     return std::nullopt;
   }
+  const auto end = std::chrono::steady_clock::now() + kMostClipboardWait;
   for (Atom target : {s.utf8_string, s.text_plain_utf8, static_cast<Atom>(XA_STRING)}) {
     bool busy = false;
-    std::optional<Property> data = s.convert(target, std::chrono::steady_clock::now() + kClipboardWait, busy);
+    const auto answer_by = std::min(end, std::chrono::steady_clock::now() + kClipboardWait);
+    std::optional<Property> data = s.convert(target, answer_by, end, kMostClipboardBytes, busy);
     if (busy) return std::nullopt;
     if (data && data->format == 8) return data->type == XA_STRING ? latin1_to_utf8(data->bytes) : data->bytes;
   }
