@@ -1,4 +1,6 @@
-// The platform on an X11 desktop.
+// The platform on an X11 desktop. This file opens the connections; each
+// concept has a body of its own (x11_windows, x11_capture, x11_input,
+// x11_clipboard) over the state they share (x11_state.h).
 //
 // Windows: the window manager's client list (_NET_CLIENT_LIST_STACKING,
 // else _NET_CLIENT_LIST), processes through _NET_WM_PID, minimised through
