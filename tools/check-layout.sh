@@ -4,9 +4,9 @@
 # application, the platform bodies are included only by platform bodies and
 # the program's entry (app/src/desktop/main.cpp), which picks them, system
 # headers of the desktop and of the operating system stay in the
-# application's platform bodies (app/src/platform/linux, later win32), and
-# the neutral platform headers and portable platform code name no operating
-# system. Prints every offending line and fails when there is one.
+# application's platform bodies (app/src/platform/linux, later win32), each
+# body file holds one concept (at most 700 lines), and the neutral platform
+# headers and portable platform code name no operating system. Prints every offending line and fails when there is one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -112,6 +112,18 @@ done < <(grep -rnE "$system_headers" core/src app/src)
 while IFS= read -r hit; do
   report "$hit: a header includes an X11 header"
 done < <(grep -rnE '^#include <X11/' --include='*.h' core/src app/src)
+
+# A platform body holds one concept of the desktop (the X11 platform's
+# windows, capture, input and clipboard each a file of its own over the
+# state they share, x11_state.h): a body past this many lines holds more
+# than one, and is split by concept.
+most_body_lines=700
+while IFS= read -r file; do
+  lines=$(wc -l <"$file")
+  if [[ $lines -gt $most_body_lines ]]; then
+    report "$file: $lines lines, more than the $most_body_lines of one concept"
+  fi
+done < <(find app/src/platform/linux app/src/platform/win32 -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 # The neutral platform files (app/src/platform/*.h and *.cpp beside them)
 # and the core's file calls say what a service means for its callers; which

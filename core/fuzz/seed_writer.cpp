@@ -285,15 +285,15 @@ void kept_list_seeds() {
 }
 
 // What a clipboard's owner offers and sends: a copied item as text in two
-// types, the protocol's own targets, a picture that sends nothing, a type
-// offered twice.
+// kinds, the protocol's own targets, a picture that sends nothing, a kind
+// offered twice, a kind not worth keeping.
 void clipboard_seeds() {
   const std::string item = "Item Class: Rings\nRarity: Rare\nDoom Loop\nRuby Ring\n--------\nItem Level: 81\n";
   std::string offer;
   for (const auto& [name, data] : std::initializer_list<std::pair<std::string, std::string>>{
            {"TARGETS", "\x01\x02"}, {"TIMESTAMP", "1"}, {"UTF8_STRING", item},
            {"text/plain;charset=utf-8", item}, {"image/png", "\xff"}, {"UTF8_STRING", "again"},
-           {"SAVE_TARGETS", ""}}) {
+           {"SAVE_TARGETS", ""}, {"text/html", "<b>Doom Loop</b>"}}) {
     offer += name + std::string(1, '\0') + data + std::string(1, '\0');
   }
   seed("clipboard_snapshot", "item.bin", offer);

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/clipboard_loan.h"
 #include "platform/game_input.h"
 
 namespace brindlet {
@@ -51,14 +52,8 @@ Result<void> paste_into_game(Platform& platform, GameTyping& typing, WindowHandl
   }
   if (window == 0 || platform.foreground_window() != window) return fail(std::string(kGameNotInFrontText));
 
-  std::optional<ClipboardSnapshot> saved = platform.save_clipboard();
-  if (!saved) return fail(std::string(kClipboardBusyText));
-  if (!platform.set_clipboard_text(text)) {
-    // Never paste whatever the clipboard holds instead.
-    platform.restore_clipboard(*saved);
-    return fail(std::string(kClipboardBusyText));
-  }
-  std::uint64_t sequence = platform.clipboard_sequence();
+  std::optional<ClipboardLoan> loan = ClipboardLoan::take(platform);
+  if (!loan || !loan->lend_text(text)) return fail(std::string(kClipboardBusyText));
 
   typing.typing_into_game.store(true);
   Result<void> first = previous == window ? press_ctrl_key(platform, 65) : send_key_combo(platform, 13);
@@ -71,7 +66,7 @@ Result<void> paste_into_game(Platform& platform, GameTyping& typing, WindowHandl
   typing.typing_into_game.store(false);
 
   std::this_thread::sleep_for(200ms);
-  if (platform.clipboard_sequence() == sequence) platform.restore_clipboard(*saved);
+  loan->give_back();
 
   if (first.ok() && previous != window && typing.open_chat_window.load() == window) {
     // Without a watcher nobody would see the chat close: count it closed.

@@ -5,19 +5,14 @@
 namespace brindlet {
 
 GameKeys::GameKeys(std::shared_ptr<Shared> shared, EventSender& events, OverlayWindowShell* window,
-                   OverlayWindowControl* focus, SharedPlatform& desktop, GameShortcuts* price)
-    : shared_(std::move(shared)), events_(events), window_(window), focus_(focus), desktop_(desktop), price_(price) {}
+                   OverlayWindowControl* focus, SharedPlatform& desktop)
+    : shared_(std::move(shared)), events_(events), window_(window), focus_(focus), desktop_(desktop) {}
 
 GameKeys::~GameKeys() { wait_idle(); }
 
 void GameKeys::apply() { apply_overlay(*shared_, events_, window_); }
 
-// Only the overlay's keys stop once the program quits: the overlay window
-// is going away, while the price key is left to its own handler.
-void GameKeys::on_price_shortcut() {
-  if (price_) price_->on_price_shortcut();
-}
-
+// The keys stop once the program quits: the overlay window is going away.
 void GameKeys::on_overlay_shortcut() {
   if (shared_->quitting.load()) return;
   shared_->overlay.overlay_state.with([](OverlayState& state) {

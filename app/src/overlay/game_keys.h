@@ -1,6 +1,6 @@
-// The handlers of the four game-time shortcuts: the price key goes to the
-// price check's handler; the overlay, notes and stash keys open and close
-// the overlay's panels.
+// The overlay's game-time shortcuts: the overlay, notes and stash keys open
+// and close the overlay's panels. The price key is the price check's: the
+// program joins the two handlers into the engine's four keys.
 #pragma once
 
 #include <memory>
@@ -18,16 +18,15 @@ namespace brindlet {
 class GameKeys final : public GameShortcuts {
  public:
   // `window` and `focus` are the overlay window's, null without one;
-  // `desktop` serves the stash key's hand-back of the keyboard; `price` is
-  // the price key's handler, null for none. All of them outlive the keys.
+  // `desktop` serves the stash key's hand-back of the keyboard. All of them
+  // outlive the keys.
   GameKeys(std::shared_ptr<Shared> shared, EventSender& events, OverlayWindowShell* window,
-           OverlayWindowControl* focus, SharedPlatform& desktop, GameShortcuts* price);
+           OverlayWindowControl* focus, SharedPlatform& desktop);
   // Waits for the stash toggles still running.
   ~GameKeys() override;
   GameKeys(const GameKeys&) = delete;
   GameKeys& operator=(const GameKeys&) = delete;
 
-  void on_price_shortcut() override;
   // Turns the editing of the meters off, or on while the overlay lies over
   // the game; then tells the overlay.
   void on_overlay_shortcut() override;
@@ -48,7 +47,6 @@ class GameKeys final : public GameShortcuts {
   OverlayWindowShell* window_;
   OverlayWindowControl* focus_;
   SharedPlatform& desktop_;
-  GameShortcuts* price_;
   // Last: the toggles are waited for before what they use goes.
   CountedThreads threads_;
 };

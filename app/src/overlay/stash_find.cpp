@@ -13,6 +13,7 @@
 #include "overlay/overlay_upkeep.h"
 #include "overlay/stash_commands.h"
 #include "overlay/stash_store.h"
+#include "platform/clipboard_loan.h"
 #include "platform/game_input.h"
 #include "helper/paste.h"
 
@@ -77,22 +78,16 @@ Result<void> find_in_stash(Platform& platform, Shared& shared, const StashSearch
   }
   if (platform.foreground_window() != *game) return fail(std::string(kGameNotInFrontText));
 
-  std::optional<ClipboardSnapshot> saved = platform.save_clipboard();
-  if (!saved) return fail(std::string(kClipboardBusyText));
-  if (!platform.set_clipboard_text(text)) {
-    // Pasting whatever the clipboard holds would search for the wrong thing.
-    platform.restore_clipboard(*saved);
-    return fail(std::string(kClipboardBusyText));
-  }
-  std::uint64_t sequence = platform.clipboard_sequence();
+  // Pasting whatever the clipboard holds would search for the wrong thing.
+  std::optional<ClipboardLoan> loan = ClipboardLoan::take(platform);
+  if (!loan || !loan->lend_text(text)) return fail(std::string(kClipboardBusyText));
 
   shared.helper.typing.typing_into_game.store(true);
   Result<void> typed = type_search_keys(platform, text.empty());
   shared.helper.typing.typing_into_game.store(false);
 
   std::this_thread::sleep_for(kPasteSettle);
-  // A copy the player made meanwhile is theirs to keep.
-  if (platform.clipboard_sequence() == sequence) platform.restore_clipboard(*saved);
+  loan->give_back();
   return typed;
 }
 

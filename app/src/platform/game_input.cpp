@@ -24,8 +24,8 @@ InputEvent element(std::uint8_t code, bool up) {
 // Presses the downs, holds, then releases every element that went down, last
 // first. A partly taken release batch is sent again once for the rest.
 // Answers whether every element went through.
-bool press_and_release(Platform& platform, const std::vector<InputEvent>& downs) {
-  std::size_t down = std::min(platform.send_input(downs), downs.size());
+bool press_and_release(InputInjection& input, const std::vector<InputEvent>& downs) {
+  std::size_t down = std::min(input.send_input(downs), downs.size());
   std::this_thread::sleep_for(kKeyHold);
   std::vector<InputEvent> ups;
   for (std::size_t i = down; i-- > 0;) {
@@ -35,10 +35,10 @@ bool press_and_release(Platform& platform, const std::vector<InputEvent>& downs)
   }
   bool ups_ok = true;
   if (!ups.empty()) {
-    std::size_t sent = std::min(platform.send_input(ups), ups.size());
+    std::size_t sent = std::min(input.send_input(ups), ups.size());
     if (sent < ups.size()) {
       std::vector<InputEvent> rest(ups.begin() + static_cast<std::ptrdiff_t>(sent), ups.end());
-      ups_ok = platform.send_input(rest) >= rest.size();
+      ups_ok = input.send_input(rest) >= rest.size();
     }
   }
   return down == downs.size() && ups_ok;
@@ -51,13 +51,13 @@ bool is_mouse_code(std::uint16_t code) {
   return low == 1 || low == 2 || low == 4 || low == 5 || low == 6;
 }
 
-Result<void> send_key_combo(Platform& platform, std::uint16_t code) {
+Result<void> send_key_combo(InputInjection& input, std::uint16_t code) {
   std::vector<InputEvent> downs;
   for (const Modifier& m : kModifiers) {
-    if ((code & m.bit) != 0 && !platform.key_held(m.vk)) downs.push_back(element(m.vk, false));
+    if ((code & m.bit) != 0 && !input.key_held(m.vk)) downs.push_back(element(m.vk, false));
   }
   downs.push_back(element(static_cast<std::uint8_t>(code & 0xFF), false));
-  if (!press_and_release(platform, downs)) return fail(std::string(key_blocked_text()));
+  if (!press_and_release(input, downs)) return fail(std::string(key_blocked_text()));
   return {};
 }
 
@@ -72,10 +72,10 @@ void press_key_in_game(Platform& platform, WindowHandle game, std::uint16_t code
   (void)send_key_combo(platform, code);
 }
 
-Result<void> press_ctrl_key(Platform& platform, std::uint8_t vk) {
+Result<void> press_ctrl_key(InputInjection& input, std::uint8_t vk) {
   InputEvent ctrl{InputEvent::Kind::key, 17, false};
   InputEvent key{InputEvent::Kind::key, vk, false};
-  if (!press_and_release(platform, {ctrl, key})) {
+  if (!press_and_release(input, {ctrl, key})) {
     return fail(std::string(key_blocked_text()));
   }
   return {};

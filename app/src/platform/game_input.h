@@ -29,13 +29,13 @@ bool is_mouse_code(std::uint16_t code);
 
 // Sends the key or button with the modifiers its code asks for; a modifier
 // the player already holds is neither pressed nor released.
-Result<void> send_key_combo(Platform& platform, std::uint16_t code);
+Result<void> send_key_combo(InputInjection& input, std::uint16_t code);
 
 // As send_key_combo, result dropped; a mouse button only while the cursor
 // is over the game window.
 void press_key_in_game(Platform& platform, WindowHandle game, std::uint16_t code);
 
 // Ctrl together with one key, pressed and released whatever the player holds.
-Result<void> press_ctrl_key(Platform& platform, std::uint8_t vk);
+Result<void> press_ctrl_key(InputInjection& input, std::uint8_t vk);
 
 }  // namespace brindlet

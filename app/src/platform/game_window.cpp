@@ -39,18 +39,18 @@ WindowHandle largest(const std::vector<TopWindow>& windows, auto&& qualifies) {
 
 }  // namespace
 
-std::optional<GameWindow> game_window_state(Platform& platform, WindowHandle window,
+std::optional<GameWindow> game_window_state(WindowSystem& windows, WindowHandle window,
                                             std::string_view process_name, std::uint32_t pid) {
-  if (window == 0 || !platform.window_exists(window)) return std::nullopt;
-  if (platform.window_minimised(window)) return std::nullopt;
-  auto size = platform.client_size(window);
+  if (window == 0 || !windows.window_exists(window)) return std::nullopt;
+  if (windows.window_minimised(window)) return std::nullopt;
+  auto size = windows.client_size(window);
   if (!size || size->first <= 0 || size->second <= 0) return std::nullopt;
   GameWindow found;
   found.process_name = std::string(process_name);
   found.window = window;
   found.width = static_cast<std::uint32_t>(size->first);
   found.height = static_cast<std::uint32_t>(size->second);
-  found.focused = platform.foreground_window() == window;
+  found.focused = windows.foreground_window() == window;
   found.pid = pid;
   return found;
 }
@@ -180,21 +180,21 @@ bool GameWindowTracker::point_on_game_window(const GameWindow& window, const Rel
   return brindlet::point_on_game_window(platform_, window, region, overlay);
 }
 
-bool point_on_game_window(Platform& platform, const GameWindow& window, const RelativeRegion& region,
+bool point_on_game_window(WindowSystem& windows, const GameWindow& window, const RelativeRegion& region,
                           WindowHandle overlay) {
   double dx = static_cast<double>(window.width) * (region.x + region.width * 0.5);
   double dy = static_cast<double>(window.height) * (region.y + region.height * 0.5);
-  return client_point_shows_game(platform, window, saturate(dx), saturate(dy), overlay);
+  return client_point_shows_game(windows, window, saturate(dx), saturate(dy), overlay);
 }
 
 std::int32_t pixel_coordinate(double v) { return saturate(v); }
 
-bool client_point_shows_game(Platform& platform, const GameWindow& window, std::int32_t x, std::int32_t y,
+bool client_point_shows_game(WindowSystem& windows, const GameWindow& window, std::int32_t x, std::int32_t y,
                              WindowHandle overlay) {
-  std::optional<ScreenPoint> corner = platform.client_origin(window.window);
+  std::optional<ScreenPoint> corner = windows.client_origin(window.window);
   if (!corner) return false;
   ScreenPoint point{wrapping_add(corner->x, x), wrapping_add(corner->y, y)};
-  WindowHandle root = platform.window_at(point);
+  WindowHandle root = windows.window_at(point);
   if (root == window.window) return true;
   if (root == 0) return false;
   return overlay != 0 && root == overlay;

@@ -23,7 +23,7 @@ inline constexpr std::string_view kGameTitles[] = {"Path of Exile 2", "Path of E
 
 // The window as a GameWindow, or nullopt when it is gone, minimised or has
 // an empty client area.
-std::optional<GameWindow> game_window_state(Platform& platform, WindowHandle window,
+std::optional<GameWindow> game_window_state(WindowSystem& windows, WindowHandle window,
                                             std::string_view process_name, std::uint32_t pid);
 
 // What the frame analyser needs of the game: the window, pictures of it and
@@ -91,7 +91,7 @@ class GameWindowTracker : public GameWindowSource {
 // Whether the centre of the region (fractions of the client area) shows the
 // game: the window taking input there is the game, or the overlay when one
 // is given (non-zero).
-bool point_on_game_window(Platform& platform, const GameWindow& window, const RelativeRegion& region,
+bool point_on_game_window(WindowSystem& windows, const GameWindow& window, const RelativeRegion& region,
                           WindowHandle overlay);
 
 // A pixel coordinate cut toward zero into the signed 32-bit range; a
@@ -100,7 +100,7 @@ std::int32_t pixel_coordinate(double v);
 
 // Whether the client point (x, y), in pixels, shows the game: the window
 // taking input there is the game, or the overlay when one is given.
-bool client_point_shows_game(Platform& platform, const GameWindow& window, std::int32_t x, std::int32_t y,
+bool client_point_shows_game(WindowSystem& windows, const GameWindow& window, std::int32_t x, std::int32_t y,
                              WindowHandle overlay);
 
 }  // namespace brindlet

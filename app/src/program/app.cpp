@@ -158,8 +158,8 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
         PriceFlow{shared, nullptr, host_.events(), services_.price_window(), std::move(names), nullptr, {}, {}},
         desktop_.command_platform());
     game_keys_ = std::make_unique<GameKeys>(shared, host_.events(), services_.overlay_window(),
-                                            services_.overlay_focus(), desktop_.command_platform(),
-                                            price_shortcuts_.get());
+                                            services_.overlay_focus(), desktop_.command_platform());
+    shortcuts_ = std::make_unique<JoinedGameShortcuts>(price_shortcuts_.get(), game_keys_.get());
   }
   if (Platform* platform = engine_platform_.get()) {
     // The status pass runs the overlay side on the engine thread, with the
@@ -167,7 +167,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
     overlay_upkeep_ = std::make_unique<OverlayRecapUpkeep>(*shared, *platform, host_.events(), desktop_.gamepads(),
                                                            services_.overlay_window());
     engine_thread_ = std::thread([shared, platform, overlay = overlay_upkeep_.get(), &events = host_.events(),
-                                  &shell = services_, shortcuts = game_keys_.get()] {
+                                  &shell = services_, shortcuts = shortcuts_.get()] {
       name_this_thread("engine");
       EngineDeps deps{shared, events, shell, *platform};
       deps.overlay = overlay;

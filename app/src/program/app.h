@@ -15,6 +15,7 @@
 #include "overlay/overlay_upkeep.h"
 #include "platform/credentials.h"
 #include "platform/desktop.h"
+#include "program/game_shortcuts.h"
 #include "base/result.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
@@ -138,9 +139,12 @@ class Application {
   // The price shortcut's handler; it waits for its checks when it goes,
   // after the engine thread that calls it has ended.
   std::unique_ptr<PriceShortcuts> price_shortcuts_;
-  // The four game-time keys the engine registers; it waits for its stash
-  // toggles when it goes, before the price handler it hands presses to.
+  // The overlay's game-time keys; it waits for its stash toggles when it
+  // goes, before the price handler goes.
   std::unique_ptr<GameKeys> game_keys_;
+  // The four game-time keys the engine registers, each handed to its own
+  // handler above; the engine thread that presses them has ended before.
+  std::unique_ptr<JoinedGameShortcuts> shortcuts_;
 };
 
 }  // namespace brindlet

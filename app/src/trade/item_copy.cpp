@@ -10,6 +10,7 @@
 #include "base/mutex.h"
 #include "item/item.h"
 #include "item/language.h"
+#include "platform/clipboard_loan.h"
 #include "platform/game_input.h"
 
 namespace brindlet {
@@ -83,19 +84,17 @@ std::optional<std::string> wait_for_item(Platform& platform, std::uint64_t saved
 ItemCopy copy_in_front(Platform& platform, HelperPart& helper, WindowHandle game, CopyClock& clock) {
   if (game == 0 || platform.foreground_window() != game) return {ItemCopy::Outcome::dropped, {}};
   // Without the player's contents nothing may replace them.
-  const std::optional<ClipboardSnapshot> saved = platform.save_clipboard();
-  if (!saved) return {ItemCopy::Outcome::no_item, {}};
-  const std::uint64_t sequence = platform.clipboard_sequence();
+  std::optional<ClipboardLoan> loan = ClipboardLoan::take(platform);
+  if (!loan) return {ItemCopy::Outcome::no_item, {}};
 
   std::optional<std::string> text;
   for (bool advanced : {true, false}) {
     if (platform.foreground_window() != game) continue;  // keys would land in another program
     if (!press_chord(platform, helper, advanced, clock)) continue;
-    text = wait_for_item(platform, sequence, clock);
+    text = wait_for_item(platform, loan->sequence(), clock);
     if (text) break;
   }
-  // A clipboard nobody changed keeps its owner.
-  if (platform.clipboard_sequence() != sequence) (void)platform.restore_clipboard(*saved);
+  loan->give_back();
   if (!text) return {ItemCopy::Outcome::no_item, {}};
   return {ItemCopy::Outcome::copied, std::move(*text)};
 }

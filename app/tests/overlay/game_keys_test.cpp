@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "program/game_shortcuts.h"
 #include "support/fake_platform.h"
 #include "support/recording_overlay.h"
 
@@ -67,7 +68,9 @@ class GameKeysTest : public ::testing::Test {
   SharedPlatform desktop_{[] { return std::make_unique<FakePlatform>(); }};
   FakePlatform& fake_ = *static_cast<FakePlatform*>(desktop_.get());
   CountingPrice price_;
-  GameKeys keys_{shared_, events_, &window_, &focus_, desktop_, &price_};
+  GameKeys keys_{shared_, events_, &window_, &focus_, desktop_};
+  // The four keys as the program joins them for the engine.
+  JoinedGameShortcuts joined_{&price_, &keys_};
 };
 
 TEST_F(GameKeysTest, TheOverlayKeyEditsOnlyWhileTheOverlayLiesOverTheGame) {
@@ -180,10 +183,10 @@ TEST_F(GameKeysTest, TheStashKeyOpensThePanelWithoutTakingTheKeyboard) {
 TEST_F(GameKeysTest, AfterTheQuitOnlyThePriceKeyActs) {
   frame_over_game(true);
   shared_->quitting = true;
-  keys_.on_overlay_shortcut();
-  keys_.on_notes_shortcut();
-  keys_.on_stash_shortcut();
-  keys_.on_price_shortcut();
+  joined_.on_overlay_shortcut();
+  joined_.on_notes_shortcut();
+  joined_.on_stash_shortcut();
+  joined_.on_price_shortcut();
   keys_.wait_idle();
   OverlayState after = state();
   EXPECT_FALSE(after.editing);
@@ -194,15 +197,19 @@ TEST_F(GameKeysTest, AfterTheQuitOnlyThePriceKeyActs) {
 }
 
 TEST_F(GameKeysTest, ThePriceKeyGoesToThePriceHandlerAlone) {
-  keys_.on_price_shortcut();
-  keys_.on_price_shortcut();
+  joined_.on_price_shortcut();
+  joined_.on_price_shortcut();
   EXPECT_EQ(price_.presses, 2);
   EXPECT_EQ(state().editing, false);
   EXPECT_TRUE(events_.events().empty());
 
-  GameKeys without_price{shared_, events_, &window_, &focus_, desktop_, nullptr};
+  JoinedGameShortcuts without_price{nullptr, &keys_};
   without_price.on_price_shortcut();  // no handler: nothing to reach
   EXPECT_EQ(price_.presses, 2);
+  // And the overlay's keys still reach the overlay's handler.
+  frame_over_game(true);
+  without_price.on_overlay_shortcut();
+  EXPECT_TRUE(state().editing);
 }
 
 }  // namespace

@@ -10,12 +10,12 @@ namespace {
 using namespace brindlet::testing;
 using Events = std::vector<InputEvent>;
 
-std::chrono::milliseconds gap(const FakePlatform& fake, std::size_t a, std::size_t b) {
+std::chrono::milliseconds gap(const FakeInput& fake, std::size_t a, std::size_t b) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(fake.batches[b].at - fake.batches[a].at);
 }
 
 TEST(SendKeyCombo, PressesModifiersThenTheKeyHoldsAndReleasesInReverse) {
-  FakePlatform fake;
+  FakeInput fake;
   ASSERT_TRUE(send_key_combo(fake, 0x0746).ok());  // Ctrl+Alt+Shift+F
   ASSERT_EQ(fake.batches.size(), 2u);
   EXPECT_EQ(fake.batches[0].events, (Events{key_down(17), key_down(18), key_down(16), key_down(70)}));
@@ -24,7 +24,7 @@ TEST(SendKeyCombo, PressesModifiersThenTheKeyHoldsAndReleasesInReverse) {
 }
 
 TEST(SendKeyCombo, ModifiersThePlayerHoldsAreLeftAlone) {
-  FakePlatform fake;
+  FakeInput fake;
   fake.held = {17};
   ASSERT_TRUE(send_key_combo(fake, 0x0346).ok());  // Ctrl+Shift+F
   EXPECT_EQ(fake.all_events(), (Events{key_down(16), key_down(70), key_up(70), key_up(16)}));
@@ -45,14 +45,14 @@ TEST(SendKeyCombo, MouseCodesAreButtonsAndThreeIsAKey) {
       {0xF241, {key_down(17), key_down(65), key_up(65), key_up(17)}},  // unknown bits ignored
   };
   for (const Case& c : cases) {
-    FakePlatform fake;
+    FakeInput fake;
     ASSERT_TRUE(send_key_combo(fake, c.code).ok());
     EXPECT_EQ(fake.all_events(), c.expected) << c.code;
   }
 }
 
 TEST(SendKeyCombo, APartialDownBatchReleasesOnlyWhatWentDown) {
-  FakePlatform fake;
+  FakeInput fake;
   fake.accept = {2};
   Result<void> sent = send_key_combo(fake, 0x0346);
   ASSERT_FALSE(sent.ok());
@@ -62,27 +62,27 @@ TEST(SendKeyCombo, APartialDownBatchReleasesOnlyWhatWentDown) {
 }
 
 TEST(SendKeyCombo, ARefusedDownBatchSendsNoRelease) {
-  FakePlatform fake;
+  FakeInput fake;
   fake.accept = {0};
   EXPECT_FALSE(send_key_combo(fake, 0x0241).ok());
   EXPECT_EQ(fake.batches.size(), 1u);
 }
 
 TEST(SendKeyCombo, APartialUpBatchIsRetriedOnceForTheRest) {
-  FakePlatform fake;
+  FakeInput fake;
   fake.accept = {3, 1};
   EXPECT_TRUE(send_key_combo(fake, 0x0346).ok());
   ASSERT_EQ(fake.batches.size(), 3u);
   EXPECT_EQ(fake.batches[2].events, (Events{key_up(16), key_up(17)}));
 
-  FakePlatform stuck;
+  FakeInput stuck;
   stuck.accept = {3, 1, 0};
   EXPECT_FALSE(send_key_combo(stuck, 0x0346).ok());
   EXPECT_EQ(stuck.batches.size(), 3u) << "retried only once";
 }
 
 TEST(PressCtrlKey, AlwaysPressesCtrlEvenWhenHeld) {
-  FakePlatform fake;
+  FakeInput fake;
   fake.held = {17};
   ASSERT_TRUE(press_ctrl_key(fake, 86).ok());
   ASSERT_EQ(fake.batches.size(), 2u);
@@ -92,7 +92,7 @@ TEST(PressCtrlKey, AlwaysPressesCtrlEvenWhenHeld) {
 }
 
 TEST(PressCtrlKey, APartialPressStillReleasesCtrl) {
-  FakePlatform fake;
+  FakeInput fake;
   fake.accept = {1};
   EXPECT_FALSE(press_ctrl_key(fake, 65).ok());
   ASSERT_EQ(fake.batches.size(), 2u);

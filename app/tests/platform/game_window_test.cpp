@@ -188,7 +188,7 @@ TEST(GameWindowTracker, ReplacingTheTargetsForgetsTheWindowButKeepsTheSearchTime
 }
 
 TEST(PointOnGameWindow, AsksForTheRegionCentreAndCountsTheOverlay) {
-  FakePlatform fake;
+  testing::FakeWindowSystem fake;
   fake.add_window(5, 77, "", 1000, 500);
   fake.states[5].origin = ScreenPoint{100, 50};
   GameWindow window{"PathOfExile", 5, 1000, 500, true};
@@ -209,7 +209,7 @@ TEST(PointOnGameWindow, AsksForTheRegionCentreAndCountsTheOverlay) {
 }
 
 TEST(PointOnGameWindow, HugeAndUndefinedOffsetsSaturate) {
-  FakePlatform fake;
+  testing::FakeWindowSystem fake;
   fake.add_window(5, 77, "", 1000, 500);
   fake.window_at_point = [](ScreenPoint) { return WindowHandle{5}; };
   GameWindow window{"", 5, 1000, 500, true};

@@ -14,6 +14,7 @@
 #include "helper/paste.h"
 #include "platform/linux/x11_platform.h"
 #include "support/standin_game.h"
+#include "support/x_clipboard.h"
 #include "support/x_session.h"
 
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -906,6 +908,102 @@ TEST_F(X11PlatformTest, AClipboardOwnerThatNeverAnswersIsBusy) {
   EXPECT_EQ(pasted.error(), kClipboardBusyText);
   EXPECT_EQ(game.wait_for("key ", from, 200ms), std::nullopt) << "no key was sent";
   XCloseDisplay(stuck);
+}
+
+using testing::HostileClipboardOwner;
+
+// Saves the clipboard on a thread of its own. None when the save has not
+// ended within `bound`, a bound far beyond any wait of a working save, that
+// only ends a broken run: the owner is then let go, which ends the save.
+std::optional<std::optional<ClipboardSnapshot>> save_within(X11Platform& platform,
+                                                            std::unique_ptr<HostileClipboardOwner>& owner,
+                                                            std::chrono::seconds bound = 30s) {
+  auto saving = std::async(std::launch::async, [&] { return platform.save_clipboard(); });
+  if (saving.wait_for(bound) == std::future_status::ready) return saving.get();
+  owner.reset();
+  saving.wait();
+  return std::nullopt;
+}
+
+TEST_F(X11PlatformTest, AnOwnerListingThousandsOfKindsIsAskedOnlyForThoseWorthKeeping) {
+  // It never sends any of them, the text and the picture among them.
+  std::vector<std::string> kinds;
+  for (int i = 0; i < 3000; ++i) kinds.push_back("application/x-kind-" + std::to_string(i));
+  kinds[7] = "UTF8_STRING";
+  kinds[40] = "image/png";
+  auto owner = std::make_unique<HostileClipboardOwner>(kinds, HostileClipboardOwner::Answer::never);
+  ASSERT_TRUE(owner->owns());
+  const auto saved = save_within(*platform_, owner);
+  ASSERT_TRUE(saved.has_value()) << "the save did not end";
+  EXPECT_EQ(*saved, ClipboardSnapshot{}) << "nothing came";
+  EXPECT_LE(owner->data_requests(), 2u) << "only the text and the picture are asked for";
+}
+
+TEST_F(X11PlatformTest, AnOwnerOfHugeDataLeavesTheSaveWithinItsBytes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> kinds;
+    HostileClipboardOwner::Answer answer;
+    std::size_t bytes;
+    std::size_t most_chunks;  // that the owner may send
+  };
+  const std::size_t chunk = 64 * 1024;  // the owner's
+  const std::vector<std::string> every_kept = {"UTF8_STRING", "application/x-big", "text/plain;charset=utf-8",
+                                               "STRING", "image/png", "text/html"};
+  const Case cases[] = {
+      {"every kind, each above half the cap", every_kept, HostileClipboardOwner::Answer::incremental,
+       kMostClipboardBytes / 2 + 1, 6 * (kMostClipboardBytes / 2 / chunk + 2)},
+      {"one picture above the cap", {"image/png"}, HostileClipboardOwner::Answer::incremental,
+       kMostClipboardBytes + 1, 1},
+      {"chunks without end", {"UTF8_STRING"}, HostileClipboardOwner::Answer::endless, 0,
+       kMostClipboardBytes / chunk + 2},
+  };
+  for (const Case& c : cases) {
+    std::string bytes(c.bytes, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) >> 3);
+    auto owner = std::make_unique<HostileClipboardOwner>(c.kinds, c.answer, bytes);
+    ASSERT_TRUE(owner->owns()) << c.what;
+    const auto saved = save_within(*platform_, owner);
+    ASSERT_TRUE(saved.has_value()) << c.what << ": the save did not end";
+    ASSERT_TRUE(saved->has_value()) << c.what;
+    std::size_t total = 0;
+    for (const ClipboardEntry& entry : **saved) {
+      total += entry.bytes.size();
+      EXPECT_EQ(entry.bytes, bytes) << c.what << ": " << entry.type << " is kept whole or not at all";
+    }
+    EXPECT_LE(total, kMostClipboardBytes) << c.what;
+    EXPECT_TRUE(clipboard_within_bounds(**saved)) << c.what;
+    if (c.bytes > kMostClipboardBytes || c.answer == HostileClipboardOwner::Answer::endless) {
+      EXPECT_EQ(**saved, ClipboardSnapshot{}) << c.what;
+    }
+    EXPECT_LE(owner->chunks_sent(), c.most_chunks) << c.what;
+  }
+}
+
+TEST_F(X11PlatformTest, OnlyContentsASaveWouldKeepAreServed) {
+  auto reader = X11Platform::open();
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(platform_->set_clipboard_text("before"));
+  const std::string half(kMostClipboardBytes / 2, 'h');
+  struct Case {
+    const char* what;
+    ClipboardSnapshot contents;
+  };
+  const Case refused[] = {
+      {"a kind not kept", {{"UTF8_STRING", "text"}, {"text/html", "<b>text</b>"}}},
+      {"a kind twice", {{"UTF8_STRING", "one"}, {"UTF8_STRING", "two"}}},
+      {"above the cap", {{"UTF8_STRING", half}, {"image/png", half + "!"}}},
+  };
+  for (const Case& c : refused) {
+    const std::uint64_t sequence = platform_->clipboard_sequence();
+    EXPECT_FALSE(platform_->restore_clipboard(c.contents)) << c.what;
+    EXPECT_EQ(platform_->clipboard_sequence(), sequence) << c.what;
+    EXPECT_EQ(reader->clipboard_text(), "before") << c.what;
+  }
+  // The most a save keeps is served, and saved again whole.
+  const ClipboardSnapshot most = {{"UTF8_STRING", "x"}, {"image/png", half + std::string(half.size() - 1, 'p')}};
+  ASSERT_TRUE(platform_->restore_clipboard(most));
+  EXPECT_EQ(reader->save_clipboard(), most);
 }
 
 TEST_F(X11InputTest, PasteLeavesTheTextInTheChatAndRestoresTheClipboard) {

@@ -2,7 +2,7 @@
 
 namespace brindlet::testing {
 
-void FakePlatform::add_window(WindowHandle window, std::uint32_t owner_pid, std::string title, std::int32_t width,
+void FakeWindowSystem::add_window(WindowHandle window, std::uint32_t owner_pid, std::string title, std::int32_t width,
                               std::int32_t height) {
   std::lock_guard guard(lock);
   TopWindow top;
@@ -18,13 +18,13 @@ void FakePlatform::add_window(WindowHandle window, std::uint32_t owner_pid, std:
   states[window] = state;
 }
 
-void FakePlatform::announce_news() {
+void FakeWindowSystem::announce_news() {
   std::lock_guard guard(lock);
   ++news_;
   news_changed_.notify_all();
 }
 
-bool FakePlatform::wait_for_window_news(std::optional<Clock::time_point> deadline) {
+bool FakeWindowSystem::wait_for_window_news(std::optional<Clock::time_point> deadline) {
   std::unique_lock guard(lock);
   ++news_waits;
   while (true) {
@@ -41,27 +41,27 @@ bool FakePlatform::wait_for_window_news(std::optional<Clock::time_point> deadlin
   }
 }
 
-void FakePlatform::wake_window_wait() {
+void FakeWindowSystem::wake_window_wait() {
   std::lock_guard guard(lock);
   ++wakes;
   woken_ = true;
   news_changed_.notify_all();
 }
 
-std::vector<InputEvent> FakePlatform::all_events() const {
+std::vector<InputEvent> FakeInput::all_events() const {
   std::lock_guard guard(lock);
   std::vector<InputEvent> out;
   for (const Batch& b : batches) out.insert(out.end(), b.events.begin(), b.events.begin() + static_cast<std::ptrdiff_t>(b.taken));
   return out;
 }
 
-std::vector<ProcessEntry> FakePlatform::list_processes() {
+std::vector<ProcessEntry> FakeWindowSystem::list_processes() {
   std::lock_guard guard(lock);
   ++list_processes_calls;
   return processes;
 }
 
-std::vector<TopWindow> FakePlatform::top_level_windows() {
+std::vector<TopWindow> FakeWindowSystem::top_level_windows() {
   std::lock_guard guard(lock);
   ++window_list_calls;
   std::vector<TopWindow> out;
@@ -74,57 +74,57 @@ std::vector<TopWindow> FakePlatform::top_level_windows() {
   return out;
 }
 
-bool FakePlatform::window_exists(WindowHandle window) {
+bool FakeWindowSystem::window_exists(WindowHandle window) {
   std::lock_guard guard(lock);
   auto it = states.find(window);
   return it != states.end() && it->second.exists;
 }
 
-bool FakePlatform::window_minimised(WindowHandle window) {
+bool FakeWindowSystem::window_minimised(WindowHandle window) {
   std::lock_guard guard(lock);
   auto it = states.find(window);
   return it != states.end() && it->second.exists && it->second.minimised;
 }
 
-std::optional<std::pair<std::int32_t, std::int32_t>> FakePlatform::client_size(WindowHandle window) {
+std::optional<std::pair<std::int32_t, std::int32_t>> FakeWindowSystem::client_size(WindowHandle window) {
   std::lock_guard guard(lock);
   auto it = states.find(window);
   if (it == states.end() || !it->second.exists) return std::nullopt;
   return std::make_pair(it->second.width, it->second.height);
 }
 
-std::optional<ScreenPoint> FakePlatform::client_origin(WindowHandle window) {
+std::optional<ScreenPoint> FakeWindowSystem::client_origin(WindowHandle window) {
   std::lock_guard guard(lock);
   auto it = states.find(window);
   if (it == states.end() || !it->second.exists) return std::nullopt;
   return it->second.origin;
 }
 
-std::uint32_t FakePlatform::own_pid() { return pid; }
+std::uint32_t FakeWindowSystem::own_pid() { return pid; }
 
-WindowHandle FakePlatform::foreground_window() {
+WindowHandle FakeWindowSystem::foreground_window() {
   std::lock_guard guard(lock);
   return foreground;
 }
 
-void FakePlatform::bring_to_front(WindowHandle window) {
+void FakeWindowSystem::bring_to_front(WindowHandle window) {
   std::lock_guard guard(lock);
   brought_to_front.push_back(window);
   if (on_bring_to_front) on_bring_to_front(window);
 }
 
-WindowHandle FakePlatform::window_at(ScreenPoint point) {
+WindowHandle FakeWindowSystem::window_at(ScreenPoint point) {
   std::lock_guard guard(lock);
   points_asked.push_back(point);
   return window_at_point(point);
 }
 
-std::optional<ScreenPoint> FakePlatform::cursor_position() {
+std::optional<ScreenPoint> FakeWindowSystem::cursor_position() {
   std::lock_guard guard(lock);
   return cursor;
 }
 
-std::optional<CapturedFrame> FakePlatform::capture_client_area(WindowHandle window, CaptureRect rect,
+std::optional<CapturedFrame> FakeScreenCapture::capture_client_area(WindowHandle window, CaptureRect rect,
                                                                CaptureStorage /*storage*/) {
   std::lock_guard guard(lock);
   auto it = pictures.find(window);
@@ -132,7 +132,7 @@ std::optional<CapturedFrame> FakePlatform::capture_client_area(WindowHandle wind
   return it->second(rect);
 }
 
-std::size_t FakePlatform::send_input(const std::vector<InputEvent>& batch) {
+std::size_t FakeInput::send_input(const std::vector<InputEvent>& batch) {
   std::lock_guard guard(lock);
   std::size_t taken = batch.size();
   if (!accept.empty()) {
@@ -144,20 +144,20 @@ std::size_t FakePlatform::send_input(const std::vector<InputEvent>& batch) {
   return taken;
 }
 
-bool FakePlatform::key_held(std::uint8_t vk) {
+bool FakeInput::key_held(std::uint8_t vk) {
   std::lock_guard guard(lock);
   return held.count(vk) != 0;
 }
 
-std::uint64_t FakePlatform::idle_milliseconds() { return idle_ms; }
+std::uint64_t FakeInput::idle_milliseconds() { return idle_ms; }
 
-std::optional<ClipboardSnapshot> FakePlatform::save_clipboard() {
+std::optional<ClipboardSnapshot> FakeClipboard::save_clipboard() {
   std::lock_guard guard(lock);
   if (clipboard_busy) return std::nullopt;
   return clipboard;
 }
 
-bool FakePlatform::restore_clipboard(const ClipboardSnapshot& contents) {
+bool FakeClipboard::restore_clipboard(const ClipboardSnapshot& contents) {
   std::lock_guard guard(lock);
   if (refuse_ownership) return false;
   clipboard = contents;
@@ -166,7 +166,7 @@ bool FakePlatform::restore_clipboard(const ClipboardSnapshot& contents) {
   return true;
 }
 
-bool FakePlatform::set_clipboard_text(const std::string& text) {
+bool FakeClipboard::set_clipboard_text(const std::string& text) {
   {
     std::lock_guard guard(lock);
     if (refuse_text) return false;
@@ -174,7 +174,7 @@ bool FakePlatform::set_clipboard_text(const std::string& text) {
   return restore_clipboard({{"UTF8_STRING", text}});
 }
 
-std::optional<std::string> FakePlatform::clipboard_text() {
+std::optional<std::string> FakeClipboard::clipboard_text() {
   std::lock_guard guard(lock);
   if (clipboard_busy) return std::nullopt;
   for (const ClipboardEntry& e : clipboard) {
@@ -183,7 +183,7 @@ std::optional<std::string> FakePlatform::clipboard_text() {
   return std::nullopt;
 }
 
-std::uint64_t FakePlatform::clipboard_sequence() {
+std::uint64_t FakeClipboard::clipboard_sequence() {
   std::lock_guard guard(lock);
   return sequence;
 }

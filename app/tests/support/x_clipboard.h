@@ -42,6 +42,50 @@ class ClipboardOwner {
   std::thread thread_;
 };
 
+// A clipboard owner that works against its readers: it lists `targets`
+// (TARGETS apart) and answers a reader's request for one of them in the way
+// `answer` says, from a thread of its own. It counts the requests for data
+// (TARGETS apart) and the chunks it sent.
+class HostileClipboardOwner {
+ public:
+  enum class Answer {
+    never,        // no answer at all
+    incremental,  // `bytes` in chunks, announced with their true size
+    endless,      // announces one byte, then sends chunks without end
+  };
+  HostileClipboardOwner(std::vector<std::string> targets, Answer answer, std::string bytes = {});
+  ~HostileClipboardOwner();
+  HostileClipboardOwner(const HostileClipboardOwner&) = delete;
+  HostileClipboardOwner& operator=(const HostileClipboardOwner&) = delete;
+
+  bool owns() const { return owning_.load(); }
+  std::size_t data_requests() const { return data_requests_.load(); }
+  std::size_t chunks_sent() const { return chunks_.load(); }
+
+ private:
+  struct Transfer {
+    Window requestor = 0;
+    Atom property = 0;
+    Atom type = 0;
+    std::size_t sent = 0;
+  };
+  void serve_loop();
+  void answer(const XSelectionRequestEvent& request);
+  void next_chunk(Window requestor, Atom property);
+
+  std::vector<std::string> targets_;
+  Answer answer_;
+  std::string bytes_;
+  std::vector<Transfer> transfers_;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  int stop_[2] = {-1, -1};
+  std::atomic<bool> owning_{false};
+  std::atomic<std::size_t> data_requests_{0};
+  std::atomic<std::size_t> chunks_{0};
+  std::thread thread_;
+};
+
 // The CLIPBOARD's contents in `target` ("TARGETS" gives the target names,
 // one per line), read as another program reads them, running the main loop
 // while the owner answers; none when there is no owner, it refuses, or no

@@ -1,4 +1,6 @@
-// The platform on an X11 desktop.
+// The platform on an X11 desktop. This file opens the connections; each
+// concept has a body of its own (x11_windows, x11_capture, x11_input,
+// x11_clipboard) over the state they share (x11_state.h).
 //
 // Windows: the window manager's client list (_NET_CLIENT_LIST_STACKING,
 // else _NET_CLIENT_LIST), processes through _NET_WM_PID, minimised through
@@ -34,10 +36,12 @@
 // a separate connection. X keeps no change counter: ownership changes
 // reported by XFixes are counted instead. Contents this program set or
 // restored are served for as long as it owns the selection; large data goes
-// in incremental chunks both ways. Data types are copied when they come as
-// 8-bit data; window-system handles (pixmaps, windows, colour maps) are
-// left out of a saved clipboard, as is data above 256 MiB. An entry's type
-// is the name of its target atom (UTF8_STRING, text/plain, image/png...).
+// in incremental chunks both ways. A save asks only for the kinds worth
+// keeping (base/clipboard_snapshot.h) among those the owner lists, when they
+// come as 8-bit data, within the cap on their bytes (larger data is refused
+// as soon as its size is known, before it is taken) and the one wait for the
+// whole save. An entry's type is the name of its target atom (UTF8_STRING,
+// text/plain;charset=utf-8, image/png...).
 #pragma once
 
 #include <memory>
