@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "market/market_past.h"
-#include "trade/history.h"
 #include "trade/market_search.h"
+#include "trade/price_past.h"
 
 namespace brindlet {
 
@@ -30,9 +30,9 @@ CommandAnswer change_market_history(CommandHost& host, Shared& shared, const Cha
 CommandAnswer market_past_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  Json view = (*shared)->market.market_history.with(
-      [](const price::MarketHistory& store) { return price::market_past_view(store); });
-  return CommandAnswer::json(write_json(view));
+  std::string view = (*shared)->market.market_history.with(
+      [](const price::MarketHistory& store) { return price::past_text(store); });
+  return CommandAnswer::json(std::move(view));
 }
 
 CommandAnswer market_save_command(CommandHost& host, const CommandCall& call) {
@@ -43,7 +43,7 @@ CommandAnswer market_save_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
   return change_market_history(host, **shared, [&](price::MarketHistory& store) {
-    price::update_market_history(store, *search, *on);
+    price::keep_search(store, *search, *on);
   });
 }
 
@@ -55,7 +55,7 @@ CommandAnswer market_rename_command(CommandHost& host, const CommandCall& call) 
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
   return change_market_history(host, **shared, [&](price::MarketHistory& store) {
-    price::rename_market_entry(store, *entry, *name);
+    price::rename_saved(store, *entry, *name);
   });
 }
 

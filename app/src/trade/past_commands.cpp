@@ -28,7 +28,7 @@ CommandAnswer price_past_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
   std::string view = (*shared)->trade.price_history.with([](const price::PriceHistory& store) {
-    return price::price_past_text(store);
+    return price::past_text(store);
   });
   return CommandAnswer::json(std::move(view));
 }
@@ -68,9 +68,7 @@ CommandAnswer price_rename_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
   (*shared)->trade.price_history.with([&](price::PriceHistory& store) {
-    if (price::PriceEntry* found = price::find_saved(store, *entry)) {
-      found->name = price::saved_check_name(*name, found->kept.item);
-    }
+    price::rename_saved(store, *entry, *name);
     price::save_search_store(store);
   });
   show_past(host, **shared);
@@ -88,7 +86,7 @@ CommandAnswer price_keep_command(CommandHost& host, const CommandCall& call) {
     if (const price::PriceEntry* found = price::find_listed(store, *entry)) {
       // Copies: the change may move or drop the entry itself.
       price::CheckFields kept = found->kept;
-      price::update_price_history(store, kept.item, kept.search, *on);
+      price::keep_search(store, price::CheckFields{kept.item, kept.search}, *on);
     }
     price::save_search_store(store);
   });
@@ -126,7 +124,7 @@ CommandAnswer price_save_command(CommandHost& host, const CommandCall& call) {
   });
   if (!taken) return CommandAnswer::null();
   (*shared)->trade.price_history.with([&](price::PriceHistory& store) {
-    price::update_price_history(store, taken->item, *search, *on);
+    price::keep_search(store, price::CheckFields{taken->item, *search}, *on);
     price::save_search_store(store);
   });
   show_past(host, **shared);

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "market/market_past.h"
 #include "program/command_table.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace brindlet {
 namespace {
