@@ -2,7 +2,7 @@
 // state and a real market-searches.json in a temporary folder: what each
 // changes in memory and on disk, the lists as the page reads them, the
 // event after, a refused write and bad calls.
-#include "market/market_past_commands.h"
+#include "searches/search_commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
