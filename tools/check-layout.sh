@@ -16,8 +16,8 @@ cd "$(dirname "$0")/.."
 # neutral platform at the bottom of the application; the desktop shell
 # (desktop/) at its top, where it hosts the program over the neutral
 # platform, and its entry picks the bodies it runs on.
-core_order=(base game rules screen settings helper recap overlay item trade market account builds update)
-app_order=(platform shell net settings helper overlay recap trade market account builds update program desktop)
+core_order=(base game rules screen settings helper recap overlay item searches trade market builds account update)
+app_order=(platform shell net settings helper overlay recap trade market searches builds account update program desktop)
 
 # The headers above their folder that a folder may still include: the
 # platform names the program (its autostart entry) from the shell's plain

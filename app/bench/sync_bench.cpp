@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "account/account_service.h"
-#include "account/kept.h"
+#include "trade/price_past.h"
+#include "market/market_past.h"
 #include "bench_configs.h"
 #include "account/sync_cycle.h"
 #include "account/synced_searches.h"
@@ -66,11 +67,11 @@ void BM_LocalPrintsOfAllKinds(benchmark::State& state) {
   Shared shared(folder / "config.json", config_with_rules(20));
   shared.trade.price_history.with([&](price::PriceHistory& store) {
     store.path = folder / "searches.json";
-    for (auto& check : real_checks(100)) account::add_saved_check(store, {std::nullopt, std::move(check)}, {});
+    for (auto& check : real_checks(100)) price::add_saved(store, {std::nullopt, std::move(check)}, {});
   });
   shared.market.market_history.with([&](price::MarketHistory& store) {
     store.path = folder / "market-searches.json";
-    for (int n = 0; n < 100; ++n) account::add_saved_market(store, {std::nullopt, market_search(n)}, {});
+    for (int n = 0; n < 100; ++n) price::add_saved(store, {std::nullopt, market_search(n)}, {});
   });
   RecordingEventSender events;
   FakeShell shell;
@@ -97,9 +98,9 @@ PullScene pull_scene() {
   const std::vector<price::CheckFields> checks = real_checks(200);
   PullScene scene;
   for (int n = 0; n < 100; ++n) {
-    account::add_saved_check(scene.here, {std::nullopt, checks[static_cast<std::size_t>(n)]}, {});
+    price::add_saved(scene.here, {std::nullopt, checks[static_cast<std::size_t>(n)]}, {});
   }
-  std::vector<account::KeptCheck> pulled;
+  std::vector<price::KeptCheck> pulled;
   for (int n = 50; n < 150; ++n) pulled.push_back({std::nullopt, checks[static_cast<std::size_t>(n)]});
   scene.body = account::write_checks_body(pulled);
   return scene;

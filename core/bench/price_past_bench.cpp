@@ -57,7 +57,7 @@ PriceHistory full_store(bool one_item) {
 void BM_PricePast(benchmark::State& state) {
   const PriceHistory store = full_store(state.range(0) != 0);
   for (auto _ : state) {
-    std::string text = price_past_text(store);
+    std::string text = past_text(store);
     benchmark::DoNotOptimize(text);
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace {
 

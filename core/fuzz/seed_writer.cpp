@@ -28,7 +28,7 @@
 #include "recap/runs.h"
 #include "settings/settings.h"
 #include "trade/default_search.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void builds_and_checks_seeds() {
   if (auto text = fuzz::shared_file("trade2/en/items.json")) {
     if (auto read = price::read_base_names(*text)) bases = std::move(read).value();
   }
-  std::vector<account::KeptCheck> checks;
+  std::vector<price::KeptCheck> checks;
   for (const auto& copy : shared_files("items/copies/English", ".txt")) {
     auto item = price::parse_item_text(copy);
     if (!item) continue;
@@ -121,8 +121,8 @@ void builds_and_checks_seeds() {
   }
   seed("searches_json", "checks.json", price::search_store_text(history));
   seed("searches_json", "empty.json", price::search_store_text(price::PriceHistory{}));
-  std::vector<account::KeptMarket> market = {{"rings", price::MarketSearch{"Gold Ring", {}, {}, std::nullopt}},
-                                             {std::nullopt, price::MarketSearch{}}};
+  std::vector<price::KeptMarket> market = {{"rings", price::MarketSearch{"Gold Ring", {}, {}, std::nullopt}},
+                                           {std::nullopt, price::MarketSearch{}}};
   seed("sync_bodies", "market.json", account::write_market_body(market));
   seed("sync_bodies", "pulled-market.json",
        R"({"what":[{"text":"Gold Ring 1","filters":{},"stats":[],"sort":{"key":"price","down":true}}],"form":1})");

@@ -272,9 +272,6 @@ const marketTab = (() => {
   const WIDE = matchMedia('(min-width: 1500px)');
   const GRID = 'M3 3h6v6H3zM11 3h6v6h-6zM3 11h6v6H3zM11 11h6v6h-6z';
   const LINES = 'M3 5h14M3 10h14M3 15h14';
-  const CLOCK = 'M10 3a7 7 0 1 1 0 14a7 7 0 1 1 0-14zM10 6v4l3 2';
-  const BUBBLE = 'M3 4h14v9H9l-4 3v-3H3z';
-  const ARROW = 'M5 15L15 5M8 5h7v7';
   const CHEVRON = 'M6 8l4 4 4-4';
   const MESSAGES = {
     start: ['What are you looking for?', 'Choose an item type or a mod, then search.', null],
@@ -813,19 +810,7 @@ const marketTab = (() => {
 
   function showRibbon() {
     const saved = Boolean(past) && past.saved.some((e) => same(e, draft));
-    const empty = isEmpty(draft);
-    const full = Boolean(past && past.full);
-    const tip = saved
-      ? tr('Remove from Saved')
-      : empty
-        ? tr('Choose something to search for first')
-        : full
-          ? tr('Saved is full. Remove one first')
-          : tr('Save this search');
-    setAttr(ribbon, 'aria-pressed', saved);
-    setAttr(ribbon, 'aria-disabled', !saved && (empty || full));
-    setAttr(ribbon, 'aria-label', tip);
-    setAttr(ribbon, 'data-tip', tip);
+    Searches.ribbon(ribbon, saved, Boolean(past && past.full), isEmpty(draft) ? tr('Choose something to search for first') : '');
   }
 
   // --- Searching ---
@@ -858,7 +843,7 @@ const marketTab = (() => {
   const pending = () => view.state === 'searching' || view.state === 'limited';
   const offersOf = () => (Array.isArray(view.offers) ? view.offers : []);
   let painted = null;
-  let clock = 0;
+  const clock = Searches.countdown();
   let owed = false;
   // Listing elements by id, while the list and the seller-names setting
   // stay those they were drawn with.
@@ -876,12 +861,8 @@ const marketTab = (() => {
     (n) => tr('Loads more in {0} d.', n),
   ];
 
-  function secondsLeft() {
-    return Math.max(1, Math.ceil((Number(view.until) - Date.now()) / 1000));
-  }
-
   function countdown() {
-    return waitWords(secondsLeft(), view.adding ? LOADS_MORE : SEARCHES_AGAIN);
+    return waitWords(Searches.secondsLeft(view.until), view.adding ? LOADS_MORE : SEARCHES_AGAIN);
   }
 
   function listedText(total) {
@@ -903,14 +884,9 @@ const marketTab = (() => {
     title.classList.toggle('warn', warned);
   }
 
-  function stopClock() {
-    clearInterval(clock);
-    clock = 0;
-  }
-
   function tick() {
     if (view.state !== 'limited' || document.hidden) {
-      stopClock();
+      clock.stop();
       return;
     }
     if (offersOf().length && !view.adding && !listing) drawTitle();
@@ -932,11 +908,11 @@ const marketTab = (() => {
       return;
     }
     owed = false;
-    stopClock();
+    clock.stop();
     const offers = offersOf();
     results.classList.toggle('old', offers.length > 0 && pending() && !view.adding);
     drawTitle();
-    if (view.state === 'limited') clock = setInterval(tick, 500);
+    if (view.state === 'limited') clock.start(tick);
     if (listing) return;
     if (!offers.length) drawMessage();
     else drawOffers(offers);
@@ -1048,21 +1024,10 @@ const marketTab = (() => {
   }
 
   function visitButton(offer) {
-    const tip = offer.whisper
-      ? tr('Write to this seller. The message is filled in, you press Enter')
-      : tr('Open this item on the trade site, then click Travel to Hideout there');
-    const button = el('button', { type: 'button', class: 'icon visit', 'data-tip': tip, 'aria-label': tip });
-    button.append(icon(offer.whisper ? BUBBLE : ARROW));
-    button.addEventListener('click', async () => {
-      button.disabled = true;
-      try {
-        await invoke('market_visit', { listing: offer.id });
-      } catch (e) {
-        toast(told(e), true);
-      }
-      button.disabled = false;
+    return Searches.visitButton(offer, {
+      go: () => invoke('market_visit', { listing: offer.id }),
+      refused: (e) => toast(told(e), true),
     });
-    return button;
   }
 
   function buildOffer(offer) {
@@ -1164,9 +1129,27 @@ const marketTab = (() => {
   let past = null;
   let listing = false;
   let tab = null;
-  let kept = new Map();
   let pastKey = '';
   const pastBox = el('div', { class: 'past' });
+  const pastList = Searches.list(pastBox, {
+    emptyRecent: () => tr('Your last searches show up here.'),
+    pickTab,
+    open: (entry) => {
+      take(entry);
+      go();
+    },
+    keep: (entry, on) => invoke('market_save', { search: tidy(entry), on }).catch(() => {}),
+    rename: (entry, name) => invoke('market_rename', { entry: entry.id, name }).catch(() => {}),
+    name: shownName,
+    cost: (entry) => {
+      const last = entry.last;
+      return last && !last.price && last.total > 0 ? el('span', { class: 'cost quiet' }, listedText(last.total)) : costOf(last);
+    },
+    about: describe,
+    league: shownLeague,
+    removeLabel: () => tr('Remove. It moves to Recent'),
+    backToPen: true,
+  });
 
   async function loadPast() {
     let answer;
@@ -1195,12 +1178,11 @@ const marketTab = (() => {
       tab = searches.saved.length > 0 || searches.recent.length === 0 ? 'saved' : 'recent';
       pastKey = '';
       // Rows kept from the last opening have no place to slide from.
-      const list = pastBox.querySelector('.list');
-      if (list) delete list.dataset.tab;
+      pastList.forget();
       drawTitle();
       results.replaceChildren(pastBox);
       drawPast();
-      stopClock();
+      clock.stop();
     } else {
       painted = null;
       results.replaceChildren();
@@ -1225,128 +1207,7 @@ const marketTab = (() => {
     const key = JSON.stringify([tab, searches, shownLeague(), LANG]);
     if (key === pastKey) return;
     pastKey = key;
-    const { rows, list } = drawPastFrame(pastBox, tab, searches, pickTab, tr('Your last searches show up here.'));
-    const stays = list.dataset.tab === tab;
-    const tops = stays ? new Map([...kept].map(([id, item]) => [id, item.node.getBoundingClientRect().top])) : new Map();
-    if (!stays) {
-      kept = new Map();
-      list.replaceChildren();
-      list.dataset.tab = tab;
-    }
-    const ids = new Set(rows.map((r) => r.id));
-    for (const [id, item] of [...kept]) {
-      if (ids.has(id)) continue;
-      item.node.remove();
-      kept.delete(id);
-    }
-    rows.forEach((entry, place) => {
-      let item = kept.get(entry.id);
-      if (!item) {
-        item = makeKept(entry, tab === 'saved');
-        kept.set(entry.id, item);
-      }
-      if (list.children[place] !== item.node) list.insertBefore(item.node, list.children[place] || null);
-      drawKept(item, entry, Boolean(searches.full));
-    });
-    if (!stays) return;
-    for (const [id, item] of kept) {
-      const was = tops.get(id);
-      const top = item.node.getBoundingClientRect().top;
-      if (was === undefined) animate(item.node, { opacity: 0 }, { opacity: 1 }, 200);
-      else if (was !== top) animate(item.node, { transform: 'translateY(' + (was - top) + 'px)' }, { transform: 'none' }, 200);
-    }
-  }
-
-  function makeKept(entry, saved) {
-    const item = { node: null, key: null, entry, ribbon: null };
-    item.name = el('span', { class: 'name cut' });
-    item.cost = el('span', { class: 'cost' });
-    item.about = el('span', { class: 'about cut' });
-    item.when = el('span', { class: 'when' });
-    const open = el('button', { type: 'button', class: 'open' }, item.name, item.cost, item.about, item.when);
-    open.addEventListener('click', () => {
-      take(item.entry);
-      go();
-    });
-    const tools = [];
-    if (saved) {
-      item.pen = el('button', { type: 'button', class: 'icon pen', 'aria-label': tr('Rename'), 'data-tip': tr('Rename'), onclick: () => rename(item) });
-      item.pen.append(icon(PEN));
-      const remove = el('button', {
-        type: 'button',
-        class: 'icon remove',
-        'aria-label': tr('Remove. It moves to Recent'),
-        'data-tip': tr('Remove. It moves to Recent'),
-        onclick: () => invoke('market_save', { search: tidy(item.entry), on: false }).catch(() => {}),
-      });
-      remove.append(icon(CROSS));
-      tools.push(item.pen, remove);
-    } else {
-      item.ribbon = el('button', {
-        type: 'button',
-        class: 'icon ribbon',
-        onclick: () => {
-          if (item.ribbon.getAttribute('aria-disabled') === 'true') return;
-          invoke('market_save', { search: tidy(item.entry), on: !item.entry.saved }).catch(() => {});
-        },
-      });
-      item.ribbon.append(icon(RIBBON));
-      tools.push(item.ribbon);
-    }
-    item.node = el('div', { class: 'kept', role: 'listitem' }, open, ...tools);
-    return item;
-  }
-
-  function drawKept(item, entry, full) {
-    const key = JSON.stringify([entry, shownLeague(), full]);
-    if (key === item.key) return;
-    item.key = key;
-    item.entry = entry;
-    setText(item.name, shownName(entry));
-    const last = entry.last;
-    const cost = last && !last.price && last.total > 0 ? el('span', { class: 'cost quiet' }, listedText(last.total)) : costOf(last);
-    item.cost.replaceWith(cost);
-    item.cost = cost;
-    setText(item.about, describe(entry));
-    const when = whenOf(entry, shownLeague());
-    item.when.replaceWith(when);
-    item.when = when;
-    if (item.ribbon) {
-      const tip = entry.saved ? tr('Remove from Saved') : full ? tr('Saved is full. Remove one first') : tr('Save this search');
-      setAttr(item.ribbon, 'aria-pressed', Boolean(entry.saved));
-      setAttr(item.ribbon, 'aria-disabled', !entry.saved && full);
-      setAttr(item.ribbon, 'aria-label', tip);
-      setAttr(item.ribbon, 'data-tip', tip);
-    }
-  }
-
-  // A name box over the row: Enter or leaving keeps the name, Escape drops it.
-  function rename(item) {
-    if (item.node.querySelector('.rename')) return;
-    const was = shownName(item.entry);
-    const box = el('input', { type: 'text', class: 'rename', maxlength: 40, 'aria-label': tr('Name') });
-    box.value = was;
-    item.node.append(box);
-    animate(box, { opacity: 0 }, { opacity: 1 }, 120);
-    box.focus();
-    box.select();
-    let done = false;
-    const finish = async (keep) => {
-      if (done) return;
-      done = true;
-      const name = box.value;
-      if (keep && name.trim() !== was) invoke('market_rename', { entry: item.entry.id, name }).catch(() => {});
-      if (item.pen && item.pen.isConnected) item.pen.focus();
-      await animate(box, { opacity: 1 }, { opacity: 0 }, 120);
-      box.remove();
-    };
-    box.addEventListener('keydown', (e) => {
-      if (e.key === 'Enter' || e.key === 'Escape') {
-        e.preventDefault();
-        finish(e.key === 'Enter');
-      }
-    });
-    box.addEventListener('blur', () => finish(true));
+    pastList.draw(tab, searches);
   }
 
   // --- Putting it together ---
@@ -1364,7 +1225,7 @@ const marketTab = (() => {
   listen('market', (e) => takeView(e.payload));
   listen('market-past', () => loadPast());
   document.addEventListener('visibilitychange', () => {
-    if (document.hidden) stopClock();
+    if (document.hidden) clock.stop();
     else if (owed || view.state === 'limited') render();
   });
   document.addEventListener('change', (e) => {

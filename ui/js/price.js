@@ -50,8 +50,6 @@ const TILE_TEXT = {
 };
 
 const PIN = 'M7 2h6l-1 6 3 3H5l3-3zM10 11v7';
-const BUBBLE = 'M3 4h14v9H9l-4 3v-3H3z';
-const ARROW = 'M5 15L15 5M8 5h7v7';
 
 let view = null;
 // Per-check memory, by check id.
@@ -64,7 +62,7 @@ let shownId = null;
 // Counts size changes: a later change makes the waiting steps of an
 // earlier one void.
 let paint = 0;
-let clock = 0;
+const clock = Searches.countdown();
 let typing = false;
 // The view last taken, as text: an equal one changes nothing.
 let takenText = null;
@@ -114,10 +112,6 @@ const WAITS = [
   (n) => tr('Waits {0} d', n),
 ];
 
-function seconds(until) {
-  return Math.max(1, Math.ceil((until - Date.now()) / 1000));
-}
-
 function home() {
   return { transform: 'none', opacity: 1 };
 }
@@ -162,7 +156,7 @@ function show(next) {
   // its card now.
   if (document.hidden && next.shown !== 'hidden') {
     owed = true;
-    stopClock();
+    clock.stop();
     return;
   }
   draw();
@@ -246,7 +240,7 @@ async function fold() {
 }
 
 async function hide() {
-  stopClock();
+  clock.stop();
   stopTyping();
   const mine = ++paint;
   if (!card.classList.contains('open') && rail.childElementCount === 0) return;
@@ -327,7 +321,7 @@ function fit(height) {
 // --- Rail ---
 
 function tileCost(check) {
-  if (check.state === 'limited') return el('span', { class: 'cost warn' }, waitWords(seconds(check.until), WAITS));
+  if (check.state === 'limited') return el('span', { class: 'cost warn' }, waitWords(Searches.secondsLeft(check.until), WAITS));
   if (check.state === 'stack') {
     const price = paidIn(check);
     if (!price) return el('span', { class: 'cost quiet' });
@@ -555,28 +549,23 @@ function refused(id, error) {
 
 // --- Countdown ---
 
-function stopClock() {
-  clearInterval(clock);
-  clock = 0;
-}
-
 function countDown() {
-  stopClock();
+  clock.stop();
   if (!view || view.shown === 'hidden' || document.hidden) return;
   const limited = view.checks.filter((c) => c.state === 'limited');
   if (limited.length === 0) return;
   const tick = () => {
     for (const check of limited) {
       const tile = tiles.get(check.id);
-      if (tile && tile.cost) setText(tile.cost, waitWords(seconds(check.until), WAITS));
+      if (tile && tile.cost) setText(tile.cost, waitWords(Searches.secondsLeft(check.until), WAITS));
       if (check.id === shownId && card.classList.contains('open')) {
         const line = $('summary').querySelector('.line');
-        if (line) setText(line, waitWords(seconds(check.until), SEARCHES_AGAIN));
+        if (line) setText(line, waitWords(Searches.secondsLeft(check.until), SEARCHES_AGAIN));
       }
     }
   };
   tick();
-  clock = setInterval(tick, 500);
+  clock.start(tick);
 }
 
 // --- Filters ---
@@ -1431,28 +1420,15 @@ function headOf(column, sort, count, rises) {
 }
 
 function visitButton(check, listing) {
-  const tip = listing.whisper
-    ? tr('Write to this seller. The message is filled in, you press Enter')
-    : tr('Open this item on the trade site, then click Travel to Hideout there');
-  const button = el('button', {
-    type: 'button',
-    class: 'icon visit',
-    'data-tip': tip,
-    'aria-label': tip,
+  return Searches.visitButton(listing, {
+    go: () => invoke('price_visit', { id: check.id, listing: listing.id }),
+    refused: (e) => refused(check.id, e),
     disabled: pending(check),
+    after: () => {
+      const now = byId(check.id);
+      return !now || pending(now);
+    },
   });
-  button.append(icon(listing.whisper ? BUBBLE : ARROW));
-  button.addEventListener('click', async () => {
-    button.disabled = true;
-    try {
-      await invoke('price_visit', { id: check.id, listing: listing.id });
-    } catch (e) {
-      refused(check.id, e);
-    }
-    const now = byId(check.id);
-    button.disabled = !now || pending(now);
-  });
-  return button;
 }
 
 function ageCell(indexed) {
@@ -1778,7 +1754,6 @@ function buildFit(check) {
 
 // --- Your searches ---
 
-const CLOCK = 'M10 3a7 7 0 1 1 0 14a7 7 0 1 1 0-14zM10 6v4l3 2';
 const PICK_PAST = 'Point at an item, then press {0}. Or pick a search you made before.';
 
 $('searches').append(icon(CLOCK));
@@ -1789,8 +1764,21 @@ let past = null;
 // The list is shown in place of the check, and the tab it shows.
 let listing = false;
 let tab = null;
-// The rows of the list by entry id, while the same tab is shown.
-let kept = new Map();
+// The list's rows, kept while the same tab of the same check is shown.
+const pastList = Searches.list($('past'), {
+  emptyRecent: () => tr('Your last checks show up here.'),
+  pickTab,
+  open: (row) => recall(row.id),
+  keep: (row, on) => invoke('price_keep', { entry: row.id, on }).catch(() => {}),
+  rename: (row, name) => invoke('price_rename', { entry: row.id, name }).catch(() => {}),
+  name: (row) => row.name || '',
+  nameClass: (row) => 'name cut ' + row.rarity,
+  cost: (row) => costOf(row.last),
+  about: aboutSearch,
+  league: () => view.league,
+  removeLabel: () => tr('Remove'),
+  settle: settleTyping,
+});
 
 const hasPast = () => Boolean(past && (past.saved.length > 0 || past.recent.length > 0));
 
@@ -1863,8 +1851,7 @@ function buildPast(check) {
   if (!on) {
     drawn.past = '';
     // Rows measured while hidden have no place to slide from.
-    const list = area.querySelector('.list');
-    if (list) delete list.dataset.tab;
+    pastList.forget();
     return;
   }
   const searches = past || NO_PAST;
@@ -1873,38 +1860,7 @@ function buildPast(check) {
   if (key === drawn.past) return;
   drawn.past = key;
   touched = true;
-  const { rows, list } = drawPastFrame(area, tab, searches, pickTab, tr('Your last checks show up here.'));
-  const same = list.dataset.tab === tab && list.dataset.check === String(check.id);
-  const tops = same ? new Map([...kept].map(([id, item]) => [id, item.node.getBoundingClientRect().top])) : new Map();
-  if (!same) {
-    kept = new Map();
-    list.replaceChildren();
-    list.dataset.tab = tab;
-    list.dataset.check = check.id;
-  }
-  const ids = new Set(rows.map((r) => r.id));
-  for (const [id, item] of [...kept]) {
-    if (ids.has(id)) continue;
-    if (item.node.contains(document.activeElement)) settleTyping();
-    item.node.remove();
-    kept.delete(id);
-  }
-  rows.forEach((row, place) => {
-    let item = kept.get(row.id);
-    if (!item) {
-      item = makeKept(row, tab === 'saved');
-      kept.set(row.id, item);
-    }
-    if (list.children[place] !== item.node) list.insertBefore(item.node, list.children[place] || null);
-    drawKept(item, row, Boolean(searches.full));
-  });
-  if (!same) return;
-  for (const [id, item] of kept) {
-    const was = tops.get(id);
-    const top = item.node.getBoundingClientRect().top;
-    if (was === undefined) animate(item.node, { opacity: 0 }, { opacity: 1 }, 200);
-    else if (was !== top) animate(item.node, { transform: 'translateY(' + (was - top) + 'px)' }, { transform: 'none' }, 200);
-  }
+  pastList.draw(tab, searches, check.id);
 }
 
 function pickTab(name) {
@@ -1917,68 +1873,6 @@ function pickTab(name) {
   list.scrollTop = 0;
   animate(list, { transform: 'translateX(' + (name === 'recent' ? 14 : -14) + 'px)', opacity: 0 }, home(), 200);
   resize(before);
-}
-
-// One row of the list; its parts are filled by drawKept.
-function makeKept(row, saved) {
-  const id = row.id;
-  const item = { node: null, key: null, row, ribbon: null };
-  item.name = el('span', { class: 'name cut' });
-  item.cost = el('span', { class: 'cost' });
-  item.about = el('span', { class: 'about cut' });
-  item.when = el('span', { class: 'when' });
-  const open = el('button', { type: 'button', class: 'open', onclick: () => recall(id) }, item.name, item.cost, item.about, item.when);
-  const tools = [];
-  if (saved) {
-    const pen = el('button', { type: 'button', class: 'icon pen', 'aria-label': tr('Rename'), 'data-tip': tr('Rename'), onclick: () => rename(item) });
-    pen.append(icon(PEN));
-    const remove = el('button', {
-      type: 'button',
-      class: 'icon remove',
-      'aria-label': tr('Remove'),
-      'data-tip': tr('Remove. It moves to Recent'),
-      onclick: () => invoke('price_keep', { entry: id, on: false }).catch(() => {}),
-    });
-    remove.append(icon(CROSS));
-    tools.push(pen, remove);
-  } else {
-    item.ribbon = el('button', {
-      type: 'button',
-      class: 'icon ribbon',
-      onclick: () => {
-        const button = item.ribbon;
-        if (button.getAttribute('aria-disabled') === 'true') return;
-        invoke('price_keep', { entry: id, on: button.getAttribute('aria-pressed') !== 'true' }).catch(() => {});
-      },
-    });
-    item.ribbon.append(icon(RIBBON));
-    tools.push(item.ribbon);
-  }
-  item.node = el('div', { class: 'kept', role: 'listitem' }, open, ...tools);
-  return item;
-}
-
-function drawKept(item, row, full) {
-  const key = JSON.stringify([row, view.league, full]);
-  if (key === item.key) return;
-  item.key = key;
-  item.row = row;
-  setText(item.name, row.name || '');
-  setAttr(item.name, 'class', 'name cut ' + row.rarity);
-  const cost = costOf(row.last);
-  item.cost.replaceWith(cost);
-  item.cost = cost;
-  setText(item.about, aboutSearch(row));
-  const when = whenOf(row, view.league);
-  item.when.replaceWith(when);
-  item.when = when;
-  if (item.ribbon) {
-    const tip = row.saved ? tr('Remove from Saved') : full ? tr('Saved is full. Remove one first') : tr('Save this search');
-    setAttr(item.ribbon, 'aria-pressed', Boolean(row.saved));
-    setAttr(item.ribbon, 'aria-disabled', !row.saved && full);
-    setAttr(item.ribbon, 'aria-label', tip);
-    setAttr(item.ribbon, 'data-tip', tip);
-  }
 }
 
 // What a kept search looks for: its kind, the corrupted flag, and each
@@ -2001,35 +1895,6 @@ function recall(id) {
   invoke('price_recall', { entry: id }).catch(() => showList(false));
 }
 
-// A name box over the row: Enter or leaving keeps the name, Escape drops it.
-function rename(item) {
-  if (item.node.querySelector('.rename')) return;
-  const box = el('input', { type: 'text', class: 'rename', maxlength: 40, 'aria-label': tr('Name') });
-  box.value = item.row.name || '';
-  item.node.append(box);
-  animate(box, { opacity: 0 }, { opacity: 1 }, 120);
-  box.focus();
-  box.select();
-  let done = false;
-  const finish = async (keep) => {
-    if (done) return;
-    done = true;
-    const name = box.value;
-    if (keep && name.trim() !== (item.row.name || '')) invoke('price_rename', { entry: item.row.id, name }).catch(() => {});
-    if (document.activeElement === box) box.blur();
-    await animate(box, { opacity: 1 }, { opacity: 0 }, 120);
-    box.remove();
-    settleTyping();
-  };
-  box.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter' || e.key === 'Escape') {
-      e.preventDefault();
-      finish(e.key === 'Enter');
-    }
-  });
-  box.addEventListener('blur', () => finish(true));
-}
-
 // The title bar's ribbon: pressed while the check is saved with the search
 // the player sees.
 function showRibbon() {
@@ -2040,13 +1905,7 @@ function showRibbon() {
   if (save.hidden === on) touched = true;
   setShown(save, on);
   if (!on) return;
-  const pressed = Boolean(check.saved) && same(copy, check.search);
-  const full = Boolean(past && past.full);
-  const tip = pressed ? tr('Remove from Saved') : full ? tr('Saved is full. Remove one first') : tr('Save this search');
-  setAttr(save, 'aria-pressed', pressed);
-  setAttr(save, 'aria-disabled', !pressed && full);
-  setAttr(save, 'aria-label', tip);
-  setAttr(save, 'data-tip', tip);
+  Searches.ribbon(save, Boolean(check.saved) && same(copy, check.search), Boolean(past && past.full));
 }
 
 // The title bar's other tools while the list is shown or not.
@@ -2147,7 +2006,7 @@ addEventListener('blur', stopTyping);
 document.addEventListener('contextmenu', (e) => e.preventDefault());
 document.addEventListener('visibilitychange', () => {
   if (document.hidden) {
-    stopClock();
+    clock.stop();
     // Gone while its card was leaving: the card closes now.
     if (view && view.shown === 'hidden') hide();
   } else if (owed && view) {

@@ -185,32 +185,3 @@ function wantedBy(filter, text) {
   if (Number(lo) === Number(hi)) return number(lo) + ' ' + text;
   return number(lo) + '-' + number(hi) + ' ' + text;
 }
-
-// The frame of a searches list, shared by the price window and the Market
-// tab: the Saved/Recent switch, the warning while the file can't be written,
-// the list and its empty text. Made once in `area`, then brought up to date;
-// answers the rows of the shown tab and the list element to fill.
-function drawPastFrame(area, tab, searches, pickTab, emptyRecent) {
-  if (!area.firstChild) {
-    area.append(
-      el(
-        'div',
-        { class: 'either tabs', role: 'group', 'aria-label': tr('Show') },
-        el('button', { type: 'button', 'data-tab': 'saved', onclick: () => pickTab('saved') }, tr('Saved')),
-        el('button', { type: 'button', 'data-tab': 'recent', onclick: () => pickTab('recent') }, tr('Recent')),
-      ),
-      el('p', { class: 'unsaved warn' }, tr("Your searches can't be saved. Check that your disk isn't full, then restart the app.")),
-      el('div', { class: 'list', role: 'list' }),
-      el('p', { class: 'empty muted' }),
-    );
-  }
-  const tabs = area.querySelector('.tabs');
-  tabs.classList.toggle('second', tab === 'recent');
-  for (const button of tabs.children) setAttr(button, 'aria-pressed', button.dataset.tab === tab);
-  setShown(area.querySelector('.unsaved'), searches.unsaved === true);
-  const rows = tab === 'saved' ? searches.saved : searches.recent;
-  const empty = area.querySelector('.empty');
-  setShown(empty, rows.length === 0);
-  setText(empty, tab === 'saved' ? tr('Save a search with the ribbon to keep it here.') : emptyRecent);
-  return { rows, list: area.querySelector('.list') };
-}

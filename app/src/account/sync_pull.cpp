@@ -27,7 +27,7 @@ struct StoreMerge {
 
 template <class What, class Body, class Merge, class Replace, class Write>
 StoreMerge merge_into(Guarded<price::SearchStore<What>>& guarded, const std::string& before, bool merge,
-                      std::vector<account::Kept<What>> pulled, const Body& body_of, const Merge& merge_list,
+                      std::vector<price::Kept<What>> pulled, const Body& body_of, const Merge& merge_list,
                       const Replace& replace_list, const Write& write) {
   return guarded.with([&](price::SearchStore<What>& store) {
     StoreMerge out;
@@ -90,7 +90,7 @@ SyncResult pull_changes(AccountService& service, SyncKind kind, const std::strin
       StoreMerge done = merge_into(
           service.shared.trade.price_history, before, merge, std::move(*list),
           [](const price::PriceHistory& s) { return account::checks_body(s); }, &account::merge_pulled_checks,
-          &account::replace_with_pulled_checks, &price::write_price_history);
+          &account::replace_with_pulled_checks, &price::write_search_store<price::CheckFields>);
       (void)emit(service.host.events, "past");
       show_price(trade_reach(service.shared), service.host.events);
       return end_merge(service, kind, done, pulled, merge);
@@ -101,7 +101,7 @@ SyncResult pull_changes(AccountService& service, SyncKind kind, const std::strin
       StoreMerge done = merge_into(
           service.shared.market.market_history, before, merge, std::move(*list),
           [](const price::MarketHistory& s) { return account::market_body(s); }, &account::merge_pulled_market,
-          &account::replace_with_pulled_market, &price::write_saved_searches);
+          &account::replace_with_pulled_market, &price::write_search_store<price::MarketSearch>);
       (void)emit(service.host.events, "market-past");
       return end_merge(service, kind, done, pulled, merge);
     }

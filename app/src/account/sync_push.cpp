@@ -6,11 +6,12 @@
 
 #include "account/account_store.h"
 #include "account/body_print.h"
-#include "account/kept.h"
 #include "account/sync_answers.h"
 #include "account/sync_plan.h"
 #include "account/synced_bodies.h"
 #include "account/synced_searches.h"
+#include "market/market_past.h"
+#include "trade/price_past.h"
 
 namespace brindlet {
 
@@ -31,18 +32,18 @@ std::optional<std::string> push_items(AccountService& service, SyncKind kind) {
     }
     case SyncKind::searches: {
       auto list = service.shared.trade.price_history.with(
-          [](const price::PriceHistory& store) -> std::optional<std::vector<account::KeptCheck>> {
+          [](const price::PriceHistory& store) -> std::optional<std::vector<price::KeptCheck>> {
             if (!store.path) return std::nullopt;
-            return account::kept_checks(store.saved);
+            return price::kept_of(store.saved);
           });
       if (!list) return std::nullopt;
       return account::write_checks_body(*list);
     }
     case SyncKind::market: {
       auto list = service.shared.market.market_history.with(
-          [](const price::MarketHistory& store) -> std::optional<std::vector<account::KeptMarket>> {
+          [](const price::MarketHistory& store) -> std::optional<std::vector<price::KeptMarket>> {
             if (!store.path) return std::nullopt;
-            return account::kept_market(store.saved);
+            return price::kept_of(store.saved);
           });
       if (!list) return std::nullopt;
       return account::write_market_body(*list);

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "account/kept.h"
 #include "base/mutex.h"
 #include "builds/build_names.h"
 #include "builds/builds_change.h"
 #include "builds/builds_file.h"
 #include "builds/setup_eq.h"
+#include "market/market_past.h"
 #include "settings/settings_commands.h"
 #include "trade/builds_seam.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 #include "trade/trade_views.h"
 #include "trade/trade_worker.h"
 
@@ -35,14 +35,14 @@ Setup current_setup(Shared& shared) {
   Setup current;
   current.rules = shared.settings.app_settings.with([](const AppConfig& config) { return config.rules; });
   current.checks = shared.trade.price_history.with(
-      [](const price::PriceHistory& store) -> std::optional<std::vector<account::KeptCheck>> {
+      [](const price::PriceHistory& store) -> std::optional<std::vector<price::KeptCheck>> {
         if (!store.path) return std::nullopt;
-        return account::kept_checks(store.saved);
+        return price::kept_of(store.saved);
       });
   current.market = shared.market.market_history.with(
-      [](const price::MarketHistory& store) -> std::optional<std::vector<account::KeptMarket>> {
+      [](const price::MarketHistory& store) -> std::optional<std::vector<price::KeptMarket>> {
         if (!store.path) return std::nullopt;
-        return account::kept_market(store.saved);
+        return price::kept_of(store.saved);
       });
   return current;
 }
@@ -62,30 +62,30 @@ Result<void> put_rules_in_place(Shared& shared, ShellServices& shell, std::vecto
 
 // Puts the incoming saved checks in place of the saved ones: the first 100,
 // each search once. The caller holds build_switch_lock.
-void put_checks_in_place(Shared& shared, std::vector<account::KeptCheck> checks) {
+void put_checks_in_place(Shared& shared, std::vector<price::KeptCheck> checks) {
   if (checks.size() > kMostPlaced) checks.resize(kMostPlaced);
   shared.trade.price_history.with([&](price::PriceHistory& store) {
     store.saved.clear();
-    for (account::KeptCheck& kept : checks) {
+    for (price::KeptCheck& kept : checks) {
       const bool twice = std::any_of(store.saved.begin(), store.saved.end(), [&](const price::PriceEntry& saved) {
         return price::item_eq(saved.kept.item, kept.kept.item) && price::search_eq(saved.kept.search, kept.kept.search);
       });
-      if (!twice) account::add_saved_check(store, std::move(kept), std::nullopt);
+      if (!twice) price::add_saved(store, std::move(kept), std::nullopt);
     }
     price::save_search_store(store);
   });
 }
 
 // The same for the saved market searches.
-void put_market_in_place(Shared& shared, std::vector<account::KeptMarket> market) {
+void put_market_in_place(Shared& shared, std::vector<price::KeptMarket> market) {
   if (market.size() > kMostPlaced) market.resize(kMostPlaced);
   shared.market.market_history.with([&](price::MarketHistory& store) {
     store.saved.clear();
-    for (account::KeptMarket& kept : market) {
+    for (price::KeptMarket& kept : market) {
       const bool twice = std::any_of(store.saved.begin(), store.saved.end(), [&](const price::MarketEntry& saved) {
         return price::same_search(kept.kept, saved);
       });
-      if (!twice) account::add_saved_market(store, std::move(kept), std::nullopt);
+      if (!twice) price::add_saved(store, std::move(kept), std::nullopt);
     }
     price::save_search_store(store);
   });

@@ -17,17 +17,16 @@
 #include "helper/hud_commands.h"
 #include "market/market_commands.h"
 #include "market/market_mods_commands.h"
-#include "market/market_past_commands.h"
 #include "market/market_visit.h"
 #include "overlay/notes_commands.h"
 #include "overlay/overlay_commands.h"
 #include "overlay/stash_commands.h"
 #include "overlay/stash_find.h"
 #include "recap/log_view_commands.h"
+#include "searches/search_commands.h"
 #include "settings/autostart_commands.h"
 #include "settings/settings_commands.h"
 #include "shell/version.h"
-#include "trade/past_commands.h"
 #include "trade/price_card_commands.h"
 #include "trade/price_commands.h"
 #include "trade/price_mods_commands.h"
@@ -62,10 +61,10 @@ const std::vector<CommandEntry>& table() {
   static const std::vector<CommandEntry> joined = [] {
     std::vector<CommandEntry> all;
     for (auto span : {program_commands(), settings_commands(), autostart_commands(), auto_commands(),
-                      trade_link_commands(), price_window_commands(), price_past_commands(), price_mods_commands(),
+                      trade_link_commands(), price_window_commands(), search_commands(), price_mods_commands(),
                       trade_data_commands(), auto_status_commands(), hud_commands(), overlay_commands(),
                       notes_commands(), stash_list_commands(), stash_find_commands(), price_card_commands(),
-                      market_search_commands(), market_visit_commands(), market_past_commands(), market_mods_commands(),
+                      market_search_commands(), market_visit_commands(), market_mods_commands(),
                       build_edit_commands(),
                       build_files_commands(), skill_keys_commands(), builds_view_commands(),
                       build_switch_commands(), builds_found_commands(), recap_commands(), account_commands(),

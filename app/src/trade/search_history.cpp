@@ -20,7 +20,7 @@ void load_search_stores(Shared& shared, const price::StoreLoading& loading) {
 void save_price_history(EventSender& events, TradePart& trade, const price::Item& item, const price::Search& search,
                         const price::Answer& answer) {
   trade.price_history.with([&](price::PriceHistory& store) {
-    price::record_price_answer(store, item, search, answer);
+    price::record_answer(store, price::CheckFields{item, search}, answer);
     price::save_search_store(store);
   });
   (void)emit(events, "past");
@@ -29,7 +29,7 @@ void save_price_history(EventSender& events, TradePart& trade, const price::Item
 void save_market_history(EventSender& events, MarketPart& market, const price::MarketSearch& search,
                          const price::Answer& answer) {
   market.market_history.with([&](price::MarketHistory& store) {
-    price::record_market_answer(store, search, answer);
+    price::record_answer(store, search, answer);
     price::save_search_store(store);
   });
   (void)emit(events, "market-past");

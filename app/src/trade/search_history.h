@@ -8,9 +8,10 @@
 
 #include <filesystem>
 
+#include "market/market_past.h"
 #include "shell/events.h"
-#include "trade/history.h"
 #include "shell/shared.h"
+#include "trade/price_past.h"
 
 namespace brindlet {
 

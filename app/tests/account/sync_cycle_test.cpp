@@ -22,7 +22,8 @@
 #include "account/account_store.h"
 #include "account/backend_call.h"
 #include "account/body_print.h"
-#include "account/kept.h"
+#include "trade/price_past.h"
+#include "market/market_past.h"
 #include "account/sync_push.h"
 #include "account/synced_bodies.h"
 #include "account/synced_searches.h"
@@ -42,8 +43,8 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-using account::KeptCheck;
-using account::KeptMarket;
+using price::KeptCheck;
+using price::KeptMarket;
 using account::Known;
 using account::SyncKind;
 using fake_account::FakeAccountService;
@@ -163,12 +164,12 @@ class SyncCycle : public ::testing::Test {
 
   void save_checks(std::vector<KeptCheck> list) {
     shared_.trade.price_history.with([&](price::PriceHistory& store) {
-      for (auto& kept : list) account::add_saved_check(store, std::move(kept), std::nullopt);
+      for (auto& kept : list) price::add_saved(store, std::move(kept), std::nullopt);
     });
   }
   void save_market(std::vector<KeptMarket> list) {
     shared_.market.market_history.with([&](price::MarketHistory& store) {
-      for (auto& kept : list) account::add_saved_market(store, std::move(kept), std::nullopt);
+      for (auto& kept : list) price::add_saved(store, std::move(kept), std::nullopt);
     });
   }
   price::PriceHistory checks_store() { return shared_.trade.price_history.copy(); }

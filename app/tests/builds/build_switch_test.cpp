@@ -37,8 +37,8 @@ namespace {
 using BuildSetup = brindlet::Setup;
 namespace fs = std::filesystem;
 
-using account::KeptCheck;
-using account::KeptMarket;
+using price::KeptCheck;
+using price::KeptMarket;
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -144,11 +144,11 @@ class World {
     shared_->helper.engine_status.with([&](EngineStatus& e) { apply_config(e, start); });
     shared_->trade.price_history.with([&](price::PriceHistory& h) {
       h.path = price_history_path(shared_->settings.settings_path);
-      account::add_saved_check(h, check("now"), std::nullopt);
+      price::add_saved(h, check("now"), std::nullopt);
     });
     shared_->market.market_history.with([&](price::MarketHistory& h) {
       h.path = market_history_path(shared_->settings.settings_path);
-      account::add_saved_market(h, market("now"), std::nullopt);
+      price::add_saved(h, market("now"), std::nullopt);
     });
     host_.manage(shared_);
   }
@@ -503,11 +503,11 @@ TEST(BuildSwitchRace, TwoSwitchesAndAReader) {
   shared.settings.app_settings.replace(start);
   shared.trade.price_history.with([&](price::PriceHistory& h) {
     h.path = folder.path() / "searches.json";
-    account::add_saved_check(h, check("now"), std::nullopt);
+    price::add_saved(h, check("now"), std::nullopt);
   });
   shared.market.market_history.with([&](price::MarketHistory& h) {
     h.path = folder.path() / "market-searches.json";
-    account::add_saved_market(h, market("now"), std::nullopt);
+    price::add_saved(h, market("now"), std::nullopt);
   });
   Builds builds;
   builds.all = {build(1, "A", std::nullopt), build(2, "B", setup_of("B", {"B"}, {"B"}))};

@@ -60,7 +60,7 @@ Builds two_builds() {
                         {GearSlot::ring1}}};
   storm.stage = 1;
   storm.worn[GearSlot::ring1] = kOther;
-  storm.setup = Setup{{}, std::vector<account::KeptCheck>{}, std::nullopt};
+  storm.setup = Setup{{}, std::vector<price::KeptCheck>{}, std::nullopt};
   Build other;
   other.id = 5;
   other.name = "Other";

@@ -25,7 +25,8 @@
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
+#include "market/market_past.h"
 #include "trade/market_search.h"
 #include "trade/urls.h"
 #include "support/test_data.h"
@@ -331,7 +332,7 @@ TEST_F(MarketTab, TheRibbonKeepsTheSearchAndItsNewNameReachesTheFile) {
       return stored.is_object() && !stored["recent"].empty();
     }, kWait)) << stored.dump();
     EXPECT_TRUE(stored["saved"].empty()) << stored.dump();
-    auto first = price::EntryKeys<price::MarketSearch>::read(stored["recent"][0]);
+    auto first = price::SearchKind<price::MarketSearch>::read(stored["recent"][0]);
     ASSERT_TRUE(first) << stored.dump();
     EXPECT_TRUE(price::same_market_search(*first, *search)) << stored.dump();
 

@@ -24,7 +24,7 @@
 #include "base/store_file.h"
 #include "settings/settings_part.h"
 #include "trade/builds_seam.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace brindlet::testing {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 #include "account/synced_bodies.h"
@@ -11,85 +10,59 @@ namespace brindlet::account {
 
 namespace {
 
-// The same saved search on two PCs: a check's listing status and a market
-// search's sort are this PC's view of it, not the search.
-bool same_kept(const price::CheckFields& a, const price::CheckFields& b) {
-  return price::item_eq(a.item, b.item) && price::same_price_search(a.search, b.search);
-}
-
-bool same_kept(const price::MarketSearch& a, const price::MarketSearch& b) { return price::same_market_search(a, b); }
-
-void add_saved(price::PriceHistory& store, KeptCheck kept, std::optional<price::PriceEntry> earlier) {
-  add_saved_check(store, std::move(kept), std::move(earlier));
-}
-
-void add_saved(price::MarketHistory& store, KeptMarket kept, std::optional<price::MarketEntry> earlier) {
-  add_saved_market(store, std::move(kept), std::move(earlier));
-}
-
 template <class What>
-std::string write_body(const std::vector<Kept<What>>& list) {
+std::string write_body(const std::vector<price::Kept<What>>& list) {
   JsonWriter w(JsonLayout::compact);
   w.begin_object();
   w.key("form");
   w.unsigned_integer(kBodyForm);
   w.key("what");
-  if constexpr (std::is_same_v<What, price::CheckFields>) {
-    write_saved_checks(w, list);
-  } else {
-    write_saved_market(w, list);
-  }
+  price::write_kept_list(w, list);
   w.end_object();
   return w.take();
 }
 
 template <class What>
-Result<std::vector<Kept<What>>> read_body(std::string_view body) {
+Result<std::vector<price::Kept<What>>> read_body(std::string_view body) {
   auto what = synced_payload(body);
   if (!what) return std::move(what).take_error();
-  Result<std::vector<Kept<What>>> list = [&] {
-    if constexpr (std::is_same_v<What, price::CheckFields>) {
-      return read_saved_checks(*what);
-    } else {
-      return read_saved_market(*what);
-    }
-  }();
+  Result<std::vector<price::Kept<What>>> list = price::read_kept_list<What>(*what);
   if (!list) return fail(std::string(kUnreadableBody));
   return list;
 }
 
 template <class What>
-bool merge_pulled(price::SearchStore<What>& store, std::vector<Kept<What>> pulled) {
-  std::vector<Kept<What>> taken;
-  for (Kept<What>& kept : pulled) {
-    auto same = [&](const What& other) { return same_kept(kept.kept, other); };
+bool merge_pulled(price::SearchStore<What>& store, std::vector<price::Kept<What>> pulled) {
+  std::vector<price::Kept<What>> taken;
+  for (price::Kept<What>& kept : pulled) {
+    auto same = [&](const What& other) { return price::SearchKind<What>::same(kept.kept, other); };
     if (std::any_of(store.saved.begin(), store.saved.end(), [&](const auto& e) { return same(e.kept); })) continue;
     if (std::any_of(taken.begin(), taken.end(), [&](const auto& t) { return same(t.kept); })) continue;
     taken.push_back(std::move(kept));
   }
   if (store.saved.size() + taken.size() > kMostSyncedSaved) return false;
-  for (Kept<What>& kept : taken) add_saved(store, std::move(kept), std::nullopt);
+  for (price::Kept<What>& kept : taken) price::add_saved(store, std::move(kept), std::nullopt);
   return true;
 }
 
 template <class What>
-void replace_with_pulled(price::SearchStore<What>& store, std::vector<Kept<What>> pulled) {
+void replace_with_pulled(price::SearchStore<What>& store, std::vector<price::Kept<What>> pulled) {
   std::vector<price::Entry<What>> old = std::move(store.saved);
   store.saved.clear();
   if (pulled.size() > kMostSyncedSaved) pulled.resize(kMostSyncedSaved);
-  for (Kept<What>& kept : pulled) {
-    auto same = [&](const price::Entry<What>& e) { return same_kept(kept.kept, e.kept); };
+  for (price::Kept<What>& kept : pulled) {
+    auto same = [&](const price::Entry<What>& e) { return price::SearchKind<What>::same(kept.kept, e.kept); };
     if (std::any_of(store.saved.begin(), store.saved.end(), same)) continue;
     std::optional<price::Entry<What>> earlier;
     if (auto it = std::find_if(old.begin(), old.end(), same); it != old.end()) {
       earlier = std::move(*it);
       old.erase(it);
     }
-    add_saved(store, std::move(kept), std::move(earlier));
+    price::add_saved(store, std::move(kept), std::move(earlier));
   }
   // From the last to the first, so that the first saved one ends up first.
   for (auto it = old.rbegin(); it != old.rend(); ++it) {
-    auto same = [&](const price::Entry<What>& e) { return same_kept(it->kept, e.kept); };
+    auto same = [&](const price::Entry<What>& e) { return price::SearchKind<What>::same(it->kept, e.kept); };
     if (std::any_of(store.recent.begin(), store.recent.end(), same)) continue;
     price::push_recent(store, std::move(*it));
   }
@@ -97,23 +70,27 @@ void replace_with_pulled(price::SearchStore<What>& store, std::vector<Kept<What>
 
 }  // namespace
 
-std::string write_checks_body(const std::vector<KeptCheck>& list) { return write_body(list); }
-std::string write_market_body(const std::vector<KeptMarket>& list) { return write_body(list); }
+std::string write_checks_body(const std::vector<price::KeptCheck>& list) { return write_body(list); }
+std::string write_market_body(const std::vector<price::KeptMarket>& list) { return write_body(list); }
 
-Result<std::vector<KeptCheck>> read_checks_body(std::string_view body) { return read_body<price::CheckFields>(body); }
-Result<std::vector<KeptMarket>> read_market_body(std::string_view body) { return read_body<price::MarketSearch>(body); }
-
-bool merge_pulled_checks(price::PriceHistory& store, std::vector<KeptCheck> pulled) {
-  return merge_pulled(store, std::move(pulled));
+Result<std::vector<price::KeptCheck>> read_checks_body(std::string_view body) {
+  return read_body<price::CheckFields>(body);
 }
-bool merge_pulled_market(price::MarketHistory& store, std::vector<KeptMarket> pulled) {
-  return merge_pulled(store, std::move(pulled));
+Result<std::vector<price::KeptMarket>> read_market_body(std::string_view body) {
+  return read_body<price::MarketSearch>(body);
 }
 
-void replace_with_pulled_checks(price::PriceHistory& store, std::vector<KeptCheck> pulled) {
+bool merge_pulled_checks(price::PriceHistory& store, std::vector<price::KeptCheck> pulled) {
+  return merge_pulled(store, std::move(pulled));
+}
+bool merge_pulled_market(price::MarketHistory& store, std::vector<price::KeptMarket> pulled) {
+  return merge_pulled(store, std::move(pulled));
+}
+
+void replace_with_pulled_checks(price::PriceHistory& store, std::vector<price::KeptCheck> pulled) {
   replace_with_pulled(store, std::move(pulled));
 }
-void replace_with_pulled_market(price::MarketHistory& store, std::vector<KeptMarket> pulled) {
+void replace_with_pulled_market(price::MarketHistory& store, std::vector<price::KeptMarket> pulled) {
   replace_with_pulled(store, std::move(pulled));
 }
 

@@ -161,13 +161,17 @@ Result<Stage> read_stage(const Json& v) {
   return stage;
 }
 
-Result<std::vector<account::KeptCheck>> read_checks(const Json& v) { return account::read_saved_checks(v); }
-Result<std::vector<account::KeptMarket>> read_market(const Json& v) { return account::read_saved_market(v); }
+Result<std::vector<price::KeptCheck>> read_checks(const Json& v) {
+  return price::read_kept_list<price::CheckFields>(v);
+}
+Result<std::vector<price::KeptMarket>> read_market(const Json& v) {
+  return price::read_kept_list<price::MarketSearch>(v);
+}
 
-Result<std::optional<std::vector<account::KeptCheck>>> read_optional_checks(const Json& v) {
+Result<std::optional<std::vector<price::KeptCheck>>> read_optional_checks(const Json& v) {
   return read_optional(v, read_checks);
 }
-Result<std::optional<std::vector<account::KeptMarket>>> read_optional_market(const Json& v) {
+Result<std::optional<std::vector<price::KeptMarket>>> read_optional_market(const Json& v) {
   return read_optional(v, read_market);
 }
 
@@ -264,13 +268,13 @@ void write_setup(JsonWriter& w, const Setup& setup) {
   serialize_rules(w, setup.rules);
   w.key("checks");
   if (setup.checks) {
-    account::write_saved_checks(w, *setup.checks);
+    price::write_kept_list(w, *setup.checks);
   } else {
     w.null();
   }
   w.key("market");
   if (setup.market) {
-    account::write_saved_market(w, *setup.market);
+    price::write_kept_list(w, *setup.market);
   } else {
     w.null();
   }

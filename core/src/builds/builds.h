@@ -17,12 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "account/kept.h"
 #include "base/result.h"
 #include "builds/build_source.h"
 #include "item/item.h"
+#include "market/market_past.h"
 #include "rules/rules.h"
 #include "trade/build_fit.h"
+#include "trade/price_past.h"
 
 namespace brindlet {
 
@@ -53,8 +54,8 @@ struct Stage {
 // becomes active. None and an empty list are distinct, and kept as read.
 struct Setup {
   std::vector<RuleConfig> rules;
-  std::optional<std::vector<account::KeptCheck>> checks;
-  std::optional<std::vector<account::KeptMarket>> market;
+  std::optional<std::vector<price::KeptCheck>> checks;
+  std::optional<std::vector<price::KeptMarket>> market;
 };
 
 struct Build {

@@ -6,7 +6,7 @@
 
 #include "base/json_record.h"
 #include "item/stats.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace brindlet {
 

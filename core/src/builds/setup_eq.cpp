@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "market/market_past.h"
 #include "rules/rules.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace brindlet {
 
@@ -16,7 +17,7 @@ bool rule_eq(const RuleConfig& a, const RuleConfig& b) {
          a.debounce_ticks == b.debounce_ticks;
 }
 
-bool check_eq(const account::KeptCheck& a, const account::KeptCheck& b) {
+bool check_eq(const price::KeptCheck& a, const price::KeptCheck& b) {
   return a.name == b.name && price::item_eq(a.kept.item, b.kept.item) && price::search_eq(a.kept.search, b.kept.search);
 }
 
@@ -38,9 +39,9 @@ bool name_taken(const Builds& builds, const std::string& name) {
 
 }  // namespace
 
-bool rules_eq(const std::vector<account::KeptMarket>& a, const std::vector<account::KeptMarket>& b) {
+bool rules_eq(const std::vector<price::KeptMarket>& a, const std::vector<price::KeptMarket>& b) {
   // MarketSearch's equality compares every field, reals by value.
-  return lists_eq(a, b, [](const account::KeptMarket& x, const account::KeptMarket& y) {
+  return lists_eq(a, b, [](const price::KeptMarket& x, const price::KeptMarket& y) {
     return x.name == y.name && x.kept == y.kept;
   });
 }

@@ -18,8 +18,8 @@
 
 #include "base/guarded.h"
 #include "base/lock_rank.h"
+#include "market/market_past.h"
 #include "market/market_state.h"
-#include "trade/history.h"
 
 namespace brindlet {
 

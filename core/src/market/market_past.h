@@ -1,34 +1,40 @@
-// The rules of the Market tab's saved and recent searches: keeping and
-// un-keeping a search, naming a saved one, and the lists as the page reads
-// them.
+// The Market tab's searches as saved and recent searches: an entry keeps
+// the market search, and their rows as the Market tab reads them.
 //
 // An entry is the search of a market search when their text, filters and
-// stats are equal; the sort is not compared.
+// stats are equal; the sort is not compared, and a new entry keeps the
+// search with its own sort.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 #include "base/json.h"
-#include "trade/history.h"
+#include "base/result.h"
+#include "searches/kept.h"
+#include "searches/search_store.h"
 #include "trade/market_search.h"
 
 namespace brindlet::price {
 
-// keep_search for a market search: a saved entry of the same search is the
-// search kept, whatever its sort; a new entry without a recent one to copy
-// keeps `search` as given.
-void update_market_history(MarketHistory& store, const MarketSearch& search, bool on);
+using MarketEntry = Entry<MarketSearch>;
+using MarketHistory = SearchStore<MarketSearch>;
+using KeptMarket = Kept<MarketSearch>;
 
-// Names the saved entry of `id` from what the player typed (saved_name): no
-// name when it comes to the entry's search text. Another id changes nothing.
-void rename_market_entry(MarketHistory& store, std::uint64_t id, std::string_view typed);
+// The search and the stored entry's search are the same apart from the sort.
+bool same_search(const MarketSearch& search, const MarketEntry& stored);
 
-// The lists as the page reads them, as a JSON value (every object's keys
-// then sorted): {"full", "recent", "saved", "unsaved"}, one row per entry
-// in list order, {"before", "filters", "id", "last", "name", "saved",
-// "sort", "stats", "text"}. A row without a name shows its search text; a
-// recent row is saved when a saved entry is the same search.
-Json market_past_view(const MarketHistory& store);
+template <>
+struct SearchKind<MarketSearch> {
+  // The market search's keys of a stored entry (`text`, `filters`, `stats`,
+  // `sort`); the entry's own keys and unknown ones are skipped.
+  static Result<MarketSearch> read(const Json& entry_object) { return read_market_search(entry_object); }
+  static void write(JsonWriter& w, const MarketSearch& kept) { write_market_search_members(w, kept); }
+  static bool same(const MarketSearch& a, const MarketSearch& b) { return same_market_search(a, b); }
+  static bool replaces(const MarketSearch& fresh, const MarketSearch& old) { return same_market_search(fresh, old); }
+  static std::string_view shown(const MarketSearch& kept) { return kept.text; }
+  // {"before", "filters", "id", "last", "name", "saved", "sort", "stats",
+  //  "text"}, its keys sorted: a row without a name shows its search text.
+  static void write_row(JsonWriter& w, const MarketEntry& entry, bool saved);
+};
 
 }  // namespace brindlet::price

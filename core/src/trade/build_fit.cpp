@@ -1,6 +1,6 @@
 #include "trade/build_fit.h"
 
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace brindlet::price {
 

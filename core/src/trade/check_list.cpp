@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "item/stats.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace brindlet::price {
 

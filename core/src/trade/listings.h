@@ -13,16 +13,10 @@
 #include "base/json_record.h"
 #include "trade/answers.h"
 #include "item/item.h"
+#include "searches/answer.h"
 #include "trade/stacks.h"
 
 namespace brindlet::price {
-
-struct Price {
-  double amount = 0;
-  std::string currency;
-
-  bool operator==(const Price&) const = default;
-};
 
 namespace listings {
 
@@ -112,14 +106,3 @@ std::optional<Estimate> estimate_listings(const std::vector<Listing>& listings);
 std::vector<double> numbers_in_text(std::string_view text);
 
 }  // namespace brindlet::price
-
-namespace brindlet {
-
-template <>
-struct JsonFields<price::Price> {
-  static constexpr std::string_view name = "Price";
-  static constexpr auto fields = std::make_tuple(json_required("amount", &price::Price::amount),
-                                                 json_required("currency", &price::Price::currency));
-};
-
-}  // namespace brindlet

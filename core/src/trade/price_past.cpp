@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "base/json_record.h"
+#include "trade/stored_enums.h"
 
 namespace brindlet::price {
 
@@ -122,7 +124,9 @@ void write_stat(JsonWriter& w, const StatFilter& stat) {
   w.end_object();
 }
 
-void write_row(JsonWriter& w, const PriceEntry& entry, bool saved) {
+}  // namespace
+
+void SearchKind<CheckFields>::write_row(JsonWriter& w, const PriceEntry& entry, bool saved) {
   const PastEntryView past = saved_past_entries(entry);
   w.begin_object();
   w.key("before");
@@ -161,53 +165,74 @@ void write_row(JsonWriter& w, const PriceEntry& entry, bool saved) {
   w.end_object();
 }
 
+bool search_eq(const Search& a, const Search& b) { return a == b; }
+
+namespace {
+
+// Every member of the search but its listing status. Naming them all in
+// one binding makes a member added to `Search` stop this compiling until
+// it is added here too.
+auto all_but_status(const Search& s) {
+  const auto& [name, base, category, status, rarity, unidentified, corrupted, mirrored, sanctified, facts, stats,
+               unmatched] = s;
+  (void)status;
+  return std::tie(name, base, category, rarity, unidentified, corrupted, mirrored, sanctified, facts, stats,
+                  unmatched);
+}
+
 }  // namespace
 
-bool entry_matches(const PriceEntry& entry, const Item& item, const Search& search) {
-  return item_eq(entry.kept.item, item) && same_price_search(entry.kept.search, search);
+// Compared member by member rather than on a copy with the status changed:
+// the lists compare each recent entry with every saved one.
+bool same_price_search(const Search& a, const Search& b) { return all_but_status(a) == all_but_status(b); }
+
+bool item_eq(const Item& a, const Item& b) { return a == b; }
+
+void write_check_fields(JsonWriter& w, const Item& item, const Search& search) {
+  w.key("item");
+  write_item(w, item);
+  w.key("search");
+  write_search(w, search);
 }
 
-void update_price_history(PriceHistory& store, const Item& item, const Search& search, bool on) {
-  keep_search(
-      store, [&](const PriceEntry& entry) { return entry_matches(entry, item, search); },
-      [&] { return CheckFields{item, search}; }, on);
-}
+Result<CheckFields> read_check_fields(const Json& object) {
+  auto item_it = object.find("item");
+  if (item_it == object.end()) return fail("missing field `item`");
+  auto search_it = object.find("search");
+  if (search_it == object.end()) return fail("missing field `search`");
 
-const PriceEntry* find_listed(const PriceHistory& store, std::uint64_t id) {
-  for (const auto* list : {&store.saved, &store.recent}) {
-    for (const PriceEntry& entry : *list) {
-      if (entry.id == id) return &entry;
+  Json item_value = *item_it;
+  relax_enum(record_member(item_value, "rarity", 1));
+  if (Json* properties = record_member(item_value, "properties", 16); properties && properties->is_array()) {
+    for (Json& pair : *properties) {
+      if (pair.is_array() && !pair.empty()) relax_enum(&pair[0]);
     }
   }
-  return nullptr;
+  Json* mods = record_member(item_value, "mods", 17);
+  relax_each(mods, "kind", 0);
+  relax_each(mods, "affix", 1);
+
+  auto item = read_item(item_value);
+  if (!item) return std::move(item).take_error();
+  auto search = read_search(*search_it);
+  if (!search) return std::move(search).take_error();
+  return CheckFields{std::move(*item), std::move(*search)};
 }
 
-std::optional<std::string> saved_check_name(std::string_view typed, const Item& item) {
-  return saved_name(typed, item.name);
-}
-
-std::string price_past_text(const PriceHistory& store) {
-  JsonWriter w;
-  w.begin_object();
-  w.key("full");
-  w.boolean(store.saved.size() >= kMostSaved);
-  w.key("recent");
-  w.begin_array();
-  for (const PriceEntry& entry : store.recent) {
-    const bool kept = std::any_of(store.saved.begin(), store.saved.end(), [&](const PriceEntry& s) {
-      return entry_matches(s, entry.kept.item, entry.kept.search);
-    });
-    write_row(w, entry, kept);
+PastEntryView saved_past_entries(const PriceEntry& entry) {
+  const Search& search = entry.kept.search;
+  PastEntryView view;
+  view.rarity = entry.kept.item.rarity;
+  view.kind = search.category && search.category->any ? std::string_view(search.category->name)
+                                                      : std::string_view(search.base);
+  view.corrupted = search.corrupted;
+  for (const Fact& fact : search.facts) {
+    if (fact.enabled) view.facts.push_back(&fact);
   }
-  w.end_array();
-  w.key("saved");
-  w.begin_array();
-  for (const PriceEntry& entry : store.saved) write_row(w, entry, true);
-  w.end_array();
-  w.key("unsaved");
-  w.boolean(store.unsaved);
-  w.end_object();
-  return w.take();
+  for (const StatFilter& stat : search.stats) {
+    if (stat.enabled) view.stats.push_back(&stat);
+  }
+  return view;
 }
 
 }  // namespace brindlet::price

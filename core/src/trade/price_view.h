@@ -13,7 +13,7 @@
 #include "base/json.h"
 #include "settings/settings.h"
 #include "trade/build_fit.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 #include "trade/trade_state.h"
 
 namespace brindlet::price {

@@ -54,7 +54,7 @@
 #include "item/language.h"
 #include "item/mods.h"
 #include "trade/builds_seam.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 #include "trade/price_requests.h"
 #include "trade/trade_state.h"
 #include "trade/urls.h"

@@ -13,7 +13,7 @@
 
 #include "base/json.h"
 #include "game/window_record.h"
-#include "trade/history.h"
+#include "searches/answer.h"
 #include "item/item.h"
 #include "trade/listings.h"
 #include "trade/placement.h"

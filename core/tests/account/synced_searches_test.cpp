@@ -18,6 +18,8 @@ namespace {
 
 using price::Answer;
 using price::CheckFields;
+using price::KeptCheck;
+using price::KeptMarket;
 using price::MarketSearch;
 
 using testing::real_check;
@@ -55,7 +57,7 @@ price::PriceEntry recent_of(CheckFields fields) {
 
 price::PriceHistory store_of(int first, int count) {
   price::PriceHistory store;
-  for (int n = first; n < first + count; ++n) add_saved_check(store, kept_check(n), std::nullopt);
+  for (int n = first; n < first + count; ++n) add_saved(store, kept_check(n), std::nullopt);
   return store;
 }
 
@@ -83,7 +85,7 @@ TEST(SavedSearchBodies, AreTheEnvelopeAroundTheListInTheStoresForm) {
             R"("sort":{"key":"price","down":false}}]})");
   const std::vector<KeptCheck> checks = {kept_check(1, "mine"), kept_check(2)};
   JsonWriter w;
-  write_saved_checks(w, checks);
+  write_kept_list(w, checks);
   EXPECT_EQ(write_checks_body(checks), R"({"form":1,"what":)" + w.take() + "}");
 }
 
@@ -150,7 +152,7 @@ TEST(MergePulledChecks, RefusesToGoBeyondOneHundredSaved) {
 
 TEST(MergePulledMarket, TheSortDoesNotMakeAnotherSearch) {
   price::MarketHistory store;
-  add_saved_market(store, kept_market_search(1), std::nullopt);
+  add_saved(store, kept_market_search(1), std::nullopt);
   KeptMarket resorted = kept_market_search(1);
   resorted.kept.sort = price::Sort{"price", true};
   ASSERT_TRUE(merge_pulled_market(store, {resorted, kept_market_search(2)}));
@@ -183,9 +185,9 @@ TEST(ReplaceWithPulledChecks, KeepsTheFirstHundredDistinctAndTheAnswersOfKeptChe
 TEST(ReplaceWithPulledChecks, DroppedSavedChecksGoFirstInRecentOldestSavedFirstAtMostThirty) {
   BRINDLET_NEEDS_SHARED_DATA();
   price::PriceHistory store = store_of(100, 3);  // notes 100, 101, 102
-  for (int n = 0; n < 29; ++n) price::push_recent_check(store, recent_of(check(200 + n)));
+  for (int n = 0; n < 29; ++n) price::push_recent(store, recent_of(check(200 + n)));
   // A recent entry of one of the dropped checks keeps that one out.
-  price::push_recent_check(store, recent_of(check(101)));
+  price::push_recent(store, recent_of(check(101)));
   ASSERT_EQ(store.recent.size(), 30u);
 
   replace_with_pulled_checks(store, {kept_check(7)});
@@ -199,7 +201,7 @@ TEST(ReplaceWithPulledChecks, DroppedSavedChecksGoFirstInRecentOldestSavedFirstA
 
 TEST(ReplaceWithPulledMarket, DroppedSearchesTakeNewIdsAtTheFrontOfRecent) {
   price::MarketHistory store;
-  for (int n = 1; n <= 3; ++n) add_saved_market(store, kept_market_search(n), std::nullopt);
+  for (int n = 1; n <= 3; ++n) add_saved(store, kept_market_search(n), std::nullopt);
   replace_with_pulled_market(store, {kept_market_search(2), kept_market_search(4)});
   EXPECT_EQ(texts(store.saved), (std::vector<std::string>{"Gold Ring 2", "Gold Ring 4"}));
   EXPECT_EQ(texts(store.recent), (std::vector<std::string>{"Gold Ring 1", "Gold Ring 3"}));

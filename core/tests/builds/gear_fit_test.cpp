@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/json_record.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace brindlet {
 namespace {

@@ -17,8 +17,8 @@ namespace {
 
 // gtest's own Test::Setup would hide the record inside test bodies.
 using BuildSetup = brindlet::Setup;
-using account::KeptCheck;
-using account::KeptMarket;
+using price::KeptCheck;
+using price::KeptMarket;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace brindlet::testing {
 

@@ -10,7 +10,7 @@
 #include "support/english_stats.h"
 #include "support/test_files.h"
 #include "trade/default_search.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace brindlet::testing {
 

@@ -1,8 +1,8 @@
 // The saved and recent market-search store (market-searches.json).
+#include "market/market_past.h"
+
 #include <gtest/gtest.h>
 
-
-#include "trade/history.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
@@ -63,8 +63,8 @@ TEST(MarketHistoryFile, WrittenStoreReadsBackEqualAndWritesByteIdentical) {
   MarketSearch other = bow_search();
   other.text = "Gold Ring \xE2\x80\x94 \"cheap\"";
   other.sort.reset();
-  record_market_answer(store, bow_search(), priced(5, 2.5));
-  record_market_answer(store, other, Answer{6, "Hardcore", 0, std::nullopt, std::nullopt});
+  record_answer(store, bow_search(), priced(5, 2.5));
+  record_answer(store, other, Answer{6, "Hardcore", 0, std::nullopt, std::nullopt});
   save_search_store(store);
   ASSERT_FALSE(store.unsaved);
   const std::string first = testing::read_file(path.string());
@@ -78,7 +78,7 @@ TEST(MarketHistoryFile, WrittenStoreReadsBackEqualAndWritesByteIdentical) {
   EXPECT_EQ(again.recent[0].kept, other);
   EXPECT_EQ(again.recent[1].last, priced(5, 2.5));
   EXPECT_EQ(again.recent[1].id, 3u);
-  ASSERT_FALSE(write_saved_searches(again, path));
+  ASSERT_FALSE(write_search_store(again, path));
   EXPECT_EQ(testing::read_file(path.string()), first);
 }
 
@@ -125,9 +125,9 @@ TEST(MarketHistoryRecord, AnotherSortReplacesTheRecentEntryAndAnswersTheKeptOne)
   store.saved = {entry_of(by_price, priced(1, 10)), entry_of(by_price, priced(1, 10))};
   MarketSearch unrelated = bow_search();
   unrelated.stats[0].min = 90.0;
-  record_market_answer(store, by_price, priced(2, 10));
-  record_market_answer(store, unrelated, priced(3, 9));
-  record_market_answer(store, by_date, priced(4, 12));
+  record_answer(store, by_price, priced(2, 10));
+  record_answer(store, unrelated, priced(3, 9));
+  record_answer(store, by_date, priced(4, 12));
   ASSERT_EQ(store.recent.size(), 2u);
   EXPECT_EQ(store.recent[0].kept.sort, by_date.sort);
   EXPECT_EQ(store.recent[1].kept, unrelated);
@@ -140,7 +140,7 @@ TEST(MarketHistoryRecord, AnotherSortReplacesTheRecentEntryAndAnswersTheKeptOne)
   for (int i = 0; i < 40; ++i) {
     MarketSearch s;
     s.text = std::to_string(i);
-    record_market_answer(store, s, priced(10 + i, 1));
+    record_answer(store, s, priced(10 + i, 1));
   }
   ASSERT_EQ(store.recent.size(), 30u);
   EXPECT_EQ(store.recent.front().kept.text, "39");

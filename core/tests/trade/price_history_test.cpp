@@ -1,6 +1,6 @@
 // The saved and recent price-check store: its file form, lenient loading
 // with the broken copy, the recording of answers and the equalities.
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +158,8 @@ TEST(PriceHistoryFile, RealChecksReadBackEqualAndWriteByteIdentical) {
   store.saved.push_back(entry_of(checks[0].item, checks[0].search));
   store.saved.front().name = "Armour \xE2\x80\x94 \"kept\"";
   for (std::size_t i = 0; i < checks.size(); ++i) {
-    record_price_answer(store, checks[i].item, checks[i].search, answer(1767225600000 + i, "Rise of the Abyssal", 12.5));
+    record_answer(store, CheckFields{checks[i].item, checks[i].search},
+                  answer(1767225600000 + i, "Rise of the Abyssal", 12.5));
   }
   save_search_store(store);
   ASSERT_FALSE(store.unsaved);
@@ -173,7 +174,7 @@ TEST(PriceHistoryFile, RealChecksReadBackEqualAndWriteByteIdentical) {
   EXPECT_EQ(again.saved[0].last, store.saved[0].last);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(again.recent[i].kept, store.recent[i].kept) << i;
   EXPECT_EQ(again.recent[0].kept.item, checks[2].item);
-  ASSERT_FALSE(write_price_history(again, path));
+  ASSERT_FALSE(write_search_store(again, path));
   EXPECT_EQ(testing::read_file(path.string()), first);
 }
 
@@ -185,7 +186,7 @@ TEST(PriceHistoryFile, WritingRecreatesADeletedFolderAndTellsFailures) {
   save_search_store(store);
   EXPECT_FALSE(store.unsaved);
   fs::remove_all(dir.path() / "data");
-  record_price_answer(store, item_named("A"), search_for("Gold Ring"), answer(1, "Standard", 3.0));
+  record_answer(store, CheckFields{item_named("A"), search_for("Gold Ring")}, answer(1, "Standard", 3.0));
   save_search_store(store);
   EXPECT_FALSE(store.unsaved);
   EXPECT_EQ(load_search_store<CheckFields>(path).recent.size(), 1u);
@@ -210,7 +211,7 @@ TEST(PriceHistoryFile, AFolderThatCannotBeFlushedLeavesNothingUnsaved) {
   const fs::path path = folder / "searches.json";
   PriceHistory store;
   store.path = path;
-  record_price_answer(store, item_named("A"), search_for("Gold Ring"), answer(1, "Standard", 3.0));
+  record_answer(store, CheckFields{item_named("A"), search_for("Gold Ring")}, answer(1, "Standard", 3.0));
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec);
 
@@ -254,7 +255,7 @@ TEST(PriceHistoryLoad, OneBadEntryOfTenKeepsNineAndABrokenCopy) {
   EXPECT_EQ(testing::read_file((dir.path() / "searches.broken.json").string()), bytes);
   EXPECT_EQ(testing::read_file(path.string()), bytes);  // untouched until a change
 
-  record_price_answer(store, item_named("Other"), search_for("Gold Ring"), answer(1, "Standard", 2.0));
+  record_answer(store, CheckFields{item_named("Other"), search_for("Gold Ring")}, answer(1, "Standard", 2.0));
   save_search_store(store);
   PriceHistory reread = load_search_store<CheckFields>(path);
   EXPECT_EQ(reread.saved.size(), 5u);
@@ -381,7 +382,7 @@ TEST(PriceHistoryLoad, IdsRunThroughSavedThenRecent) {
   for (std::uint64_t i = 0; i < 3; ++i) EXPECT_EQ(store.saved[i].id, i + 1);
   EXPECT_EQ(store.recent[0].id, 4u);
   EXPECT_EQ(store.recent[1].id, 5u);
-  record_price_answer(store, item_named("New"), search_for("Gold Ring"), answer(1, "Standard", 1.0));
+  record_answer(store, CheckFields{item_named("New"), search_for("Gold Ring")}, answer(1, "Standard", 1.0));
   EXPECT_EQ(store.recent[0].id, 6u);
   EXPECT_EQ(store.last_id, 6u);
 }
@@ -394,7 +395,7 @@ TEST(PriceHistoryLoad, ALongerRecentListStaysUntilTheNextAnswer) {
   testing::write_file(path, "{\"saved\":[],\"recent\":[" + recent + "]}");
   PriceHistory store = load_search_store<CheckFields>(path);
   EXPECT_EQ(store.recent.size(), 33u);
-  record_price_answer(store, item_named("New"), search_for("Gold Ring"), answer(1, "Standard", 1.0));
+  record_answer(store, CheckFields{item_named("New"), search_for("Gold Ring")}, answer(1, "Standard", 1.0));
   ASSERT_EQ(store.recent.size(), 30u);
   EXPECT_EQ(store.recent.back().name, "28");
 }
@@ -428,7 +429,7 @@ TEST(PriceHistoryLoad, AnUnreadableFileIsNeverWritten) {
   EXPECT_EQ(reads, 5);
   EXPECT_FALSE(store.path);
   EXPECT_TRUE(store.unsaved);
-  record_price_answer(store, item_named("A"), search_for("Gold Ring"), answer(1, "Standard", 3.0));
+  record_answer(store, CheckFields{item_named("A"), search_for("Gold Ring")}, answer(1, "Standard", 3.0));
   save_search_store(store);
   EXPECT_TRUE(store.unsaved);
   EXPECT_EQ(testing::read_file(path.string()), R"({"saved":[],"recent":[]})");
@@ -477,9 +478,10 @@ TEST(PriceHistoryRecord, RecentListHoldsThirtyNewestFirst) {
   for (std::size_t before : {29u, 30u}) {
     PriceHistory store;
     for (std::size_t i = 0; i < before; ++i) {
-      record_price_answer(store, item_named("old " + std::to_string(i)), search_for("Gold Ring"), answer(i, "S", 1.0));
+      record_answer(store, CheckFields{item_named("old " + std::to_string(i)), search_for("Gold Ring")},
+                    answer(i, "S", 1.0));
     }
-    record_price_answer(store, item_named("new"), search_for("Gold Ring"), answer(99, "S", 1.0));
+    record_answer(store, CheckFields{item_named("new"), search_for("Gold Ring")}, answer(99, "S", 1.0));
     ASSERT_EQ(store.recent.size(), 30u);
     EXPECT_EQ(store.recent.front().kept.item.name, "new");
     EXPECT_EQ(store.recent.front().last->at, 99u);
@@ -495,15 +497,15 @@ TEST(PriceHistoryRecord, AnotherSearchOfTheSameItemReplacesItsRecentEntry) {
   Search other = search_for("Gold Ring");
   other.stats[0].min = 30.0;
   store.saved.push_back(entry_of(item, other, answer(1, "S", 4.0)));
-  record_price_answer(store, item, search_for("Gold Ring"), answer(2, "S", 5.0));
-  record_price_answer(store, item_named("Else"), search_for("Gold Ring"), answer(3, "S", 5.0));
-  record_price_answer(store, item, other, answer(4, "S", 6.0));
+  record_answer(store, CheckFields{item, search_for("Gold Ring")}, answer(2, "S", 5.0));
+  record_answer(store, CheckFields{item_named("Else"), search_for("Gold Ring")}, answer(3, "S", 5.0));
+  record_answer(store, CheckFields{item, other}, answer(4, "S", 6.0));
   ASSERT_EQ(store.recent.size(), 2u);
   EXPECT_EQ(store.recent[0].kept.search, other);
   EXPECT_EQ(store.recent[1].kept.item.name, "Else");
   EXPECT_EQ(store.saved[0].last->at, 4u);
 
-  record_price_answer(store, item, search_for("Gold Ring"), answer(5, "S", 7.0));
+  record_answer(store, CheckFields{item, search_for("Gold Ring")}, answer(5, "S", 7.0));
   EXPECT_EQ(store.saved[0].last->at, 4u) << "a kept entry of another search keeps its answer";
   EXPECT_TRUE(store.saved.size() == 1);
 }
@@ -532,7 +534,7 @@ TEST(PriceHistoryRecord, EarlierAnswerFollowsThePrice) {
   for (const Case& c : cases) {
     PriceHistory store;
     store.saved.push_back(entry_of(item, search, c.last, c.before));
-    record_price_answer(store, item, search, c.fresh);
+    record_answer(store, CheckFields{item, search}, c.fresh);
     ASSERT_TRUE(store.saved[0].last) << c.what;
     EXPECT_EQ(store.saved[0].last->at, c.fresh.at) << c.what;
     EXPECT_EQ(store.saved[0].before ? std::optional(store.saved[0].before->at) : std::nullopt, c.before_at) << c.what;
@@ -547,7 +549,7 @@ TEST(PriceHistoryRecord, KeptSearchesDifferingOnlyInStatusAllTakeTheAnswer) {
   Search securable = any;
   securable.status = ListingStatus::securable;
   store.saved = {entry_of(item, any), entry_of(item_named("Else"), any), entry_of(item, securable)};
-  record_price_answer(store, item, search_for("Gold Ring"), answer(9, "S", 3.0));
+  record_answer(store, CheckFields{item, search_for("Gold Ring")}, answer(9, "S", 3.0));
   EXPECT_TRUE(store.saved[0].last);
   EXPECT_FALSE(store.saved[1].last);
   EXPECT_TRUE(store.saved[2].last);
@@ -585,7 +587,7 @@ TEST(PriceSearchEquality, StatusOrderAndNaN) {
 
   PriceHistory store;
   store.last_id = 12;
-  push_recent_check(store, entry_of(item_named("A"), a));
+  push_recent(store, entry_of(item_named("A"), a));
   EXPECT_EQ(store.recent[0].id, 13u);
 }
 
@@ -660,7 +662,7 @@ TEST(PriceHistoryFile, AKilledWriterNeverTearsTheStore) {
     return store;
   };
   testing::kill_writer_repeatedly(
-      {80, 5000}, [&](unsigned long k) { return !write_price_history(store_of(k), path); },
+      {80, 5000}, [&](unsigned long k) { return !write_search_store(store_of(k), path); },
       [&](int round, unsigned long) {
         if (!fs::exists(path)) return;
         PriceHistory read = load_search_store<CheckFields>(path);

@@ -27,7 +27,7 @@ constexpr auto kOnline = ListingStatus::online;
 
 // The lists' text read back as a value.
 Json past_view(const PriceHistory& store) {
-  auto parsed = read_json(price_past_text(store));
+  auto parsed = read_json(past_text(store));
   EXPECT_TRUE(parsed.ok()) << parsed.error();
   return parsed.ok() ? std::move(*parsed) : Json();
 }
@@ -70,7 +70,7 @@ TEST(UpdatePriceHistory, KeepsAndUnkeeps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PriceHistory store = store_of(c.saved, c.recent);
-    update_price_history(store, ring(c.item), ring_search(c.status), c.on);
+    keep_search(store, CheckFields{ring(c.item), ring_search(c.status)}, c.on);
     EXPECT_EQ(summaries(store.saved), c.saved_after);
     EXPECT_EQ(summaries(store.recent), c.recent_after);
   }
@@ -99,7 +99,7 @@ TEST(UpdatePriceHistory, HundredSavedIsFullAndThirtyRecentStayThirty) {
     for (std::size_t i = 0; i < c.saved; ++i) saved.push_back(E("s" + std::to_string(i)));
     for (std::size_t i = 0; i < c.recent; ++i) recent.push_back(E("r" + std::to_string(i)));
     PriceHistory store = store_of(saved, recent);
-    update_price_history(store, ring(c.item), ring_search(), c.on);
+    keep_search(store, CheckFields{ring(c.item), ring_search()}, c.on);
     ASSERT_EQ(store.saved.size(), c.saved_after);
     ASSERT_EQ(store.recent.size(), c.recent_after);
     if (!c.saved_front.empty()) {
@@ -139,7 +139,7 @@ TEST(SavedCheckName, TrimsCutsAndDropsTheItemsOwnName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(saved_check_name(c.typed, ring("Storm Loop")), c.name);
+    EXPECT_EQ(saved_name(c.typed, SearchKind<CheckFields>::shown(CheckFields{ring("Storm Loop"), {}})), c.name);
   }
 }
 
@@ -236,7 +236,7 @@ TEST(PricePastView, GoldenRows) {
       R"("id":4,"kind":"Boots","last":{"at":1767225600000,"currency":{"image":"https://x/d.png",)"
       R"("name":"Divine Orb"},"league":"Standard","price":{"amount":2.5,"currency":"divine"},"total":12},)"
       R"("name":"Boots <b>","rarity":"rare","saved":true,)" + boots_stats + "}]," + R"("unsaved":true})";
-  EXPECT_EQ(price_past_text(store), expected);
+  EXPECT_EQ(past_text(store), expected);
 }
 
 TEST(PricePastView, RecentRowIsSavedOnlyForTheSameItemAndSearch) {
@@ -317,7 +317,7 @@ TEST(PricePastView, TextIsTheSameAsItsValueWrittenAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string text = price_past_text(*c.store);
+    const std::string text = past_text(*c.store);
     auto value = read_json(text);
     ASSERT_TRUE(value.ok()) << value.error();
     EXPECT_EQ(write_json(*value), text);
@@ -339,10 +339,10 @@ TEST(UpdatePriceHistory, KilledWritesLeaveAWholeFile) {
         PriceHistory store = store_of({}, recent);
         store.path = path;
         const std::string item = "r" + std::to_string(k % 30);
-        update_price_history(store, ring(item), ring_search(), true);
+        keep_search(store, CheckFields{ring(item), ring_search()}, true);
         save_search_store(store);
         if (store.unsaved) return false;
-        update_price_history(store, ring(item), ring_search(), false);
+        keep_search(store, CheckFields{ring(item), ring_search()}, false);
         save_search_store(store);
         return !store.unsaved;
       },

@@ -691,11 +691,11 @@ test('the page loads its style sheets and scripts in order, under the policy', (
     }));
     assert.deepEqual(loaded, {
       sheets: ['/base.css', '/trade.css', '/price.css'],
-      scripts: ['js/lang.js', 'js/kit.js', 'js/trade.js', 'js/price.js'],
+      scripts: ['js/lang.js', 'js/kit.js', 'js/trade.js', 'js/searches.js', 'js/price.js'],
     });
     // Fetched in parallel, so in no fixed order.
     const asked = run.server.requests.slice(from).filter((r) => /\.(css|js)$/.test(r));
-    assert.deepEqual(asked.sort(), ['/base.css', '/js/kit.js', '/js/lang.js', '/js/price.js', '/js/trade.js', '/price.css', '/trade.css']);
+    assert.deepEqual(asked.sort(), ['/base.css', '/js/kit.js', '/js/lang.js', '/js/price.js', '/js/searches.js', '/js/trade.js', '/price.css', '/trade.css']);
     assert.deepEqual(page.problems, []);
   }),
 );

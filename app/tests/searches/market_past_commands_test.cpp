@@ -4,7 +4,7 @@
 // state and a real market-searches.json in a temporary folder: what each
 // changes in memory and on disk, the lists as the page reads them, the
 // event after, a refused write and bad calls.
-#include "market/market_past_commands.h"
+#include "searches/search_commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "market/market_past.h"
 #include "program/command_table.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
-#include "trade/history.h"
+#include "trade/price_past.h"
 
 namespace brindlet {
 namespace {

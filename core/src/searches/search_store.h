@@ -1,5 +1,7 @@
-// The saved and recent searches stores: searches.json (price checks) and
-// market-searches.json (market searches).
+// The saved and recent searches of one place of the program: the store
+// (searches.json for the price checks, market-searches.json for the market
+// searches), the rules of keeping, naming and answering its searches, and
+// its lists as the pages read them.
 //
 // Each store holds two lists of entries, `saved` (kept by the player) and
 // `recent` (the latest answered searches, newest first, at most 30). Every
@@ -13,6 +15,20 @@
 // is copied, byte for byte, to its "broken.json" copy before anything may
 // overwrite it. A file that cannot be read at all gives a store that is
 // never written.
+//
+// What an entry keeps, `Kept`, is the place's own; its SearchKind tells the
+// store all it needs of it, so a new place of saved searches is one
+// SearchKind and a store in the live state:
+//   static Result<Kept> read(const Json& entry_object);  // its keys of a stored entry
+//   static void write(JsonWriter& w, const Kept& kept);  // its keys into the open entry object
+//   // The same search: kept once, and answered together.
+//   static bool same(const Kept& a, const Kept& b);
+//   // A new recent entry for `fresh` drops the recent entry that keeps `old`.
+//   static bool replaces(const Kept& fresh, const Kept& old);
+//   // What a row shows, and a typed name may not repeat, without a name of its own.
+//   static std::string_view shown(const Kept& kept);
+//   // The row of an entry as the page reads it, one JSON object.
+//   static void write_row(JsonWriter& w, const Entry<Kept>& entry, bool saved);
 #pragma once
 
 #include <algorithm>
@@ -28,71 +44,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/json.h"
 #include "base/json_record.h"
 #include "base/json_store.h"
-#include "item/item.h"
-#include "trade/listings.h"
-#include "trade/market_search.h"
-#include "trade/search.h"
 #include "base/store_file.h"
+#include "searches/answer.h"
 
 namespace brindlet::price {
 
-// A currency as shown with prices.
-struct Currency {
-  std::string name;
-  std::optional<std::string> image;  // absolute address of its picture
-
-  bool operator==(const Currency&) const = default;
-};
-
-// One answer of the trade site kept with an entry.
-struct Answer {
-  std::uint64_t at = 0;  // ms since 1970
-  std::string league;
-  std::uint32_t total = 0;  // results the site reported
-  std::optional<Price> price;
-  std::optional<Currency> currency;
-
-  bool operator==(const Answer&) const = default;
-};
-
-}  // namespace brindlet::price
-
-namespace brindlet {
-
-template <>
-struct JsonFields<price::Currency> {
-  static constexpr std::string_view name = "Currency";
-  static constexpr bool exact_array = true;
-  static constexpr auto fields =
-      std::make_tuple(json_required("name", &price::Currency::name), json_field("image", &price::Currency::image));
-};
-
-template <>
-struct JsonFields<price::Answer> {
-  static constexpr std::string_view name = "Answer";
-  static constexpr bool exact_array = true;
-  static constexpr auto fields = std::make_tuple(
-      json_required("at", &price::Answer::at), json_required("league", &price::Answer::league),
-      json_required("total", &price::Answer::total), json_field("price", &price::Answer::price),
-      json_field("currency", &price::Answer::currency));
-};
-
-}  // namespace brindlet
-
-namespace brindlet::price {
-
-// What a price check keeps: the item and the search made for it.
-struct CheckFields {
-  Item item;
-  Search search;
-
-  bool operator==(const CheckFields&) const = default;
-};
-
-// One saved or recent search. `Kept` is what the entry keeps (CheckFields
-// for price checks, the market search for market searches).
+// One saved or recent search, keeping `Kept`.
 template <class Kept>
 struct Entry {
   std::optional<std::string> name;
@@ -118,45 +78,9 @@ struct SearchStore {
   std::uint64_t next_id() { return ++last_id; }
 };
 
-using PriceEntry = Entry<CheckFields>;
-using PriceHistory = SearchStore<CheckFields>;
-using MarketEntry = Entry<MarketSearch>;
-using MarketHistory = SearchStore<MarketSearch>;
-
-// How a kept part is read from and written into its entry's object. Each
-// kind of store specialises it with
-//   static Result<Kept> read(const Json& entry_object);
-//   static void write(JsonWriter& w, const Kept& kept);  // keys into the open object
+// What the store needs of the kept part of a place's entries (see above).
 template <class Kept>
-struct EntryKeys;
-
-template <>
-struct EntryKeys<CheckFields> {
-  static Result<CheckFields> read(const Json& entry_object);
-  static void write(JsonWriter& w, const CheckFields& kept);
-};
-
-template <>
-struct EntryKeys<MarketSearch> {
-  static Result<MarketSearch> read(const Json& entry_object);
-  static void write(JsonWriter& w, const MarketSearch& kept);
-};
-
-// The market search's keys of a stored entry (`text`, `filters`, `stats`,
-// `sort`); the entry's own keys and unknown ones are skipped.
-Result<MarketSearch> read_market_fields(const Json& entry_object);
-
-// The search and the stored entry's search are the same apart from the sort.
-bool same_search(const MarketSearch& search, const MarketEntry& stored);
-
-// Every field equal; real numbers by value, so a NaN equals nothing.
-bool search_eq(const Search& a, const Search& b);
-
-// search_eq with the listing status left out.
-bool same_price_search(const Search& a, const Search& b);
-
-// Every field of the two items equal.
-bool item_eq(const Item& a, const Item& b);
+struct SearchKind;
 
 // The older answer when it is of `league`, has a price, and that price is
 // not `price` (amounts compared as reals, a NaN differing from everything,
@@ -184,36 +108,36 @@ void push_recent(SearchStore<Kept>& store, Entry<Kept> entry) {
   if (store.recent.size() > kMaxRecent) store.recent.resize(kMaxRecent);
 }
 
-void push_recent_check(PriceHistory& store, PriceEntry entry);
-
 // Keeping from a window is refused while this many searches are saved.
 inline constexpr std::size_t kMostSaved = 100;
 // A saved search's name, in characters.
 inline constexpr std::size_t kMostNameChars = 40;
 
-// Keeps or un-keeps a search from a window; `matches` tells the entries of
-// the search, `bare()` makes what a new entry keeps.
+// Keeps or un-keeps `kept` from a window; an entry holds it when its kind
+// says it is the same search.
 // With `on`: a matching saved entry stays where it is; with 100 or more
 // saved nothing changes; otherwise the first matching recent entry is
-// copied (name, what it keeps and answers), or a bare entry made, and goes
-// first in `saved` under a new id; the recent entry stays.
+// copied (name, what it keeps and answers), or a bare entry made of `kept`
+// as given, and goes first in `saved` under a new id; the recent entry
+// stays.
 // Without `on`: the first matching saved entry leaves `saved`; it is
 // dropped when a recent entry matches, else it goes first in `recent`.
 // The caller holds the store's lock and writes the file afterwards.
-template <class Kept, class Matches, class Bare>
-void keep_search(SearchStore<Kept>& store, const Matches& matches, const Bare& bare, bool on) {
+template <class Kept>
+void keep_search(SearchStore<Kept>& store, const Kept& kept, bool on) {
+  auto matches = [&](const Entry<Kept>& entry) { return SearchKind<Kept>::same(entry.kept, kept); };
   auto saved = std::find_if(store.saved.begin(), store.saved.end(), matches);
   if (on) {
     if (saved != store.saved.end() || store.saved.size() >= kMostSaved) return;
-    Entry<Kept> kept;
+    Entry<Kept> copy;
     auto recent = std::find_if(store.recent.begin(), store.recent.end(), matches);
     if (recent != store.recent.end()) {
-      kept = *recent;
+      copy = *recent;
     } else {
-      kept.kept = bare();
+      copy.kept = kept;
     }
-    kept.id = store.next_id();
-    store.saved.insert(store.saved.begin(), std::move(kept));
+    copy.id = store.next_id();
+    store.saved.insert(store.saved.begin(), std::move(copy));
     return;
   }
   if (saved == store.saved.end()) return;
@@ -223,12 +147,22 @@ void keep_search(SearchStore<Kept>& store, const Matches& matches, const Bare& b
   push_recent(store, std::move(taken));
 }
 
-// The saved entry of `id`; nullptr when none has it. Recent entries are
-// never named.
+// The saved entry of `id`; nullptr when none has it.
 template <class Kept>
 Entry<Kept>* find_saved(SearchStore<Kept>& store, std::uint64_t id) {
   for (Entry<Kept>& entry : store.saved) {
     if (entry.id == id) return &entry;
+  }
+  return nullptr;
+}
+
+// The saved entry of `id`, else the recent one; nullptr when none has it.
+template <class Kept>
+const Entry<Kept>* find_listed(const SearchStore<Kept>& store, std::uint64_t id) {
+  for (const auto* list : {&store.saved, &store.recent}) {
+    for (const Entry<Kept>& entry : *list) {
+      if (entry.id == id) return &entry;
+    }
   }
   return nullptr;
 }
@@ -238,39 +172,60 @@ Entry<Kept>* find_saved(SearchStore<Kept>& store, std::uint64_t id) {
 // or is, byte for byte, `shown`, what the row shows without a name.
 std::optional<std::string> saved_name(std::string_view typed, std::string_view shown);
 
-// Records the answer of a finished price check of `item` run with `search`:
-// every saved entry of an equal item whose search is the same apart from
-// its listing status takes the answer; every recent entry of an equal item
-// goes; a new recent entry comes first.
-void record_price_answer(PriceHistory& store, const Item& item, const Search& search, const Answer& answer);
+// Names the saved entry of `id` from what the player typed (saved_name
+// against what its row shows without a name). Recent entries are never
+// named: another id changes nothing.
+template <class Kept>
+void rename_saved(SearchStore<Kept>& store, std::uint64_t id, std::string_view typed) {
+  if (Entry<Kept>* found = find_saved(store, id)) found->name = saved_name(typed, SearchKind<Kept>::shown(found->kept));
+}
 
-// Records the answer of a finished market search: every saved entry of the
-// same search takes the answer, every recent one goes, and the search with
-// its own sort comes first in `recent`.
-void record_market_answer(MarketHistory& store, const MarketSearch& search, const Answer& answer);
+// Records the answer of a finished search of `kept`: every saved entry of
+// the same search takes the answer; every recent entry it replaces goes;
+// a new recent entry of `kept` as given comes first.
+template <class Kept>
+void record_answer(SearchStore<Kept>& store, const Kept& kept, const Answer& answer) {
+  for (Entry<Kept>& entry : store.saved) {
+    if (SearchKind<Kept>::same(entry.kept, kept)) take_answer(entry, answer);
+  }
+  std::erase_if(store.recent, [&](const Entry<Kept>& entry) { return SearchKind<Kept>::replaces(kept, entry.kept); });
+  Entry<Kept> fresh;
+  fresh.kept = kept;
+  fresh.last = answer;
+  push_recent(store, std::move(fresh));
+}
+
+// The lists as the page reads them, as compact JSON text:
+//   {"full", "recent", "saved", "unsaved"}
+// with one row per entry in list order, as its kind writes it; a recent
+// row is saved when a saved entry is the same search.
+template <class Kept>
+std::string past_text(const SearchStore<Kept>& store) {
+  JsonWriter w;
+  w.begin_object();
+  w.key("full");
+  w.boolean(store.saved.size() >= kMostSaved);
+  w.key("recent");
+  w.begin_array();
+  for (const Entry<Kept>& entry : store.recent) {
+    const bool saved = std::any_of(store.saved.begin(), store.saved.end(), [&](const Entry<Kept>& s) {
+      return SearchKind<Kept>::same(s.kept, entry.kept);
+    });
+    SearchKind<Kept>::write_row(w, entry, saved);
+  }
+  w.end_array();
+  w.key("saved");
+  w.begin_array();
+  for (const Entry<Kept>& entry : store.saved) SearchKind<Kept>::write_row(w, entry, true);
+  w.end_array();
+  w.key("unsaved");
+  w.boolean(store.unsaved);
+  w.end_object();
+  return w.take();
+}
 
 // The keys `last` or `before` of an entry, null for none.
 void write_answer_field(JsonWriter& w, std::string_view key, const std::optional<Answer>& answer);
-
-// The keys `item` and `search` of a kept price check.
-void write_check_fields(JsonWriter& w, const Item& item, const Search& search);
-
-// The `item` and `search` of a kept price check's object; other keys are
-// left to the record's own reader. Inside such a record an enumeration's
-// object form may hold an empty object as well as null.
-Result<CheckFields> read_check_fields(const Json& object);
-
-// What a price-check entry's row in the history list takes from the entry
-// and its search, pointing into the entry (valid while it is unchanged).
-struct PastEntryView {
-  Rarity rarity = Rarity::normal;  // of the item
-  std::string_view kind;           // the category's name for an any-item search, else the base
-  std::optional<Flag> corrupted;
-  std::vector<const Fact*> facts;         // the enabled ones, in order
-  std::vector<const StatFilter*> stats;   // the enabled ones, in order
-};
-
-PastEntryView saved_past_entries(const PriceEntry& entry);
 
 // The whole file text of a store.
 template <class Kept>
@@ -284,7 +239,7 @@ std::string search_store_text(const SearchStore<Kept>& store) {
       w.begin_object();
       w.key("name");
       write_as(w, entry.name);
-      EntryKeys<Kept>::write(w, entry.kept);
+      SearchKind<Kept>::write(w, entry.kept);
       write_answer_field(w, "last", entry.last);
       write_answer_field(w, "before", entry.before);
       w.end_object();
@@ -302,8 +257,6 @@ std::optional<Error> write_search_store(const SearchStore<Kept>& store, const st
   return write_store_bytes(path, search_store_text(store), kTempJson, /*create_folder=*/true);
 }
 
-std::optional<Error> write_price_history(const PriceHistory& store, const std::filesystem::path& path);
-std::optional<Error> write_saved_searches(const MarketHistory& store, const std::filesystem::path& path);
 
 // After a change: writes the store when it has a path and sets `unsaved`
 // to whether that failed. A store without a path is left as it is.
@@ -331,7 +284,7 @@ Result<Entry<Kept>> read_entry(const Json& element) {
     if (!name) return std::move(name).take_error();
     entry.name = std::move(*name);
   }
-  auto kept = EntryKeys<Kept>::read(element);
+  auto kept = SearchKind<Kept>::read(element);
   if (!kept) return std::move(kept).take_error();
   entry.kept = std::move(*kept);
   return entry;

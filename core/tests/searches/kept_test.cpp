@@ -1,23 +1,21 @@
 // The saved searches as they are synced and as builds keep them: the JSON
 // lists, byte for byte, and adding a kept search to a store.
-#include "account/kept.h"
+#include "searches/kept.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "market/market_past.h"
 #include "support/item_copies.h"
 #include "support/real_checks.h"
 #include "support/test_files.h"
 #include "support/test_data.h"
+#include "trade/price_past.h"
 
-namespace brindlet::account {
+namespace brindlet::price {
 namespace {
-
-using price::Answer;
-using price::CheckFields;
-using price::MarketSearch;
 
 using testing::real_check;
 
@@ -52,24 +50,24 @@ Answer priced(std::uint64_t at, double amount) {
 Result<std::vector<KeptCheck>> checks_of_text(std::string_view text) {
   auto parsed = read_json(text);
   if (!parsed) return std::move(parsed).take_error();
-  return read_saved_checks(*parsed);
+  return read_kept_list<price::CheckFields>(*parsed);
 }
 
 Result<std::vector<KeptMarket>> market_of_text(std::string_view text) {
   auto parsed = read_json(text);
   if (!parsed) return std::move(parsed).take_error();
-  return read_saved_market(*parsed);
+  return read_kept_list<price::MarketSearch>(*parsed);
 }
 
 std::string checks_text(const std::vector<KeptCheck>& list) {
   JsonWriter w;
-  write_saved_checks(w, list);
+  write_kept_list(w, list);
   return w.take();
 }
 
 std::string market_text(const std::vector<KeptMarket>& list) {
   JsonWriter w;
-  write_saved_market(w, list);
+  write_kept_list(w, list);
   return w.take();
 }
 
@@ -210,12 +208,12 @@ TEST(KeptFromStore, CopiesNamesAndSearchesButNotAnswersOrIds) {
   checks.saved.push_back(price::PriceEntry{"bows", crossbow(), priced(5, 1), priced(4, 2), 8});
   checks.saved.push_back(price::PriceEntry{std::nullopt, amulet(), std::nullopt, std::nullopt, 9});
   checks.recent.push_back(price::PriceEntry{"recent", amulet(), priced(6, 3), std::nullopt, 10});
-  EXPECT_EQ(kept_checks(checks.saved), (std::vector<KeptCheck>{{"bows", crossbow()}, {std::nullopt, amulet()}}));
+  EXPECT_EQ(kept_of(checks.saved), (std::vector<KeptCheck>{{"bows", crossbow()}, {std::nullopt, amulet()}}));
 
   price::MarketHistory market;
   market.saved.push_back(price::MarketEntry{std::nullopt, bow_search(), priced(5, 1), std::nullopt, 3});
-  EXPECT_EQ(kept_market(market.saved), (std::vector<KeptMarket>{{std::nullopt, bow_search()}}));
-  EXPECT_TRUE(kept_market({}).empty());
+  EXPECT_EQ(kept_of(market.saved), (std::vector<KeptMarket>{{std::nullopt, bow_search()}}));
+  EXPECT_TRUE(kept_of<CheckFields>({}).empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -247,7 +245,7 @@ TEST(AddSavedCheck, NamesAreTrimmedCutAndDroppedWhenTheyAddNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     price::PriceHistory store;
-    add_saved_check(store, KeptCheck{c.typed, crossbow()}, std::nullopt);
+    add_saved(store, KeptCheck{c.typed, crossbow()}, std::nullopt);
     ASSERT_EQ(store.saved.size(), 1u);
     EXPECT_EQ(store.saved[0].name, c.stored);
   }
@@ -268,7 +266,7 @@ TEST(AddSavedMarket, NamesAreDroppedWhenTheyAreTheSearchText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     price::MarketHistory store;
-    add_saved_market(store, KeptMarket{c.typed, bow_search()}, std::nullopt);
+    add_saved(store, KeptMarket{c.typed, bow_search()}, std::nullopt);
     ASSERT_EQ(store.saved.size(), 1u);
     EXPECT_EQ(store.saved[0].name, c.stored);
   }
@@ -313,7 +311,7 @@ TEST(AddSavedCheck, TakesTheAnswersOfTheEarlierEntryOrOfTheSameRecentCheck) {
                                                std::nullopt, store.next_id()});
     }
     const std::vector<price::PriceEntry> recent_before = store.recent;
-    add_saved_check(store, KeptCheck{"kept", crossbow()}, c.earlier);
+    add_saved(store, KeptCheck{"kept", crossbow()}, c.earlier);
     ASSERT_EQ(store.saved.size(), 1u);
     const price::PriceEntry& added = store.saved[0];
     EXPECT_EQ(added.last, c.last);
@@ -339,7 +337,7 @@ TEST(AddSavedMarket, TakesTheAnswersOfTheSameRecentSearchWhateverItsSort) {
   price::MarketHistory store;
   store.recent.push_back(price::MarketEntry{std::nullopt, fewer_stats, priced(1, 1), std::nullopt, store.next_id()});
   store.recent.push_back(price::MarketEntry{"r", sorted_down, priced(2, 2), priced(1, 3), store.next_id()});
-  add_saved_market(store, KeptMarket{std::nullopt, bow_search()}, std::nullopt);
+  add_saved(store, KeptMarket{std::nullopt, bow_search()}, std::nullopt);
   ASSERT_EQ(store.saved.size(), 1u);
   EXPECT_EQ(store.saved[0].last, priced(2, 2));
   EXPECT_EQ(store.saved[0].before, priced(1, 3));
@@ -347,7 +345,7 @@ TEST(AddSavedMarket, TakesTheAnswersOfTheSameRecentSearchWhateverItsSort) {
   EXPECT_EQ(store.saved[0].name, std::nullopt);
   EXPECT_EQ(store.recent.size(), 2u);
 
-  add_saved_market(store, KeptMarket{"given", fewer_stats},
+  add_saved(store, KeptMarket{"given", fewer_stats},
                    price::MarketEntry{"e", bow_search(), priced(9, 9), std::nullopt, 40});
   ASSERT_EQ(store.saved.size(), 2u);
   EXPECT_EQ(store.saved[1].last, priced(9, 9));
@@ -361,8 +359,8 @@ TEST(AddSavedCheck, AppendsUnderTheNextIdsInTheOrderAdded) {
   price::PriceHistory store;
   store.saved.push_back(price::PriceEntry{"first", amulet(), std::nullopt, std::nullopt, 1});
   store.last_id = 41;
-  add_saved_check(store, KeptCheck{"a", crossbow()}, std::nullopt);
-  add_saved_check(store, KeptCheck{"b", crossbow()}, std::nullopt);
+  add_saved(store, KeptCheck{"a", crossbow()}, std::nullopt);
+  add_saved(store, KeptCheck{"b", crossbow()}, std::nullopt);
   ASSERT_EQ(store.saved.size(), 3u);
   EXPECT_EQ(store.saved[0].name, "first");
   EXPECT_EQ(store.saved[1].name, "a");
@@ -372,7 +370,7 @@ TEST(AddSavedCheck, AppendsUnderTheNextIdsInTheOrderAdded) {
   EXPECT_EQ(store.last_id, 43u);
   EXPECT_TRUE(store.recent.empty());
 
-  for (int i = 0; i < 120; ++i) add_saved_check(store, KeptCheck{std::nullopt, amulet()}, std::nullopt);
+  for (int i = 0; i < 120; ++i) add_saved(store, KeptCheck{std::nullopt, amulet()}, std::nullopt);
   EXPECT_EQ(store.saved.size(), 123u);
   EXPECT_EQ(store.saved.back().id, 163u);
 }
@@ -384,14 +382,14 @@ TEST(KeptFromStore, ATravelledListAddsBackToTheSameSavedEntries) {
   price::PriceHistory here;
   here.saved.push_back(price::PriceEntry{"bows", crossbow(), priced(5, 1), std::nullopt, 1});
   here.saved.push_back(price::PriceEntry{std::nullopt, amulet(), std::nullopt, std::nullopt, 2});
-  auto read = checks_of_text(checks_text(kept_checks(here.saved)));
+  auto read = checks_of_text(checks_text(kept_of(here.saved)));
   ASSERT_TRUE(read) << read.error();
 
   price::PriceHistory there;
-  for (KeptCheck& kept : *read) add_saved_check(there, std::move(kept), std::nullopt);
+  for (KeptCheck& kept : *read) add_saved(there, std::move(kept), std::nullopt);
   here.saved[0].last.reset();
   EXPECT_EQ(price::search_store_text(there), price::search_store_text(here));
 }
 
 }  // namespace
-}  // namespace brindlet::account
+}  // namespace brindlet::price

@@ -3,7 +3,7 @@
 // The saved and recent searches commands against the shared state and a
 // real searches.json in a temporary folder: what each changes in memory
 // and on disk, the events after, the searches they start, and bad calls.
-#include "trade/past_commands.h"
+#include "searches/search_commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
