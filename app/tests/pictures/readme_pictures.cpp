@@ -53,7 +53,7 @@ using testing::run_js;
 using testing::wait_loaded;
 
 constexpr int kGameWidth = 1600, kGameHeight = 900;
-constexpr int kWait = 20000;
+constexpr int kWait = testing::kLongWait;
 constexpr unsigned kCtrlShift = ControlMask | ShiftMask;
 
 std::string test_data(const std::string& name) {

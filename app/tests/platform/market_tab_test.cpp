@@ -56,8 +56,8 @@ using testing::pump_until;
 using testing::run_js;
 using testing::wait_loaded;
 
-// Long enough for a busy machine under the sanitizers.
-constexpr int kWait = 15000;
+// Long enough for a busy machine under the sanitizers: only a broken run reaches it.
+constexpr int kWait = testing::kLongWait;
 // The listings of the two fetch answers: 7 with whispers, then 20 without.
 constexpr std::size_t kListings = 27;
 

@@ -68,10 +68,10 @@ using testing::XObserver;
 constexpr int kGameWidth = 1600, kGameHeight = 900;
 // The overlay draws the page at the game's height over 1080 pixels.
 constexpr double kZoom = kGameHeight / 1080.0;
-// Long enough for a busy machine under the sanitizers.
-constexpr int kWait = 15000;
+// Long enough for a busy machine under the sanitizers: only a broken run reaches it.
+constexpr int kWait = testing::kLongWait;
 // The recap comes after 30 s without input; the wait allows for that.
-constexpr int kRecapWait = 30000 + 4 * kWait;
+constexpr int kRecapWait = 30000 + kWait;
 constexpr unsigned kCtrlShift = ControlMask | ShiftMask;
 
 Window xid(GtkWindow* window) {

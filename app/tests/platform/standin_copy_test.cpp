@@ -13,6 +13,7 @@
 #include "platform/game_input.h"
 #include "platform/linux/x11_platform.h"
 #include "support/item_copies.h"
+#include "support/long_wait.h"
 #include "support/standin_game.h"
 #include "support/x_session.h"
 
@@ -56,11 +57,7 @@ class StandinCopy : public ::testing::Test {
 
   static bool bring_to_front(const StandinGame& game) {
     platform_->bring_to_front(game.window());
-    for (int i = 0; i < 100; ++i) {
-      if (platform_->foreground_window() == game.window()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return testing::eventually([&] { return platform_->foreground_window() == game.window(); });
   }
 
   // Presses the chord in the game; answers the copy line it reported, or

@@ -33,7 +33,7 @@ struct GameInFront {
   bool ready() {
     if (game.window() == 0 || !platform) return false;
     platform->bring_to_front(game.window());
-    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, 5000)) return false;
+    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, kLongWait)) return false;
     origin = platform->client_origin(game.window());
     return origin.has_value();
   }

@@ -1,6 +1,7 @@
 #include "x_session.h"
 
 #include "platform/linux/leak_suppressions.h"
+#include "support/long_wait.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -116,7 +117,7 @@ void XSession::launch(const Options& options) {
                  "-noreset", "+extension", "Composite", "+extension", "XTEST"},
                 pipe_fds[1]);
   close(pipe_fds[1]);
-  std::string number = read_line(pipe_fds[0], 20);
+  std::string number = read_line(pipe_fds[0], kLongWait / 1000);
   close(pipe_fds[0]);
   if (number.empty()) die("Xvfb did not start (is the xvfb package installed?)");
   display_ = ":" + number;
@@ -128,7 +129,7 @@ void XSession::launch(const Options& options) {
                  "--print-address=" + std::to_string(pipe_fds[1])},
                 pipe_fds[1]);
   close(pipe_fds[1]);
-  std::string bus = read_line(pipe_fds[0], 20);
+  std::string bus = read_line(pipe_fds[0], kLongWait / 1000);
   close(pipe_fds[0]);
   if (bus.empty()) die("dbus-daemon did not start");
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
@@ -137,10 +138,7 @@ void XSession::launch(const Options& options) {
     window_manager_ = spawn({"openbox", "--sm-disable"});
     Display* d = XOpenDisplay(display_.c_str());
     if (!d) die("cannot open " + display_);
-    bool up = false;
-    for (int i = 0; i < 200 && !(up = window_manager_running(d)); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    const bool up = eventually([&] { return window_manager_running(d); });
     XCloseDisplay(d);
     if (!up) die("openbox did not start");
   }
