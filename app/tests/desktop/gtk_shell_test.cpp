@@ -237,7 +237,8 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     upkeep.apply_overlay();
     // The window manager copies the shape to its frame in its own time.
     ASSERT_TRUE(pump_until([&] {
-      return x.shape(overlay, ShapeInput).empty() && x.shape(x.parent(overlay), ShapeInput).empty();
+      return x.shape(overlay, ShapeInput).empty() && x.shape(x.parent(overlay), ShapeInput).empty() &&
+             x.pointer_reaches(origin->x + 30, origin->y + 40, game.window());
     }, kLongWait));
     from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
@@ -254,6 +255,8 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, kLongWait));
     EXPECT_TRUE(x.shape(overlay, ShapeBounding).empty());
     EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
+    // The overlay has left; its frame goes once the window manager has seen it.
+    ASSERT_TRUE(pump_until([&] { return x.pointer_reaches(origin->x + 30, origin->y + 40, game.window()); }, kLongWait));
     from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
     EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, kLongWait));

@@ -100,6 +100,20 @@ Window XObserver::parent(Window w) const {
   return up;
 }
 
+bool XObserver::pointer_reaches(int x, int y, Window w) const {
+  const Window root = DefaultRootWindow(display_);
+  Window at = root;
+  // Down from the root, one child at a time, to the deepest window there.
+  for (int depth = 0; depth < 64 && at != None; ++depth) {
+    if (at == w) return true;
+    int inside_x = 0, inside_y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(display_, root, at, x, y, &inside_x, &inside_y, &child)) return false;
+    at = child;
+  }
+  return false;
+}
+
 std::vector<unsigned long> XObserver::icon(Window w) const {
   std::vector<unsigned long> out;
   auto values = longs(w, "_NET_WM_ICON", XA_CARDINAL);

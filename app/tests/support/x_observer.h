@@ -42,6 +42,12 @@ class XObserver {
   bool takes_focus(Window w) const;
   // The window that holds `w`: the window manager's frame, or the root.
   Window parent(Window w) const;
+  // Whether a press of the pointer at the screen point (x, y) would reach
+  // `w` (or a window inside it): the server's own answer, past every mapped
+  // window above and its input shape. A window manager takes a frame off the
+  // screen in its own time after its client left, and a press in between
+  // goes to the frame.
+  bool pointer_reaches(int x, int y, Window w) const;
 
   // The first picture of the window's _NET_WM_ICON: width, height, then one
   // ARGB value per pixel; empty when the window has none.
