@@ -454,15 +454,26 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
         return out;
       };
       Window overlay = xid(shell.window("overlay"));
+      // What the screen shows once the overlay's page has drawn its next
+      // frames (when it is up) and the screen has caught up with them.
+      auto settled = [&] {
+        if (x.viewable(overlay)) {
+          EXPECT_TRUE(run_js(shell.view("overlay"), "await new Promise((ok) => requestAnimationFrame(() => "
+                                                    "requestAnimationFrame(ok))); return true;")
+                          .ok);
+        }
+        EXPECT_TRUE(x.screen_caught_up(kLongWait));
+      };
       ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
-      pump_for(500);
+      pump_for(500);  // time for a wrong map to show
+      settled();
       EXPECT_TRUE(game_shows()) << shown();
       EXPECT_FALSE(x.viewable(overlay));
 
       // A panel at the top left: the game shows beside it.
       shell.set_overlay_region({{200, 100, 300, 200}});
       ASSERT_TRUE(pump_until([&] { return x.viewable(overlay); }, kLongWait));
-      pump_for(500);
+      settled();
       EXPECT_TRUE(game_shows()) << shown();
 
       // The game goes behind the main window: the overlay leaves the screen.
@@ -471,7 +482,7 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
       ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, kLongWait));
       ASSERT_TRUE(front.ready());
       ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
-      pump_for(500);
+      settled();
       EXPECT_TRUE(game_shows()) << shown();
     });
     EXPECT_EQ(code, 0);

@@ -693,9 +693,38 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
                                   static_cast<int>(r[2].get<double>() * kZoom) + 8,
                                   static_cast<int>(r[3].get<double>() * kZoom) + 8};
       };
-      pump_for(1500);
-      const std::array<int, 4> wide = box();
-      keep_picture(screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]), "seal-full" + suffix);
+      // The screen once it stands still: the page has drawn two more frames
+      // and the screen shows all that was drawn since, the same picture two
+      // times running. A busy machine's compositor paints a frame late; this
+      // waits for its paint, however late, not for a time.
+      auto drawn_picture = [&](const std::array<int, 4>& at) {
+        EXPECT_EQ(s.value(s.overlay, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));"
+                                     " return true;"),
+                  true);
+        EXPECT_TRUE(s.x.screen_caught_up(kWait));
+        return screen_picture(s.x.display(), at[0], at[1], at[2], at[3]);
+      };
+      auto settled_picture = [&](const std::array<int, 4>& at) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+        ScreenPicture last = drawn_picture(at);
+        while (std::chrono::steady_clock::now() < give_up) {
+          ScreenPicture now = drawn_picture(at);
+          if (now.pixels == last.pixels) return now;
+          last = std::move(now);
+        }
+        ADD_FAILURE() << "the screen kept changing";
+        return last;
+      };
+      // The block's place once the page has laid it out: alike two frames running.
+      std::array<int, 4> wide = box();
+      ASSERT_TRUE(pump_until([&] {
+        s.value(s.overlay, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));");
+        const std::array<int, 4> now = box();
+        const bool still = now == wide;
+        wide = now;
+        return still;
+      }, kWait));
+      keep_picture(settled_picture(wide), "seal-full" + suffix);
 
       ASSERT_TRUE(s.game->command("hud 0.28 1"));
       // The globe's reading is near the fill: the number it settles at.
@@ -707,32 +736,18 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
         if (!settled) pump_for(300);
         return settled;
       }, kWait)) << s.overlay_text();
-      // The screen once it stands still: a busy machine's compositor may
-      // still be putting a frame together after the page drew it.
-      auto settled_picture = [&] {
-        ScreenPicture last = screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]);
-        for (int tries = 0; tries < kWait / 500; ++tries) {
-          pump_for(500);
-          ScreenPicture now = screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]);
-          if (now.pixels == last.pixels) break;
-          last = std::move(now);
-        }
-        return last;
-      };
-      pump_for(1500);
-      const ScreenPicture changed = settled_picture();
+      const ScreenPicture changed = settled_picture(wide);
       keep_picture(changed, "seal-low" + suffix);
 
       // Hidden and shown again: the overlay draws the whole of its page anew.
       s.state->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
       ASSERT_TRUE(pump_until([&] { return !s.x.viewable(s.overlay_window()); }, kWait));
-      pump_for(500);
+      ASSERT_TRUE(s.x.screen_caught_up(kWait));
       s.state->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = true; });
       ASSERT_TRUE(pump_until([&] { return s.x.viewable(s.overlay_window()); }, kWait));
       ASSERT_TRUE(s.until(s.overlay, life + " return Boolean(b) && says(b) === " + shown.dump() + ";"))
           << s.overlay_text();
-      pump_for(1500);
-      const ScreenPicture fresh = settled_picture();
+      const ScreenPicture fresh = settled_picture(wide);
       keep_picture(fresh, "seal-low-fresh" + suffix);
 
       ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());

@@ -60,6 +60,16 @@ class XObserver {
   // The window's shape of `kind` (ShapeInput, ShapeBounding).
   std::vector<Rect> shape(Window w, int kind) const;
 
+  // Whether the screen shows, within `ms`, everything drawn on it before the
+  // call: by this process's GTK windows (their requests are waited for
+  // first) and by any other client, as a compositing manager puts the
+  // screen together when one runs. A one-pixel window of the observer's own
+  // in the top left corner, above the rest and letting every click through,
+  // is drawn in a new colour; a compositing manager paints what was damaged
+  // in the order the damage came, so once the screen shows that colour it
+  // shows all that came before. Without one the server draws at once.
+  bool screen_caught_up(int ms);
+
   // Moves the pointer there and presses and lets go of the left button.
   void click(int x, int y) const;
   void move_pointer(int x, int y) const;
@@ -72,6 +82,8 @@ class XObserver {
 
  private:
   Display* display_;
+  Window probe_ = None;
+  unsigned probe_draws_ = 0;
 };
 
 // A page rectangle at a window's scale, as the window system holds it: each
