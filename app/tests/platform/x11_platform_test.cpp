@@ -576,6 +576,10 @@ TEST_F(X11PlatformTest, TheCoverAnswersPointsAsTheWindowUnderThemDoes) {
 
 // Takes every piece of news the desktop has sent so far.
 void drain_news(X11Platform& platform) {
+  // A question to the server on the platform's own connection: once its
+  // answer is read, so is every event the server sent before it (a busy
+  // server may not have written them all yet).
+  (void)platform.idle_milliseconds();
   while (platform.wait_for_window_news(std::chrono::steady_clock::now())) {
   }
 }

@@ -83,17 +83,25 @@ void stop(pid_t& pid) {
   pid = -1;
 }
 
-bool window_manager_running(Display* d) {
-  Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
+// Whether the root window has the property, of the type.
+bool root_has(Display* d, const char* name, Atom wanted) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  bool ok = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                               &after, &data) == Success &&
-            count == 1;
+  const bool ok = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), 0, 1, False, wanted, &type,
+                                     &format, &count, &after, &data) == Success &&
+                  type == wanted;
   if (data) XFree(data);
   return ok;
+}
+
+// The window manager names itself first as it starts and lists the windows
+// it manages once it has taken them all (an empty list on a new session):
+// only then is it done with the root window, whose later changes a test
+// may be waiting for.
+bool window_manager_running(Display* d) {
+  return root_has(d, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) && root_has(d, "_NET_CLIENT_LIST", XA_WINDOW);
 }
 
 std::unique_ptr<XSession> instance;
