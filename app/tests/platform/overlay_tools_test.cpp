@@ -480,18 +480,18 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
       SCOPED_TRACE(step.what);
       const std::size_t from = s.game->line_count();
       ASSERT_TRUE(s.click_overlay(step.click));
-      EXPECT_TRUE(s.game->wait_for("stash focus", from, std::chrono::milliseconds(kWait))) << [&] {
+      EXPECT_TRUE(testing::game_said(*s.game, "stash focus", from)) << [&] {
         std::string said;
         auto lines = s.game->lines();
         for (std::size_t i = from; i < lines.size(); ++i) said += lines[i] + " | ";
         return said + s.overlay_text();
       }();
       if (step.box) {
-        auto typed = s.game->wait_for_stash_text(from, std::chrono::milliseconds(kWait));
+        auto typed = testing::game_stash_text(*s.game, from);
         EXPECT_EQ(typed.value_or("(nothing typed)"), step.box->get<std::string>());
         EXPECT_FALSE(s.game->wait_for("stash refused", from, std::chrono::milliseconds(0)));
       } else {
-        EXPECT_TRUE(s.game->wait_for("stash refused", from, std::chrono::milliseconds(kWait)));
+        EXPECT_TRUE(testing::game_said(*s.game, "stash refused", from));
       }
       // The player's CLIPBOARD is served again, text and picture alike.
       EXPECT_TRUE(pump_until(players, kWait)) << testing::read_clipboard("UTF8_STRING").value_or("(none)");

@@ -61,11 +61,13 @@ class StandinCopy : public ::testing::Test {
   }
 
   // Presses the chord in the game; answers the copy line it reported, or
-  // "" when none came within 300 ms.
+  // "" when none came before it reported the C key up again (a copy comes
+  // as the key goes down).
   static std::string press(StandinGame& game, std::uint16_t chord) {
     std::size_t from = game.line_count();
     EXPECT_TRUE(send_key_combo(*platform_, chord).ok());
-    return game.wait_for("copy ", from, 300ms).value_or("");
+    EXPECT_TRUE(game.wait_for("key up c ", from)) << "the game never had the key";
+    return game.wait_for("copy ", from, 0ms).value_or("");
   }
 
   static X11Platform* platform_;
