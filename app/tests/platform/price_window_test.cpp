@@ -85,7 +85,7 @@ TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkin
               << x.size(window).second;
     // One page pixel is 1.5 physical pixels on this monitor of scale 1.
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(shell.view("price")), 1.5);
-    EXPECT_TRUE(x.kept_above(window));
+    EXPECT_TRUE(pump_until([&] { return x.kept_above(window); }, kLongWait));
     pump_for(300);
     EXPECT_EQ(x.active(), main);
 
@@ -112,10 +112,10 @@ TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkin
     from_another_thread([&] { price.park_price_window(); });
     ASSERT_TRUE(pump_until([&] { return !x.viewable(window); }, kLongWait));
     from_another_thread([&] { price.place_price_window(40, 60, 647, 400, 1.0); });
-    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, kLongWait));
-    pump_for(300);
-    EXPECT_EQ(x.origin(window), std::make_pair(40, 60));
-    EXPECT_EQ(x.size(window), std::make_pair(647, 400));
+    EXPECT_TRUE(pump_until([&] {
+      return x.viewable(window) && x.origin(window) == std::make_pair(40, 60) &&
+             x.size(window) == std::make_pair(647, 400);
+    }, kLongWait)) << x.origin(window).first << "," << x.origin(window).second;
     EXPECT_EQ(x.active(), main);
   });
 }
@@ -169,7 +169,12 @@ TEST_F(PriceWindow, OnlyTheRegionTakesClicksAndAnEmptyOneLetsAllThrough) {
       price.place_price_window(left, top, 400, 300, 2);
     });
     ASSERT_TRUE(pump_until([&] { return x.viewable(window) && x.origin(window) == std::make_pair(left, top); }, kLongWait));
-    pump_for(300);  // the window manager copies the shape to its frame in its own time
+    // The window manager copies the shape to its frame in its own time: the
+    // server sends a press beside the card to the game once it has.
+    const Window game = front.game.window();
+    ASSERT_TRUE(pump_until([&] {
+      return x.pointer_reaches(left + 200, top + 200, game) && !x.pointer_reaches(left + 50, top + 50, game);
+    }, kLongWait));
 
     std::size_t from = front.game.line_count();
     x.click(left + 50, top + 50);
@@ -181,7 +186,7 @@ TEST_F(PriceWindow, OnlyTheRegionTakesClicksAndAnEmptyOneLetsAllThrough) {
 
     from_another_thread([&] { price.set_price_region(2, {}); });
     ASSERT_TRUE(pump_until([&] { return x.shape(window, ShapeInput).empty(); }, kLongWait));
-    pump_for(300);
+    ASSERT_TRUE(pump_until([&] { return x.pointer_reaches(left + 50, top + 50, game); }, kLongWait));
     from = front.game.line_count();
     x.click(left + 50, top + 50);
     EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, kLongWait)) << "nothing is left to take it";
