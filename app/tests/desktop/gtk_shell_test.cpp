@@ -670,6 +670,7 @@ TEST_F(Shell, ThePagesShareOneWebProcessAndComeBackTogetherWhenItDies) {
     // Down again at once: it stays down.
     WebKitWebView* price = shell.view("price");
     kill(testing::web_processes().front(), SIGKILL);
+    EXPECT_TRUE(pump_until([] { return testing::web_processes().empty(); }));
     pump_for(3000);
     EXPECT_TRUE(testing::web_processes().empty());
     EXPECT_EQ(shell.view("price"), price);
@@ -728,6 +729,7 @@ TEST_F(Shell, StartStopKeyArmsOncePerPressAndWaitsForABusyKey) {
     EXPECT_TRUE(pump_until([&] { return state->helper.engine_status.copy().armed; }, kLongWait));
     // Held for a second: one press.
     EXPECT_EQ(run_and_pump({"xdotool", "keydown", "ctrl+9", "sleep", "1.2", "keyup", "ctrl+9"}), 0);
+    EXPECT_TRUE(pump_until([&] { return !state->helper.engine_status.copy().armed; }));
     pump_for(300);
     EXPECT_FALSE(state->helper.engine_status.copy().armed);
 
