@@ -736,32 +736,56 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
         if (!settled) pump_for(300);
         return settled;
       }, kWait)) << s.overlay_text();
-      const ScreenPicture changed = settled_picture(wide);
-      keep_picture(changed, "seal-low" + suffix);
+      const std::string says_low = life + " return Boolean(b) && says(b) === " + shown.dump() + ";";
 
-      // Hidden and shown again: the overlay draws the whole of its page anew.
+      // The reference: hidden and shown again, the overlay draws the whole of
+      // its page anew, once the status it gets on showing has set the page
+      // as it was (the seal's marks come from the status).
+      const std::string marks_now = "[...document.body.classList].sort().join(' ')";
+      const json marks = s.value(s.overlay, "return " + marks_now + ";");
       s.state->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
       ASSERT_TRUE(pump_until([&] { return !s.x.viewable(s.overlay_window()); }, kWait));
       ASSERT_TRUE(s.x.screen_caught_up(kWait));
       s.state->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = true; });
       ASSERT_TRUE(pump_until([&] { return s.x.viewable(s.overlay_window()); }, kWait));
-      ASSERT_TRUE(s.until(s.overlay, life + " return Boolean(b) && says(b) === " + shown.dump() + ";"))
-          << s.overlay_text();
+      ASSERT_TRUE(s.until(s.overlay, says_low.substr(0, says_low.size() - 1) +
+                                         " && " + marks_now + " === " + marks.dump() + ";"))
+          << s.overlay_text() << " " << marks.dump();
       const ScreenPicture fresh = settled_picture(wide);
       keep_picture(fresh, "seal-low-fresh" + suffix);
 
-      ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
+      // Full again, then down to the same number: each frame drawn over the
+      // one before.
+      ASSERT_TRUE(s.game->command("hud 1 1"));
+      ASSERT_TRUE(s.until(s.overlay, life + " return Boolean(b) && says(b) === '100%';")) << s.overlay_text();
+      (void)settled_picture(wide);
+      ASSERT_TRUE(s.game->command("hud 0.28 1"));
+      ASSERT_TRUE(s.until(s.overlay, says_low)) << s.overlay_text();
+
+      // The screen shows the new number alone once the compositor has painted
+      // the frame, however late a busy machine paints it; a glyph left
+      // behind stays.
       std::size_t differ = 0;
       std::string where;
-      for (int y = 0; y < fresh.height; ++y) {
-        for (int x = 0; x < fresh.width; ++x) {
-          if (alike(changed.at(x, y), fresh.at(x, y))) continue;
-          ++differ;
-          char text[48];
-          std::snprintf(text, sizeof text, " (%d,%d) %06x/%06x", x, y, changed.at(x, y), fresh.at(x, y));
-          where += text;
+      ScreenPicture changed;
+      pump_until([&] {
+        changed = drawn_picture(wide);
+        if (changed.pixels.size() != fresh.pixels.size()) return false;
+        differ = 0;
+        where.clear();
+        for (int y = 0; y < fresh.height; ++y) {
+          for (int x = 0; x < fresh.width; ++x) {
+            if (alike(changed.at(x, y), fresh.at(x, y))) continue;
+            ++differ;
+            char text[48];
+            std::snprintf(text, sizeof text, " (%d,%d) %06x/%06x", x, y, changed.at(x, y), fresh.at(x, y));
+            where += text;
+          }
         }
-      }
+        return differ == 0;
+      }, kWait);
+      keep_picture(changed, "seal-low" + suffix);
+      ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
       EXPECT_EQ(differ, 0u) << "of " << fresh.pixels.size() << " pixels differ; see seal-low" << suffix
                             << " and seal-low-fresh" << suffix << ";" << where.substr(0, 2000);
     });
