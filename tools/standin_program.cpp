@@ -5,11 +5,14 @@
 // started as (so a prompt and a new release copied from it record apart),
 // through a temporary name and a rename, so that a test waiting for that
 // file sees it whole. When BRINDLET_STANDIN_COPY names
-// a file, the file named by its last argument is copied there first, with
+// a file, the stand-in started as the name in BRINDLET_STANDIN_COPIER
+// copies the file named by its last argument there first, with
 // its permission bits and those of its folder written as one line of two
 // octal numbers to that name plus ".mode":
-// what the prompt was handed, seen while it ran. It ends with the status in
-// BRINDLET_STANDIN_STATUS (0 when unset).
+// what the prompt was handed, seen while it ran. Only that one copies: the
+// program the prompt installed, started afterwards with the same
+// environment, would write its own arguments' file over the prompt's. It
+// ends with the status in BRINDLET_STANDIN_STATUS (0 when unset).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -18,8 +21,19 @@
 #include <sstream>
 #include <string>
 
+namespace {
+
+std::string own_name(const char* argv0) {
+  const std::string path = argv0;
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (const char* copy = std::getenv("BRINDLET_STANDIN_COPY"); copy && argc > 1) {
+  const char* copier = std::getenv("BRINDLET_STANDIN_COPIER");
+  if (const char* copy = std::getenv("BRINDLET_STANDIN_COPY");
+      copy && copier && own_name(argv[0]) == copier && argc > 1) {
     std::ifstream in(argv[argc - 1], std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -36,8 +50,7 @@ int main(int argc, char** argv) {
     std::ofstream(std::string(copy) + ".mode") << text;
   }
   if (const char* folder = std::getenv("BRINDLET_STANDIN_RECORD")) {
-    std::string name = argv[0];
-    name = name.substr(name.find_last_of('/') + 1);
+    const std::string name = own_name(argv[0]);
     const std::string record = std::string(folder) + "/" + name + ".args";
     const std::string temporary = record + ".part";
     {

@@ -55,6 +55,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::XObserver;
 using namespace std::chrono_literals;
+using testing::kLongWait;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_and_pump;
@@ -108,7 +109,7 @@ TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
     Window price = xid(shell.window("price"));
     Window overlay = xid(shell.window("overlay"));
     ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
-    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, kLongWait));
     // The price window waits unmapped until a price check shows it, the
     // overlay until it stands over the game with something to draw.
     EXPECT_FALSE(x.viewable(price));
@@ -148,7 +149,7 @@ TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
                 std::find(x.atoms(main, "_NET_WM_STATE").begin(), x.atoms(main, "_NET_WM_STATE").end(),
                           "_NET_WM_STATE_ABOVE") == x.atoms(main, "_NET_WM_STATE").end());
     // The main window has the focus; the tool windows never took it.
-    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, kLongWait));
     EXPECT_NE(x.active(), price);
     EXPECT_NE(x.active(), overlay);
 
@@ -214,10 +215,10 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     pass(t0, true);
     ASSERT_TRUE(pump_until([&] {
       return x.origin(overlay) == std::make_pair(origin->x, origin->y) && x.size(overlay) == std::make_pair(800, 600);
-    }, 5000)) << x.origin(overlay).first << "," << x.origin(overlay).second;
+    }, kLongWait)) << x.origin(overlay).first << "," << x.origin(overlay).second;
     ASSERT_TRUE(pump_until([&] {
       return x.shape(overlay, ShapeInput).size() == 1 && x.shape(overlay, ShapeBounding).size() == 1;
-    }, 2000));
+    }, kLongWait));
     auto input = x.shape(overlay, ShapeInput);
     EXPECT_EQ(input[0].x, 10);
     EXPECT_EQ(input[0].y, 20);
@@ -236,11 +237,12 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     upkeep.apply_overlay();
     // The window manager copies the shape to its frame in its own time.
     ASSERT_TRUE(pump_until([&] {
-      return x.shape(overlay, ShapeInput).empty() && x.shape(x.parent(overlay), ShapeInput).empty();
-    }, 2000));
+      return x.shape(overlay, ShapeInput).empty() && x.shape(x.parent(overlay), ShapeInput).empty() &&
+             x.pointer_reaches(origin->x + 30, origin->y + 40, game.window());
+    }, kLongWait));
     from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
-    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, 3000));
+    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, kLongWait));
 
     // An empty region: nothing drawn, every click passes, panel or not.
     shared.overlay.overlay_state.with([](OverlayState& s) {
@@ -250,12 +252,14 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     pass(t0 + 200ms, true);  // the same frame: nothing re-placed
     upkeep.apply_overlay();
     shell.set_overlay_region({});
-    ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 2000));
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, kLongWait));
     EXPECT_TRUE(x.shape(overlay, ShapeBounding).empty());
     EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
+    // The overlay has left; its frame goes once the window manager has seen it.
+    ASSERT_TRUE(pump_until([&] { return x.pointer_reaches(origin->x + 30, origin->y + 40, game.window()); }, kLongWait));
     from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
-    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, 3000));
+    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, kLongWait));
 
     // The game goes to the back: the overlay stays until 220 ms have passed.
     shared.overlay.overlay_state.with([](OverlayState& s) {
@@ -263,14 +267,14 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
       s.notes_open = false;
     });
     shell.set_overlay_region({{10, 20, 60, 60}});
-    ASSERT_TRUE(pump_until([&] { return x.viewable(overlay); }, 2000));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(overlay); }, kLongWait));
     pass(t0 + 400ms, false);
     pass(t0 + 619ms, false);
     pump_for(200);
     EXPECT_TRUE(x.viewable(overlay));
     EXPECT_EQ(x.origin(overlay), std::make_pair(origin->x, origin->y));
     pass(t0 + 620ms, false);
-    EXPECT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 3000));
+    EXPECT_TRUE(pump_until([&] { return !x.viewable(overlay); }, kLongWait));
     EXPECT_TRUE(x.shape(overlay, ShapeBounding).empty());
   });
   EXPECT_EQ(code, 0);
@@ -284,7 +288,7 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
     ASSERT_TRUE(front.ready());
     Window overlay = xid(shell.window("overlay"));
     const auto over_game = std::make_pair(front.origin->x, front.origin->y);
-    ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, 8000));
+    ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
     auto frame = shell.state()->overlay.overlay_state.copy().overlay_frame;
     EXPECT_DOUBLE_EQ(frame->zoom, 600 / 1080.0);
     // Nothing to draw yet: it stays unmapped. Once it has a region it shows
@@ -294,14 +298,14 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
     shell.set_overlay_region({{10, 20, 60, 60}});
     ASSERT_TRUE(pump_until([&] {
       return x.viewable(overlay) && x.origin(overlay) == over_game && x.size(overlay) == std::make_pair(800, 600);
-    }, 5000)) << x.origin(overlay).first << "," << x.origin(overlay).second;
+    }, kLongWait)) << x.origin(overlay).first << "," << x.origin(overlay).second;
 
     // Another window in front: the overlay leaves the game.
     Window main = xid(shell.window("main"));
     shell.show_main_window();
-    ASSERT_TRUE(pump_until([&] { return front.platform->foreground_window() == main; }, 5000));
-    EXPECT_TRUE(pump_until([&] { return !shell.state()->overlay.overlay_state.copy().overlay_frame; }, 5000));
-    EXPECT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 2000));
+    ASSERT_TRUE(pump_until([&] { return front.platform->foreground_window() == main; }, kLongWait));
+    EXPECT_TRUE(pump_until([&] { return !shell.state()->overlay.overlay_state.copy().overlay_frame; }, kLongWait));
+    EXPECT_TRUE(pump_until([&] { return !x.viewable(overlay); }, kLongWait));
   });
   EXPECT_EQ(code, 0);
 }
@@ -315,7 +319,7 @@ TEST_F(Shell, TheOverlayNotesAndStashKeysTurnThePanelsOverWhileTheGameIsInFront)
     ASSERT_TRUE(front.ready());
     auto overlay = [&] { return state->overlay.overlay_state.copy(); };
     // Placed over the game by a status pass, after the tick that took the keys.
-    ASSERT_TRUE(pump_until([&] { return overlay().overlay_frame.has_value(); }, 8000));
+    ASSERT_TRUE(pump_until([&] { return overlay().overlay_frame.has_value(); }, kLongWait));
     for (ShortcutSlot slot : {ShortcutSlot::overlay, ShortcutSlot::notes, ShortcutSlot::stash}) {
       EXPECT_FALSE(state->helper.shortcut_is_busy(slot));
     }
@@ -332,9 +336,9 @@ TEST_F(Shell, TheOverlayNotesAndStashKeysTurnThePanelsOverWhileTheGameIsInFront)
     for (const Case& c : cases) {
       SCOPED_TRACE(c.keys);
       EXPECT_EQ(run_and_pump({"xdotool", "key", c.keys}), 0);
-      EXPECT_TRUE(pump_until([&] { return overlay().*c.flag; }, 5000));
+      EXPECT_TRUE(pump_until([&] { return overlay().*c.flag; }, kLongWait));
       EXPECT_EQ(run_and_pump({"xdotool", "key", c.keys}), 0);
-      EXPECT_TRUE(pump_until([&] { return !(overlay().*c.flag); }, 5000));
+      EXPECT_TRUE(pump_until([&] { return !(overlay().*c.flag); }, kLongWait));
     }
   });
   EXPECT_EQ(code, 0);
@@ -378,18 +382,18 @@ TEST_F(Shell, TheOverlayTakesTheKeyboardOnlyWhileFocusable) {
         set_overlay_typing(platform, focus, typing, on);
         done = true;
       });
-      bool ended = pump_until([&] { return done.load(); }, 5000);
+      bool ended = pump_until([&] { return done.load(); }, kLongWait);
       caller.join();
       return ended;
     };
 
     ASSERT_TRUE(type(true));
-    EXPECT_TRUE(pump_until([&] { return x.takes_focus(overlay); }, 2000));
-    EXPECT_TRUE(pump_until([&] { return platform.foreground_window() == overlay; }, 3000));
+    EXPECT_TRUE(pump_until([&] { return x.takes_focus(overlay); }, kLongWait));
+    EXPECT_TRUE(pump_until([&] { return platform.foreground_window() == overlay; }, kLongWait));
 
     ASSERT_TRUE(type(false));
-    EXPECT_TRUE(pump_until([&] { return !x.takes_focus(overlay); }, 2000));
-    EXPECT_TRUE(pump_until([&] { return platform.foreground_window() == game; }, 3000));
+    EXPECT_TRUE(pump_until([&] { return !x.takes_focus(overlay); }, kLongWait));
+    EXPECT_TRUE(pump_until([&] { return platform.foreground_window() == game; }, kLongWait));
     platform.bring_to_front(overlay);
     pump_for(500);
     EXPECT_EQ(platform.foreground_window(), game) << "the overlay kept taking the keyboard";
@@ -450,24 +454,35 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
         return out;
       };
       Window overlay = xid(shell.window("overlay"));
-      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, 8000));
-      pump_for(500);
+      // What the screen shows once the overlay's page has drawn its next
+      // frames (when it is up) and the screen has caught up with them.
+      auto settled = [&] {
+        if (x.viewable(overlay)) {
+          EXPECT_TRUE(run_js(shell.view("overlay"), "await new Promise((ok) => requestAnimationFrame(() => "
+                                                    "requestAnimationFrame(ok))); return true;")
+                          .ok);
+        }
+        EXPECT_TRUE(x.screen_caught_up(kLongWait));
+      };
+      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
+      pump_for(500);  // time for a wrong map to show
+      settled();
       EXPECT_TRUE(game_shows()) << shown();
       EXPECT_FALSE(x.viewable(overlay));
 
       // A panel at the top left: the game shows beside it.
       shell.set_overlay_region({{200, 100, 300, 200}});
-      ASSERT_TRUE(pump_until([&] { return x.viewable(overlay); }, 3000));
-      pump_for(500);
+      ASSERT_TRUE(pump_until([&] { return x.viewable(overlay); }, kLongWait));
+      settled();
       EXPECT_TRUE(game_shows()) << shown();
 
       // The game goes behind the main window: the overlay leaves the screen.
       // Back in front, the game shows whole again.
       shell.show_main_window();
-      ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, 5000));
+      ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, kLongWait));
       ASSERT_TRUE(front.ready());
-      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, 8000));
-      pump_for(500);
+      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
+      settled();
       EXPECT_TRUE(game_shows()) << shown();
     });
     EXPECT_EQ(code, 0);
@@ -500,7 +515,7 @@ TEST_F(Shell, TheRunningGamesFolderIsWrittenDownAndItsLogFollowed) {
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     std::shared_ptr<Shared> state = shell.state();
     ASSERT_TRUE(state);
-    ASSERT_TRUE(pump_until([&] { return state->recap.log_state.copy().path == game / "logs" / "Client.txt"; }, 15000))
+    ASSERT_TRUE(pump_until([&] { return state->recap.log_state.copy().path == game / "logs" / "Client.txt"; }, kLongWait))
         << "the log followed: " << state->recap.log_state.copy().path.value_or("none");
     EXPECT_EQ(testing::read_file(data() / "game-folder.txt"), game.string());
     GameLog log = state->recap.log_state.copy();
@@ -546,7 +561,7 @@ TEST_F(Shell, ClosingTheMainWindowHidesItAndTheTrayBringsItBack) {
     EXPECT_NE(shell.window("main"), nullptr);
     gtk_menu_item_activate(shell.tray_item("show"));
     EXPECT_TRUE(pump_until([&] { return x.viewable(main); }));
-    EXPECT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return x.active() == main; }, kLongWait));
   });
   EXPECT_EQ(code, 0);
 }
@@ -656,6 +671,7 @@ TEST_F(Shell, ThePagesShareOneWebProcessAndComeBackTogetherWhenItDies) {
     // Down again at once: it stays down.
     WebKitWebView* price = shell.view("price");
     kill(testing::web_processes().front(), SIGKILL);
+    EXPECT_TRUE(pump_until([] { return testing::web_processes().empty(); }));
     pump_for(3000);
     EXPECT_TRUE(testing::web_processes().empty());
     EXPECT_EQ(shell.view("price"), price);
@@ -698,7 +714,7 @@ TEST_F(Shell, SecondStartsHandOverTheirArguments) {
     // A plain second start shows and focuses the main window, and sends nothing.
     EXPECT_EQ(run_and_pump({BRINDLET_EXE}), 0);
     EXPECT_TRUE(pump_until([&] { return x.viewable(main); }));
-    EXPECT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return x.active() == main; }, kLongWait));
     pump_for(300);
     EXPECT_EQ(run_js(view, "return window.asked;").value, "1");
   });
@@ -711,9 +727,10 @@ TEST_F(Shell, StartStopKeyArmsOncePerPressAndWaitsForABusyKey) {
     auto state = shell.state();
     ASSERT_FALSE(state->helper.shortcut_is_busy(ShortcutSlot::toggle));
     EXPECT_EQ(run_and_pump({"xdotool", "key", "ctrl+9"}), 0);
-    EXPECT_TRUE(pump_until([&] { return state->helper.engine_status.copy().armed; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return state->helper.engine_status.copy().armed; }, kLongWait));
     // Held for a second: one press.
     EXPECT_EQ(run_and_pump({"xdotool", "keydown", "ctrl+9", "sleep", "1.2", "keyup", "ctrl+9"}), 0);
+    EXPECT_TRUE(pump_until([&] { return !state->helper.engine_status.copy().armed; }));
     pump_for(300);
     EXPECT_FALSE(state->helper.engine_status.copy().armed);
 
@@ -734,9 +751,9 @@ TEST_F(Shell, StartStopKeyArmsOncePerPressAndWaitsForABusyKey) {
     EXPECT_TRUE(state->helper.shortcut_is_busy(ShortcutSlot::toggle));
     XUngrabKey(other, f5, ControlMask | ShiftMask, DefaultRootWindow(other));
     XSync(other, False);
-    EXPECT_TRUE(pump_until([&] { return !state->helper.shortcut_is_busy(ShortcutSlot::toggle); }, 4000));
+    EXPECT_TRUE(pump_until([&] { return !state->helper.shortcut_is_busy(ShortcutSlot::toggle); }, kLongWait));
     EXPECT_EQ(run_and_pump({"xdotool", "key", "ctrl+shift+F5"}), 0);
-    EXPECT_TRUE(pump_until([&] { return state->helper.engine_status.copy().armed; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return state->helper.engine_status.copy().armed; }, kLongWait));
   });
   EXPECT_EQ(code, 0);
 }
@@ -766,7 +783,7 @@ TEST_F(Shell, ASavedMaximisedPlacementMaximisesTheFirstShowOnly) {
         gtk_window_unmaximize(shell.window("main"));
         // Both the window manager and GTK must have seen the change before the
         // window is hidden, or GTK maps it maximised again.
-        ASSERT_TRUE(pump_until([&] { return !maximised() && !gtk_window_is_maximized(shell.window("main")); }, 5000));
+        ASSERT_TRUE(pump_until([&] { return !maximised() && !gtk_window_is_maximized(shell.window("main")); }, kLongWait));
         gtk_widget_hide(GTK_WIDGET(shell.window("main")));
         gtk_menu_item_activate(shell.tray_item("show"));
         ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));

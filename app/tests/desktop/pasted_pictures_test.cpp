@@ -35,6 +35,7 @@ namespace {
 using testing::ClipboardOwner;
 using testing::png_picture;
 using testing::pump_for;
+using testing::kLongWait;
 using testing::pump_until;
 using testing::run_js;
 
@@ -77,7 +78,7 @@ class PastedPictures : public ::testing::Test {
     view_ = views_.open("main", true, page_uri("index.html"));
     GtkWindow* window = GTK_WINDOW(views_.last_window());
     gtk_window_present(window);
-    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(window); }, 5000));
+    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(window); }, kLongWait));
   }
 
   // A note's text box alone on the page, focused, whose paste listener
@@ -163,7 +164,7 @@ TEST_F(PastedPictures, APictureWithoutTextReachesThePageAsOneFileAndTextPastesAs
     ASSERT_TRUE(owner.owns());
     x.press_chord(c.keys);
     EXPECT_TRUE(c.file ? pump_until([&] { return files_in(seen()) > 0; }, 10000)
-                       : pump_until([&] { return seen().text == c.text; }, 10000));
+                       : pump_until([&] { return seen().text == c.text; }, kLongWait));
     // Time for a second, wrong event to come.
     pump_for(300);
     const Seen s = seen();
@@ -183,7 +184,7 @@ TEST_F(PastedPictures, APictureOfAKindTheNotesRefuseArrivesAsAPng) {
   ClipboardOwner owner({{"image/bmp", bmp_picture()}});
   ASSERT_TRUE(owner.owns());
   testing::XObserver().press_chord({XK_Control_L, XK_v});
-  ASSERT_TRUE(pump_until([&] { return files_in(seen()) > 0; }, 10000));
+  ASSERT_TRUE(pump_until([&] { return files_in(seen()) > 0; }, kLongWait));
   // Time for a second, wrong event to come.
   pump_for(300);
   const Seen s = seen();
@@ -218,7 +219,7 @@ TEST_F(NotesPaste, APictureCopiedAloneIsStoredWithTheOpenNote) {
   shell.on_ready = [&] {
     WebKitWebView* main = shell.view("main");
     GtkWindow* window = shell.window("main");
-    if (testing::wait_loaded(main) && pump_until([&] { return gtk_window_is_active(window); }, 5000)) {
+    if (testing::wait_loaded(main) && pump_until([&] { return gtk_window_is_active(window); }, kLongWait)) {
       auto opened = run_js(main, R"js(
         const tools = document.getElementById('tools');
         const until = async (f) => {

@@ -37,7 +37,7 @@ using namespace std::chrono_literals;
 using testing::StandinGame;
 
 template <class F>
-bool wait_until(F&& done, std::chrono::milliseconds limit = 8s) {
+bool wait_until(F&& done, std::chrono::milliseconds limit = std::chrono::milliseconds(testing::kLongWait)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::pump_for;
+using testing::kLongWait;
 using testing::pump_until;
 using testing::run_js;
 using testing::wait_loaded;
@@ -93,14 +94,14 @@ TEST_P(Readings, TheTabShowsWhatTheGameDraws) {
     [&] {
       ASSERT_TRUE(platform);
       platform->bring_to_front(game.window());
-      ASSERT_TRUE(pump_until([&] { return platform->foreground_window() == game.window(); }, 5000));
+      ASSERT_TRUE(pump_until([&] { return platform->foreground_window() == game.window(); }, kLongWait));
 
       auto shows = [&](double life, double mana) {
         std::pair<std::string, std::string> seen;
         bool ok = pump_until([&] {
           seen = shown_readings(main);
           return reads(seen.first, life) && reads(seen.second, mana);
-        }, 15000);
+        }, kLongWait);
         EXPECT_TRUE(ok) << "life shows " << seen.first << " where the game draws " << life * 100 << "%, mana shows "
                         << seen.second << " where it draws " << mana * 100 << "%";
       };
@@ -117,7 +118,7 @@ TEST_P(Readings, TheTabShowsWhatTheGameDraws) {
         auto hud = shell.state()->settings.app_settings.copy().hud;
         return hud && hud->client_width == static_cast<std::uint32_t>(W) &&
                hud->client_height == static_cast<std::uint32_t>(H);
-      }, 10000)) << "no layout found on the stand-in's full globes";
+      }, kLongWait)) << "no layout found on the stand-in's full globes";
       shows(1.0, 1.0);
       for (auto [life, mana] : {std::pair{0.9, 0.6}, std::pair{0.6, 0.45}, std::pair{0.4, 0.35}, std::pair{0.75, 0.2}}) {
         ASSERT_TRUE(game.command("hud " + std::to_string(life) + " " + std::to_string(mana)));

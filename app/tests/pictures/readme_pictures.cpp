@@ -53,7 +53,7 @@ using testing::run_js;
 using testing::wait_loaded;
 
 constexpr int kGameWidth = 1600, kGameHeight = 900;
-constexpr int kWait = 20000;
+constexpr int kWait = testing::kLongWait;
 constexpr unsigned kCtrlShift = ControlMask | ShiftMask;
 
 std::string test_data(const std::string& name) {
@@ -266,7 +266,7 @@ TEST_F(ReadmePictures, EachPartOfTheProgram) {
     // Then a fight: life at 72%, mana at 45%.
     const std::size_t drawn = s.game->line_count();
     s.game->send("picture " + hud_picture(root_, 0.72, 0.45).string());
-    EXPECT_TRUE(s.game->wait_for("drawn", drawn, std::chrono::milliseconds(kWait)));
+    EXPECT_TRUE(testing::game_said(*s.game, "drawn", drawn));
     EXPECT_TRUE(s.until(s.main, "return !says(document.body).includes(tr('Stopped. Nothing will trigger.'));"));
     pump_for(2000);
     EXPECT_TRUE(s.photograph_main("auto-helper.png"));

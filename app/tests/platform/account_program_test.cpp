@@ -41,8 +41,8 @@ using testing::pump_until;
 using testing::run_and_pump;
 using testing::wait_loaded;
 
-// Long enough for a busy machine under the sanitizers.
-constexpr int kWait = 20000;
+// Long enough for a busy machine under the sanitizers: only a broken run reaches it.
+constexpr int kWait = testing::kLongWait;
 
 // Names the parts of the main page by what the player reads.
 constexpr const char* kPage = R"js(

@@ -55,8 +55,8 @@ using testing::pump_until;
 using testing::run_js;
 using testing::wait_loaded;
 
-// Long enough for a busy machine under the sanitizers.
-constexpr int kWait = 15000;
+// Long enough for a busy machine under the sanitizers: only a broken run reaches it.
+constexpr int kWait = testing::kLongWait;
 
 
 // Names the page's parts by what the player reads; put before each script.

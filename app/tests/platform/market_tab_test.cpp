@@ -15,6 +15,7 @@
 #include "fake_trade_site.h"
 #include "market/market_query.h"
 #include "platform/linux/desktop_parts.h"
+#include "support/game_front.h"
 #include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "settings/settings.h"
@@ -57,8 +58,8 @@ using testing::pump_until;
 using testing::run_js;
 using testing::wait_loaded;
 
-// Long enough for a busy machine under the sanitizers.
-constexpr int kWait = 15000;
+// Long enough for a busy machine under the sanitizers: only a broken run reaches it.
+constexpr int kWait = testing::kLongWait;
 // The listings of the two fetch answers: 7 with whispers, then 20 without.
 constexpr std::size_t kListings = 27;
 
@@ -414,7 +415,7 @@ TEST_F(MarketTab, TheTradeSiteAndTheSellersButtonsOpenTheSearchAndWriteInTheGame
     ASSERT_EQ(s.value("named(tr('Write to this seller. The message is filled in, you press Enter'),"
                       " document.getElementById(" + json("offer-" + (*with_whisper)["id"].get<std::string>()).dump() +
                       "))[0].click(); return true;"), true);
-    auto pasted = game.wait_for("paste ", from, std::chrono::milliseconds(kWait));
+    auto pasted = testing::game_said(game, "paste ", from);
     EXPECT_EQ(pasted.value_or("(no paste)"), "paste " + whisper);
     for (const auto& line : game.lines()) EXPECT_FALSE(line.starts_with("chat sent")) << line;
 

@@ -68,10 +68,10 @@ using testing::XObserver;
 constexpr int kGameWidth = 1600, kGameHeight = 900;
 // The overlay draws the page at the game's height over 1080 pixels.
 constexpr double kZoom = kGameHeight / 1080.0;
-// Long enough for a busy machine under the sanitizers.
-constexpr int kWait = 15000;
+// Long enough for a busy machine under the sanitizers: only a broken run reaches it.
+constexpr int kWait = testing::kLongWait;
 // The recap comes after 30 s without input; the wait allows for that.
-constexpr int kRecapWait = 30000 + 4 * kWait;
+constexpr int kRecapWait = 30000 + kWait;
 constexpr unsigned kCtrlShift = ControlMask | ShiftMask;
 
 Window xid(GtkWindow* window) {
@@ -480,18 +480,18 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
       SCOPED_TRACE(step.what);
       const std::size_t from = s.game->line_count();
       ASSERT_TRUE(s.click_overlay(step.click));
-      EXPECT_TRUE(s.game->wait_for("stash focus", from, std::chrono::milliseconds(kWait))) << [&] {
+      EXPECT_TRUE(testing::game_said(*s.game, "stash focus", from)) << [&] {
         std::string said;
         auto lines = s.game->lines();
         for (std::size_t i = from; i < lines.size(); ++i) said += lines[i] + " | ";
         return said + s.overlay_text();
       }();
       if (step.box) {
-        auto typed = s.game->wait_for_stash_text(from, std::chrono::milliseconds(kWait));
+        auto typed = testing::game_stash_text(*s.game, from);
         EXPECT_EQ(typed.value_or("(nothing typed)"), step.box->get<std::string>());
         EXPECT_FALSE(s.game->wait_for("stash refused", from, std::chrono::milliseconds(0)));
       } else {
-        EXPECT_TRUE(s.game->wait_for("stash refused", from, std::chrono::milliseconds(kWait)));
+        EXPECT_TRUE(testing::game_said(*s.game, "stash refused", from));
       }
       // The player's CLIPBOARD is served again, text and picture alike.
       EXPECT_TRUE(pump_until(players, kWait)) << testing::read_clipboard("UTF8_STRING").value_or("(none)");
@@ -693,9 +693,38 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
                                   static_cast<int>(r[2].get<double>() * kZoom) + 8,
                                   static_cast<int>(r[3].get<double>() * kZoom) + 8};
       };
-      pump_for(1500);
-      const std::array<int, 4> wide = box();
-      keep_picture(screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]), "seal-full" + suffix);
+      // The screen once it stands still: the page has drawn two more frames
+      // and the screen shows all that was drawn since, the same picture two
+      // times running. A busy machine's compositor paints a frame late; this
+      // waits for its paint, however late, not for a time.
+      auto drawn_picture = [&](const std::array<int, 4>& at) {
+        EXPECT_EQ(s.value(s.overlay, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));"
+                                     " return true;"),
+                  true);
+        EXPECT_TRUE(s.x.screen_caught_up(kWait));
+        return screen_picture(s.x.display(), at[0], at[1], at[2], at[3]);
+      };
+      auto settled_picture = [&](const std::array<int, 4>& at) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+        ScreenPicture last = drawn_picture(at);
+        while (std::chrono::steady_clock::now() < give_up) {
+          ScreenPicture now = drawn_picture(at);
+          if (now.pixels == last.pixels) return now;
+          last = std::move(now);
+        }
+        ADD_FAILURE() << "the screen kept changing";
+        return last;
+      };
+      // The block's place once the page has laid it out: alike two frames running.
+      std::array<int, 4> wide = box();
+      ASSERT_TRUE(pump_until([&] {
+        s.value(s.overlay, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));");
+        const std::array<int, 4> now = box();
+        const bool still = now == wide;
+        wide = now;
+        return still;
+      }, kWait));
+      keep_picture(settled_picture(wide), "seal-full" + suffix);
 
       ASSERT_TRUE(s.game->command("hud 0.28 1"));
       // The globe's reading is near the fill: the number it settles at.
@@ -707,46 +736,56 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
         if (!settled) pump_for(300);
         return settled;
       }, kWait)) << s.overlay_text();
-      // The screen once it stands still: a busy machine's compositor may
-      // still be putting a frame together after the page drew it.
-      auto settled_picture = [&] {
-        ScreenPicture last = screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]);
-        for (int tries = 0; tries < kWait / 500; ++tries) {
-          pump_for(500);
-          ScreenPicture now = screen_picture(s.x.display(), wide[0], wide[1], wide[2], wide[3]);
-          if (now.pixels == last.pixels) break;
-          last = std::move(now);
-        }
-        return last;
-      };
-      pump_for(1500);
-      const ScreenPicture changed = settled_picture();
-      keep_picture(changed, "seal-low" + suffix);
+      const std::string says_low = life + " return Boolean(b) && says(b) === " + shown.dump() + ";";
 
-      // Hidden and shown again: the overlay draws the whole of its page anew.
+      // The reference: hidden and shown again, the overlay draws the whole of
+      // its page anew, once the status it gets on showing has set the page
+      // as it was (the seal's marks come from the status).
+      const std::string marks_now = "[...document.body.classList].sort().join(' ')";
+      const json marks = s.value(s.overlay, "return " + marks_now + ";");
       s.state->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
       ASSERT_TRUE(pump_until([&] { return !s.x.viewable(s.overlay_window()); }, kWait));
-      pump_for(500);
+      ASSERT_TRUE(s.x.screen_caught_up(kWait));
       s.state->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = true; });
       ASSERT_TRUE(pump_until([&] { return s.x.viewable(s.overlay_window()); }, kWait));
-      ASSERT_TRUE(s.until(s.overlay, life + " return Boolean(b) && says(b) === " + shown.dump() + ";"))
-          << s.overlay_text();
-      pump_for(1500);
-      const ScreenPicture fresh = settled_picture();
+      ASSERT_TRUE(s.until(s.overlay, says_low.substr(0, says_low.size() - 1) +
+                                         " && " + marks_now + " === " + marks.dump() + ";"))
+          << s.overlay_text() << " " << marks.dump();
+      const ScreenPicture fresh = settled_picture(wide);
       keep_picture(fresh, "seal-low-fresh" + suffix);
 
-      ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
+      // Full again, then down to the same number: each frame drawn over the
+      // one before.
+      ASSERT_TRUE(s.game->command("hud 1 1"));
+      ASSERT_TRUE(s.until(s.overlay, life + " return Boolean(b) && says(b) === '100%';")) << s.overlay_text();
+      (void)settled_picture(wide);
+      ASSERT_TRUE(s.game->command("hud 0.28 1"));
+      ASSERT_TRUE(s.until(s.overlay, says_low)) << s.overlay_text();
+
+      // The screen shows the new number alone once the compositor has painted
+      // the frame, however late a busy machine paints it; a glyph left
+      // behind stays.
       std::size_t differ = 0;
       std::string where;
-      for (int y = 0; y < fresh.height; ++y) {
-        for (int x = 0; x < fresh.width; ++x) {
-          if (alike(changed.at(x, y), fresh.at(x, y))) continue;
-          ++differ;
-          char text[48];
-          std::snprintf(text, sizeof text, " (%d,%d) %06x/%06x", x, y, changed.at(x, y), fresh.at(x, y));
-          where += text;
+      ScreenPicture changed;
+      pump_until([&] {
+        changed = drawn_picture(wide);
+        if (changed.pixels.size() != fresh.pixels.size()) return false;
+        differ = 0;
+        where.clear();
+        for (int y = 0; y < fresh.height; ++y) {
+          for (int x = 0; x < fresh.width; ++x) {
+            if (alike(changed.at(x, y), fresh.at(x, y))) continue;
+            ++differ;
+            char text[48];
+            std::snprintf(text, sizeof text, " (%d,%d) %06x/%06x", x, y, changed.at(x, y), fresh.at(x, y));
+            where += text;
+          }
         }
-      }
+        return differ == 0;
+      }, kWait);
+      keep_picture(changed, "seal-low" + suffix);
+      ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
       EXPECT_EQ(differ, 0u) << "of " << fresh.pixels.size() << " pixels differ; see seal-low" << suffix
                             << " and seal-low-fresh" << suffix << ";" << where.substr(0, 2000);
     });

@@ -69,8 +69,8 @@ using testing::XObserver;
 constexpr int kGameWidth = 1600, kGameHeight = 900;
 // Long enough for a busy machine; the trade site's first rule lets one
 // search through every 6 s, which a second search waits out.
-constexpr int kWait = 10000;
-constexpr int kSecondSearchWait = 20000;
+constexpr int kWait = testing::kLongWait;
+constexpr int kSecondSearchWait = 6000 + kWait;
 
 
 // The text with its first `from` replaced by `to`.

@@ -34,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::XObserver;
 using testing::pump_for;
+using testing::kLongWait;
 using testing::pump_until;
 using testing::wait_loaded;
 
@@ -73,18 +74,18 @@ TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkin
   XObserver x;
   run_program([&](GtkShell& shell, PriceWindowShell& price, Window window) {
     Window main = xid(shell.window("main"));
-    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, 5000));
+    ASSERT_TRUE(pump_until([&] { return x.active() == main; }, kLongWait));
     EXPECT_FALSE(x.viewable(window));
 
     from_another_thread([&] { price.place_price_window(300, 200, 500, 700, 1.5); });
     ASSERT_TRUE(pump_until([&] {
       return x.viewable(window) && x.origin(window) == std::make_pair(300, 200) &&
              x.size(window) == std::make_pair(500, 700);
-    }, 5000)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
+    }, kLongWait)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
               << x.size(window).second;
     // One page pixel is 1.5 physical pixels on this monitor of scale 1.
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(shell.view("price")), 1.5);
-    EXPECT_TRUE(x.kept_above(window));
+    EXPECT_TRUE(pump_until([&] { return x.kept_above(window); }, kLongWait));
     pump_for(300);
     EXPECT_EQ(x.active(), main);
 
@@ -93,28 +94,28 @@ TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkin
     ASSERT_TRUE(pump_until([&] {
       return x.viewable(window) && x.origin(window) == std::make_pair(320, 180) &&
              x.size(window) == std::make_pair(450, 600);
-    }, 5000)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
+    }, kLongWait)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
               << x.size(window).second;
 
     // Parked, it leaves the screen; the next placement brings it back there.
     from_another_thread([&] { price.park_price_window(); });
-    ASSERT_TRUE(pump_until([&] { return !x.viewable(window); }, 5000));
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(window); }, kLongWait));
     from_another_thread([&] { price.place_price_window(40, 60, 647, 400, 1.0); });
     ASSERT_TRUE(pump_until([&] {
       return x.viewable(window) && x.origin(window) == std::make_pair(40, 60) &&
              x.size(window) == std::make_pair(647, 400);
-    }, 5000)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
+    }, kLongWait)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
               << x.size(window).second;
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(shell.view("price")), 1.0);
 
     // Parked and placed again where it stood: back at that place.
     from_another_thread([&] { price.park_price_window(); });
-    ASSERT_TRUE(pump_until([&] { return !x.viewable(window); }, 5000));
+    ASSERT_TRUE(pump_until([&] { return !x.viewable(window); }, kLongWait));
     from_another_thread([&] { price.place_price_window(40, 60, 647, 400, 1.0); });
-    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
-    pump_for(300);
-    EXPECT_EQ(x.origin(window), std::make_pair(40, 60));
-    EXPECT_EQ(x.size(window), std::make_pair(647, 400));
+    EXPECT_TRUE(pump_until([&] {
+      return x.viewable(window) && x.origin(window) == std::make_pair(40, 60) &&
+             x.size(window) == std::make_pair(647, 400);
+    }, kLongWait)) << x.origin(window).first << "," << x.origin(window).second;
     EXPECT_EQ(x.active(), main);
   });
 }
@@ -143,14 +144,14 @@ TEST_F(PriceWindow, TheRegionIsThePagesRectanglesAtTheScale) {
   };
   run_program([&](GtkShell&, PriceWindowShell& price, Window window) {
     from_another_thread([&] { price.place_price_window(100, 100, 647, 400, 1.0); });
-    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, kLongWait));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       // A different region first, so that each case's own shows it was set.
       from_another_thread([&] { price.set_price_region(1, {{1, 2, 3, 4}}); });
-      ASSERT_TRUE(pump_until([&] { return x.shape(window, ShapeInput) == std::vector<Rect>{{1, 2, 3, 4}}; }, 2000));
+      ASSERT_TRUE(pump_until([&] { return x.shape(window, ShapeInput) == std::vector<Rect>{{1, 2, 3, 4}}; }, kLongWait));
       from_another_thread([&] { price.set_price_region(c.scale, c.areas); });
-      EXPECT_TRUE(pump_until([&] { return x.shape(window, ShapeInput) == c.region; }, 2000));
+      EXPECT_TRUE(pump_until([&] { return x.shape(window, ShapeInput) == c.region; }, kLongWait));
       EXPECT_EQ(x.shape(window, ShapeBounding), c.region);
     }
   });
@@ -167,8 +168,13 @@ TEST_F(PriceWindow, OnlyTheRegionTakesClicksAndAnEmptyOneLetsAllThrough) {
       price.set_price_region(2, {{0, 0, 50, 50}});
       price.place_price_window(left, top, 400, 300, 2);
     });
-    ASSERT_TRUE(pump_until([&] { return x.viewable(window) && x.origin(window) == std::make_pair(left, top); }, 5000));
-    pump_for(300);  // the window manager copies the shape to its frame in its own time
+    ASSERT_TRUE(pump_until([&] { return x.viewable(window) && x.origin(window) == std::make_pair(left, top); }, kLongWait));
+    // The window manager copies the shape to its frame in its own time: the
+    // server sends a press beside the card to the game once it has.
+    const Window game = front.game.window();
+    ASSERT_TRUE(pump_until([&] {
+      return x.pointer_reaches(left + 200, top + 200, game) && !x.pointer_reaches(left + 50, top + 50, game);
+    }, kLongWait));
 
     std::size_t from = front.game.line_count();
     x.click(left + 50, top + 50);
@@ -176,14 +182,14 @@ TEST_F(PriceWindow, OnlyTheRegionTakesClicksAndAnEmptyOneLetsAllThrough) {
     EXPECT_FALSE(front.saw_click(from)) << "the card took the click";
     from = front.game.line_count();
     x.click(left + 200, top + 200);
-    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, 3000)) << "beside the card the game has it";
+    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, kLongWait)) << "beside the card the game has it";
 
     from_another_thread([&] { price.set_price_region(2, {}); });
-    ASSERT_TRUE(pump_until([&] { return x.shape(window, ShapeInput).empty(); }, 2000));
-    pump_for(300);
+    ASSERT_TRUE(pump_until([&] { return x.shape(window, ShapeInput).empty(); }, kLongWait));
+    ASSERT_TRUE(pump_until([&] { return x.pointer_reaches(left + 50, top + 50, game); }, kLongWait));
     from = front.game.line_count();
     x.click(left + 50, top + 50);
-    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, 3000)) << "nothing is left to take it";
+    EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, kLongWait)) << "nothing is left to take it";
     EXPECT_TRUE(x.viewable(window));
   });
 }
@@ -194,17 +200,17 @@ TEST_F(PriceWindow, ItTakesTheFocusOnlyWhileFocusable) {
     testing::GameInFront front;
     ASSERT_TRUE(front.ready());
     from_another_thread([&] { price.place_price_window(50, 50, 647, 400, 1); });
-    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, kLongWait));
     EXPECT_FALSE(x.takes_focus(window));
 
     // Made focusable while shown, it takes the focus of its own: a request
     // for it sent on another connection may have come before the hints.
     from_another_thread([&] { price.set_price_focusable(true); });
-    ASSERT_TRUE(pump_until([&] { return x.takes_focus(window); }, 2000));
-    EXPECT_TRUE(pump_until([&] { return x.active() == window; }, 3000));
+    ASSERT_TRUE(pump_until([&] { return x.takes_focus(window); }, kLongWait));
+    EXPECT_TRUE(pump_until([&] { return x.active() == window; }, kLongWait));
 
     from_another_thread([&] { price.set_price_focusable(false); });
-    EXPECT_TRUE(pump_until([&] { return !x.takes_focus(window); }, 2000));
+    EXPECT_TRUE(pump_until([&] { return !x.takes_focus(window); }, kLongWait));
   });
 }
 
@@ -215,26 +221,26 @@ TEST_F(PriceWindow, JustAboveTheGameItLeavesTheTopBandAndStandsOverTheGame) {
     ASSERT_TRUE(front.ready());
     const Window game = front.game.window();
     from_another_thread([&] { price.place_price_window(front.origin->x + 100, front.origin->y + 50, 647, 400, 1); });
-    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, 5000));
+    ASSERT_TRUE(pump_until([&] { return x.viewable(window); }, kLongWait));
     ASSERT_TRUE(x.kept_above(window));
 
     from_another_thread([&] { price.put_price_above_game(game); });
     EXPECT_TRUE(pump_until([&] {
       return !x.kept_above(window) && x.stack_place(window) > x.stack_place(game);
-    }, 5000)) << "game " << x.stack_place(game) << ", price " << x.stack_place(window);
+    }, kLongWait)) << "game " << x.stack_place(game) << ", price " << x.stack_place(window);
 
     // Out of the top band, the game raised comes over it; asked again, it
     // stands just above the game.
     front.platform->bring_to_front(game);
-    ASSERT_TRUE(pump_until([&] { return x.stack_place(game) > x.stack_place(window); }, 5000));
+    ASSERT_TRUE(pump_until([&] { return x.stack_place(game) > x.stack_place(window); }, kLongWait));
     from_another_thread([&] { price.put_price_above_game(game); });
-    EXPECT_TRUE(pump_until([&] { return x.stack_place(window) == x.stack_place(game) + 1; }, 5000))
+    EXPECT_TRUE(pump_until([&] { return x.stack_place(window) == x.stack_place(game) + 1; }, kLongWait))
         << "game " << x.stack_place(game) << ", price " << x.stack_place(window);
     EXPECT_FALSE(x.kept_above(window));
 
     // Back above every window, the game raised or not.
     from_another_thread([&] { price.keep_price_on_top(); });
-    EXPECT_TRUE(pump_until([&] { return x.kept_above(window); }, 5000));
+    EXPECT_TRUE(pump_until([&] { return x.kept_above(window); }, kLongWait));
     front.platform->bring_to_front(game);
     pump_for(300);
     EXPECT_GT(x.stack_place(window), x.stack_place(game));

@@ -13,6 +13,7 @@
 #include "platform/game_input.h"
 #include "platform/linux/x11_platform.h"
 #include "support/item_copies.h"
+#include "support/long_wait.h"
 #include "support/standin_game.h"
 #include "support/x_session.h"
 
@@ -56,19 +57,17 @@ class StandinCopy : public ::testing::Test {
 
   static bool bring_to_front(const StandinGame& game) {
     platform_->bring_to_front(game.window());
-    for (int i = 0; i < 100; ++i) {
-      if (platform_->foreground_window() == game.window()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return testing::eventually([&] { return platform_->foreground_window() == game.window(); });
   }
 
   // Presses the chord in the game; answers the copy line it reported, or
-  // "" when none came within 300 ms.
+  // "" when none came before it reported the C key up again (a copy comes
+  // as the key goes down).
   static std::string press(StandinGame& game, std::uint16_t chord) {
     std::size_t from = game.line_count();
     EXPECT_TRUE(send_key_combo(*platform_, chord).ok());
-    return game.wait_for("copy ", from, 300ms).value_or("");
+    EXPECT_TRUE(game.wait_for("key up c ", from)) << "the game never had the key";
+    return game.wait_for("copy ", from, 0ms).value_or("");
   }
 
   static X11Platform* platform_;

@@ -11,6 +11,7 @@
 
 #include "platform/game_input.h"
 #include "platform/linux/x11_platform.h"
+#include "support/long_wait.h"
 #include "support/standin_game.h"
 #include "support/x_clipboard.h"
 #include "support/x_session.h"
@@ -37,11 +38,7 @@ class StandinStash : public ::testing::Test {
 
   static bool bring_to_front(const StandinGame& game) {
     platform_->bring_to_front(game.window());
-    for (int i = 0; i < 100; ++i) {
-      if (platform_->foreground_window() == game.window()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return testing::eventually([&] { return platform_->foreground_window() == game.window(); });
   }
 
   // The other program's CLIPBOARD, holding `text`.

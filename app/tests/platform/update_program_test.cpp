@@ -40,8 +40,8 @@ using nlohmann::json;
 using testing::pump_until;
 using testing::wait_loaded;
 
-// Long enough for a busy machine under the sanitizers.
-constexpr int kWait = 20000;
+// Long enough for a busy machine under the sanitizers: only a broken run reaches it.
+constexpr int kWait = testing::kLongWait;
 
 constexpr const char* kPage = R"js(
   const says = (node) => (node ? (node.textContent || '').replace(/\s+/g, ' ').trim() : '');

@@ -13,6 +13,7 @@
 #include "helper/overlay_focus.h"
 #include "helper/paste.h"
 #include "platform/linux/x11_platform.h"
+#include "support/long_wait.h"
 #include "support/standin_game.h"
 #include "support/x_clipboard.h"
 #include "support/x_session.h"
@@ -36,6 +37,8 @@ namespace {
 
 using testing::StandinGame;
 using namespace std::chrono_literals;
+
+using testing::eventually;
 
 // A picture whose every pixel differs from its neighbours.
 std::uint8_t pattern(int x, int y, int channel) {
@@ -89,11 +92,7 @@ class X11PlatformTest : public ::testing::Test {
 
   // Waits until the window manager reports the window as the foreground.
   static bool wait_foreground(WindowHandle window) {
-    for (int i = 0; i < 100; ++i) {
-      if (platform_->foreground_window() == window) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return eventually([&] { return platform_->foreground_window() == window; });
   }
 
   static X11Platform* platform_;
@@ -164,16 +163,11 @@ TEST_F(X11PlatformTest, TrackerKeepsAMinimisedGameAndReportsItAgainWhenRestored)
   GameWindowTracker tracker(*platform_, {"PathOfExile.exe"});
   ASSERT_TRUE(tracker.find_game_window().has_value());
   ASSERT_TRUE(game.command("minimize"));
-  bool minimised = false;
-  for (int i = 0; i < 100 && !minimised; ++i) {
-    std::this_thread::sleep_for(20ms);
-    minimised = !tracker.find_game_window().has_value() && tracker.minimised();
-  }
-  ASSERT_TRUE(minimised);
+  ASSERT_TRUE(eventually([&] { return !tracker.find_game_window().has_value() && tracker.minimised(); }));
   EXPECT_TRUE(tracker.following());
 
   platform_->bring_to_front(game.window());
-  std::optional<GameWindow> back = find_within(tracker, 2s);
+  std::optional<GameWindow> back = find_within(tracker, std::chrono::milliseconds(testing::kLongWait));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->window, game.window());
   EXPECT_EQ(back->width, 500u);
@@ -442,14 +436,7 @@ TEST_F(X11PlatformTest, PointOnGameWindowPassesOverClickThroughWindowsAndCountsT
   EXPECT_FALSE(point_on_game_window(*platform_, gone, region, 0));
 }
 
-// Polls `done` every 20 ms for up to two seconds.
-bool within_two_seconds(const std::function<bool()>& done) {
-  for (int i = 0; i < 100; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
+
 
 // The answers kept between questions follow what another program does to
 // the window: its place, its size, its title, and windows coming and going.
@@ -480,12 +467,12 @@ TEST_F(X11PlatformTest, KeptAnswersFollowWhatChangesTheWindow) {
   XMoveResizeWindow(d, game.window(), origin->x + 30, origin->y + 20, 320, 200);
   XSync(d, False);
   ASSERT_TRUE(game.command("title Renamed"));
-  EXPECT_TRUE(within_two_seconds([&] { return platform_->client_size(game.window()) == std::make_pair(320, 200); }));
-  EXPECT_TRUE(within_two_seconds([&] {
+  EXPECT_TRUE(eventually([&] { return platform_->client_size(game.window()) == std::make_pair(320, 200); }));
+  EXPECT_TRUE(eventually([&] {
     auto now = platform_->client_origin(game.window());
     return now && *now != *origin;
   }));
-  EXPECT_TRUE(within_two_seconds([&] { return listed("Renamed"); })) << "the kept list follows a new title";
+  EXPECT_TRUE(eventually([&] { return listed("Renamed"); })) << "the kept list follows a new title";
 
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(d, game.window(), &attributes));
@@ -497,7 +484,7 @@ TEST_F(X11PlatformTest, KeptAnswersFollowWhatChangesTheWindow) {
 
   {
     StandinGame next({"PathOfExile.exe", {"--size", "200x100"}});
-    EXPECT_TRUE(within_two_seconds([&] {
+    EXPECT_TRUE(eventually([&] {
       for (const TopWindow& w : platform_->top_level_windows()) {
         if (w.window == next.window()) return true;
       }
@@ -510,7 +497,7 @@ TEST_F(X11PlatformTest, KeptAnswersFollowWhatChangesTheWindow) {
   }
   const WindowHandle window = game.window();
   game.command("quit");
-  EXPECT_TRUE(within_two_seconds([&] { return !platform_->window_exists(window); }));
+  EXPECT_TRUE(eventually([&] { return !platform_->window_exists(window); }));
   EXPECT_FALSE(platform_->client_size(window).has_value());
 }
 
@@ -542,7 +529,7 @@ TEST_F(X11PlatformTest, TheCoverAnswersPointsAsTheWindowUnderThemDoes) {
     SCOPED_TRACE(c.name);
     // The windows just mapped drop the cover kept before them.
     std::optional<ClientCover> now;
-    EXPECT_TRUE(within_two_seconds([&] {
+    EXPECT_TRUE(eventually([&] {
       now = platform_->client_cover(game.window(), c.allowed);
       return now && now->above.size() == c.above;
     }));
@@ -581,7 +568,7 @@ TEST_F(X11PlatformTest, TheCoverAnswersPointsAsTheWindowUnderThemDoes) {
   XShapeCombineRectangles(d, solid.window(), ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
   XSync(d, False);
   XCloseDisplay(d);
-  EXPECT_TRUE(within_two_seconds([&] {
+  EXPECT_TRUE(eventually([&] {
     auto now = platform_->client_cover(game.window(), 0);
     return now && now->shows(50, 40) != false;
   }));
@@ -591,6 +578,10 @@ TEST_F(X11PlatformTest, TheCoverAnswersPointsAsTheWindowUnderThemDoes) {
 
 // Takes every piece of news the desktop has sent so far.
 void drain_news(X11Platform& platform) {
+  // A question to the server on the platform's own connection: once its
+  // answer is read, so is every event the server sent before it (a busy
+  // server may not have written them all yet).
+  (void)platform.idle_milliseconds();
   while (platform.wait_for_window_news(std::chrono::steady_clock::now())) {
   }
 }
@@ -727,11 +718,7 @@ std::vector<std::string> whats(const std::vector<Received>& lines) {
 
 // Waits until `count` input lines have come after `from`.
 std::vector<Received> wait_input(const StandinGame& game, std::size_t from, std::size_t count) {
-  for (int i = 0; i < 100; ++i) {
-    std::vector<Received> got = input_lines(game, from);
-    if (got.size() >= count) return got;
-    std::this_thread::sleep_for(20ms);
-  }
+  eventually([&] { return input_lines(game, from).size() >= count; });
   return input_lines(game, from);
 }
 

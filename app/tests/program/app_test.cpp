@@ -4,6 +4,7 @@
 #include "helper/player.h"
 #include "support/fake_platform.h"
 #include "support/fake_shell.h"
+#include "support/long_wait.h"
 #include "platform/autostart.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/processes.h"
@@ -495,17 +496,32 @@ class Program : public ::testing::Test {
     return -1;
   }
 
+  // Waits until the program holds the stop signals back, as the first thing
+  // its main() does: from then on a stop request waits for it to take it.
+  // Before, while the libraries load (seconds on a busy machine), one ends
+  // it at once.
+  static bool takes_stop_requests(pid_t pid) {
+    return testing::eventually([&] {
+      std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigBlk:")) return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+      }
+      return false;
+    });
+  }
+
   fs::path home_;
   std::vector<pid_t> started_;
 };
 
 // The program loads the desktop libraries before it can take a stop request:
-// the checks below give it time to start.
+// the checks below wait for it to hold the stop signals back.
 TEST_F(Program, NormalStartRunsUntilAskedToStop) {
   pid_t pid = start({});
   EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(1500)), -1);
+  ASSERT_TRUE(takes_stop_requests(pid));
   kill(pid, SIGTERM);
-  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+  EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(testing::kLongWait)), 0);
 }
 
 // As with windows, one instance runs: later starts hand their arguments
@@ -513,8 +529,7 @@ TEST_F(Program, NormalStartRunsUntilAskedToStop) {
 TEST_F(Program, AWindowlessStartTakesLaterStartsAndStillStopsOnRequest) {
   const fs::path socket = home_ / "run" / "brindlet" / "app.brindlet.sock";
   pid_t first = start({}, false);
-  for (int i = 0; i < 1000 && !fs::is_socket(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::is_socket(socket)) << "the first start listens for later ones";
+  ASSERT_TRUE(testing::eventually([&] { return fs::is_socket(socket); })) << "the first start listens for later ones";
   const std::vector<std::vector<std::string>> later = {
       {},
       {"brindlet://account/"},
@@ -522,11 +537,11 @@ TEST_F(Program, AWindowlessStartTakesLaterStartsAndStillStopsOnRequest) {
   };
   for (const auto& args : later) {
     pid_t second = start(args, false);
-    EXPECT_EQ(wait_exit(second, std::chrono::seconds(10)), 0) << args.size();
+    EXPECT_EQ(wait_exit(second, std::chrono::milliseconds(testing::kLongWait)), 0) << args.size();
     EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first start runs on";
   }
   kill(first, SIGTERM);
-  EXPECT_EQ(wait_exit(first, std::chrono::seconds(10)), 0);
+  EXPECT_EQ(wait_exit(first, std::chrono::milliseconds(testing::kLongWait)), 0);
   EXPECT_FALSE(fs::exists(socket)) << "the lock ends with the instance";
 }
 
@@ -539,8 +554,9 @@ TEST_F(Program, AWindowlessStartWithAPipeForSettingsStopsOnRequest) {
   ASSERT_EQ(mkfifo((folder / "config.json").c_str(), 0600), 0);
   pid_t pid = start({}, false);
   EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(1500)), -1);
+  ASSERT_TRUE(takes_stop_requests(pid));
   kill(pid, SIGTERM);
-  EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+  EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(testing::kLongWait)), 0);
   EXPECT_TRUE(fs::is_fifo(folder / "config.json"));
   EXPECT_FALSE(fs::exists(folder / "config.broken.json"));
 }
@@ -658,8 +674,9 @@ TEST_F(Program, OtherCommandLinesAreANormalStart) {
   for (const auto& args : normal) {
     pid_t pid = start(args);
     EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(1500)), -1) << args[0] << " " << args.size();
+    ASSERT_TRUE(takes_stop_requests(pid));
     kill(pid, SIGTERM);
-    EXPECT_EQ(wait_exit(pid, std::chrono::seconds(10)), 0);
+    EXPECT_EQ(wait_exit(pid, std::chrono::milliseconds(testing::kLongWait)), 0);
   }
 }
 

@@ -40,6 +40,7 @@ using testing::find_window;
 using testing::Program;
 using testing::root_origin;
 using testing::viewable;
+using testing::kLongWait;
 using testing::wait_for;
 
 // Counts the times window.json is put in place in a folder.
@@ -101,14 +102,14 @@ TEST_F(Desktop, PlacementIsSavedOnceAfterAMoveAndUsedAtTheNextStart) {
   {
     Program program({"brindlet"});
     Window main = 0;
-    ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet")) && viewable(display_, main); }, 20000));
+    ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet")) && viewable(display_, main); }, kLongWait));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     Replacements writes(folder());
     // Started where the file says: the same placement is not written again.
     EXPECT_EQ(read_placement(folder() / "window.json"), (Placement{{120, 90, 1240, 950}, false}));
     XMoveWindow(display_, main, 300, 200);
     XSync(display_, False);
-    ASSERT_TRUE(wait_for([&] { return root_origin(display_, main).first != 0 && writes.count() > 0; }, 5000));
+    ASSERT_TRUE(wait_for([&] { return root_origin(display_, main).first != 0 && writes.count() > 0; }, kLongWait));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(writes.count(), 1);
     auto saved = read_placement(folder() / "window.json");
@@ -124,7 +125,7 @@ TEST_F(Desktop, PlacementIsSavedOnceAfterAMoveAndUsedAtTheNextStart) {
   {
     Program again({"brindlet"});
     Window main = 0;
-    ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), again.pid(), "Brindlet")) && viewable(display_, main); }, 20000));
+    ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), again.pid(), "Brindlet")) && viewable(display_, main); }, kLongWait));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(root_origin(display_, main), moved_to);
     EXPECT_EQ(read_placement(folder() / "window.json"), saved);
@@ -142,7 +143,7 @@ TEST_F(Desktop, AStartWithTheGameAfterWelcomeStaysInTheTray) {
   Window main = 0;
   // The overlay is made after the main window: once it is there, the main
   // window has had its chance to show.
-  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet overlay")) != 0; }, 20000));
+  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet overlay")) != 0; }, kLongWait));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   Window hidden = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet");
   ASSERT_NE(hidden, 0u);
@@ -161,7 +162,7 @@ TEST_F(Desktop, TheWindowsClassIsTheInstalledEntrysWhateverTheStartsName) {
   const std::string entry_class = entry.substr(at + key.size(), entry.find('\n', at + key.size()) - at - key.size());
   Program program({"brindlet-started-by-another-name"});
   Window main = 0;
-  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet")) != 0; }, 20000));
+  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet")) != 0; }, kLongWait));
   XClassHint hint{};
   ASSERT_NE(XGetClassHint(display_, main, &hint), 0);
   const std::string name = hint.res_name ? hint.res_name : "";

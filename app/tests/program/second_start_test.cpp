@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::find_window;
+using testing::kLongWait;
 using testing::Home;
 using testing::Program;
 using testing::read_text;
@@ -150,14 +151,14 @@ class SecondStart : public ::testing::Test {
   // runs without windows.
   static bool running_loop(Program& program, const Shell& shell, const fs::path& output) {
     if (!shell.windowed) {
-      return wait_for([&] { return read_text(output).find("running without windows") != std::string::npos; }, 30000);
+      return wait_for([&] { return read_text(output).find("running without windows") != std::string::npos; }, kLongWait);
     }
     Display* x = XOpenDisplay(nullptr);
     if (!x) return false;
     bool shown = wait_for([&] {
       Window main = find_window(x, DefaultRootWindow(x), program.pid(), "Brindlet");
       return main && viewable(x, main);
-    }, 30000);
+    }, kLongWait);
     XCloseDisplay(x);
     return shown;
   }
@@ -172,7 +173,7 @@ TEST_F(SecondStart, ASlowStartNeitherHoldsUpTheNextNorTheEnd) {
     ASSERT_TRUE(running_loop(first, shell, output)) << read_text(output);
 
     SlowStart slow(socket_in(home));
-    ASSERT_TRUE(wait_for([&] { return slow.sending(); }, 10000));
+    ASSERT_TRUE(wait_for([&] { return slow.sending(); }, kLongWait));
     std::this_thread::sleep_for(500ms);
     const fs::path later_output = home.path("later.log");
     Program later({"brindlet", "brindlet://account"}, {environment(home, shell), later_output});

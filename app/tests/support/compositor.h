@@ -21,14 +21,14 @@ class Compositor {
     char* argv[] = {program, nullptr};
     if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
     Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
-    running_ = pid_ > 0 && pump_until([&] { return XGetSelectionOwner(display_, selection) != None; }, 5000);
+    running_ = pid_ > 0 && pump_until([&] { return XGetSelectionOwner(display_, selection) != None; }, kLongWait);
   }
   ~Compositor() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
-    pump_until([&] { return XGetSelectionOwner(display_, selection) == None; }, 3000);
+    pump_until([&] { return XGetSelectionOwner(display_, selection) == None; }, kLongWait);
   }
   Compositor(const Compositor&) = delete;
   Compositor& operator=(const Compositor&) = delete;

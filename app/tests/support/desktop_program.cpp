@@ -96,7 +96,7 @@ int Program::stop() {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
   int status = 0;
-  if (!wait_for([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 15000)) return -1;
+  if (!wait_for([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, kLongWait)) return -1;
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/long_wait.h"
+
 namespace brindlet::testing {
 
 // Polls `done` every 20 ms for up to `ms` milliseconds.

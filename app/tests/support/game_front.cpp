@@ -30,6 +30,18 @@ std::optional<ScreenPoint> game_in_front(X11Platform& platform, Shared& state, c
   return std::nullopt;
 }
 
+std::optional<std::string> game_said(StandinGame& game, const std::string& prefix, std::size_t from, int ms) {
+  std::optional<std::string> line;
+  pump_until([&] { return (line = game.wait_for(prefix, from, std::chrono::milliseconds(0))).has_value(); }, ms);
+  return line;
+}
+
+std::optional<std::string> game_stash_text(StandinGame& game, std::size_t from, int ms) {
+  std::optional<std::string> text;
+  pump_until([&] { return (text = game.wait_for_stash_text(from, std::chrono::milliseconds(0))).has_value(); }, ms);
+  return text;
+}
+
 bool click_until(const XObserver& x, int left, int top, const std::function<bool()>& seen, int ms) {
   x.move_pointer(left, top);
   XTestFakeButtonEvent(x.display(), 1, True, CurrentTime);

@@ -33,7 +33,7 @@ struct GameInFront {
   bool ready() {
     if (game.window() == 0 || !platform) return false;
     platform->bring_to_front(game.window());
-    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, 5000)) return false;
+    if (!pump_until([&] { return platform->foreground_window() == game.window(); }, kLongWait)) return false;
     origin = platform->client_origin(game.window());
     return origin.has_value();
   }
@@ -54,6 +54,16 @@ struct GameInFront {
 // did not happen within about `ms`.
 std::optional<ScreenPoint> game_in_front(X11Platform& platform, Shared& state, const XObserver& x, Window game,
                                          KeySym key, unsigned modifiers, int ms);
+
+// The first line starting with `prefix` that the stand-in reported after
+// its first `from` lines (as StandinGame::wait_for), waited for while this
+// process's main loop runs: a program in this process carries a click on
+// its page to the game only through that loop. None after `ms`.
+std::optional<std::string> game_said(StandinGame& game, const std::string& prefix, std::size_t from,
+                                     int ms = kLongWait);
+// The stash box's text (as StandinGame::wait_for_stash_text), waited for
+// the same way.
+std::optional<std::string> game_stash_text(StandinGame& game, std::size_t from, int ms = kLongWait);
 
 // A press of the first button at (left, top) that stays down until `seen`
 // holds or `ms` pass: the program looks at the buttons now and then, and a

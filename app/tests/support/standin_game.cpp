@@ -33,7 +33,7 @@ StandinGame::StandinGame(Options options) {
   close(out[1]);
   input_ = in[1];
   reader_ = std::thread([this, fd = out[0]] { read_output(fd); });
-  if (auto ready = wait_for("ready ", 0, std::chrono::seconds(10))) {
+  if (auto ready = wait_for("ready ", 0, std::chrono::milliseconds(kLongWait))) {
     window_ = std::strtoull(ready->c_str() + 6, nullptr, 10);
   }
 }

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/long_wait.h"
+
 namespace brindlet::testing {
 
 class StandinGame {
@@ -58,14 +60,14 @@ class StandinGame {
   // Waits until a line starting with `prefix` has come after the first
   // `from` lines; answers it.
   std::optional<std::string> wait_for(const std::string& prefix, std::size_t from = 0,
-                                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(kLongWait));
   std::size_t line_count() const;
   // The stash search box's text from the first "stash TEXT" line after the
   // first `from` lines: what the box held when Enter left it. The lines
   // "stash focus" and "stash refused" are not texts, so a box holding
   // exactly "focus" or "refused" cannot be read this way.
   std::optional<std::string> wait_for_stash_text(std::size_t from = 0,
-                                                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                                 std::chrono::milliseconds timeout = std::chrono::milliseconds(kLongWait));
 
   // Ends the process (SIGTERM, then SIGKILL) and waits for it.
   void stop();

@@ -21,7 +21,7 @@ int run_and_pump(const std::vector<std::string>& args) {
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
-  bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+  bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kLongWait);
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);

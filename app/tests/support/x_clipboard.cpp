@@ -214,7 +214,7 @@ std::optional<std::string> read_clipboard(const std::string& target) {
     XEvent event;
     while (!notice && XCheckTypedWindowEvent(d, window, SelectionNotify, &event)) notice = event.xselection;
     return notice.has_value();
-  }, 5000);
+  }, kLongWait);
   std::optional<std::string> out;
   if (notice && notice->property != None) {
     Atom type;

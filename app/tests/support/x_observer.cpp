@@ -9,13 +9,16 @@
 #include <cmath>
 
 #include "platform/linux/x11_error_trap.h"
+#include "support/web_test.h"
 
 namespace brindlet::testing {
 
 XObserver::XObserver() : display_(XOpenDisplay(nullptr)) {}
 
 XObserver::~XObserver() {
-  if (display_) XCloseDisplay(display_);
+  if (!display_) return;
+  if (probe_ != None) XDestroyWindow(display_, probe_);
+  XCloseDisplay(display_);
 }
 
 std::vector<unsigned long> XObserver::longs(Window w, const char* property, Atom type) const {
@@ -100,6 +103,20 @@ Window XObserver::parent(Window w) const {
   return up;
 }
 
+bool XObserver::pointer_reaches(int x, int y, Window w) const {
+  const Window root = DefaultRootWindow(display_);
+  Window at = root;
+  // Down from the root, one child at a time, to the deepest window there.
+  for (int depth = 0; depth < 64 && at != None; ++depth) {
+    if (at == w) return true;
+    int inside_x = 0, inside_y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(display_, root, at, x, y, &inside_x, &inside_y, &child)) return false;
+    at = child;
+  }
+  return false;
+}
+
 std::vector<unsigned long> XObserver::icon(Window w) const {
   std::vector<unsigned long> out;
   auto values = longs(w, "_NET_WM_ICON", XA_CARDINAL);
@@ -117,6 +134,39 @@ std::vector<XObserver::Rect> XObserver::shape(Window w, int kind) const {
   for (int i = 0; i < count; ++i) out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
   if (rects) XFree(rects);
   return out;
+}
+
+bool XObserver::screen_caught_up(int ms) {
+  if (!display_) return false;
+  const Window root = DefaultRootWindow(display_);
+  if (probe_ == None) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0;
+    probe_ = XCreateWindow(display_, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWOverrideRedirect | CWBackPixel, &attributes);
+    XShapeCombineRectangles(display_, probe_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XMapRaised(display_, probe_);
+    XSync(display_, False);
+    if (!pump_until([&] { return viewable(probe_); }, ms)) return false;
+  }
+  // This process's own windows: what GTK asked of the server is done first.
+  if (GdkDisplay* gdk = gdk_display_get_default()) gdk_display_sync(gdk);
+  // Two colours in turn: each draw differs from the one before it.
+  const unsigned long colour = (++probe_draws_ % 2) ? 0x2A0D4BUL : 0x4B2A0DUL;
+  XRaiseWindow(display_, probe_);
+  GC gc = XCreateGC(display_, probe_, 0, nullptr);
+  XSetForeground(display_, gc, colour);
+  XFillRectangle(display_, probe_, gc, 0, 0, 1, 1);
+  XFreeGC(display_, gc);
+  XSync(display_, False);
+  return pump_until([&] {
+    XImage* image = XGetImage(display_, root, 0, 0, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long shown = XGetPixel(image, 0, 0) & 0xFFFFFFUL;
+    XDestroyImage(image);
+    return shown == colour;
+  }, ms);
 }
 
 void XObserver::move_pointer(int x, int y) const {

@@ -42,6 +42,12 @@ class XObserver {
   bool takes_focus(Window w) const;
   // The window that holds `w`: the window manager's frame, or the root.
   Window parent(Window w) const;
+  // Whether a press of the pointer at the screen point (x, y) would reach
+  // `w` (or a window inside it): the server's own answer, past every mapped
+  // window above and its input shape. A window manager takes a frame off the
+  // screen in its own time after its client left, and a press in between
+  // goes to the frame.
+  bool pointer_reaches(int x, int y, Window w) const;
 
   // The first picture of the window's _NET_WM_ICON: width, height, then one
   // ARGB value per pixel; empty when the window has none.
@@ -53,6 +59,16 @@ class XObserver {
   };
   // The window's shape of `kind` (ShapeInput, ShapeBounding).
   std::vector<Rect> shape(Window w, int kind) const;
+
+  // Whether the screen shows, within `ms`, everything drawn on it before the
+  // call: by this process's GTK windows (their requests are waited for
+  // first) and by any other client, as a compositing manager puts the
+  // screen together when one runs. A one-pixel window of the observer's own
+  // in the top left corner, above the rest and letting every click through,
+  // is drawn in a new colour; a compositing manager paints what was damaged
+  // in the order the damage came, so once the screen shows that colour it
+  // shows all that came before. Without one the server draws at once.
+  bool screen_caught_up(int ms);
 
   // Moves the pointer there and presses and lets go of the left button.
   void click(int x, int y) const;
@@ -66,6 +82,8 @@ class XObserver {
 
  private:
   Display* display_;
+  Window probe_ = None;
+  unsigned probe_draws_ = 0;
 };
 
 // A page rectangle at a window's scale, as the window system holds it: each

@@ -1,6 +1,7 @@
 #include "x_session.h"
 
 #include "platform/linux/leak_suppressions.h"
+#include "support/long_wait.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -82,17 +83,25 @@ void stop(pid_t& pid) {
   pid = -1;
 }
 
-bool window_manager_running(Display* d) {
-  Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
+// Whether the root window has the property, of the type.
+bool root_has(Display* d, const char* name, Atom wanted) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  bool ok = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                               &after, &data) == Success &&
-            count == 1;
+  const bool ok = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), 0, 1, False, wanted, &type,
+                                     &format, &count, &after, &data) == Success &&
+                  type == wanted;
   if (data) XFree(data);
   return ok;
+}
+
+// The window manager names itself first as it starts and lists the windows
+// it manages once it has taken them all (an empty list on a new session):
+// only then is it done with the root window, whose later changes a test
+// may be waiting for.
+bool window_manager_running(Display* d) {
+  return root_has(d, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) && root_has(d, "_NET_CLIENT_LIST", XA_WINDOW);
 }
 
 std::unique_ptr<XSession> instance;
@@ -116,7 +125,7 @@ void XSession::launch(const Options& options) {
                  "-noreset", "+extension", "Composite", "+extension", "XTEST"},
                 pipe_fds[1]);
   close(pipe_fds[1]);
-  std::string number = read_line(pipe_fds[0], 20);
+  std::string number = read_line(pipe_fds[0], kLongWait / 1000);
   close(pipe_fds[0]);
   if (number.empty()) die("Xvfb did not start (is the xvfb package installed?)");
   display_ = ":" + number;
@@ -128,7 +137,7 @@ void XSession::launch(const Options& options) {
                  "--print-address=" + std::to_string(pipe_fds[1])},
                 pipe_fds[1]);
   close(pipe_fds[1]);
-  std::string bus = read_line(pipe_fds[0], 20);
+  std::string bus = read_line(pipe_fds[0], kLongWait / 1000);
   close(pipe_fds[0]);
   if (bus.empty()) die("dbus-daemon did not start");
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
@@ -137,10 +146,7 @@ void XSession::launch(const Options& options) {
     window_manager_ = spawn({"openbox", "--sm-disable"});
     Display* d = XOpenDisplay(display_.c_str());
     if (!d) die("cannot open " + display_);
-    bool up = false;
-    for (int i = 0; i < 200 && !(up = window_manager_running(d)); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    const bool up = eventually([&] { return window_manager_running(d); });
     XCloseDisplay(d);
     if (!up) die("openbox did not start");
   }

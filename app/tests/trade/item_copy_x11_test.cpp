@@ -11,6 +11,7 @@
 
 #include "platform/linux/x11_platform.h"
 #include "support/item_copies.h"
+#include "support/long_wait.h"
 #include "support/standin_game.h"
 #include "support/x_session.h"
 #include "trade/item_copy.h"
@@ -34,7 +35,7 @@ TEST(CopyItemTextX11, TheAdvancedCopyIsReadAndThePlayersClipboardServedAgain) {
   StandinGame game({"PathOfExile_x64.exe", {"--size", "1600x900", "--item", item.string()}});
   ASSERT_NE(game.window(), 0u);
   platform->bring_to_front(game.window());
-  for (int i = 0; i < 100 && platform->foreground_window() != game.window(); ++i) std::this_thread::sleep_for(20ms);
+  testing::eventually([&] { return platform->foreground_window() == game.window(); });
   ASSERT_EQ(platform->foreground_window(), game.window());
 
   const std::string picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);

@@ -82,6 +82,7 @@ class InstallTest : public ::testing::Test {
     ::setenv("BRINDLET_STANDIN_RECORD", records().c_str(), 1);
     ::unsetenv("BRINDLET_STANDIN_STATUS");
     ::unsetenv("BRINDLET_STANDIN_COPY");
+    ::unsetenv("BRINDLET_STANDIN_COPIER");
 
     shared_ = std::make_shared<Shared>(home() / "config.json");
     RunStore runs;
@@ -286,6 +287,7 @@ TEST_F(InstallTest, ThePackageGoesThroughThePromptAndIsNeverKept) {
     shell_.instance_steps.clear();
     ::setenv("BRINDLET_STANDIN_STATUS", c.prompt_status, 1);
     ::setenv("BRINDLET_STANDIN_COPY", (home() / "handed.deb").c_str(), 1);
+    ::setenv("BRINDLET_STANDIN_COPIER", system_.prompt.filename().c_str(), 1);
     fill_ready(c.bytes);
     EXPECT_EQ(static_cast<bool>(install()), c.installed);
     EXPECT_TRUE(slot_empty());
@@ -298,15 +300,20 @@ TEST_F(InstallTest, ThePackageGoesThroughThePromptAndIsNeverKept) {
               (std::vector<std::string>{"/usr/bin/apt-get", "install", "-y"}));
     EXPECT_EQ(file.filename(), "brindlet_0.1.30_amd64.deb");
     EXPECT_EQ(file.parent_path().parent_path(), home() / "cache");
+    // The installed program runs on its own, a stand-in too: what was
+    // handed is read once it has ended, so that nothing of it is still to
+    // come (nor lands in the next case).
+    if (c.installed) {
+      auto started = recorded_args(records() / "brindlet.args");
+      ASSERT_TRUE(started) << "the installed program never started";
+      EXPECT_EQ(*started, (std::vector<std::string>{"--minimized", "two words"}));
+    }
     EXPECT_EQ(file_bytes(home() / "handed.deb"), c.bytes);
     EXPECT_EQ(file_bytes(home() / "handed.deb.mode"), "0600 0700\n") << "the file's and its folder's modes";
     // Gone afterwards, with its folder.
     EXPECT_FALSE(fs::exists(file.parent_path()));
     EXPECT_TRUE(fs::is_empty(home() / "cache"));
     if (c.installed) {
-      auto started = recorded_args(records() / "brindlet.args");
-      ASSERT_TRUE(started) << "the installed program never started";
-      EXPECT_EQ(*started, (std::vector<std::string>{"--minimized", "two words"}));
       EXPECT_EQ(ended_, std::vector<int>{0});
       EXPECT_EQ(shell_.instance_steps, (std::vector<std::string>{"placement", "release"}));
     } else {
