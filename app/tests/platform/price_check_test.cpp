@@ -97,7 +97,9 @@ std::optional<std::string> game_line(const testing::StandinGame& game, const std
   return found;
 }
 
-bool game_said(const testing::StandinGame& game, const std::string& prefix, std::size_t from) {
+// Whether the stand-in has already reported a line starting with `prefix`
+// after its first `from` lines; waits for nothing.
+bool game_has_said(const testing::StandinGame& game, const std::string& prefix, std::size_t from) {
   auto lines = game.lines();
   for (std::size_t i = from; i < lines.size(); ++i) {
     if (lines[i].starts_with(prefix)) return true;
@@ -305,7 +307,7 @@ TEST_F(PriceCheck, FromTheShortcutToTheWhisperTheClipboardStaysThePlayers) {
     ASSERT_TRUE(player.owns());
     const std::size_t from = s.game->line_count();
     ASSERT_TRUE(s.found_card());
-    EXPECT_FALSE(game_said(*s.game, "copy plain", from));
+    EXPECT_FALSE(game_has_said(*s.game, "copy plain", from));
 
     // The card: the rare's name and base, its estimate and its sellers.
     json shown = s.card();
