@@ -693,13 +693,20 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
                                   static_cast<int>(r[2].get<double>() * kZoom) + 8,
                                   static_cast<int>(r[3].get<double>() * kZoom) + 8};
       };
-      // The screen once it stands still: the page has drawn two more frames
-      // and the screen shows all that was drawn since, the same picture two
-      // times running. A busy machine's compositor paints a frame late; this
-      // waits for its paint, however late, not for a time.
+      // The screen once it stands still: the page's fades and moves have
+      // ended, it has drawn two more frames and the screen shows all that was
+      // drawn since, the same picture two times running. A busy machine runs
+      // a fade and paints a frame late; this waits for them, however late,
+      // not for a time.
       auto drawn_picture = [&](const std::array<int, 4>& at) {
-        EXPECT_EQ(s.value(s.overlay, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));"
-                                     " return true;"),
+        EXPECT_EQ(s.value(s.overlay, R"js(
+          await new Promise((ok) => {
+            const still = () => document.getAnimations().some((a) => a.playState === 'running')
+              ? requestAnimationFrame(still) : ok();
+            still();
+          });
+          await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+          return true;)js"),
                   true);
         EXPECT_TRUE(s.x.screen_caught_up(kWait));
         return screen_picture(s.x.display(), at[0], at[1], at[2], at[3]);
