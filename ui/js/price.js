@@ -218,7 +218,15 @@ function draw() {
 // Opens the card from outside the window, once its size is reported.
 async function slideOpen() {
   const mine = ++paint;
-  const height = measure();
+  let height = measure();
+  // Measuring lays out the card's words, which asks for their fonts: one
+  // still loading would size the card for the fallback's narrower words and
+  // leave it short, scrolling, once the rows wrap in the real font.
+  if (document.fonts.status === 'loading') {
+    await document.fonts.ready;
+    if (mine !== paint) return;
+    height = measure();
+  }
   fit(height);
   await new Promise((ok) => requestAnimationFrame(ok));
   if (mine !== paint) return;

@@ -115,6 +115,35 @@ test('a found check shows its names, price, summary and the cheapest sellers, si
   }),
 );
 
+// The card is measured as it opens; words measured in the fallback font
+// before the page's own font came would leave the card short, its filters
+// scrolling, once the chips wrap in the real one.
+test('a card that opens while its font still loads takes the height of its words in that font', () =>
+  withContext(run.browser, async (context) => {
+    let late = 0;
+    await context.route('**/fonts/*.ttf', async (route) => {
+      late++;
+      await new Promise((ok) => setTimeout(ok, 400));
+      await route.continue();
+    });
+    const page = await opened(context, FOUND);
+    await page.evaluate(() => document.fonts.ready);
+    await settled(page);
+    assert.ok(late > 0, 'the font was asked for');
+    const [height, natural] = await page.evaluate(() => {
+      const card = document.getElementById('card');
+      const shown = card.offsetHeight;
+      card.style.height = '';
+      const own = Math.min(card.offsetHeight, 900);
+      card.style.height = shown + 'px';
+      return [shown, own];
+    });
+    assert.equal(height, natural);
+    assert.deepEqual(await lastFit(page), [[173, 0, 474, natural]]);
+    assert.deepEqual(page.problems, []);
+  }),
+);
+
 // A search that hangs keeps its bar, which stops moving after a while.
 test('the searching bar comes to rest while the search goes on', () =>
   withContext(run.browser, async (context) => {
