@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "shell/version.h"
+#include "support/long_wait.h"
 #include "support/socket_peer.h"
 
 namespace brindlet {
@@ -177,7 +178,7 @@ TEST_F(SecondStart, ASlowStartNeitherHoldsUpTheNextNorTheEnd) {
     std::this_thread::sleep_for(500ms);
     const fs::path later_output = home.path("later.log");
     Program later({"brindlet", "brindlet://account"}, {environment(home, shell), later_output});
-    EXPECT_EQ(later.wait(15000), 0) << read_text(later_output);
+    EXPECT_EQ(later.wait(kLongWait), 0) << read_text(later_output);
 
     EXPECT_TRUE(first.running());
     EXPECT_EQ(first.stop(), 0) << read_text(output);
@@ -193,7 +194,7 @@ TEST_F(SecondStart, AStartTooLongToHandOverSaysSoAndEnds) {
 
   const fs::path later_output = home.path("later.log");
   Program later(long_arguments(1'200'000), {environment(home, shell), later_output});
-  EXPECT_EQ(later.wait(15000), 101) << read_text(later_output);
+  EXPECT_EQ(later.wait(kLongWait), 101) << read_text(later_output);
   const std::string said = read_text(later_output);
   EXPECT_NE(said.find("error while running Brindlet: another instance is running, and this start's arguments ("),
             std::string::npos)
@@ -219,7 +220,7 @@ TEST_F(SecondStart, AListenerThatNeverReadsMakesAStartSaySoAndEnd) {
     ASSERT_TRUE(listener.bound());
     const fs::path output = home.path("start.log");
     Program start(long_arguments(c.bytes), {environment(home, c.shell), output});
-    EXPECT_EQ(start.wait(15000), 101) << read_text(output);
+    EXPECT_EQ(start.wait(kLongWait), 101) << read_text(output);
     EXPECT_NE(read_text(output).find("error while running Brindlet: another instance is running and didn't take "
                                      "this start's arguments within 5 s\n"),
               std::string::npos)
