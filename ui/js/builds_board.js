@@ -18,11 +18,16 @@ const BuildsBoard = (() => {
   // How many searches the player saved, in the market and in price checks;
   // Builds counts them after each view.
   let searches = 0;
+  // What the stage path was drawn for, as text.
+  let stepsKey = null;
+  // The doll's cells by slot, and what they were made for, as text.
+  const cells = new Map();
+  let cellsKey = null;
+  // What the panel was drawn for, as text.
+  let panelKey = null;
 
   // --- The stage path ---
 
-  // What the stage path was drawn for, as text.
-  let stepsKey = null;
   const track = el('div', { class: 'track', 'aria-hidden': 'true' }, el('span', { class: 'gone' }));
   const steps = el('div', { class: 'steps' });
   const path = el('div', { class: 'path', role: 'group', 'aria-label': tr('Stage') }, track, steps);
@@ -68,9 +73,6 @@ const BuildsBoard = (() => {
   const doll = el('div', { class: 'doll' });
   const count = el('p', { class: 'count muted' });
   const dollSide = el('div', { class: 'doll-side' }, setChoice, doll, count);
-  // The doll's cells by slot, and what they were made for, as text.
-  const cells = new Map();
-  let cellsKey = null;
 
   function handsOf(n) {
     return BuildsView.gear().filter((p) => isHand(p.slot) && setOf(p.slot) === n);
@@ -160,8 +162,6 @@ const BuildsBoard = (() => {
   // --- The side panel ---
 
   const panel = el('div', { class: 'piece' });
-  // What the panel was drawn for, as text.
-  let panelKey = null;
 
   function showPiece(fresh) {
     const piece = slot ? BuildsView.piece(slot) : null;

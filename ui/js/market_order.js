@@ -3,10 +3,10 @@
 'use strict';
 
 const MarketOrder = (() => {
-  const select = el('select', { class: 'order', 'aria-label': tr('Order') });
   // The options last put in the select, as text, so that they are only
   // remade when they change.
   let shownOptions = '';
+  const select = el('select', { class: 'order', 'aria-label': tr('Order') });
   select.addEventListener('change', () => {
     const [key, dir] = select.value.split('|');
     MarketSearch.draft().sort = { key, down: dir === 'down' };
