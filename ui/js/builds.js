@@ -97,5 +97,7 @@ const Builds = (() => {
     load();
   });
 
-  return { paint, load };
+  // Other scripts reach the tab only through the backend's events and the
+  // refreshers.
+  return {};
 })();
