@@ -1,7 +1,7 @@
 // The command and event names the pages' scripts use, read from their
 // syntax: the first argument of every `invoke(…)` and `listen(…)`. A name
 // handed in through a parameter is followed to the calls of the function
-// that forwards it (account.js's `call(name)`, builds.js's `tryAdd(…,
+// that forwards it (account.js's `call(name)`, builds_add.js's `tryAdd(…,
 // command, …)`), so that every name a page can send is a literal somewhere.
 // A name built at run time, or a forwarding function never called with one,
 // is reported as unreadable: the check would otherwise pass what it cannot

@@ -180,7 +180,7 @@ test('the view is drawn from the builds_view answer: header, stage path, doll an
     // A bow draws as a bow and a quiver as a quiver, not as the slots' blade and shield.
     assert.equal(
       await page.evaluate(() => document.querySelector('#builds .cell.weapon1 path').getAttribute('d')),
-      await page.evaluate(() => buildsTab.DRAWINGS.bow[0][0]),
+      await page.evaluate(() => BuildsSlots.DRAWINGS.bow[0][0]),
     );
 
     // The first piece not had is picked: the bow.

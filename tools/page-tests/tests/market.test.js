@@ -64,7 +64,7 @@ test('the canonical search: tidy, same and isEmpty', () =>
     const got = await page.evaluate(() => {
       const f = (min, max, option) => ({ min, max, option });
       const stat = { id: 'explicit.stat_1', text: '+# to Strength', kind: 'explicit', min: 5, enabled: false, also: [] };
-      const tidied = marketTab.tidy({
+      const tidied = MarketSearch.tidy({
         text: '  Hide  ',
         filters: { rarity: f(null, null, ' rare '), quality: f(null, null, '  '), ilvl: f(5, undefined, null), category: f(null, null, null) },
         stats: [stat, { ...stat, id: 'explicit.stat_2', also: ['explicit.stat_3'], enabled: true, fixed: true }],
@@ -79,14 +79,14 @@ test('the canonical search: tidy, same and isEmpty', () =>
         [{ text: 'a' }, { text: 'A' }],
         [{ stats: [stat, { ...stat, id: 'x' }] }, { stats: [{ ...stat, id: 'x' }, stat] }],
         [{ filters: { ilvl: f(5, null, null) } }, { filters: { ilvl: f(6, null, null) } }],
-      ].map(([a, b]) => marketTab.same(a, b));
+      ].map(([a, b]) => MarketSearch.same(a, b));
       const empty = [
         { text: '   ' },
         { text: '', filters: { ilvl: f(null, null, ' ') }, stats: [stat] },
         { filters: { corrupted: f(null, null, 'false') } },
         { stats: [{ ...stat, enabled: true }] },
         { text: 'x' },
-      ].map((s) => marketTab.isEmpty(s));
+      ].map((s) => MarketSearch.isEmpty(s));
       return { tidied: JSON.stringify(tidied), cases, empty };
     });
     assert.equal(
@@ -128,10 +128,10 @@ test('a kept search is described by its type, rarity, mods, price, seller and fi
       ],
       [{ filters: { price: f(1, 5, 'divine') } }, '1-5 Divine'],
     ];
-    const said = await page.evaluate((list) => list.map(([e]) => marketTab.describe({ name: '', text: '', filters: {}, stats: [], ...e })), cases);
+    const said = await page.evaluate((list) => list.map(([e]) => MarketSearch.describe({ name: '', text: '', filters: {}, stats: [], ...e })), cases);
     assert.deepEqual(said, cases.map(([, text]) => text));
     assert.deepEqual(
-      await page.evaluate(() => [marketTab.shownName({ name: '', filters: {} }), marketTab.shownName({ name: '', filters: { category: { option: 'weapon.bow' } } }), marketTab.shownName({ name: 'Mine', filters: {} })]),
+      await page.evaluate(() => [MarketSearch.shownName({ name: '', filters: {} }), MarketSearch.shownName({ name: '', filters: { category: { option: 'weapon.bow' } } }), MarketSearch.shownName({ name: 'Mine', filters: {} })]),
       ['Any item', 'Bows', 'Mine'],
     );
   }),
