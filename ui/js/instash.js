@@ -4,7 +4,7 @@
 // change.
 'use strict';
 
-(() => {
+const InStash = (() => {
   // The longest search text the game's stash box takes.
   const LONGEST = 250;
   // Shown name, then the row it adds. The rows are the game's English texts,
@@ -25,13 +25,17 @@
   const USUAL = 'Open your stash first. Every change is typed into its search box.';
 
   const panel = $('stash');
+  // The searches kept in the Tools tab, as last answered.
   let view = { all: [] };
+  // The id of the kept search being edited, null for a new one.
   let id = null;
+  // The number of the latest check; an older check's answer is dropped.
   let turn = 0;
+  // Whether the panel is open, and whether the backend was told a box is typed in.
   let open = false;
   let typing = false;
 
-  const editor = stashEditor(
+  const editor = Stash.editor(
     (done) => {
       mark();
       check(done);
@@ -203,7 +207,7 @@
   });
   addEventListener('blur', leaveBox);
 
-  App.showStash = (on) => {
+  function show(on) {
     setInert(panel, !on);
     if (on === open) return;
     open = on;
@@ -215,8 +219,11 @@
       leaveBox();
     }
     document.body.classList.toggle('stash', on);
-  };
+  }
+  App.showStash = show;
 
   editor.open(null);
   mark();
+
+  return { show };
 })();

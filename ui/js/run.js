@@ -4,23 +4,24 @@
 // time written as if it were UTC.
 'use strict';
 
-// The time to the next level is only worth showing while it is near.
-const NEAR_NEXT_S = 360000;
-
-function lengthOf(seconds) {
-  const s = Math.max(0, Math.floor(Number(seconds) || 0));
-  if (s < 60) return tr('{0} s', s);
-  if (s < 3600) return tr('{0} min', Math.floor(s / 60));
-  return tr('{0} h {1} min', Math.floor(s / 3600), Math.floor((s % 3600) / 60));
-}
-
-function deaths(count) {
-  return count === 1 ? tr('1 death') : tr('{0} deaths', count);
-}
-
 const Run = (() => {
+  // The number formats of compact figures and of tenths, made on first use.
   let compact = null;
   let tenths = null;
+
+  // The time to the next level is only worth showing while it is near.
+  const NEAR_NEXT_S = 360000;
+
+  function lengthOf(seconds) {
+    const s = Math.max(0, Math.floor(Number(seconds) || 0));
+    if (s < 60) return tr('{0} s', s);
+    if (s < 3600) return tr('{0} min', Math.floor(s / 60));
+    return tr('{0} h {1} min', Math.floor(s / 3600), Math.floor((s % 3600) / 60));
+  }
+
+  function deaths(count) {
+    return count === 1 ? tr('1 death') : tr('{0} deaths', count);
+  }
 
   function now() {
     const d = new Date();
@@ -85,5 +86,5 @@ const Run = (() => {
     return node;
   }
 
-  return { now, short, view };
+  return { lengthOf, deaths, now, short, view };
 })();

@@ -9,7 +9,7 @@ const LISTINGS = [
   ['any', 'All, even offline sellers'],
 ];
 
-const settingsTab = (() => {
+const Settings = (() => {
   const host = $('settings');
   const stored = () => {
     saveSoon();

@@ -2,18 +2,27 @@
 // picked slot, the slot states and pictures.
 'use strict';
 
-const SLOT_COUNT = 8;
+// The keys of the game's skill slots until the backend tells the player's own.
 const DEFAULT_SKILL_KEYS = [0x01, 0x05, 0x02, 0x51, 0x45, 0x52, 0x54, 0x46];
-const SHORT_KEYS = { 0x01: 'Left', 0x02: 'Right', 0x04: 'Middle', 0x05: 'M4', 0x06: 'M5' };
-const SKILL_STATES = { ready: 'Ready', cooling: 'On cooldown', dim: "Can't be used now" };
-const SKILL_PICTURES_MS = 1000;
 
-const skillBar = (() => {
+const SkillBar = (() => {
+  // The keys of the eight slots, the game's own once the backend told them.
   let keys = DEFAULT_SKILL_KEYS.slice();
+  // The rules of the slots not saved yet, by slot.
   let spares = {};
+  // The slot whose panel shows, null before the first pick.
   let picked = null;
+  // The state text of the picked slot as last shown.
   let shownState = null;
+  // The picture drawn in each slot.
   const drawnPictures = [];
+  // Whether the slot pictures are watched: from the start's skill keys on.
+  let watching = false;
+
+  const SLOT_COUNT = 8;
+  const SHORT_KEYS = { 0x01: 'Left', 0x02: 'Right', 0x04: 'Middle', 0x05: 'M4', 0x06: 'M5' };
+  const SKILL_STATES = { ready: 'Ready', cooling: 'On cooldown', dim: "Can't be used now" };
+  const SKILL_PICTURES_MS = 1000;
 
   const keyOf = (slot) => keys[slot] || 0x31 + slot;
   const savedRule = (slot) => (App.cfg ? App.cfg.rules.find((r) => skillOf(r) === slot) : undefined);
@@ -167,7 +176,6 @@ const skillBar = (() => {
     button.classList.add('seen');
   }
 
-  let watching = false;
   const showPictures = loopWhile(
     () => watching && App.view === 'live' && !document.hidden && isPlaying(),
     async () => {

@@ -4,17 +4,10 @@
 // every change at once or after a short pause.
 'use strict';
 
-// A two-column pane: a list beside the pane's content.
-function splitPane(...items) {
-  const side = el('div', { class: 'split-list' }, items);
-  const body = el('div', { class: 'split-body' });
-  const node = el('div', { class: 'split' }, side, body);
-  node.side = side;
-  node.body = body;
-  return node;
-}
-
 const Tools = (() => {
+  // The timer of the Progress pane's next ask, 0 when none is set.
+  let tickTimer = 0;
+
   const host = $('tools');
   const KEEP_MS = 400;
   const WRITE_MS = 500;
@@ -24,6 +17,16 @@ const Tools = (() => {
   const LONG = 50;
   const TITLE_CHARS = 60;
   const NOTE_CHARS = 20000;
+
+  // A two-column pane: a list beside the pane's content.
+  function splitPane(...items) {
+    const side = el('div', { class: 'split-list' }, items);
+    const body = el('div', { class: 'split-body' });
+    const node = el('div', { class: 'split' }, side, body);
+    node.side = side;
+    node.body = body;
+    return node;
+  }
 
   const slideIn = (node) => animate(node, { opacity: 0, transform: 'translateY(6px)' }, { opacity: 1, transform: 'none' }, 180);
 
@@ -81,7 +84,7 @@ const Tools = (() => {
     // updates the search the first one kept instead of keeping another.
     let storing = Promise.resolve();
 
-    const editor = stashEditor(() => changed(true));
+    const editor = Stash.editor(() => changed(true));
     const fresh = el('button', { class: 'btn small wide', type: 'button', onclick: () => open(null) }, tr('New search'));
     const list = el('div', { class: 'kept-list' });
     const listNote = el('p', { class: 'list-note', hidden: true });
@@ -252,7 +255,7 @@ const Tools = (() => {
         dropKeep();
         id = null;
       }
-      await leaveRow(row);
+      await Stash.leaveRow(row);
       if (wasOpen) open(null);
       load();
     }
@@ -275,7 +278,7 @@ const Tools = (() => {
               el('span', { class: 'cut line' }, entry.written),
             ),
           );
-          row.append(cross(tr('Remove {0}', entry.name), () => forget(entry, row)));
+          row.append(Stash.cross(tr('Remove {0}', entry.name), () => forget(entry, row)));
           return row;
         }),
       );
@@ -372,7 +375,7 @@ const Tools = (() => {
           },
         },
         el('span', { class: 'cut' }, when(s.start)),
-        el('span', { class: 'cut muted small-text' }, lengthOf(s.seconds) + ', ' + rest),
+        el('span', { class: 'cut muted small-text' }, Run.lengthOf(s.seconds) + ', ' + rest),
       );
     }
 
@@ -383,8 +386,8 @@ const Tools = (() => {
         el('span', { class: 'bar', 'aria-hidden': 'true' }),
         el('span', { class: 'cut' }, zone.name || zone.id),
         el('span', {}, zone.town ? '' : tr('level {0}', zone.level)),
-        el('span', { class: 'warn' }, zone.deaths ? deaths(zone.deaths) : ''),
-        el('span', {}, lengthOf(zone.seconds)),
+        el('span', { class: 'warn' }, zone.deaths ? Run.deaths(zone.deaths) : ''),
+        el('span', {}, Run.lengthOf(zone.seconds)),
         withExp ? el('span', { class: 'exp-cell' }, zone.exp ? Run.short(zone.exp) : '') : null,
       );
       row.style.setProperty('--share', String(clamp(zone.seconds / longest, 0, 1)));
@@ -415,9 +418,9 @@ const Tools = (() => {
         return;
       }
       setText(title, when(played.start));
-      const parts = [tr('{0} played', lengthOf(played.seconds))];
-      if (played.town) parts.push(tr('{0} in town', lengthOf(played.town)));
-      parts.push(deaths(played.deaths));
+      const parts = [tr('{0} played', Run.lengthOf(played.seconds))];
+      if (played.town) parts.push(tr('{0} in town', Run.lengthOf(played.town)));
+      parts.push(Run.deaths(played.deaths));
       setText(sums, parts.join(', '));
       const newest = list.length > 0 && list[0].start === played.start;
       const earned = got.earned || null;
@@ -433,7 +436,7 @@ const Tools = (() => {
         steps
           .map((step) => {
             since += step.seconds;
-            return tr('{0} after {1}', step.level, lengthOf(since));
+            return tr('{0} after {1}', step.level, Run.lengthOf(since));
           })
           .join(', '),
       );
@@ -586,7 +589,7 @@ const Tools = (() => {
       if (!(await sure(tr('Remove {0}?', named), tr('The note and its pictures are deleted from this PC.')))) return;
       if (note.id === id) dropWrite();
       else await flush();
-      leaveRow(row);
+      Stash.leaveRow(row);
       try {
         await invoke('note_remove', { id: note.id });
       } catch (e) {
@@ -631,7 +634,9 @@ const Tools = (() => {
         'div',
         { class: 'picture-box' },
         image,
-        cross(tr('Remove this picture'), () => invoke('note_picture_remove', { id: noteId, name }).catch((e) => toast(told(e), true))),
+        Stash.cross(tr('Remove this picture'), () =>
+          invoke('note_picture_remove', { id: noteId, name }).catch((e) => toast(told(e), true)),
+        ),
       );
     }
 
@@ -674,7 +679,7 @@ const Tools = (() => {
               el('span', { class: 'cut name' }, shownTitle(note.title)),
             ),
           );
-          row.append(cross(tr('Remove {0}', shownTitle(note.title)), () => remove(note, row)));
+          row.append(Stash.cross(tr('Remove {0}', shownTitle(note.title)), () => remove(note, row)));
           return row;
         }),
       );
@@ -765,7 +770,6 @@ const Tools = (() => {
   );
 
   // The Progress pane asks again every few seconds, only while it is seen.
-  let tickTimer = 0;
   const ticking = () => App.view === 'tools' && !document.hidden && Boolean(panes[tabs.shown()].tick);
 
   function tickLater() {
