@@ -136,7 +136,13 @@ const Guide = (() => {
     control = target;
     const id = 'hint-title';
     const gotIt = el('button', { class: 'btn small gold', type: 'button' }, tr('Got it'));
-    hint = el('div', { class: 'hint', role: 'dialog', 'aria-labelledby': id }, el('h3', { id }, title), el('p', {}, text), gotIt);
+    hint = el(
+      'div',
+      { class: 'hint', role: 'dialog', 'aria-labelledby': id },
+      el('h3', { id }, title),
+      el('p', {}, text),
+      gotIt,
+    );
     gotIt.addEventListener('click', leave);
     document.body.append(hint);
     control.classList.add('pointed');
@@ -170,7 +176,9 @@ const Guide = (() => {
     const old = hint;
     hint = null;
     old.inert = true;
-    animate(old, { opacity: 1, transform: 'none' }, { opacity: 0, transform: 'translateY(6px)' }, 140).then(() => old.remove());
+    animate(old, { opacity: 1, transform: 'none' }, { opacity: 0, transform: 'translateY(6px)' }, 140).then(() =>
+      old.remove(),
+    );
   }
 
   addEventListener('keydown', (e) => {

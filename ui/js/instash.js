@@ -45,8 +45,21 @@ const InStash = (() => {
 
   const kept = el('div', { class: 'chips kept', hidden: true });
   const finderSlot = el('div', { class: 'slot finder' }, el('div', {}, editor.finder));
-  const addButton = el('button', { type: 'button', class: 'btn small', 'aria-expanded': 'false', onclick: () => showFinder(!finderSlot.classList.contains('open')) }, tr('Add a mod'));
-  const searchButton = el('button', { type: 'button', class: 'btn small gold', onclick: () => check(true) }, tr('Search'));
+  const addButton = el(
+    'button',
+    {
+      type: 'button',
+      class: 'btn small',
+      'aria-expanded': 'false',
+      onclick: () => showFinder(!finderSlot.classList.contains('open')),
+    },
+    tr('Add a mod'),
+  );
+  const searchButton = el(
+    'button',
+    { type: 'button', class: 'btn small gold', onclick: () => check(true) },
+    tr('Search'),
+  );
   const saveButton = el('button', { type: 'button', class: 'btn small', onclick: () => store() }, tr('Save'));
   const clearButton = el('button', { type: 'button', class: 'btn small', onclick: () => use(null) }, tr('Clear'));
   const message = el('p', { class: 'said small-text muted', role: 'status' });
@@ -59,7 +72,16 @@ const InStash = (() => {
       'div',
       { class: 'head' },
       el('h2', {}, tr('Find in your stash')),
-      el('button', { type: 'button', class: 'icon', 'aria-label': tr('Close'), onclick: () => invoke('stash_close').catch(() => {}) }, icon(CROSS)),
+      el(
+        'button',
+        {
+          type: 'button',
+          class: 'icon',
+          'aria-label': tr('Close'),
+          onclick: () => invoke('stash_close').catch(() => {}),
+        },
+        icon(CROSS),
+      ),
     ),
     el(
       'div',
@@ -85,7 +107,13 @@ const InStash = (() => {
 
   function mark() {
     const rows = editor.draft.rows;
-    OFTEN.forEach(([, text], i) => setAttr(often[i], 'aria-pressed', rows.some((r) => r.text === text)));
+    OFTEN.forEach(([, text], i) =>
+      setAttr(
+        often[i],
+        'aria-pressed',
+        rows.some((r) => r.text === text),
+      ),
+    );
     for (const button of [searchButton, saveButton, clearButton]) button.disabled = rows.length === 0;
   }
 
@@ -147,7 +175,12 @@ const InStash = (() => {
       ...view.all.map((entry) =>
         el(
           'button',
-          { type: 'button', class: 'chip cut', 'aria-pressed': String(entry.id === id), onclick: () => use(entry.id === id ? null : entry) },
+          {
+            type: 'button',
+            class: 'chip cut',
+            'aria-pressed': String(entry.id === id),
+            onclick: () => use(entry.id === id ? null : entry),
+          },
           entry.name,
         ),
       ),

@@ -56,7 +56,11 @@ const Run = (() => {
     const node = el(
       'div',
       { class: 'run', hidden: true },
-      el('div', { class: 'figures' }, figures.map((f) => f.node)),
+      el(
+        'div',
+        { class: 'figures' },
+        figures.map((f) => f.node),
+      ),
       el('div', { class: 'exp', 'aria-hidden': 'true' }, before, won),
     );
     let drawn = '';
@@ -69,11 +73,16 @@ const Run = (() => {
       if (!earned) return;
       const level = earned.level;
       const from = earned.from_level;
-      put(0, level, from !== null && from !== undefined && from !== level ? tr('Level, started at {0}', from) : tr('Level'));
+      put(
+        0,
+        level,
+        from !== null && from !== undefined && from !== level ? tr('Level, started at {0}', from) : tr('Level'),
+      );
       put(1, short(earned.earned || 0), tr('exp earned'));
       put(2, earned.an_hour === null || earned.an_hour === undefined ? '-' : short(earned.an_hour), tr('exp an hour'));
       const next = earned.next;
-      if (live && next !== null && next !== undefined && next < NEAR_NEXT_S) put(3, lengthOf(next), tr('to level {0}', level + 1));
+      if (live && next !== null && next !== undefined && next < NEAR_NEXT_S)
+        put(3, lengthOf(next), tr('to level {0}', level + 1));
       else put(3, percent(earned.share || 0), tr('of level {0}', level));
       const start = clamp(earned.from_share || 0, 0, 1);
       const gain = clamp(Math.max(0, (earned.share || 0) - start), 0, 1 - start);

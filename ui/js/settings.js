@@ -15,8 +15,7 @@ const Settings = (() => {
     saveSoon();
     show();
   };
-  const group = (heading, ...rows) =>
-    el('fieldset', { class: 'group' }, heading ? el('h3', {}, heading) : null, rows);
+  const group = (heading, ...rows) => el('fieldset', { class: 'group' }, heading ? el('h3', {}, heading) : null, rows);
   const thin = () => el('hr', { class: 'thin' });
   const switchFor = (labelText, get, set) => {
     const t = toggle(labelText, (on) => {
@@ -77,7 +76,8 @@ const Settings = (() => {
     if (Update.problem) text = Update.problem;
     else if (Update.state === 'looking') text = tr('Looking for a newer version...');
     else if (Update.state === 'loading') text = tr('Downloading the update...');
-    else if (Update.version) text = tr('Version {0} is ready. The app closes, updates and opens again.', Update.version);
+    else if (Update.version)
+      text = tr('Version {0} is ready. The app closes, updates and opens again.', Update.version);
     if (updateLine.textContent !== text) {
       updateLine.textContent = text;
       animate(updateLine, { opacity: 0 }, { opacity: 1 }, 200);
@@ -155,7 +155,11 @@ const Settings = (() => {
     App.cfg.price.status = listings.value;
     stored();
   });
-  const sellers = switchFor(tr('Show seller names'), () => App.cfg.price.sellers, (on) => (App.cfg.price.sellers = on));
+  const sellers = switchFor(
+    tr('Show seller names'),
+    () => App.cfg.price.sellers,
+    (on) => (App.cfg.price.sellers = on),
+  );
   const avoidList = el('div', { class: 'avoid-list' });
   const avoidLine = el('p', { class: 'muted two-lines' });
   const price = el(
@@ -206,7 +210,9 @@ const Settings = (() => {
     const after = avoidList.getBoundingClientRect().height;
     if (animated && before !== after) {
       avoidList.style.overflow = 'hidden';
-      animate(avoidList, { height: before + 'px' }, { height: after + 'px' }, 200).then(() => (avoidList.style.overflow = ''));
+      animate(avoidList, { height: before + 'px' }, { height: after + 'px' }, 200).then(
+        () => (avoidList.style.overflow = ''),
+      );
     }
   }
   App.showAvoided = () => showAvoided(App.view === 'settings');
@@ -288,10 +294,14 @@ const Settings = (() => {
   );
   const reset = el('button', { class: 'btn small danger', type: 'button' }, tr('Reset'));
   reset.addEventListener('click', async () => {
-    const answer = await ask(tr('Reset your triggers?'), tr('This deletes all your triggers and brings back the first three.'), [
-      [tr('Keep mine'), 'gold'],
-      [tr('Reset'), 'danger'],
-    ]);
+    const answer = await ask(
+      tr('Reset your triggers?'),
+      tr('This deletes all your triggers and brings back the first three.'),
+      [
+        [tr('Keep mine'), 'gold'],
+        [tr('Reset'), 'danger'],
+      ],
+    );
     if (answer !== 1) return;
     try {
       const fresh = await invoke('reset_rules_to_defaults');
@@ -335,7 +345,11 @@ const Settings = (() => {
   );
 
   // Overlay.
-  const overlayShown = switchFor(tr('Show it in the game'), () => App.cfg.overlay.shown, (on) => (App.cfg.overlay.shown = on));
+  const overlayShown = switchFor(
+    tr('Show it in the game'),
+    () => App.cfg.overlay.shown,
+    (on) => (App.cfg.overlay.shown = on),
+  );
   const overlayKey = keyButton(tr('Overlay key'), {
     combo: true,
     text: () => (App.cfg ? App.cfg.overlay.shortcut : ''),
@@ -356,7 +370,10 @@ const Settings = (() => {
       busy
         ? tr('Another app uses {0}. Close it or change the key.', o.shortcut)
         : o.shown
-          ? tr('Press {0} in the game to move it, resize it and choose its percentages. Clicks go through it otherwise.', o.shortcut)
+          ? tr(
+              'Press {0} in the game to move it, resize it and choose its percentages. Clicks go through it otherwise.',
+              o.shortcut,
+            )
           : tr('It shows if the app is running, and how much life and mana you have.'),
     );
   }

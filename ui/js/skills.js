@@ -120,7 +120,12 @@ const SkillBar = (() => {
     redraw();
     if (!first && from !== slot) {
       const dir = slot > from ? 1 : -1;
-      animate(panel, { transform: 'translateX(' + 16 * dir + 'px)', opacity: 0 }, { transform: 'none', opacity: 1 }, 200);
+      animate(
+        panel,
+        { transform: 'translateX(' + 16 * dir + 'px)', opacity: 0 },
+        { transform: 'none', opacity: 1 },
+        200,
+      );
     }
   }
 
@@ -214,7 +219,16 @@ const SkillBar = (() => {
 
   $('skills').append(
     el('h2', {}, tr('Skills')),
-    el('div', { class: 'skill-row' }, el('div', { class: 'skill-bar' }, slots.map((s) => s.button)), panel),
+    el(
+      'div',
+      { class: 'skill-row' },
+      el(
+        'div',
+        { class: 'skill-bar' },
+        slots.map((s) => s.button),
+      ),
+      panel,
+    ),
   );
   refreshers.push(redraw);
   return { pick, ruleOf };

@@ -28,7 +28,8 @@ const Tools = (() => {
     return node;
   }
 
-  const slideIn = (node) => animate(node, { opacity: 0, transform: 'translateY(6px)' }, { opacity: 1, transform: 'none' }, 180);
+  const slideIn = (node) =>
+    animate(node, { opacity: 0, transform: 'translateY(6px)' }, { opacity: 1, transform: 'none' }, 180);
 
   function titleBox(label, placeholder) {
     return el('input', {
@@ -85,7 +86,11 @@ const Tools = (() => {
     let storing = Promise.resolve();
 
     const editor = Stash.editor(() => changed(true));
-    const fresh = el('button', { class: 'btn small wide', type: 'button', onclick: () => open(null) }, tr('New search'));
+    const fresh = el(
+      'button',
+      { class: 'btn small wide', type: 'button', onclick: () => open(null) },
+      tr('New search'),
+    );
     const list = el('div', { class: 'kept-list' });
     const listNote = el('p', { class: 'list-note', hidden: true });
     const pane = splitPane(fresh, list, listNote);
@@ -185,7 +190,11 @@ const Tools = (() => {
     async function storeNow() {
       const draft = editor.draft;
       if (!draft.rows.length) return false;
-      const search = structuredClone({ name: draft.name.trim() || draft.rows[0].text, any: draft.any, rows: draft.rows });
+      const search = structuredClone({
+        name: draft.name.trim() || draft.rows[0].text,
+        any: draft.any,
+        rows: draft.rows,
+      });
       try {
         const kept = await invoke('stash_keep', { id, search });
         // The player may have opened another search meanwhile; that one
@@ -273,7 +282,13 @@ const Tools = (() => {
             { class: 'kept' },
             el(
               'button',
-              { class: 'open', type: 'button', 'data-key': String(entry.id), 'aria-pressed': String(entry.id === id), onclick: () => open(entry) },
+              {
+                class: 'open',
+                type: 'button',
+                'data-key': String(entry.id),
+                'aria-pressed': String(entry.id === id),
+                onclick: () => open(entry),
+              },
               el('span', { class: 'cut name' }, entry.name),
               el('span', { class: 'cut line' }, entry.written),
             ),
@@ -350,8 +365,18 @@ const Tools = (() => {
     setShown(table, false);
     empty.say(tr("Reading the game's log"));
 
-    const dayFormat = new Intl.DateTimeFormat(LOCALE, { weekday: 'short', day: 'numeric', month: 'short', timeZone: 'UTC' });
-    const clockFormat = new Intl.DateTimeFormat(LOCALE, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone: 'UTC' });
+    const dayFormat = new Intl.DateTimeFormat(LOCALE, {
+      weekday: 'short',
+      day: 'numeric',
+      month: 'short',
+      timeZone: 'UTC',
+    });
+    const clockFormat = new Intl.DateTimeFormat(LOCALE, {
+      hour: '2-digit',
+      minute: '2-digit',
+      hourCycle: 'h23',
+      timeZone: 'UTC',
+    });
     const when = (t) => dayFormat.format(new Date(t * 1000)) + ', ' + clockFormat.format(new Date(t * 1000));
 
     function show() {
@@ -413,8 +438,13 @@ const Tools = (() => {
       shown = drawnStart;
       if (!played) {
         if (!got.looked) empty.say(tr("Reading the game's log"));
-        else if (got.found) empty.say(tr('No zones yet'), tr('Enter a zone in the game, and your time there shows up here.'));
-        else empty.say(tr("The game's log isn't here"), tr('Start Path of Exile 2 once while Brindlet is open, so it can find the log.'));
+        else if (got.found)
+          empty.say(tr('No zones yet'), tr('Enter a zone in the game, and your time there shows up here.'));
+        else
+          empty.say(
+            tr("The game's log isn't here"),
+            tr('Start Path of Exile 2 once while Brindlet is open, so it can find the log.'),
+          );
         return;
       }
       setText(title, when(played.start));
@@ -491,7 +521,12 @@ const Tools = (() => {
       placeholder: tr('Boss tactics, crafting steps, things to buy'),
     });
     const pictures = el('div', { class: 'pictures' });
-    const chooser = el('input', { type: 'file', accept: 'image/png,image/jpeg,image/webp,image/gif', multiple: true, hidden: true });
+    const chooser = el('input', {
+      type: 'file',
+      accept: 'image/png,image/jpeg,image/webp,image/gif',
+      multiple: true,
+      hidden: true,
+    });
     const editing = el(
       'div',
       { class: 'note-edit' },
@@ -507,7 +542,10 @@ const Tools = (() => {
       ),
     );
     const empty = emptyState();
-    empty.say(tr('Keep your notes beside the game'), tr('Write them here, add pictures, and open them over the game with one key.'));
+    empty.say(
+      tr('Keep your notes beside the game'),
+      tr('Write them here, add pictures, and open them over the game with one key.'),
+    );
     const shownSwitch = toggle(tr('Open them over the game'), (on) => {
       App.cfg.notes.shown = on;
       saveSoon();
@@ -523,7 +561,13 @@ const Tools = (() => {
       },
     });
     const keySlot = el('div', { class: 'slot' }, el('div', {}, field(tr('Key'), key)));
-    pane.body.append(editing, empty, el('hr', { class: 'rule' }), field(tr('Open them over the game'), shownSwitch), keySlot);
+    pane.body.append(
+      editing,
+      empty,
+      el('hr', { class: 'rule' }),
+      field(tr('Open them over the game'), shownSwitch),
+      keySlot,
+    );
     openSlot(keySlot, false);
     setShown(editing, false);
 
@@ -660,7 +704,8 @@ const Tools = (() => {
       boxes.clear();
       for (const [name, box] of kept) boxes.set(name, box);
       pictures.replaceChildren(...kept.values());
-      for (const box of fresh) animate(box, { opacity: 0, transform: 'scale(0.94)' }, { opacity: 1, transform: 'none' }, 200);
+      for (const box of fresh)
+        animate(box, { opacity: 0, transform: 'scale(0.94)' }, { opacity: 1, transform: 'none' }, 200);
     }
 
     function drawList() {
@@ -675,7 +720,13 @@ const Tools = (() => {
             { class: 'kept' },
             el(
               'button',
-              { class: 'open', type: 'button', 'data-key': String(note.id), 'aria-pressed': String(note.id === id), onclick: () => choose(note) },
+              {
+                class: 'open',
+                type: 'button',
+                'data-key': String(note.id),
+                'aria-pressed': String(note.id === id),
+                onclick: () => choose(note),
+              },
               el('span', { class: 'cut name' }, shownTitle(note.title)),
             ),
           );
