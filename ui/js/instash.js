@@ -253,7 +253,6 @@ const InStash = (() => {
     }
     document.body.classList.toggle('stash', on);
   }
-  App.showStash = show;
 
   editor.open(null);
   mark();

@@ -453,7 +453,7 @@ const Live = (() => {
     drawPlates();
     if (shieldView) shieldView.show();
     for (const view of levelViews) view.show();
-    if (App.showSkills) App.showSkills();
+    SkillBar.showStates();
     const hint = $('price-hint');
     if (status.price_key_busy) {
       setText(hint, tr('Another app uses {0}. Close it or change the key.', App.cfg.price.shortcut));

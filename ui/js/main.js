@@ -122,7 +122,7 @@ const Main = (() => {
     arm.classList.toggle('gold', !status.armed);
     showLast();
     if (App.view === 'live') Live.drawLive();
-    else if (App.view === 'settings' && App.showOverlay) App.showOverlay();
+    else if (App.view === 'settings') Settings.showOverlay();
     wakeLoops();
   }
 
@@ -241,7 +241,7 @@ const Main = (() => {
   listen('avoid', (e) => {
     if (!App.cfg) return;
     App.cfg.price.avoid = e.payload;
-    if (App.showAvoided) App.showAvoided();
+    Settings.showAvoided();
   });
   listen('account', (e) => {
     const account = accountPart();
@@ -281,7 +281,7 @@ const Main = (() => {
       if (!App.cfg.welcomed) Guide.open();
       await answerLink();
       Live.watchGame();
-      if (App.watchSkills) App.watchSkills();
+      SkillBar.start();
       if (App.startMarket) App.startMarket();
       if (typeof Update !== 'undefined' && Update.keepLooking) Update.keepLooking();
     } catch (e) {
@@ -299,7 +299,7 @@ const Main = (() => {
     }
   })();
 
-  return { go, wanted: () => wanted };
+  return { go, wanted: () => wanted, changing: () => changing };
 })();
 
 // builds.js switches tabs by this plain name.

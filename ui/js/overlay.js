@@ -112,7 +112,7 @@ const Overlay = (() => {
   function fitNow() {
     if (!fitAsked) return;
     fitAsked = false;
-    fit();
+    Overlay.fit();
   }
 
   document.addEventListener('visibilitychange', () => {
@@ -324,7 +324,7 @@ const Overlay = (() => {
     const [fromX, fromY] = [e.clientX, e.clientY];
     moving = true;
     body.classList.add('moving');
-    fit();
+    Overlay.fit();
     const moved = (m) => {
       const roomX = innerWidth - start.width;
       const roomY = innerHeight - start.height;
@@ -552,7 +552,7 @@ const Overlay = (() => {
     body.classList.toggle('on', Boolean(next.on));
     body.classList.toggle('bare', !next.shown);
     showNotes();
-    if (App.showStash) App.showStash(Boolean(next.stash));
+    if (typeof InStash !== 'undefined') InStash.show(Boolean(next.stash));
     if (Boolean(next.recap) !== Boolean(before.recap)) showRecap();
     body.classList.toggle('editing', Boolean(next.editing));
     setInert(panel, !next.editing);
@@ -596,5 +596,7 @@ const Overlay = (() => {
     }
   });
 
-  return {};
+  // The overlay asks for its areas through this member, which the desktop
+  // tests replace to give the window regions of their own.
+  return { fit };
 })();

@@ -215,7 +215,6 @@ const Settings = (() => {
       );
     }
   }
-  App.showAvoided = () => showAvoided(App.view === 'settings');
 
   // Auto helper.
   const toggleKey = keyButton(tr('Start and stop key'), {
@@ -377,7 +376,6 @@ const Settings = (() => {
           : tr('It shows if the app is running, and how much life and mana you have.'),
     );
   }
-  App.showOverlay = showOverlay;
   const overlay = el(
     'div',
     { class: 'columns single' },
@@ -417,5 +415,5 @@ const Settings = (() => {
     () => {},
   );
   refreshers.push(show);
-  return { show };
+  return { show, showOverlay, showAvoided: () => showAvoided(App.view === 'settings') };
 })();

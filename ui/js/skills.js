@@ -198,8 +198,9 @@ const SkillBar = (() => {
     SKILL_PICTURES_MS,
   );
 
-  App.showSkills = showStates;
-  App.watchSkills = async () => {
+  // Called once the page has started: the game's own keys, then the slot
+  // pictures.
+  async function start() {
     try {
       const got = await invoke('skill_keys');
       if (Array.isArray(got) && got.length === SLOT_COUNT) keys = got.slice();
@@ -215,7 +216,7 @@ const SkillBar = (() => {
     redraw();
     watching = true;
     showPictures();
-  };
+  }
 
   $('skills').append(
     el('h2', {}, tr('Skills')),
@@ -231,5 +232,5 @@ const SkillBar = (() => {
     ),
   );
   refreshers.push(redraw);
-  return { pick, ruleOf };
+  return { pick, ruleOf, showStates, start };
 })();
