@@ -19,6 +19,7 @@ const Live = (() => {
   let lostTimer = 0;
   let lostLong = false;
 
+  // The three triggers the tab shows, with the defaults of a rule not saved yet.
   const LIVE = [
     {
       id: 'life-flask',
