@@ -2,41 +2,49 @@
 // points at the control to use.
 'use strict';
 
-const CHOICES = [
-  {
-    picture: 'img/ring.svg',
-    title: 'Check prices',
-    text: 'See what an item is worth while you play.',
-    tag: () => (App.cfg ? App.cfg.price.shortcut : ''),
-    view: 'live',
-    control: () => document.querySelector('#live .price-row'),
-    hintTitle: 'Try it in the game',
-    hintText: () => tr('Point at an item and press {0}. Its price shows up next to it.', App.cfg ? App.cfg.price.shortcut : ''),
-  },
-  {
-    picture: 'img/orb.svg',
-    title: 'Watch my life',
-    text: 'Hear a sound before life or mana runs out.',
-    tag: () => tr('Pick a sound'),
-    view: 'live',
-    control: () => document.querySelector('#levels .panel'),
-    hintTitle: 'What should happen?',
-    hintText: () => tr('Pick a sound, a key press or both. In the game, drag the line on the picture to choose when.'),
-  },
-  {
-    picture: 'img/scales.svg',
-    title: 'Search the market',
-    text: 'Find your next upgrade by its mods.',
-    tag: () => tr('Open Market'),
-    view: 'market',
-    control: () => document.querySelector('#market .wanted'),
-    hintTitle: 'Find your next upgrade',
-    hintText: () => tr('Type an item or add the mods you want here, then press Search.'),
-  },
-];
-const HINT_GAP = 22;
-
 const Guide = (() => {
+  // The open hint, the control it points at and the observer that keeps it
+  // beside that control; all null while no hint is open.
+  let hint = null;
+  let control = null;
+  let watcher = null;
+
+  const CHOICES = [
+    {
+      picture: 'img/ring.svg',
+      title: 'Check prices',
+      text: 'See what an item is worth while you play.',
+      tag: () => (App.cfg ? App.cfg.price.shortcut : ''),
+      view: 'live',
+      control: () => document.querySelector('#live .price-row'),
+      hintTitle: 'Try it in the game',
+      hintText: () =>
+        tr('Point at an item and press {0}. Its price shows up next to it.', App.cfg ? App.cfg.price.shortcut : ''),
+    },
+    {
+      picture: 'img/orb.svg',
+      title: 'Watch my life',
+      text: 'Hear a sound before life or mana runs out.',
+      tag: () => tr('Pick a sound'),
+      view: 'live',
+      control: () => document.querySelector('#levels .panel'),
+      hintTitle: 'What should happen?',
+      hintText: () =>
+        tr('Pick a sound, a key press or both. In the game, drag the line on the picture to choose when.'),
+    },
+    {
+      picture: 'img/scales.svg',
+      title: 'Search the market',
+      text: 'Find your next upgrade by its mods.',
+      tag: () => tr('Open Market'),
+      view: 'market',
+      control: () => document.querySelector('#market .wanted'),
+      hintTitle: 'Find your next upgrade',
+      hintText: () => tr('Type an item or add the mods you want here, then press Search.'),
+    },
+  ];
+  const HINT_GAP = 22;
+
   const arch = (cls) =>
     `<path class="${cls}" d="M4 448V138C4 64 64 4 138 4S272 64 272 138V448Z" vector-effect="non-scaling-stroke"/>`;
   const frame = () => {
@@ -76,10 +84,6 @@ const Guide = (() => {
   });
   document.body.append(dialog);
 
-  let hint = null;
-  let control = null;
-  let watcher = null;
-
   function open() {
     CHOICES.forEach((c, i) => (tags[i].textContent = c.tag()));
     if (!dialog.open) dialog.showModal();
@@ -88,8 +92,8 @@ const Guide = (() => {
   async function start(i) {
     const c = CHOICES[i];
     dialog.close();
-    await go(c.view);
-    if (wanted === c.view && App.view === c.view) pointAt(c.control(), tr(c.hintTitle), c.hintText());
+    await Main.go(c.view);
+    if (Main.wanted() === c.view && App.view === c.view) pointAt(c.control(), tr(c.hintTitle), c.hintText());
   }
 
   function visible(node) {
@@ -132,7 +136,13 @@ const Guide = (() => {
     control = target;
     const id = 'hint-title';
     const gotIt = el('button', { class: 'btn small gold', type: 'button' }, tr('Got it'));
-    hint = el('div', { class: 'hint', role: 'dialog', 'aria-labelledby': id }, el('h3', { id }, title), el('p', {}, text), gotIt);
+    hint = el(
+      'div',
+      { class: 'hint', role: 'dialog', 'aria-labelledby': id },
+      el('h3', { id }, title),
+      el('p', {}, text),
+      gotIt,
+    );
     gotIt.addEventListener('click', leave);
     document.body.append(hint);
     control.classList.add('pointed');
@@ -166,7 +176,9 @@ const Guide = (() => {
     const old = hint;
     hint = null;
     old.inert = true;
-    animate(old, { opacity: 1, transform: 'none' }, { opacity: 0, transform: 'translateY(6px)' }, 140).then(() => old.remove());
+    animate(old, { opacity: 1, transform: 'none' }, { opacity: 0, transform: 'translateY(6px)' }, 140).then(() =>
+      old.remove(),
+    );
   }
 
   addEventListener('keydown', (e) => {

@@ -4,7 +4,7 @@
 // change.
 'use strict';
 
-(() => {
+const InStash = (() => {
   // The longest search text the game's stash box takes.
   const LONGEST = 250;
   // Shown name, then the row it adds. The rows are the game's English texts,
@@ -25,13 +25,17 @@
   const USUAL = 'Open your stash first. Every change is typed into its search box.';
 
   const panel = $('stash');
+  // The searches kept in the Tools tab, as last answered.
   let view = { all: [] };
+  // The id of the kept search being edited, null for a new one.
   let id = null;
+  // The number of the latest check; an older check's answer is dropped.
   let turn = 0;
+  // Whether the panel is open, and whether the backend was told a box is typed in.
   let open = false;
   let typing = false;
 
-  const editor = stashEditor(
+  const editor = Stash.editor(
     (done) => {
       mark();
       check(done);
@@ -41,8 +45,21 @@
 
   const kept = el('div', { class: 'chips kept', hidden: true });
   const finderSlot = el('div', { class: 'slot finder' }, el('div', {}, editor.finder));
-  const addButton = el('button', { type: 'button', class: 'btn small', 'aria-expanded': 'false', onclick: () => showFinder(!finderSlot.classList.contains('open')) }, tr('Add a mod'));
-  const searchButton = el('button', { type: 'button', class: 'btn small gold', onclick: () => check(true) }, tr('Search'));
+  const addButton = el(
+    'button',
+    {
+      type: 'button',
+      class: 'btn small',
+      'aria-expanded': 'false',
+      onclick: () => showFinder(!finderSlot.classList.contains('open')),
+    },
+    tr('Add a mod'),
+  );
+  const searchButton = el(
+    'button',
+    { type: 'button', class: 'btn small gold', onclick: () => check(true) },
+    tr('Search'),
+  );
   const saveButton = el('button', { type: 'button', class: 'btn small', onclick: () => store() }, tr('Save'));
   const clearButton = el('button', { type: 'button', class: 'btn small', onclick: () => use(null) }, tr('Clear'));
   const message = el('p', { class: 'said small-text muted', role: 'status' });
@@ -55,7 +72,16 @@
       'div',
       { class: 'head' },
       el('h2', {}, tr('Find in your stash')),
-      el('button', { type: 'button', class: 'icon', 'aria-label': tr('Close'), onclick: () => invoke('stash_close').catch(() => {}) }, icon(CROSS)),
+      el(
+        'button',
+        {
+          type: 'button',
+          class: 'icon',
+          'aria-label': tr('Close'),
+          onclick: () => invoke('stash_close').catch(() => {}),
+        },
+        icon(CROSS),
+      ),
     ),
     el(
       'div',
@@ -81,7 +107,13 @@
 
   function mark() {
     const rows = editor.draft.rows;
-    OFTEN.forEach(([, text], i) => setAttr(often[i], 'aria-pressed', rows.some((r) => r.text === text)));
+    OFTEN.forEach(([, text], i) =>
+      setAttr(
+        often[i],
+        'aria-pressed',
+        rows.some((r) => r.text === text),
+      ),
+    );
     for (const button of [searchButton, saveButton, clearButton]) button.disabled = rows.length === 0;
   }
 
@@ -143,7 +175,12 @@
       ...view.all.map((entry) =>
         el(
           'button',
-          { type: 'button', class: 'chip cut', 'aria-pressed': String(entry.id === id), onclick: () => use(entry.id === id ? null : entry) },
+          {
+            type: 'button',
+            class: 'chip cut',
+            'aria-pressed': String(entry.id === id),
+            onclick: () => use(entry.id === id ? null : entry),
+          },
           entry.name,
         ),
       ),
@@ -203,7 +240,7 @@
   });
   addEventListener('blur', leaveBox);
 
-  App.showStash = (on) => {
+  function show(on) {
     setInert(panel, !on);
     if (on === open) return;
     open = on;
@@ -215,8 +252,10 @@
       leaveBox();
     }
     document.body.classList.toggle('stash', on);
-  };
+  }
 
   editor.open(null);
   mark();
+
+  return { show };
 })();

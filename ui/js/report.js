@@ -3,6 +3,9 @@
 'use strict';
 
 const Report = (() => {
+  // Whether a report is on its way; the button waits for its answer.
+  let sending = false;
+
   const text = el('textarea', {
     rows: '6',
     maxlength: '4000',
@@ -22,7 +25,6 @@ const Report = (() => {
   );
   document.body.append(dialog);
 
-  let sending = false;
   const sendable = () => {
     send.disabled = sending || text.value.trim() === '';
   };

@@ -4,23 +4,24 @@
 // time written as if it were UTC.
 'use strict';
 
-// The time to the next level is only worth showing while it is near.
-const NEAR_NEXT_S = 360000;
-
-function lengthOf(seconds) {
-  const s = Math.max(0, Math.floor(Number(seconds) || 0));
-  if (s < 60) return tr('{0} s', s);
-  if (s < 3600) return tr('{0} min', Math.floor(s / 60));
-  return tr('{0} h {1} min', Math.floor(s / 3600), Math.floor((s % 3600) / 60));
-}
-
-function deaths(count) {
-  return count === 1 ? tr('1 death') : tr('{0} deaths', count);
-}
-
 const Run = (() => {
+  // The number formats of compact figures and of tenths, made on first use.
   let compact = null;
   let tenths = null;
+
+  // The time to the next level is only worth showing while it is near.
+  const NEAR_NEXT_S = 360000;
+
+  function lengthOf(seconds) {
+    const s = Math.max(0, Math.floor(Number(seconds) || 0));
+    if (s < 60) return tr('{0} s', s);
+    if (s < 3600) return tr('{0} min', Math.floor(s / 60));
+    return tr('{0} h {1} min', Math.floor(s / 3600), Math.floor((s % 3600) / 60));
+  }
+
+  function deaths(count) {
+    return count === 1 ? tr('1 death') : tr('{0} deaths', count);
+  }
 
   function now() {
     const d = new Date();
@@ -55,7 +56,11 @@ const Run = (() => {
     const node = el(
       'div',
       { class: 'run', hidden: true },
-      el('div', { class: 'figures' }, figures.map((f) => f.node)),
+      el(
+        'div',
+        { class: 'figures' },
+        figures.map((f) => f.node),
+      ),
       el('div', { class: 'exp', 'aria-hidden': 'true' }, before, won),
     );
     let drawn = '';
@@ -68,11 +73,16 @@ const Run = (() => {
       if (!earned) return;
       const level = earned.level;
       const from = earned.from_level;
-      put(0, level, from !== null && from !== undefined && from !== level ? tr('Level, started at {0}', from) : tr('Level'));
+      put(
+        0,
+        level,
+        from !== null && from !== undefined && from !== level ? tr('Level, started at {0}', from) : tr('Level'),
+      );
       put(1, short(earned.earned || 0), tr('exp earned'));
       put(2, earned.an_hour === null || earned.an_hour === undefined ? '-' : short(earned.an_hour), tr('exp an hour'));
       const next = earned.next;
-      if (live && next !== null && next !== undefined && next < NEAR_NEXT_S) put(3, lengthOf(next), tr('to level {0}', level + 1));
+      if (live && next !== null && next !== undefined && next < NEAR_NEXT_S)
+        put(3, lengthOf(next), tr('to level {0}', level + 1));
       else put(3, percent(earned.share || 0), tr('of level {0}', level));
       const start = clamp(earned.from_share || 0, 0, 1);
       const gain = clamp(Math.max(0, (earned.share || 0) - start), 0, 1 - start);
@@ -85,5 +95,5 @@ const Run = (() => {
     return node;
   }
 
-  return { now, short, view };
+  return { lengthOf, deaths, now, short, view };
 })();

@@ -9,14 +9,13 @@ const LISTINGS = [
   ['any', 'All, even offline sellers'],
 ];
 
-const settingsTab = (() => {
+const Settings = (() => {
   const host = $('settings');
   const stored = () => {
     saveSoon();
     show();
   };
-  const group = (heading, ...rows) =>
-    el('fieldset', { class: 'group' }, heading ? el('h3', {}, heading) : null, rows);
+  const group = (heading, ...rows) => el('fieldset', { class: 'group' }, heading ? el('h3', {}, heading) : null, rows);
   const thin = () => el('hr', { class: 'thin' });
   const switchFor = (labelText, get, set) => {
     const t = toggle(labelText, (on) => {
@@ -77,7 +76,8 @@ const settingsTab = (() => {
     if (Update.problem) text = Update.problem;
     else if (Update.state === 'looking') text = tr('Looking for a newer version...');
     else if (Update.state === 'loading') text = tr('Downloading the update...');
-    else if (Update.version) text = tr('Version {0} is ready. The app closes, updates and opens again.', Update.version);
+    else if (Update.version)
+      text = tr('Version {0} is ready. The app closes, updates and opens again.', Update.version);
     if (updateLine.textContent !== text) {
       updateLine.textContent = text;
       animate(updateLine, { opacity: 0 }, { opacity: 1 }, 200);
@@ -155,7 +155,11 @@ const settingsTab = (() => {
     App.cfg.price.status = listings.value;
     stored();
   });
-  const sellers = switchFor(tr('Show seller names'), () => App.cfg.price.sellers, (on) => (App.cfg.price.sellers = on));
+  const sellers = switchFor(
+    tr('Show seller names'),
+    () => App.cfg.price.sellers,
+    (on) => (App.cfg.price.sellers = on),
+  );
   const avoidList = el('div', { class: 'avoid-list' });
   const avoidLine = el('p', { class: 'muted two-lines' });
   const price = el(
@@ -206,10 +210,11 @@ const settingsTab = (() => {
     const after = avoidList.getBoundingClientRect().height;
     if (animated && before !== after) {
       avoidList.style.overflow = 'hidden';
-      animate(avoidList, { height: before + 'px' }, { height: after + 'px' }, 200).then(() => (avoidList.style.overflow = ''));
+      animate(avoidList, { height: before + 'px' }, { height: after + 'px' }, 200).then(
+        () => (avoidList.style.overflow = ''),
+      );
     }
   }
-  App.showAvoided = () => showAvoided(App.view === 'settings');
 
   // Auto helper.
   const toggleKey = keyButton(tr('Start and stop key'), {
@@ -288,10 +293,14 @@ const settingsTab = (() => {
   );
   const reset = el('button', { class: 'btn small danger', type: 'button' }, tr('Reset'));
   reset.addEventListener('click', async () => {
-    const answer = await ask(tr('Reset your triggers?'), tr('This deletes all your triggers and brings back the first three.'), [
-      [tr('Keep mine'), 'gold'],
-      [tr('Reset'), 'danger'],
-    ]);
+    const answer = await ask(
+      tr('Reset your triggers?'),
+      tr('This deletes all your triggers and brings back the first three.'),
+      [
+        [tr('Keep mine'), 'gold'],
+        [tr('Reset'), 'danger'],
+      ],
+    );
     if (answer !== 1) return;
     try {
       const fresh = await invoke('reset_rules_to_defaults');
@@ -335,7 +344,11 @@ const settingsTab = (() => {
   );
 
   // Overlay.
-  const overlayShown = switchFor(tr('Show it in the game'), () => App.cfg.overlay.shown, (on) => (App.cfg.overlay.shown = on));
+  const overlayShown = switchFor(
+    tr('Show it in the game'),
+    () => App.cfg.overlay.shown,
+    (on) => (App.cfg.overlay.shown = on),
+  );
   const overlayKey = keyButton(tr('Overlay key'), {
     combo: true,
     text: () => (App.cfg ? App.cfg.overlay.shortcut : ''),
@@ -356,11 +369,13 @@ const settingsTab = (() => {
       busy
         ? tr('Another app uses {0}. Close it or change the key.', o.shortcut)
         : o.shown
-          ? tr('Press {0} in the game to move it, resize it and choose its percentages. Clicks go through it otherwise.', o.shortcut)
+          ? tr(
+              'Press {0} in the game to move it, resize it and choose its percentages. Clicks go through it otherwise.',
+              o.shortcut,
+            )
           : tr('It shows if the app is running, and how much life and mana you have.'),
     );
   }
-  App.showOverlay = showOverlay;
   const overlay = el(
     'div',
     { class: 'columns single' },
@@ -400,5 +415,5 @@ const settingsTab = (() => {
     () => {},
   );
   refreshers.push(show);
-  return { show };
+  return { show, showOverlay, showAvoided: () => showAvoided(App.view === 'settings') };
 })();

@@ -2,18 +2,27 @@
 // picked slot, the slot states and pictures.
 'use strict';
 
-const SLOT_COUNT = 8;
+// The keys of the game's skill slots until the backend tells the player's own.
 const DEFAULT_SKILL_KEYS = [0x01, 0x05, 0x02, 0x51, 0x45, 0x52, 0x54, 0x46];
-const SHORT_KEYS = { 0x01: 'Left', 0x02: 'Right', 0x04: 'Middle', 0x05: 'M4', 0x06: 'M5' };
-const SKILL_STATES = { ready: 'Ready', cooling: 'On cooldown', dim: "Can't be used now" };
-const SKILL_PICTURES_MS = 1000;
 
-const skillBar = (() => {
+const SkillBar = (() => {
+  // The keys of the eight slots, the game's own once the backend told them.
   let keys = DEFAULT_SKILL_KEYS.slice();
+  // The rules of the slots not saved yet, by slot.
   let spares = {};
+  // The slot whose panel shows, null before the first pick.
   let picked = null;
+  // The state text of the picked slot as last shown.
   let shownState = null;
+  // The picture drawn in each slot.
   const drawnPictures = [];
+  // Whether the slot pictures are watched: from the start's skill keys on.
+  let watching = false;
+
+  const SLOT_COUNT = 8;
+  const SHORT_KEYS = { 0x01: 'Left', 0x02: 'Right', 0x04: 'Middle', 0x05: 'M4', 0x06: 'M5' };
+  const SKILL_STATES = { ready: 'Ready', cooling: 'On cooldown', dim: "Can't be used now" };
+  const SKILL_PICTURES_MS = 1000;
 
   const keyOf = (slot) => keys[slot] || 0x31 + slot;
   const savedRule = (slot) => (App.cfg ? App.cfg.rules.find((r) => skillOf(r) === slot) : undefined);
@@ -111,7 +120,12 @@ const skillBar = (() => {
     redraw();
     if (!first && from !== slot) {
       const dir = slot > from ? 1 : -1;
-      animate(panel, { transform: 'translateX(' + 16 * dir + 'px)', opacity: 0 }, { transform: 'none', opacity: 1 }, 200);
+      animate(
+        panel,
+        { transform: 'translateX(' + 16 * dir + 'px)', opacity: 0 },
+        { transform: 'none', opacity: 1 },
+        200,
+      );
     }
   }
 
@@ -167,7 +181,6 @@ const skillBar = (() => {
     button.classList.add('seen');
   }
 
-  let watching = false;
   const showPictures = loopWhile(
     () => watching && App.view === 'live' && !document.hidden && isPlaying(),
     async () => {
@@ -185,8 +198,9 @@ const skillBar = (() => {
     SKILL_PICTURES_MS,
   );
 
-  App.showSkills = showStates;
-  App.watchSkills = async () => {
+  // Called once the page has started: the game's own keys, then the slot
+  // pictures.
+  async function start() {
     try {
       const got = await invoke('skill_keys');
       if (Array.isArray(got) && got.length === SLOT_COUNT) keys = got.slice();
@@ -202,12 +216,21 @@ const skillBar = (() => {
     redraw();
     watching = true;
     showPictures();
-  };
+  }
 
   $('skills').append(
     el('h2', {}, tr('Skills')),
-    el('div', { class: 'skill-row' }, el('div', { class: 'skill-bar' }, slots.map((s) => s.button)), panel),
+    el(
+      'div',
+      { class: 'skill-row' },
+      el(
+        'div',
+        { class: 'skill-bar' },
+        slots.map((s) => s.button),
+      ),
+      panel,
+    ),
   );
   refreshers.push(redraw);
-  return { pick, ruleOf };
+  return { pick, ruleOf, showStates, start };
 })();

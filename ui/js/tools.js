@@ -4,17 +4,10 @@
 // every change at once or after a short pause.
 'use strict';
 
-// A two-column pane: a list beside the pane's content.
-function splitPane(...items) {
-  const side = el('div', { class: 'split-list' }, items);
-  const body = el('div', { class: 'split-body' });
-  const node = el('div', { class: 'split' }, side, body);
-  node.side = side;
-  node.body = body;
-  return node;
-}
-
 const Tools = (() => {
+  // The timer of the Progress pane's next ask, 0 when none is set.
+  let tickTimer = 0;
+
   const host = $('tools');
   const KEEP_MS = 400;
   const WRITE_MS = 500;
@@ -25,7 +18,18 @@ const Tools = (() => {
   const TITLE_CHARS = 60;
   const NOTE_CHARS = 20000;
 
-  const slideIn = (node) => animate(node, { opacity: 0, transform: 'translateY(6px)' }, { opacity: 1, transform: 'none' }, 180);
+  // A two-column pane: a list beside the pane's content.
+  function splitPane(...items) {
+    const side = el('div', { class: 'split-list' }, items);
+    const body = el('div', { class: 'split-body' });
+    const node = el('div', { class: 'split' }, side, body);
+    node.side = side;
+    node.body = body;
+    return node;
+  }
+
+  const slideIn = (node) =>
+    animate(node, { opacity: 0, transform: 'translateY(6px)' }, { opacity: 1, transform: 'none' }, 180);
 
   function titleBox(label, placeholder) {
     return el('input', {
@@ -81,8 +85,12 @@ const Tools = (() => {
     // updates the search the first one kept instead of keeping another.
     let storing = Promise.resolve();
 
-    const editor = stashEditor(() => changed(true));
-    const fresh = el('button', { class: 'btn small wide', type: 'button', onclick: () => open(null) }, tr('New search'));
+    const editor = Stash.editor(() => changed(true));
+    const fresh = el(
+      'button',
+      { class: 'btn small wide', type: 'button', onclick: () => open(null) },
+      tr('New search'),
+    );
     const list = el('div', { class: 'kept-list' });
     const listNote = el('p', { class: 'list-note', hidden: true });
     const pane = splitPane(fresh, list, listNote);
@@ -182,7 +190,11 @@ const Tools = (() => {
     async function storeNow() {
       const draft = editor.draft;
       if (!draft.rows.length) return false;
-      const search = structuredClone({ name: draft.name.trim() || draft.rows[0].text, any: draft.any, rows: draft.rows });
+      const search = structuredClone({
+        name: draft.name.trim() || draft.rows[0].text,
+        any: draft.any,
+        rows: draft.rows,
+      });
       try {
         const kept = await invoke('stash_keep', { id, search });
         // The player may have opened another search meanwhile; that one
@@ -252,7 +264,7 @@ const Tools = (() => {
         dropKeep();
         id = null;
       }
-      await leaveRow(row);
+      await Stash.leaveRow(row);
       if (wasOpen) open(null);
       load();
     }
@@ -270,12 +282,18 @@ const Tools = (() => {
             { class: 'kept' },
             el(
               'button',
-              { class: 'open', type: 'button', 'data-key': String(entry.id), 'aria-pressed': String(entry.id === id), onclick: () => open(entry) },
+              {
+                class: 'open',
+                type: 'button',
+                'data-key': String(entry.id),
+                'aria-pressed': String(entry.id === id),
+                onclick: () => open(entry),
+              },
               el('span', { class: 'cut name' }, entry.name),
               el('span', { class: 'cut line' }, entry.written),
             ),
           );
-          row.append(cross(tr('Remove {0}', entry.name), () => forget(entry, row)));
+          row.append(Stash.cross(tr('Remove {0}', entry.name), () => forget(entry, row)));
           return row;
         }),
       );
@@ -347,8 +365,18 @@ const Tools = (() => {
     setShown(table, false);
     empty.say(tr("Reading the game's log"));
 
-    const dayFormat = new Intl.DateTimeFormat(LOCALE, { weekday: 'short', day: 'numeric', month: 'short', timeZone: 'UTC' });
-    const clockFormat = new Intl.DateTimeFormat(LOCALE, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone: 'UTC' });
+    const dayFormat = new Intl.DateTimeFormat(LOCALE, {
+      weekday: 'short',
+      day: 'numeric',
+      month: 'short',
+      timeZone: 'UTC',
+    });
+    const clockFormat = new Intl.DateTimeFormat(LOCALE, {
+      hour: '2-digit',
+      minute: '2-digit',
+      hourCycle: 'h23',
+      timeZone: 'UTC',
+    });
     const when = (t) => dayFormat.format(new Date(t * 1000)) + ', ' + clockFormat.format(new Date(t * 1000));
 
     function show() {
@@ -372,7 +400,7 @@ const Tools = (() => {
           },
         },
         el('span', { class: 'cut' }, when(s.start)),
-        el('span', { class: 'cut muted small-text' }, lengthOf(s.seconds) + ', ' + rest),
+        el('span', { class: 'cut muted small-text' }, Run.lengthOf(s.seconds) + ', ' + rest),
       );
     }
 
@@ -383,8 +411,8 @@ const Tools = (() => {
         el('span', { class: 'bar', 'aria-hidden': 'true' }),
         el('span', { class: 'cut' }, zone.name || zone.id),
         el('span', {}, zone.town ? '' : tr('level {0}', zone.level)),
-        el('span', { class: 'warn' }, zone.deaths ? deaths(zone.deaths) : ''),
-        el('span', {}, lengthOf(zone.seconds)),
+        el('span', { class: 'warn' }, zone.deaths ? Run.deaths(zone.deaths) : ''),
+        el('span', {}, Run.lengthOf(zone.seconds)),
         withExp ? el('span', { class: 'exp-cell' }, zone.exp ? Run.short(zone.exp) : '') : null,
       );
       row.style.setProperty('--share', String(clamp(zone.seconds / longest, 0, 1)));
@@ -410,14 +438,19 @@ const Tools = (() => {
       shown = drawnStart;
       if (!played) {
         if (!got.looked) empty.say(tr("Reading the game's log"));
-        else if (got.found) empty.say(tr('No zones yet'), tr('Enter a zone in the game, and your time there shows up here.'));
-        else empty.say(tr("The game's log isn't here"), tr('Start Path of Exile 2 once while Brindlet is open, so it can find the log.'));
+        else if (got.found)
+          empty.say(tr('No zones yet'), tr('Enter a zone in the game, and your time there shows up here.'));
+        else
+          empty.say(
+            tr("The game's log isn't here"),
+            tr('Start Path of Exile 2 once while Brindlet is open, so it can find the log.'),
+          );
         return;
       }
       setText(title, when(played.start));
-      const parts = [tr('{0} played', lengthOf(played.seconds))];
-      if (played.town) parts.push(tr('{0} in town', lengthOf(played.town)));
-      parts.push(deaths(played.deaths));
+      const parts = [tr('{0} played', Run.lengthOf(played.seconds))];
+      if (played.town) parts.push(tr('{0} in town', Run.lengthOf(played.town)));
+      parts.push(Run.deaths(played.deaths));
       setText(sums, parts.join(', '));
       const newest = list.length > 0 && list[0].start === played.start;
       const earned = got.earned || null;
@@ -433,7 +466,7 @@ const Tools = (() => {
         steps
           .map((step) => {
             since += step.seconds;
-            return tr('{0} after {1}', step.level, lengthOf(since));
+            return tr('{0} after {1}', step.level, Run.lengthOf(since));
           })
           .join(', '),
       );
@@ -488,7 +521,12 @@ const Tools = (() => {
       placeholder: tr('Boss tactics, crafting steps, things to buy'),
     });
     const pictures = el('div', { class: 'pictures' });
-    const chooser = el('input', { type: 'file', accept: 'image/png,image/jpeg,image/webp,image/gif', multiple: true, hidden: true });
+    const chooser = el('input', {
+      type: 'file',
+      accept: 'image/png,image/jpeg,image/webp,image/gif',
+      multiple: true,
+      hidden: true,
+    });
     const editing = el(
       'div',
       { class: 'note-edit' },
@@ -504,7 +542,10 @@ const Tools = (() => {
       ),
     );
     const empty = emptyState();
-    empty.say(tr('Keep your notes beside the game'), tr('Write them here, add pictures, and open them over the game with one key.'));
+    empty.say(
+      tr('Keep your notes beside the game'),
+      tr('Write them here, add pictures, and open them over the game with one key.'),
+    );
     const shownSwitch = toggle(tr('Open them over the game'), (on) => {
       App.cfg.notes.shown = on;
       saveSoon();
@@ -520,7 +561,13 @@ const Tools = (() => {
       },
     });
     const keySlot = el('div', { class: 'slot' }, el('div', {}, field(tr('Key'), key)));
-    pane.body.append(editing, empty, el('hr', { class: 'rule' }), field(tr('Open them over the game'), shownSwitch), keySlot);
+    pane.body.append(
+      editing,
+      empty,
+      el('hr', { class: 'rule' }),
+      field(tr('Open them over the game'), shownSwitch),
+      keySlot,
+    );
     openSlot(keySlot, false);
     setShown(editing, false);
 
@@ -586,7 +633,7 @@ const Tools = (() => {
       if (!(await sure(tr('Remove {0}?', named), tr('The note and its pictures are deleted from this PC.')))) return;
       if (note.id === id) dropWrite();
       else await flush();
-      leaveRow(row);
+      Stash.leaveRow(row);
       try {
         await invoke('note_remove', { id: note.id });
       } catch (e) {
@@ -631,7 +678,9 @@ const Tools = (() => {
         'div',
         { class: 'picture-box' },
         image,
-        cross(tr('Remove this picture'), () => invoke('note_picture_remove', { id: noteId, name }).catch((e) => toast(told(e), true))),
+        Stash.cross(tr('Remove this picture'), () =>
+          invoke('note_picture_remove', { id: noteId, name }).catch((e) => toast(told(e), true)),
+        ),
       );
     }
 
@@ -655,7 +704,8 @@ const Tools = (() => {
       boxes.clear();
       for (const [name, box] of kept) boxes.set(name, box);
       pictures.replaceChildren(...kept.values());
-      for (const box of fresh) animate(box, { opacity: 0, transform: 'scale(0.94)' }, { opacity: 1, transform: 'none' }, 200);
+      for (const box of fresh)
+        animate(box, { opacity: 0, transform: 'scale(0.94)' }, { opacity: 1, transform: 'none' }, 200);
     }
 
     function drawList() {
@@ -670,11 +720,17 @@ const Tools = (() => {
             { class: 'kept' },
             el(
               'button',
-              { class: 'open', type: 'button', 'data-key': String(note.id), 'aria-pressed': String(note.id === id), onclick: () => choose(note) },
+              {
+                class: 'open',
+                type: 'button',
+                'data-key': String(note.id),
+                'aria-pressed': String(note.id === id),
+                onclick: () => choose(note),
+              },
               el('span', { class: 'cut name' }, shownTitle(note.title)),
             ),
           );
-          row.append(cross(tr('Remove {0}', shownTitle(note.title)), () => remove(note, row)));
+          row.append(Stash.cross(tr('Remove {0}', shownTitle(note.title)), () => remove(note, row)));
           return row;
         }),
       );
@@ -765,7 +821,6 @@ const Tools = (() => {
   );
 
   // The Progress pane asks again every few seconds, only while it is seen.
-  let tickTimer = 0;
   const ticking = () => App.view === 'tools' && !document.hidden && Boolean(panes[tabs.shown()].tick);
 
   function tickLater() {

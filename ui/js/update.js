@@ -13,6 +13,8 @@ const Update = (() => {
   let share = 0;
   let looked = 0;
   let ticker = 0;
+  // The height the tabs' sticky parts sit under, as last set.
+  let under = '';
 
   const diamond = el('span', { class: 'diamond', 'aria-hidden': 'true' });
   const title = el('span', { class: 'title' });
@@ -31,7 +33,6 @@ const Update = (() => {
   openSlot(bar, false);
 
   // Sticky parts of the tabs sit under the header and, while it shows, the bar.
-  let under = '';
   new ResizeObserver(() => {
     const value = HEADER + Math.round(bar.getBoundingClientRect().height) + 'px';
     if (value === under) return;

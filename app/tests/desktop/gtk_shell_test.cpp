@@ -87,10 +87,10 @@ class Shell : public ::testing::Test {
   // front, so that nothing but the test sets the window's region.
   static void quiet_overlay(GtkShell& shell) {
     EXPECT_TRUE(wait_loaded(shell.view("overlay")));
-    // The page's own fitting step, a global function of its script.
+    // The page's own fitting step, a member of its module.
     auto quieted = run_js(shell.view("overlay"), R"js(
-      window.fit = () => {};
-      return typeof fit === 'function' && fit.toString() === '() => {}';
+      Overlay.fit = () => {};
+      return typeof Overlay.fit === 'function' && Overlay.fit.toString() === '() => {}';
     )js");
     EXPECT_EQ(quieted.value, "true");
     // What the page fitted before is forgotten too.

@@ -71,8 +71,9 @@ void photograph_tabs(WebKitWebView* view, GtkWindow* window, const std::string& 
   for (const char* tab : {"live", "builds", "market", "tools", "settings"}) {
     std::string v = tab;
     run_js(view, "document.getElementById('tab-" + v + "').click(); return null;");
-    EXPECT_EQ(until(view, "App.view === '" + v + "' && !changing && [...document.querySelectorAll('main > section')]"
-                          ".filter((s) => !s.hidden).length === 1"),
+    EXPECT_EQ(until(view, "App.view === '" + v +
+                              "' && !Main.changing() && [...document.querySelectorAll('main > section')]"
+                              ".filter((s) => !s.hidden).length === 1"),
               "true")
         << v;
     EXPECT_TRUE(photograph(window, "page-" + language + "-" + v + ".png"));
@@ -92,7 +93,7 @@ void drive(GtkShell& shell, const fs::path& folder) {
 
   // A change in the Settings tab goes through save_config into config.json.
   run_js(view, "document.getElementById('tab-settings').click(); return null;");
-  ASSERT_EQ(until(view, "App.view === 'settings' && !changing"), "true");
+  ASSERT_EQ(until(view, "App.view === 'settings' && !Main.changing()"), "true");
   // The toast before the change: the save must add none.
   std::string toast_before = run_js(view, "return document.getElementById('toast').textContent;").value;
   run_js(view,

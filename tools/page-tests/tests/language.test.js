@@ -156,7 +156,7 @@ test('LANGUAGES and known', () =>
     const r = await page.evaluate(() => ({
       codes: LANGUAGES.map(([c]) => c),
       pt: LANGUAGES.find(([c]) => c === 'pt')[1],
-      known: ['en', 'zh', 'xx', 'EN', ''].map(known),
+      known: ['en', 'zh', 'xx', 'EN', ''].map(Lang.known),
     }));
     assert.deepEqual(r.codes, ['en', 'vi', 'de', 'es', 'fr', 'pt', 'ru', 'ko', 'zh']);
     assert.equal(r.pt, 'Português (Brasil)');

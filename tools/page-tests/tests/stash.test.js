@@ -29,7 +29,7 @@ async function mounted(context, options = {}) {
   await page.evaluate(() => document.fonts.ready);
   await page.evaluate((marks) => {
     window.changes = [];
-    window.editor = stashEditor((done) => window.changes.push(done), { marks });
+    window.editor = Stash.editor((done) => window.changes.push(done), { marks });
     $('stage').append(editor.all, editor.rows, editor.finder);
   }, Boolean(options.marks));
   assert.deepEqual(page.problems, []);

@@ -29,8 +29,8 @@ test('play times, deaths and compact numbers read as the player expects', async 
       [3600 * 26 + 61, '26 h 1 min'],
       [-4, '0 s'],
     ];
-    assert.deepEqual(await page.evaluate((l) => l.map(([s]) => lengthOf(s)), lengths), lengths.map(([, t]) => t));
-    assert.deepEqual(await page.evaluate(() => [0, 1, 2].map(deaths)), ['0 deaths', '1 death', '2 deaths']);
+    assert.deepEqual(await page.evaluate((l) => l.map(([s]) => Run.lengthOf(s)), lengths), lengths.map(([, t]) => t));
+    assert.deepEqual(await page.evaluate(() => [0, 1, 2].map(Run.deaths)), ['0 deaths', '1 death', '2 deaths']);
     const numbers = [
       [999, '999'],
       [1234, '1.23k'],

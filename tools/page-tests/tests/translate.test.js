@@ -79,7 +79,7 @@ test('fill replaces one-digit placeholders by position', async () => {
     ['$& {0}', ['$1'], '$& $1'],
   ];
   for (const [text, values, expected] of cases) {
-    assert.equal(await german.evaluate(([t, v]) => fill(t, v), [text, values]), expected, text);
+    assert.equal(await german.evaluate(([t, v]) => Lang.fill(t, v), [text, values]), expected, text);
   }
 });
 

@@ -52,7 +52,7 @@ test('tr looks up keys, fills placeholders and works as a template tag', () => {
     tr('{0} ago', '3 min'),
     tr('Not a key {0}', 'x'),
     tr('Pressed {0}.'),
-    fill('{1} and {0} and {2}', ['a', 'b']),
+    Lang.fill('{1} and {0} and {2}', ['a', 'b']),
     tr('toString'),
   ]`);
   assert.deepEqual([...got], ['F5 gedrückt.', 'vor {0}', 'vor 3 min', 'Not a key x', '{0} gedrückt.', 'b and a and ', 'toString']);
