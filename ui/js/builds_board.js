@@ -232,9 +232,9 @@ const BuildsBoard = (() => {
     'div',
     { class: 'switches-block' },
     el('h3', {}, tr('Switches with this build')),
-    switchRow('Triggers', triggersLine, () => go('live')),
+    switchRow('Triggers', triggersLine, () => Main.go('live')),
     switchRow('Saved searches', searchesLine, async () => {
-      await go('market');
+      await Main.go('market');
       if (App.showSaved) App.showSaved();
     }),
   );

@@ -74,7 +74,7 @@ const BuildsFinder = (() => {
     const search = finding;
     finder.hidePopover();
     if (!search) return;
-    await go('market');
+    await Main.go('market');
     App.takeSearch(structuredClone(search));
   });
 

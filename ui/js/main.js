@@ -301,6 +301,3 @@ const Main = (() => {
 
   return { go, wanted: () => wanted, changing: () => changing };
 })();
-
-// builds.js switches tabs by this plain name.
-const { go } = Main;

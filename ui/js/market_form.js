@@ -131,7 +131,7 @@ const MarketForm = (() => {
   const league = el('select', { class: 'league', 'aria-label': tr('League') });
   const listings = select(
     tr('Listings'),
-    LISTINGS.map(([value, text]) => el('option', { value }, tr(text))),
+    Settings.LISTINGS.map(([value, text]) => el('option', { value }, tr(text))),
     (value) => {
       App.cfg.price.status = value;
       saveSoon();

@@ -35,7 +35,7 @@ const MarketPast = (() => {
   });
 
   const clockButton = el('button', { type: 'button', class: 'icon clock', 'aria-expanded': 'false', 'aria-label': tr('Your searches'), 'data-tip': tr('Your searches') });
-  clockButton.append(icon(CLOCK));
+  clockButton.append(icon(Searches.CLOCK));
   clockButton.addEventListener('click', () => show(!listing));
   const ribbon = el('button', { type: 'button', class: 'icon ribbon' });
   ribbon.append(icon(RIBBON));

@@ -5,10 +5,9 @@
 // wait. Each page says what its rows show and which commands they call.
 'use strict';
 
-// The button that shows the searches list.
-const CLOCK = 'M10 3a7 7 0 1 1 0 14a7 7 0 1 1 0-14zM10 6v4l3 2';
-
 const Searches = (() => {
+  // The picture of the button that shows the searches list.
+  const CLOCK = 'M10 3a7 7 0 1 1 0 14a7 7 0 1 1 0-14zM10 6v4l3 2';
   const BUBBLE = 'M3 4h14v9H9l-4 3v-3H3z';
   const ARROW = 'M5 15L15 5M8 5h7v7';
 
@@ -258,5 +257,5 @@ const Searches = (() => {
     return Math.max(1, Math.ceil((Number(until) - Date.now()) / 1000));
   }
 
-  return { frame, ribbon, list, visitButton, countdown, secondsLeft };
+  return { CLOCK, frame, ribbon, list, visitButton, countdown, secondsLeft };
 })();

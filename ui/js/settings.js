@@ -2,14 +2,14 @@
 // controls that ask the backend directly.
 'use strict';
 
-const LISTINGS = [
-  ['available', 'Buyout and in person'],
-  ['securable', 'Buyout only'],
-  ['online', 'In person, seller online'],
-  ['any', 'All, even offline sellers'],
-];
-
 const Settings = (() => {
+  // Which listings a search takes: the Settings tab's choice and the Market form's.
+  const LISTINGS = [
+    ['available', 'Buyout and in person'],
+    ['securable', 'Buyout only'],
+    ['online', 'In person, seller online'],
+    ['any', 'All, even offline sellers'],
+  ];
   const host = $('settings');
   const stored = () => {
     saveSoon();
@@ -415,5 +415,5 @@ const Settings = (() => {
     () => {},
   );
   refreshers.push(show);
-  return { show, showOverlay, showAvoided: () => showAvoided(App.view === 'settings') };
+  return { LISTINGS, show, showOverlay, showAvoided: () => showAvoided(App.view === 'settings') };
 })();
