@@ -12,6 +12,7 @@ const PriceFinder = (() => {
   // Counts the finder's searches: an answer to an older one is dropped.
   let finderTurn = 0;
 
+  // The plus on the "Add a filter" button.
   const PLUS = 'M10 4v12M4 10h12';
 
   // The hits of the finder for the typed text: the pool's mods that fit,
