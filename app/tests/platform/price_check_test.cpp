@@ -123,13 +123,13 @@ constexpr const char* kCardBesideView = R"js(
   };
   if (!c || c.state !== 'found') return { shown, want: null };
   const order = c.listings.filter((l) => l.price).concat(c.listings.filter((l) => !l.price));
-  const rows = order.slice(0, ROWS - (v.sellers ? 1 : 0));
+  const rows = order.slice(0, PriceSellers.ROWS - (v.sellers ? 1 : 0));
   const want = {
     names: [c.title.name, c.title.base].filter((t) => t),
     price: c.estimate ? money(c.estimate.price, c.currencies).text : null,
     rows: rows.map((l) => [l.price ? money(l.price, c.currencies).text : tr('No price'), v.sellers ? l.seller : null]),
   };
-  return { shown, want, whisper: rows.length ? rows[0].whisper : null, open: card.classList.contains('open') };
+  return { shown, want, whisper: rows.length ? rows[0].whisper : null, open: $('card').classList.contains('open') };
 )js";
 
 // The program, the stand-in game and the other X clients of one test.
@@ -376,7 +376,8 @@ TEST_F(PriceCheck, ThePagesAreasAreTheWindowsClickableShapeAtThePlacementsScale)
     EXPECT_TRUE(pump_until([&] {
       auto answer = run_js(s.page, R"js(
         const box = (n) => [n.offsetLeft, n.offsetTop, n.offsetWidth, n.offsetHeight];
-        return [...rail.children].map(box).concat([[card.offsetLeft, 0, card.offsetWidth, card.offsetHeight]]);
+        const card = $('card');
+        return [...$('rail').children].map(box).concat([[card.offsetLeft, 0, card.offsetWidth, card.offsetHeight]]);
       )js");
       boxes = json::parse(answer.value, nullptr, false);
       drawn.clear();
@@ -398,7 +399,7 @@ TEST_F(PriceCheck, ThePagesAreasAreTheWindowsClickableShapeAtThePlacementsScale)
     };
     // The card at rest: no animation left whose end fits the window again.
     EXPECT_TRUE(pump_until([&] {
-      return run_js(s.page, "return card.getAnimations({ subtree: true }).length;").value == "0";
+      return run_js(s.page, "return $('card').getAnimations({ subtree: true }).length;").value == "0";
     }, kWait));
     pump_for(300);
 
@@ -616,7 +617,7 @@ TEST_F(PriceCheck, AWaystoneModClickedIsAvoidedAndMarkedOnTheNextWaystone) {
         buttons: area.querySelectorAll('button.mod').length,
         pressed: [...area.querySelectorAll('button.mod')].filter((b) => b.getAttribute('aria-pressed') === 'true')
           .map((b) => b.dataset.key),
-        check: shownId,
+        check: PriceState.shownId,
       };
     )js";
     const json none = {{"hidden", false}, {"heading", "No mods you avoid"}, {"buttons", first["waystone"].size()},

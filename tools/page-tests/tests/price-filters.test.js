@@ -165,7 +165,7 @@ test('the tier ladder: places of values, the value of a place, and the tier of a
     const got = await page.evaluate(
       ([all, list]) =>
         list.map(([name, v]) => {
-          const steps = ladder(...all[name]);
+          const steps = PriceRolls.ladder(...all[name]);
           return [steps.place(v), steps.tierOf(v)];
         }),
       [ladders, cases],
@@ -185,7 +185,7 @@ test('the tier ladder: places of values, the value of a place, and the tier of a
       ['lower', 0.75, -8],
       ['lower', 1, -10],
     ];
-    const values = await page.evaluate(([all, list]) => list.map(([name, x]) => ladder(...all[name]).value(x)), [ladders, back]);
+    const values = await page.evaluate(([all, list]) => list.map(([name, x]) => PriceRolls.ladder(...all[name]).value(x)), [ladders, back]);
     back.forEach(([name, x, v], i) => assert.ok(Math.abs(values[i] - v) < 1e-9, name + ' at ' + x + ': ' + values[i] + ', not ' + v));
   }),
 );

@@ -286,7 +286,7 @@ test('the title ribbon saves the working copy, and an edit of a saved check show
     // An edit made in the filters: the working copy changes in place.
     const edit = (change) =>
       page.evaluate((c) => {
-        const copy = edits.get(7);
+        const copy = PriceState.edits.get(7);
         if (c === 'status') copy.status = 'online';
         else copy.stats[0].min = c;
         document.getElementById('summary').dispatchEvent(new Event('input', { bubbles: true }));

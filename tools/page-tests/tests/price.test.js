@@ -16,6 +16,21 @@ const STACK = recorded('stack');
 const RARE = FOUND.checks[0];
 const CURRENCY = STACK.checks[0];
 const LISTINGS = RARE.listings;
+// The price window's own scripts, in the order they load.
+const PRICE_SCRIPTS = [
+  'js/price_state.js',
+  'js/price_typing.js',
+  'js/price_rail.js',
+  'js/price_card.js',
+  'js/price_rolls.js',
+  'js/price_filters.js',
+  'js/price_finder.js',
+  'js/price_sellers.js',
+  'js/price_mods.js',
+  'js/price_build.js',
+  'js/price_past.js',
+  'js/price_page.js',
+];
 
 async function opened(context, view, answers, options) {
   const page = await openPrice(context, run.server, view, answers, options);
@@ -720,11 +735,14 @@ test('the page loads its style sheets and scripts in order, under the policy', (
     }));
     assert.deepEqual(loaded, {
       sheets: ['/base.css', '/trade.css', '/price.css'],
-      scripts: ['js/lang.js', 'js/kit.js', 'js/trade.js', 'js/searches.js', 'js/price.js'],
+      scripts: ['js/lang.js', 'js/kit.js', 'js/trade.js', 'js/searches.js', ...PRICE_SCRIPTS],
     });
     // Fetched in parallel, so in no fixed order.
     const asked = run.server.requests.slice(from).filter((r) => /\.(css|js)$/.test(r));
-    assert.deepEqual(asked.sort(), ['/base.css', '/js/kit.js', '/js/lang.js', '/js/price.js', '/js/searches.js', '/js/trade.js', '/price.css', '/trade.css']);
+    assert.deepEqual(
+      asked.sort(),
+      ['/base.css', '/js/kit.js', '/js/lang.js', ...PRICE_SCRIPTS.map((s) => '/' + s), '/js/searches.js', '/js/trade.js', '/price.css', '/trade.css'].sort(),
+    );
     assert.deepEqual(page.problems, []);
   }),
 );
