@@ -19,7 +19,7 @@ const PricePage = (() => {
 
   $('pin').append(icon(PriceRail.PIN));
   $('close').append(icon(CROSS));
-  $('searches').append(icon(CLOCK));
+  $('searches').append(icon(Searches.CLOCK));
   $('save').append(icon(RIBBON));
 
   // The mods data changed: the shown check asks for its pool again.
