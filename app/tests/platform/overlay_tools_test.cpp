@@ -616,10 +616,13 @@ struct ScreenPicture {
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
-ScreenPicture screen_picture(Display* display, int left, int top, int width, int height) {
+// The rectangle of `window` (the root: what the screen shows), at `left`,
+// `top` of the window. A window a compositor redirects answers with its own
+// picture, before the compositor has put it on the screen.
+ScreenPicture window_picture(Display* display, Window window, int left, int top, int width, int height) {
   ScreenPicture out;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, window, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
   if (!image) return out;
   out.width = width;
   out.height = height;
@@ -628,6 +631,10 @@ ScreenPicture screen_picture(Display* display, int left, int top, int width, int
   }
   XDestroyImage(image);
   return out;
+}
+
+ScreenPicture screen_picture(Display* display, int left, int top, int width, int height) {
+  return window_picture(display, DefaultRootWindow(display), left, top, width, height);
 }
 
 // Two colours a screen shows alike: the seal's blurred shadow may come out
@@ -760,6 +767,13 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
           << s.overlay_text() << " " << marks.dump();
       const ScreenPicture fresh = settled_picture(wide);
       keep_picture(fresh, "seal-low-fresh" + suffix);
+      // The overlay window's own picture beside each screen picture tells a
+      // frame the page kept from one the compositor kept.
+      auto own_picture = [&] {
+        auto [left, top] = s.x.origin(s.overlay_window());
+        return window_picture(s.x.display(), s.overlay_window(), wide[0] - left, wide[1] - top, wide[2], wide[3]);
+      };
+      keep_picture(own_picture(), "seal-low-fresh-own" + suffix);
 
       // Full again, then down to the same number: each frame drawn over the
       // one before.
@@ -792,9 +806,11 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
         return differ == 0;
       }, kWait);
       keep_picture(changed, "seal-low" + suffix);
+      keep_picture(own_picture(), "seal-low-own" + suffix);
       ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
       EXPECT_EQ(differ, 0u) << "of " << fresh.pixels.size() << " pixels differ; see seal-low" << suffix
-                            << " and seal-low-fresh" << suffix << ";" << where.substr(0, 2000);
+                            << " and seal-low-fresh" << suffix << " (the overlay window's own pictures: seal-low-own" << suffix
+                            << ", seal-low-fresh-own" << suffix << ");" << where.substr(0, 2000);
     });
   }
 }
