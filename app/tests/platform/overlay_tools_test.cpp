@@ -527,18 +527,30 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
               true);
     ASSERT_TRUE(s.until(s.main, pane + " return says(pane.querySelector('code.written')) === " + life.dump() + ";"))
         << s.value(s.main, pane + " return says(pane.querySelector('code.written'));").dump();
-    json at = s.value(s.main, pane + R"js(
-      const copy = named(tr('Copy'), pane)[0];
-      if (!copy || copy.disabled) return null;
-      copy.scrollIntoView({ block: 'nearest' });
-      const r = copy.getBoundingClientRect();
-      return [r.left + r.width / 2, r.top + r.height / 2, innerWidth];
-    )js");
-    ASSERT_TRUE(at.is_array()) << at.dump();
-    auto [left, top] = s.x.origin(main);
-    const double scale = s.x.size(main).first / at[2].get<double>();
-    s.x.click(left + static_cast<int>(std::lround(at[0].get<double>() * scale)),
-              top + static_cast<int>(std::lround(at[1].get<double>() * scale)));
+    // The button's centre on the screen once it stands still, two frames
+    // alike, and a press there reaches the main window: a busy machine lays
+    // the pane out, and takes the overlay off the screen, late.
+    json at;
+    std::pair<int, int> point{-1, -1};
+    ASSERT_TRUE(pump_until([&] {
+      at = s.value(s.main, pane + R"js(
+        const copy = named(tr('Copy'), pane)[0];
+        if (!copy || copy.disabled) return null;
+        copy.scrollIntoView({ block: 'nearest' });
+        await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+        const r = copy.getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2, innerWidth];
+      )js");
+      if (!at.is_array()) return false;
+      auto [left, top] = s.x.origin(main);
+      const double scale = s.x.size(main).first / at[2].get<double>();
+      const std::pair<int, int> now{left + static_cast<int>(std::lround(at[0].get<double>() * scale)),
+                                    top + static_cast<int>(std::lround(at[1].get<double>() * scale))};
+      const bool still = now == point;
+      point = now;
+      return still && s.x.pointer_reaches(point.first, point.second, main);
+    }, kWait)) << at.dump() << " at " << point.first << "," << point.second;
+    s.x.click(point.first, point.second);
     EXPECT_TRUE(pump_until([&] { return testing::read_clipboard("UTF8_STRING") == life.get<std::string>(); }, kWait))
         << testing::read_clipboard("UTF8_STRING").value_or("(none)");
   });
