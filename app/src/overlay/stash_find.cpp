@@ -28,10 +28,17 @@ constexpr std::uint8_t kEscKey = 27;
 constexpr std::uint8_t kBackspaceKey = 8;
 
 // The box must have opened before Ctrl+A selects its text, and the pasted
-// text must have landed before Enter runs the search.
+// text must have landed before Enter runs the search: at least this long
+// between them, and for the paste until the game has read the clipboard.
 constexpr auto kKeyGap = 60ms;
 // A key the player still holds would reach the game among ours.
 constexpr auto kHeldKeyLimit = 1s;
+// The game, brought to the front, settles into it at least this long
+// before the keys come.
+constexpr auto kFocusSettle = 80ms;
+// How long the window manager's and the game's answers are waited for (the
+// game in front, its read of the paste); only a busy machine comes near.
+constexpr auto kGameAnswerWait = 5s;
 // Time for the game to read the clipboard before it gets its old contents.
 constexpr auto kPasteSettle = 200ms;
 
@@ -42,14 +49,19 @@ void wait_for_enter_and_esc_up(Platform& platform) {
 }
 
 // Ctrl+F opens the box, Ctrl+A selects what it held, the paste (or a
-// Backspace for an empty search) replaces it and Enter runs it. The first
-// refused press ends the sequence.
-Result<void> type_search_keys(Platform& platform, bool empty) {
+// Backspace for an empty search) replaces it and Enter runs it, once the
+// game has read the paste: a busy machine hands it over late, and an Enter
+// before it would run the box's old search. The first refused press ends
+// the sequence.
+Result<void> type_search_keys(Platform& platform, ClipboardLoan& loan, bool empty) {
   if (auto r = press_ctrl_key(platform, 'F'); !r) return r;
   std::this_thread::sleep_for(kKeyGap);
   if (auto r = press_ctrl_key(platform, 'A'); !r) return r;
   if (auto r = empty ? send_key_combo(platform, kBackspaceKey) : press_ctrl_key(platform, 'V'); !r) return r;
-  std::this_thread::sleep_for(kKeyGap);
+  const auto pasted = std::chrono::steady_clock::now();
+  // Where the clipboard cannot tell of the read, the gap alone stands.
+  if (!empty) (void)loan.wait_until_read(pasted + kGameAnswerWait);
+  std::this_thread::sleep_until(pasted + kKeyGap);
   return send_key_combo(platform, kEnterKey);
 }
 
@@ -73,17 +85,20 @@ Result<void> find_in_stash(Platform& platform, Shared& shared, const StashSearch
 
   wait_for_enter_and_esc_up(platform);
   if (platform.foreground_window() != *game) {
+    // The window manager's answer comes however late a busy machine gives it.
+    const auto asked = std::chrono::steady_clock::now();
     platform.bring_to_front(*game);
-    std::this_thread::sleep_for(80ms);
+    const bool front = platform.wait_for_foreground(*game, asked + kGameAnswerWait);
+    std::this_thread::sleep_until(asked + kFocusSettle);
+    if (!front) return fail(std::string(kGameNotInFrontText));
   }
-  if (platform.foreground_window() != *game) return fail(std::string(kGameNotInFrontText));
 
   // Pasting whatever the clipboard holds would search for the wrong thing.
   std::optional<ClipboardLoan> loan = ClipboardLoan::take(platform);
   if (!loan || !loan->lend_text(text)) return fail(std::string(kClipboardBusyText));
 
   shared.helper.typing.typing_into_game.store(true);
-  Result<void> typed = type_search_keys(platform, text.empty());
+  Result<void> typed = type_search_keys(platform, *loan, text.empty());
   shared.helper.typing.typing_into_game.store(false);
 
   std::this_thread::sleep_for(kPasteSettle);

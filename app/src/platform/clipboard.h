@@ -2,6 +2,7 @@
 // it and read from it, and the count of its changes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,16 @@ class Clipboard {
   // Raised by one at every change of the clipboard's owner, our own changes
   // included; tells whether someone replaced the contents.
   virtual std::uint64_t clipboard_sequence() = 0;
+  // Raised by one each time another program has been handed the contents
+  // this program serves (their data, not only the list of their kinds): a
+  // paste took them. Stays 0 where the clipboard cannot tell.
+  virtual std::uint64_t clipboard_reads() { return 0; }
+  // Waits until clipboard_reads() is past `seen`, or until `deadline`;
+  // answers whether it is. A clipboard that cannot tell answers false at
+  // once.
+  virtual bool wait_for_clipboard_read(std::uint64_t /*seen*/, std::chrono::steady_clock::time_point /*deadline*/) {
+    return false;
+  }
 };
 
 }  // namespace brindlet

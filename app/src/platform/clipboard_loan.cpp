@@ -14,13 +14,20 @@ std::optional<ClipboardLoan> ClipboardLoan::take(Clipboard& clipboard) {
 }
 
 bool ClipboardLoan::lend_text(const std::string& text) {
+  // Counted before the text goes on, so that no read of it is missed.
+  const std::uint64_t reads = clipboard_->clipboard_reads();
   if (!clipboard_->set_clipboard_text(text)) {
     (void)clipboard_->restore_clipboard(saved_);
     return false;
   }
   lent_text_ = true;
   sequence_ = clipboard_->clipboard_sequence();
+  reads_ = reads;
   return true;
+}
+
+bool ClipboardLoan::wait_until_read(std::chrono::steady_clock::time_point deadline) {
+  return lent_text_ && clipboard_->wait_for_clipboard_read(reads_, deadline);
 }
 
 void ClipboardLoan::give_back() {

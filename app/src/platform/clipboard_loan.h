@@ -8,6 +8,7 @@
 // is theirs to keep.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,11 @@ class ClipboardLoan {
   // that no paste puts whatever the clipboard held instead.
   bool lend_text(const std::string& text);
 
+  // Waits until another program has read the lent text (the game's paste),
+  // or until `deadline`; false when no read came, or the clipboard cannot
+  // tell.
+  bool wait_until_read(std::chrono::steady_clock::time_point deadline);
+
   // The clipboard's count of changes when this loan last changed it: at
   // the saving, or when the text went on.
   std::uint64_t sequence() const { return sequence_; }
@@ -43,6 +49,7 @@ class ClipboardLoan {
   Clipboard* clipboard_;
   ClipboardSnapshot saved_;
   std::uint64_t sequence_ = 0;
+  std::uint64_t reads_ = 0;  // the clipboard's count of reads when the text went on
   bool lent_text_ = false;
 };
 

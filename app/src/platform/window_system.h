@@ -106,6 +106,10 @@ class WindowSystem {
   virtual WindowHandle foreground_window() = 0;
   // Asks for the window to be brought to the front (restored when minimised).
   virtual void bring_to_front(WindowHandle window) = 0;
+  // Waits until the window system tells that `window` is the foreground
+  // window, or until `deadline`; answers whether it is. Any thread: the wait
+  // takes no news from wait_for_window_news.
+  virtual bool wait_for_foreground(WindowHandle window, std::chrono::steady_clock::time_point deadline) = 0;
   // The top-level window that takes input at the point; 0 when none. A
   // window whose input shape leaves the point out (click-through) is passed
   // over.

@@ -152,6 +152,70 @@ TEST_F(StashFindTest, BringsTheGameToTheFrontBeforeTyping) {
   EXPECT_EQ(fake_.all_events(), kTyped);
 }
 
+// A busy machine: the window manager brings the game to the front, or the
+// game reads the paste, well after the fixed gaps have passed. The keys wait
+// for each.
+TEST_F(StashFindTest, TheKeysWaitForTheGameInFrontAndForItsReadOfThePaste) {
+  static constexpr auto kLate = 400ms;
+  struct Case {
+    const char* name;
+    bool late_front;
+  };
+  for (const Case c : {Case{"the game comes to the front late", true}, Case{"the game reads the paste late", false}}) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.add_window(kGame, 77, "Path of Exile 2");
+    fake.foreground = c.late_front ? kOther : kGame;
+    fake.clipboard = before_;
+    fake.tells_reads = true;
+    Shared shared("/nonexistent/config.json");
+    shared.helper.game_window.replace(GameWindow{"PathOfExile", kGame, 1920, 1080, false});
+    std::vector<std::thread> late;
+    Clock::time_point in_front{}, read{};
+    // Each answer comes from a thread of its own, a while after it was asked for.
+    auto answer_late = [&](std::function<void()> answer) {
+      late.emplace_back([answer = std::move(answer)] {
+        std::this_thread::sleep_for(kLate);
+        answer();
+      });
+    };
+    fake.on_bring_to_front = [&](WindowHandle w) {
+      answer_late([&, w] {
+        {
+          std::lock_guard guard(fake.lock);
+          fake.foreground = w;
+          in_front = Clock::now();
+        }
+        fake.announce_news();
+      });
+    };
+    fake.on_input = [&](const Events& events) {
+      if (events.size() < 2 || events[1].code != 'V' || events[1].up) return;
+      if (c.late_front) {
+        read = Clock::now();
+        fake.read_by_game();
+        return;
+      }
+      answer_late([&] {
+        {
+          std::lock_guard guard(fake.lock);
+          read = Clock::now();
+        }
+        fake.read_by_game();
+      });
+    };
+    Result<void> found = find_in_stash(fake, shared, life_search());
+    for (std::thread& t : late) t.join();
+    EXPECT_TRUE(found.ok()) << found.error();
+    EXPECT_EQ(fake.all_events(), kTyped);
+    EXPECT_EQ(fake.batches.size(), 8u);
+    if (!found.ok() || fake.batches.size() != 8u) continue;
+    EXPECT_GE(fake.batches.front().at, in_front) << "a key came before the game was in front";
+    EXPECT_GE(fake.batches[6].at, read) << "Enter came before the game read the paste";
+    EXPECT_EQ(fake.clipboard, before_);
+  }
+}
+
 struct Refusal {
   const char* name;
   std::function<void(FakePlatform&, Shared&)> arrange;

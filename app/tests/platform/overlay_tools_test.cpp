@@ -527,18 +527,30 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
               true);
     ASSERT_TRUE(s.until(s.main, pane + " return says(pane.querySelector('code.written')) === " + life.dump() + ";"))
         << s.value(s.main, pane + " return says(pane.querySelector('code.written'));").dump();
-    json at = s.value(s.main, pane + R"js(
-      const copy = named(tr('Copy'), pane)[0];
-      if (!copy || copy.disabled) return null;
-      copy.scrollIntoView({ block: 'nearest' });
-      const r = copy.getBoundingClientRect();
-      return [r.left + r.width / 2, r.top + r.height / 2, innerWidth];
-    )js");
-    ASSERT_TRUE(at.is_array()) << at.dump();
-    auto [left, top] = s.x.origin(main);
-    const double scale = s.x.size(main).first / at[2].get<double>();
-    s.x.click(left + static_cast<int>(std::lround(at[0].get<double>() * scale)),
-              top + static_cast<int>(std::lround(at[1].get<double>() * scale)));
+    // The button's centre on the screen once it stands still, two frames
+    // alike, and a press there reaches the main window: a busy machine lays
+    // the pane out, and takes the overlay off the screen, late.
+    json at;
+    std::pair<int, int> point{-1, -1};
+    ASSERT_TRUE(pump_until([&] {
+      at = s.value(s.main, pane + R"js(
+        const copy = named(tr('Copy'), pane)[0];
+        if (!copy || copy.disabled) return null;
+        copy.scrollIntoView({ block: 'nearest' });
+        await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+        const r = copy.getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2, innerWidth];
+      )js");
+      if (!at.is_array()) return false;
+      auto [left, top] = s.x.origin(main);
+      const double scale = s.x.size(main).first / at[2].get<double>();
+      const std::pair<int, int> now{left + static_cast<int>(std::lround(at[0].get<double>() * scale)),
+                                    top + static_cast<int>(std::lround(at[1].get<double>() * scale))};
+      const bool still = now == point;
+      point = now;
+      return still && s.x.pointer_reaches(point.first, point.second, main);
+    }, kWait)) << at.dump() << " at " << point.first << "," << point.second;
+    s.x.click(point.first, point.second);
     EXPECT_TRUE(pump_until([&] { return testing::read_clipboard("UTF8_STRING") == life.get<std::string>(); }, kWait))
         << testing::read_clipboard("UTF8_STRING").value_or("(none)");
   });
@@ -616,10 +628,13 @@ struct ScreenPicture {
   std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
-ScreenPicture screen_picture(Display* display, int left, int top, int width, int height) {
+// The rectangle of `window` (the root: what the screen shows), at `left`,
+// `top` of the window. A window a compositor redirects answers with its own
+// picture, before the compositor has put it on the screen.
+ScreenPicture window_picture(Display* display, Window window, int left, int top, int width, int height) {
   ScreenPicture out;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, window, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
   if (!image) return out;
   out.width = width;
   out.height = height;
@@ -628,6 +643,10 @@ ScreenPicture screen_picture(Display* display, int left, int top, int width, int
   }
   XDestroyImage(image);
   return out;
+}
+
+ScreenPicture screen_picture(Display* display, int left, int top, int width, int height) {
+  return window_picture(display, DefaultRootWindow(display), left, top, width, height);
 }
 
 // Two colours a screen shows alike: the seal's blurred shadow may come out
@@ -760,6 +779,13 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
           << s.overlay_text() << " " << marks.dump();
       const ScreenPicture fresh = settled_picture(wide);
       keep_picture(fresh, "seal-low-fresh" + suffix);
+      // The overlay window's own picture beside each screen picture tells a
+      // frame the page kept from one the compositor kept.
+      auto own_picture = [&] {
+        auto [left, top] = s.x.origin(s.overlay_window());
+        return window_picture(s.x.display(), s.overlay_window(), wide[0] - left, wide[1] - top, wide[2], wide[3]);
+      };
+      keep_picture(own_picture(), "seal-low-fresh-own" + suffix);
 
       // Full again, then down to the same number: each frame drawn over the
       // one before.
@@ -792,9 +818,11 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
         return differ == 0;
       }, kWait);
       keep_picture(changed, "seal-low" + suffix);
+      keep_picture(own_picture(), "seal-low-own" + suffix);
       ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
       EXPECT_EQ(differ, 0u) << "of " << fresh.pixels.size() << " pixels differ; see seal-low" << suffix
-                            << " and seal-low-fresh" << suffix << ";" << where.substr(0, 2000);
+                            << " and seal-low-fresh" << suffix << " (the overlay window's own pictures: seal-low-own" << suffix
+                            << ", seal-low-fresh-own" << suffix << ");" << where.substr(0, 2000);
     });
   }
 }

@@ -864,6 +864,48 @@ TEST_F(X11PlatformTest, ClipboardIsSavedFromItsOwnerAndServedAfterARestore) {
   EXPECT_EQ(reader->clipboard_text(), std::nullopt);
 }
 
+// The stash typing waits on these: a reader handed the contents we serve,
+// small or in chunks, ends the wait for a read (a reader that only asks
+// which kinds there are does not); the window manager making a window
+// active ends the wait for the foreground, on any thread, while the wait
+// for news stays the engine's.
+TEST_F(X11PlatformTest, TheWaitsForAReadOfTheClipboardAndForTheForegroundEndOnTheirEvents) {
+  using Clock = std::chrono::steady_clock;
+  const auto bound = [] { return Clock::now() + std::chrono::milliseconds(testing::kLongWait); };
+  auto reader = X11Platform::open();
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(platform_->set_clipboard_text("+# to maximum Life"));
+  std::uint64_t seen = platform_->clipboard_reads();
+  EXPECT_FALSE(testing::clipboard_targets().empty());
+  EXPECT_EQ(platform_->clipboard_reads(), seen) << "a look at the kinds is no read";
+  std::thread pasting([&] { EXPECT_EQ(reader->clipboard_text(), "+# to maximum Life"); });
+  EXPECT_TRUE(platform_->wait_for_clipboard_read(seen, bound()));
+  pasting.join();
+
+  std::string picture(1024 * 1024 + 5, '\x5a');
+  ASSERT_TRUE(platform_->restore_clipboard({{"image/png", picture}}));
+  seen = platform_->clipboard_reads();
+  std::optional<ClipboardSnapshot> got;
+  std::thread saving([&] { got = reader->save_clipboard(); });
+  EXPECT_TRUE(platform_->wait_for_clipboard_read(seen, bound()));
+  saving.join();
+  EXPECT_EQ(got, (ClipboardSnapshot{{"image/png", picture}}));
+  EXPECT_EQ(platform_->clipboard_reads(), seen + 1) << "the chunks of one read count once";
+
+  StandinGame first({"PathOfExile.exe", {"--size", "300x200"}});
+  ASSERT_NE(first.window(), 0u);
+  StandinGame second({"PathOfExile.exe", {"--size", "300x200"}});
+  ASSERT_NE(second.window(), 0u);
+  ASSERT_TRUE(wait_foreground(second.window()));
+  EXPECT_TRUE(platform_->wait_for_foreground(second.window(), Clock::now())) << "already in front";
+  std::optional<bool> front;
+  std::thread waiting([&] { front = reader->wait_for_foreground(first.window(), bound()); });
+  platform_->bring_to_front(first.window());
+  waiting.join();
+  EXPECT_EQ(front, true);
+  EXPECT_EQ(reader->foreground_window(), first.window());
+}
+
 TEST_F(X11PlatformTest, LargeClipboardDataTravelsInChunks) {
   std::string picture(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>((i * 131) >> 3);

@@ -113,6 +113,14 @@ void FakeWindowSystem::bring_to_front(WindowHandle window) {
   if (on_bring_to_front) on_bring_to_front(window);
 }
 
+bool FakeWindowSystem::wait_for_foreground(WindowHandle window, Clock::time_point deadline) {
+  std::unique_lock guard(lock);
+  while (foreground != window) {
+    if (news_changed_.wait_until(guard, deadline) == std::cv_status::timeout) return foreground == window;
+  }
+  return true;
+}
+
 WindowHandle FakeWindowSystem::window_at(ScreenPoint point) {
   std::lock_guard guard(lock);
   points_asked.push_back(point);
@@ -186,6 +194,26 @@ std::optional<std::string> FakeClipboard::clipboard_text() {
 std::uint64_t FakeClipboard::clipboard_sequence() {
   std::lock_guard guard(lock);
   return sequence;
+}
+
+void FakeClipboard::read_by_game() {
+  std::lock_guard guard(lock);
+  ++reads;
+  read_done_.notify_all();
+}
+
+std::uint64_t FakeClipboard::clipboard_reads() {
+  std::lock_guard guard(lock);
+  return reads;
+}
+
+bool FakeClipboard::wait_for_clipboard_read(std::uint64_t seen, Clock::time_point deadline) {
+  std::unique_lock guard(lock);
+  if (!tells_reads) return false;
+  while (reads == seen) {
+    if (read_done_.wait_until(guard, deadline) == std::cv_status::timeout) return reads != seen;
+  }
+  return true;
 }
 
 }  // namespace brindlet::testing

@@ -75,6 +75,9 @@ class FakeWindowSystem : public virtual WindowSystem, public virtual FakeState {
   std::uint32_t own_pid() override;
   WindowHandle foreground_window() override;
   void bring_to_front(WindowHandle window) override;
+  // Until `foreground` is the window: a test that sets it later announces
+  // the news.
+  bool wait_for_foreground(WindowHandle window, Clock::time_point deadline) override;
   WindowHandle window_at(ScreenPoint point) override;
   std::optional<ScreenPoint> cursor_position() override;
   bool wait_for_window_news(std::optional<Clock::time_point> deadline) override;
@@ -129,12 +132,22 @@ class FakeClipboard : public virtual Clipboard, public virtual FakeState {
   bool refuse_ownership = false;   // restore and set fail
   bool refuse_text = false;        // only set_clipboard_text fails
   std::vector<ClipboardSnapshot> clipboard_writes;
+  // A clipboard that tells of its reads (a paste), which a test makes
+  // with read_by_game(); without, it cannot tell.
+  bool tells_reads = false;
+  std::uint64_t reads = 0;
+  void read_by_game();
 
   std::optional<ClipboardSnapshot> save_clipboard() override;
   bool restore_clipboard(const ClipboardSnapshot& contents) override;
   bool set_clipboard_text(const std::string& text) override;
   std::optional<std::string> clipboard_text() override;
   std::uint64_t clipboard_sequence() override;
+  std::uint64_t clipboard_reads() override;
+  bool wait_for_clipboard_read(std::uint64_t seen, Clock::time_point deadline) override;
+
+ private:
+  std::condition_variable_any read_done_;
 };
 
 class FakePlatform : public Platform,

@@ -50,7 +50,14 @@ void X11Platform::State::dispatch(XEvent& event) {
       serve(event);
       break;
     case PropertyNotify:
-      if (event.xproperty.state == PropertyDelete) send_next_chunk(event.xproperty.window, event.xproperty.atom);
+      if (event.xproperty.window == root) {
+        if (event.xproperty.atom == net_active_window) {
+          ++active_changes;
+          clip_news.notify_all();
+        }
+      } else if (event.xproperty.state == PropertyDelete) {
+        send_next_chunk(event.xproperty.window, event.xproperty.atom);
+      }
       break;
     case SelectionClear:
       if (event.xselectionclear.selection == clipboard) {
@@ -172,6 +179,9 @@ void X11Platform::State::serve(const XEvent& event) {
   reply.xselection.time = request.time;
   reply.xselection.property = None;
   Atom property = request.property != None ? request.property : request.target;
+  // The data went whole into the reader's property (a large one is counted
+  // once its last chunk went).
+  bool handed = false;
   ErrorTrap trap(clip);
   if (owning && request.selection == clipboard) {
     if (request.target == targets) {
@@ -200,6 +210,7 @@ void X11Platform::State::serve(const XEvent& event) {
         } else {
           XChangeProperty(clip, request.requestor, property, request.target, 8, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(e.bytes.data()), static_cast<int>(e.bytes.size()));
+          handed = true;
         }
         reply.xselection.property = property;
         break;
@@ -207,7 +218,15 @@ void X11Platform::State::serve(const XEvent& event) {
     }
   }
   XSendEvent(clip, request.requestor, False, 0, &reply);
-  XFlush(clip);
+  if (handed) {
+    // The server has passed the answer on before a waiter lets the keys
+    // that follow the paste go: the reader gets it first.
+    XSync(clip, False);
+    ++reads;
+    clip_news.notify_all();
+  } else {
+    XFlush(clip);
+  }
 }
 
 void X11Platform::State::send_next_chunk(Window requestor, Atom property) {
@@ -220,6 +239,9 @@ void X11Platform::State::send_next_chunk(Window requestor, Atom property) {
     XChangeProperty(clip, requestor, property, it->type, 8, PropModeReplace, nullptr, 0);
     XSelectInput(clip, requestor, NoEventMask);
     outgoing.erase(it);
+    XSync(clip, False);
+    ++reads;
+    clip_news.notify_all();
   } else {
     std::size_t n = std::min(kIncrementalChunk, it->bytes->size() - it->sent);
     XChangeProperty(clip, requestor, property, it->type, 8, PropModeReplace,
@@ -364,6 +386,23 @@ std::optional<std::string> X11Platform::clipboard_text() {
     if (data && data->format == 8) return data->type == XA_STRING ? latin1_to_utf8(data->bytes) : data->bytes;
   }
   return std::nullopt;
+}
+
+std::uint64_t X11Platform::clipboard_reads() {
+  State& s = *state_;
+  LockGuard guard(s.clip_lock);
+  return s.reads;
+}
+
+bool X11Platform::wait_for_clipboard_read(std::uint64_t seen, std::chrono::steady_clock::time_point deadline) {
+  State& s = *state_;
+  // The clipboard's thread serves the reader and counts the read while this
+  // one waits without the lock.
+  UniqueLock guard(s.clip_lock);
+  while (s.reads == seen) {
+    if (guard.wait_until(s.clip_news, deadline) == std::cv_status::timeout) return s.reads != seen;
+  }
+  return true;
 }
 
 std::uint64_t X11Platform::clipboard_sequence() {

@@ -138,6 +138,9 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) NO_THRE
   s->clip_fd = ConnectionNumber(c);
   s->clip_window = XCreateSimpleWindow(c, DefaultRootWindow(c), -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(c, s->clip_window, PropertyChangeMask);
+  // The root's property notices tell a wait for the foreground of a change
+  // of _NET_ACTIVE_WINDOW.
+  XSelectInput(c, DefaultRootWindow(c), PropertyChangeMask);
   s->clipboard = XInternAtom(c, "CLIPBOARD", False);
   s->targets = XInternAtom(c, "TARGETS", False);
   s->timestamp = XInternAtom(c, "TIMESTAMP", False);

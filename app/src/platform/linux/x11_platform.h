@@ -68,6 +68,7 @@ class X11Platform : public Platform {
   std::uint32_t own_pid() override;
   WindowHandle foreground_window() override;
   void bring_to_front(WindowHandle window) override;
+  bool wait_for_foreground(WindowHandle window, std::chrono::steady_clock::time_point deadline) override;
   WindowHandle window_at(ScreenPoint point) override;
   std::optional<ScreenPoint> cursor_position() override;
   bool wait_for_window_news(std::optional<std::chrono::steady_clock::time_point> deadline) override;
@@ -83,6 +84,8 @@ class X11Platform : public Platform {
   bool set_clipboard_text(const std::string& text) override;
   std::optional<std::string> clipboard_text() override;
   std::uint64_t clipboard_sequence() override;
+  std::uint64_t clipboard_reads() override;
+  bool wait_for_clipboard_read(std::uint64_t seen, std::chrono::steady_clock::time_point deadline) override;
 
   // Chooses how pictures are taken; automatic is shared memory when the
   // server offers it.

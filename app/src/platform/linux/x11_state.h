@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -129,6 +130,14 @@ struct X11Platform::State {
   std::atomic<std::uint64_t> sequence{0};
   // Owner changes seen: (owner, selection timestamp), for waiting on our own.
   std::deque<std::pair<Window, Time>> owner_changes GUARDED_BY(clip_lock);
+  // What the waits on this connection wait for, each raised as the notice
+  // comes: the contents we serve handed to a reader, and a change of the
+  // root's _NET_ACTIVE_WINDOW (the root's property notices come on this
+  // connection too, so that a wait for the foreground takes none of the
+  // engine's news).
+  std::uint64_t reads GUARDED_BY(clip_lock) = 0;
+  std::uint64_t active_changes GUARDED_BY(clip_lock) = 0;
+  std::condition_variable clip_news;
   std::thread clip_thread;
   std::atomic<bool> stopping{false};
   int wake[2] = {-1, -1};

@@ -243,6 +243,31 @@ void X11Platform::bring_to_front(WindowHandle window) {
   XFlush(s.display);
 }
 
+bool X11Platform::wait_for_foreground(WindowHandle window, std::chrono::steady_clock::time_point deadline) {
+  State& s = *state_;
+  if (window == 0) return false;
+  UniqueLock guard(s.clip_lock);
+  while (true) {
+    // Counted before the property is read: a change after the reading comes
+    // as a notice, which the clipboard's thread counts while this one waits.
+    const std::uint64_t seen = s.active_changes;
+    WindowHandle active = 0;
+    {
+      State::PumpAtEnd pumped{s};
+      ErrorTrap trap(s.clip);
+      if (auto p = get_property(s.clip, s.root, s.net_active_window, XA_WINDOW)) {
+        auto v = longs_of(*p);
+        if (!v.empty()) active = v[0];
+      }
+    }
+    if (active == window) return true;
+    while (s.active_changes == seen) {
+      if (guard.wait_until(s.clip_news, deadline) == std::cv_status::timeout) break;
+    }
+    if (s.active_changes == seen) return false;
+  }
+}
+
 namespace {
 
 bool input_shape_contains(Display* d, bool has_shape, Window w, int x, int y) {
