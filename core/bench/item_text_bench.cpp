@@ -15,7 +15,6 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 const char* const kRare =
     "Item Class: Body Armours\nRarity: Rare\nApocalypse Hide\nExpert Waxed Jacket\n--------\n"
@@ -62,7 +61,7 @@ Names german_names() {
                          replace_all(hit->second, "+#", "#"));
     }
   }
-  names.bases.emplace("Wegstein (Level 16)", names::Base{"Waystone (Tier 16)", std::string("Map")});
+  names.bases.emplace("Wegstein (Level 16)", NamesBase{"Waystone (Tier 16)", std::string("Map")});
   return names;
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace brindlet::price;
+using namespace brindlet;
 
 void BM_MarketMods(benchmark::State& state) {
   auto data = std::make_shared<TradeData>();

@@ -14,7 +14,6 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 struct Texts {
   std::string english = bench::shared_data("names/en/stats.ndjson");

@@ -32,7 +32,6 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 // The English static data and the German names data, as the program holds
 // them once loaded.

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace brindlet::price;
+using namespace brindlet;
 
 const TradeData& trade_data() {
   static const TradeData data = [] {

@@ -19,7 +19,6 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 // The names data of a language from the shared data, read on first use; a
 // language without it gets empty names, which still drive the translator.

@@ -10,7 +10,6 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 PriceHistory load_text(std::string_view text) {
   StoreLoading loading;

@@ -94,35 +94,35 @@ void builds_and_checks_seeds() {
     seed("builds_json", "one.json", write_builds(one));
   }
 
-  price::StatIndex index;
-  price::BaseNames bases;
+  StatIndex index;
+  BaseNames bases;
   if (auto text = fuzz::shared_file("trade2/en/stats.json")) {
-    if (auto read = price::build_stat_index(*text)) index = std::move(read).value();
+    if (auto read = build_stat_index(*text)) index = std::move(read).value();
   }
   if (auto text = fuzz::shared_file("trade2/en/items.json")) {
-    if (auto read = price::read_base_names(*text)) bases = std::move(read).value();
+    if (auto read = read_base_names(*text)) bases = std::move(read).value();
   }
-  std::vector<price::KeptCheck> checks;
+  std::vector<KeptCheck> checks;
   for (const auto& copy : shared_files("items/copies/English", ".txt")) {
-    auto item = price::parse_item_text(copy);
+    auto item = parse_item_text(copy);
     if (!item) continue;
-    auto search = price::build_default_search(*item, index, bases);
+    auto search = build_default_search(*item, index, bases);
     if (!search) continue;
     checks.push_back({checks.size() % 2 ? std::optional<std::string>("kept") : std::nullopt, {*item, *search}});
     if (checks.size() == 4) break;
   }
   seed("sync_bodies", "checks.json", account::write_checks_body(checks));
-  price::PriceHistory history;
+  PriceHistory history;
   for (std::size_t i = 0; i < checks.size(); ++i) {
-    price::PriceEntry entry;
+    PriceEntry entry;
     entry.name = checks[i].name;
     entry.kept = checks[i].kept;
     (i % 2 ? history.recent : history.saved).push_back(std::move(entry));
   }
-  seed("searches_json", "checks.json", price::search_store_text(history));
-  seed("searches_json", "empty.json", price::search_store_text(price::PriceHistory{}));
-  std::vector<price::KeptMarket> market = {{"rings", price::MarketSearch{"Gold Ring", {}, {}, std::nullopt}},
-                                           {std::nullopt, price::MarketSearch{}}};
+  seed("searches_json", "checks.json", search_store_text(history));
+  seed("searches_json", "empty.json", search_store_text(PriceHistory{}));
+  std::vector<KeptMarket> market = {{"rings", MarketSearch{"Gold Ring", {}, {}, std::nullopt}},
+                                    {std::nullopt, MarketSearch{}}};
   seed("sync_bodies", "market.json", account::write_market_body(market));
   seed("sync_bodies", "pulled-market.json",
        R"({"what":[{"text":"Gold Ring 1","filters":{},"stats":[],"sort":{"key":"price","down":true}}],"form":1})");
@@ -227,12 +227,12 @@ void names_and_mods_seeds() {
   const std::string stats = first_lines("names/de/stats.ndjson", 40);
   const std::string items = first_lines("names/de/items.ndjson", 30);
   if (!english.empty()) seed("names", "rows-de.txt", english + std::string(1, '\0') + stats + std::string(1, '\0') + items);
-  if (auto names = price::read_names_rows("de", english, stats, items)) {
-    seed("names", "cache-de.json", price::write_names_cache(*names));
+  if (auto names = read_names_rows("de", english, stats, items)) {
+    seed("names", "cache-de.json", write_names_cache(*names));
   }
-  price::Names small;
+  Names small;
   small.language = "de";
-  seed("names", "cache-empty.json", price::write_names_cache(small));
+  seed("names", "cache-empty.json", write_names_cache(small));
 
   const std::string mods =
       R"({"m1":{"domain":"item","generation_type":"prefix","name":"Hale","required_level":1,)"

@@ -15,7 +15,6 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 void check_listings(const std::vector<Listing>& listings) {
   JsonWriter w;

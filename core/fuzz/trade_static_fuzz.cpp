@@ -10,7 +10,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
-  using namespace brindlet::price;
   const std::string_view text = fuzz::input_text(data, size);
   (void)read_leagues(text);
   if (auto currencies = read_currencies(text)) {

@@ -22,7 +22,7 @@
 #include "base/result.h"
 #include "searches/search_store.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // One saved search without what this PC learned about it.
 template <class What>
@@ -124,4 +124,4 @@ void add_saved(SearchStore<What>& store, std::type_identity_t<Kept<What>> kept,
   store.saved.push_back(std::move(entry));
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

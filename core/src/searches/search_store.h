@@ -50,7 +50,7 @@
 #include "base/store_file.h"
 #include "searches/answer.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // One saved or recent search, keeping `Kept`.
 template <class Kept>
@@ -386,4 +386,4 @@ SearchStore<Kept> load_search_store(const std::filesystem::path& path, const Sto
   return store;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet
