@@ -43,7 +43,7 @@ Result<std::array<const Json*, N>> record_values(const Json& v, std::string_view
     for (std::size_t i = 0; i < v.size(); ++i) out[i] = &v[i];
     return out;
   }
-  return json_detail::invalid_type(v, "struct " + std::string(record));
+  return detail::invalid_type(v, "struct " + std::string(record));
 }
 
 // Reads a given field into `out` (a field not given keeps its default); the
@@ -62,7 +62,7 @@ std::optional<Error> take(const Json* value, std::string_view key, T& out) {
 }
 
 Result<BuildSource> read_source(const Json& v) {
-  auto text = json_detail::variant_name(v, "a build source");
+  auto text = detail::variant_name(v, "a build source");
   if (!text) return std::move(text).take_error();
   auto source = read_build_source(**text);
   if (!source) return fail(ErrorKind::unreadable, source.error());
@@ -76,7 +76,7 @@ Result<std::set<GearSlot>> read_done(const Json& v) {
 }
 
 Result<std::map<GearSlot, Item>> read_worn(const Json& v) {
-  if (!v.is_object()) return json_detail::invalid_type(v, "a map of worn items");
+  if (!v.is_object()) return detail::invalid_type(v, "a map of worn items");
   std::map<GearSlot, Item> out;
   for (auto it = v.begin(); it != v.end(); ++it) {
     auto slot = enum_from_name<GearSlot>(it.key());
@@ -109,7 +109,7 @@ std::optional<Error> take_with(const Json* value, std::string_view key, T& out,
 
 template <class T>
 Result<std::vector<T>> read_list(const Json& v, Result<T> (*read)(const Json&)) {
-  if (!v.is_array()) return json_detail::invalid_type(v, "a sequence");
+  if (!v.is_array()) return detail::invalid_type(v, "a sequence");
   std::vector<T> out;
   out.reserve(v.size());
   for (const Json& element : v) {

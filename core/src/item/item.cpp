@@ -10,7 +10,7 @@
 namespace brindlet {
 
 Result<ItemProperty> JsonCodec<ItemProperty>::read(const Json& v) {
-  if (!v.is_array()) return json_detail::invalid_type(v, "a property pair [kind, value]");
+  if (!v.is_array()) return detail::invalid_type(v, "a property pair [kind, value]");
   if (v.size() != 2) {
     return fail("invalid length " + std::to_string(v.size()) + ", expected a property pair [kind, value]");
   }

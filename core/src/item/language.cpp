@@ -17,7 +17,7 @@ template <>
 struct JsonCodec<WordPair> {
   static Result<WordPair> read(const Json& v) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_string() || !v[1].is_string()) {
-      return json_detail::invalid_type(v, "a pair of texts");
+      return detail::invalid_type(v, "a pair of texts");
     }
     return WordPair{v[0].get<std::string>(), v[1].get<std::string>()};
   }

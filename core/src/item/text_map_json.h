@@ -16,7 +16,7 @@ namespace brindlet {
 template <class T>
 struct TextMapCodec {
   static Result<TextMap<T>> read(const Json& v) {
-    if (!v.is_object()) return json_detail::invalid_type(v, "a map");
+    if (!v.is_object()) return detail::invalid_type(v, "a map");
     TextMap<T> out;
     out.reserve(v.size());
     for (const auto& [key, item] : v.items()) {

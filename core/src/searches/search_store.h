@@ -270,7 +270,7 @@ void save_search_store(SearchStore<Kept>& store) {
 // null, an answer or a missing key for `last` and `before`.
 template <class Kept>
 Result<Entry<Kept>> read_entry(const Json& element) {
-  if (!element.is_object()) return json_detail::invalid_type(element, "an entry object");
+  if (!element.is_object()) return detail::invalid_type(element, "an entry object");
   Entry<Kept> entry;
   for (auto [key, slot] : {std::pair{"last", &entry.last}, std::pair{"before", &entry.before}}) {
     auto it = element.find(key);
