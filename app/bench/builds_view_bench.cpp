@@ -21,7 +21,7 @@ using namespace brindlet;
 // mark for two-handed weapons.
 std::shared_ptr<const ModPool> game_pool() {
   auto pool = std::make_shared<ModPool>();
-  auto bases = read_json(bench::shared_data("mods/pathofcrafting-item-bases.json"));
+  auto bases = read_json(shared_data("mods/pathofcrafting-item-bases.json"));
   if (!bases || !bases->is_array()) return pool;
   for (const Json& base : *bases) {
     const std::string slot = base.value("slot", "");

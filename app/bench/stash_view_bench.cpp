@@ -33,7 +33,7 @@ StashSearch six_rows(int n) {
 
 void BM_StashViewCommand(benchmark::State& state) {
   auto data = std::make_shared<TradeData>();
-  auto stats = build_stat_index(bench::shared_data("trade2/en/stats.json"));
+  auto stats = build_stat_index(shared_data("trade2/en/stats.json"));
   if (!stats) {
     state.SkipWithError("the stats data did not read");
     return;

@@ -28,8 +28,8 @@ using namespace brindlet;
 
 // Saved checks of the real item copies, each made distinct by its note.
 std::vector<CheckFields> real_checks(int count) {
-  static const StatIndex stats = *build_stat_index(bench::shared_data("trade2/en/stats.json"));
-  static const BaseNames bases = *read_base_names(bench::shared_data("trade2/en/items.json"));
+  static const StatIndex stats = *build_stat_index(shared_data("trade2/en/stats.json"));
+  static const BaseNames bases = *read_base_names(shared_data("trade2/en/items.json"));
   const std::vector<const char*> copies = {
       testing::kRareBodyArmour, testing::kRareCrossbow,   testing::kUniqueAmulet, testing::kMagicGloves,
       testing::kRareWaystone,   testing::kCorruptedJewel, testing::kRareSceptre,  testing::kAdvancedRareBelt};
@@ -54,8 +54,6 @@ MarketSearch market_search(int n) {
   s.sort = Sort{"price", false};
   return s;
 }
-
-using bench::config_with_rules;
 
 void BM_LocalPrintsOfAllKinds(benchmark::State& state) {
   const auto folder = std::filesystem::temp_directory_path();

@@ -46,8 +46,8 @@ Names german_names() {
   Names names;
   names.language = "de";
   const std::string base = "trade2/xiletrade/";
-  auto en = read_json(bench::shared_data(base + "en-US/FiltersTwo.json"));
-  auto de = read_json(bench::shared_data(base + "de-DE/FiltersTwo.json"));
+  auto en = read_json(shared_data(base + "en-US/FiltersTwo.json"));
+  auto de = read_json(shared_data(base + "de-DE/FiltersTwo.json"));
   if (!en || !de) return names;
   std::map<std::string, std::string> english;
   for (const auto& g : (*en)["result"]) {

@@ -40,16 +40,15 @@ fs::path out_root;
 void seed(std::string_view target, std::string_view name, std::string_view bytes) {
   const fs::path folder = out_root / std::string(target);
   fs::create_directories(folder);
-  fuzz::write_file(folder / std::string(name), bytes);
+  write_file(folder / std::string(name), bytes);
 }
 
 std::vector<std::string> shared_files(const fs::path& relative, std::string_view extension) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(fuzz::shared_data() / relative, ec), end; !ec && it != end;
-       it.increment(ec)) {
+  for (fs::recursive_directory_iterator it(shared_data() / relative, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_regular_file() && it->path().extension() == extension) {
-      if (auto bytes = fuzz::shared_file(fs::relative(it->path(), fuzz::shared_data()))) out.push_back(*bytes);
+      if (auto bytes = shared_file(fs::relative(it->path(), shared_data()))) out.push_back(*bytes);
     }
   }
   return out;
@@ -96,10 +95,10 @@ void builds_and_checks_seeds() {
 
   StatIndex index;
   BaseNames bases;
-  if (auto text = fuzz::shared_file("trade2/en/stats.json")) {
+  if (auto text = shared_file("trade2/en/stats.json")) {
     if (auto read = build_stat_index(*text)) index = std::move(read).value();
   }
-  if (auto text = fuzz::shared_file("trade2/en/items.json")) {
+  if (auto text = shared_file("trade2/en/items.json")) {
     if (auto read = read_base_names(*text)) bases = std::move(read).value();
   }
   std::vector<KeptCheck> checks;
@@ -211,7 +210,7 @@ void trade_seeds() {
 
 // The first lines of a shared data file, each ending with a line feed.
 std::string first_lines(const fs::path& relative, std::size_t count) {
-  const std::string text = fuzz::shared_file(relative).value_or("");
+  const std::string text = shared_file(relative).value_or("");
   std::size_t end = 0;
   for (std::size_t n = 0; n < count && end < text.size(); ++n) {
     const std::size_t feed = text.find('\n', end);
