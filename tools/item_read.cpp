@@ -47,7 +47,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace brindlet;
-using namespace brindlet::price;
 
 struct LineMatch {
   std::string text;

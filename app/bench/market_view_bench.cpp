@@ -15,24 +15,24 @@ namespace {
 
 using namespace brindlet;
 
-price::MarketState hundred_offers() {
-  std::vector<price::MarketListing> read;
+MarketState hundred_offers() {
+  std::vector<MarketListing> read;
   for (const char* name : {"trade2/samples/ee2/fetch-standard-7-items.json",
                            "trade2/samples/ee2/fetch-fate-of-the-vaal-20-items.json"}) {
-    auto offers = price::read_market_fetch_answer(bench::shared_data(name));
+    auto offers = read_market_fetch_answer(shared_data(name));
     if (offers) read.insert(read.end(), offers->begin(), offers->end());
   }
-  price::MarketState m;
-  m.state = price::CheckState::of(price::CheckState::Kind::listed);
+  MarketState m;
+  m.state = CheckState::of(CheckState::Kind::listed);
   m.generation = 10;
   m.list = 1;
   m.search.text = "Expert Waxed Jacket";
   m.league = "Standard";
   m.total = 10'000;
   for (std::size_t i = 0; !read.empty() && m.offers.size() < 100; ++i) {
-    price::MarketListing offer = read[i % read.size()];
+    MarketListing offer = read[i % read.size()];
     offer.listing.id += "-" + std::to_string(i);
-    if (offer.listing.price) m.currencies[offer.listing.price->currency] = price::Currency{"Orb", std::nullopt};
+    if (offer.listing.price) m.currencies[offer.listing.price->currency] = Currency{"Orb", std::nullopt};
     m.offers.push_back(std::move(offer));
   }
   m.left = 0;
@@ -40,7 +40,7 @@ price::MarketState hundred_offers() {
 }
 
 void BM_WriteMarketView(benchmark::State& state) {
-  const price::MarketState m = hundred_offers();
+  const MarketState m = hundred_offers();
   if (m.offers.size() != 100) state.SkipWithError("the fetch answers gave too few offers");
   std::size_t bytes = 0;
   for (auto _ : state) {

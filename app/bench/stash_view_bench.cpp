@@ -32,8 +32,8 @@ StashSearch six_rows(int n) {
 }
 
 void BM_StashViewCommand(benchmark::State& state) {
-  auto data = std::make_shared<price::TradeData>();
-  auto stats = price::build_stat_index(bench::shared_data("trade2/en/stats.json"));
+  auto data = std::make_shared<TradeData>();
+  auto stats = build_stat_index(shared_data("trade2/en/stats.json"));
   if (!stats) {
     state.SkipWithError("the stats data did not read");
     return;

@@ -27,51 +27,44 @@ namespace {
 using namespace brindlet;
 
 // Saved checks of the real item copies, each made distinct by its note.
-std::vector<price::CheckFields> real_checks(int count) {
-  static const price::StatIndex stats = *price::build_stat_index(bench::shared_data("trade2/en/stats.json"));
-  static const price::BaseNames bases = *price::read_base_names(bench::shared_data("trade2/en/items.json"));
+std::vector<CheckFields> real_checks(int count) {
+  static const StatIndex stats = *build_stat_index(shared_data("trade2/en/stats.json"));
+  static const BaseNames bases = *read_base_names(shared_data("trade2/en/items.json"));
   const std::vector<const char*> copies = {
       testing::kRareBodyArmour, testing::kRareCrossbow,   testing::kUniqueAmulet, testing::kMagicGloves,
       testing::kRareWaystone,   testing::kCorruptedJewel, testing::kRareSceptre,  testing::kAdvancedRareBelt};
-  std::vector<price::CheckFields> out;
+  std::vector<CheckFields> out;
   for (int n = 0; n < count; ++n) {
-    auto item = price::parse_item_text(copies[static_cast<std::size_t>(n) % copies.size()]);
+    auto item = parse_item_text(copies[static_cast<std::size_t>(n) % copies.size()]);
     if (!item) continue;
-    auto search = price::build_default_search(*item, stats, bases);
+    auto search = build_default_search(*item, stats, bases);
     if (!search) continue;
     item->note = "note " + std::to_string(n);
-    out.push_back(price::CheckFields{std::move(*item), std::move(*search)});
+    out.push_back(CheckFields{std::move(*item), std::move(*search)});
   }
   return out;
 }
 
-price::MarketSearch market_search(int n) {
-  price::MarketSearch s;
+MarketSearch market_search(int n) {
+  MarketSearch s;
   s.text = "Expert Bombard Crossbow " + std::to_string(n);
-  s.filters["ilvl"] = price::MarketFilter{75.0, 86.0, std::nullopt};
-  s.stats = {price::MarketStat{"explicit.stat_1509134228",
-                               {},
-                               "#% increased Physical Damage",
-                               price::ModKind::explicit_,
-                               100.0,
-                               std::nullopt,
-                               true}};
-  s.sort = price::Sort{"price", false};
+  s.filters["ilvl"] = MarketFilter{75.0, 86.0, std::nullopt};
+  s.stats = {MarketStat{
+      "explicit.stat_1509134228", {}, "#% increased Physical Damage", ModKind::explicit_, 100.0, std::nullopt, true}};
+  s.sort = Sort{"price", false};
   return s;
 }
-
-using bench::config_with_rules;
 
 void BM_LocalPrintsOfAllKinds(benchmark::State& state) {
   const auto folder = std::filesystem::temp_directory_path();
   Shared shared(folder / "config.json", config_with_rules(20));
-  shared.trade.price_history.with([&](price::PriceHistory& store) {
+  shared.trade.price_history.with([&](PriceHistory& store) {
     store.path = folder / "searches.json";
-    for (auto& check : real_checks(100)) price::add_saved(store, {std::nullopt, std::move(check)}, {});
+    for (auto& check : real_checks(100)) add_saved(store, {std::nullopt, std::move(check)}, {});
   });
-  shared.market.market_history.with([&](price::MarketHistory& store) {
+  shared.market.market_history.with([&](MarketHistory& store) {
     store.path = folder / "market-searches.json";
-    for (int n = 0; n < 100; ++n) price::add_saved(store, {std::nullopt, market_search(n)}, {});
+    for (int n = 0; n < 100; ++n) add_saved(store, {std::nullopt, market_search(n)}, {});
   });
   RecordingEventSender events;
   FakeShell shell;
@@ -90,17 +83,17 @@ BENCHMARK(BM_LocalPrintsOfAllKinds)->Unit(benchmark::kMicrosecond);
 // A store of 100 saved checks, and the account's body of 100 more: half
 // held here too, half new.
 struct PullScene {
-  price::PriceHistory here;
+  PriceHistory here;
   std::string body;
 };
 
 PullScene pull_scene() {
-  const std::vector<price::CheckFields> checks = real_checks(200);
+  const std::vector<CheckFields> checks = real_checks(200);
   PullScene scene;
   for (int n = 0; n < 100; ++n) {
-    price::add_saved(scene.here, {std::nullopt, checks[static_cast<std::size_t>(n)]}, {});
+    add_saved(scene.here, {std::nullopt, checks[static_cast<std::size_t>(n)]}, {});
   }
-  std::vector<price::KeptCheck> pulled;
+  std::vector<KeptCheck> pulled;
   for (int n = 50; n < 150; ++n) pulled.push_back({std::nullopt, checks[static_cast<std::size_t>(n)]});
   scene.body = account::write_checks_body(pulled);
   return scene;
@@ -113,7 +106,7 @@ void pull_into_saved(benchmark::State& state, Apply apply) {
   const auto [here, body] = pull_scene();
   for (auto _ : state) {
     state.PauseTiming();
-    price::PriceHistory store = here;
+    PriceHistory store = here;
     state.ResumeTiming();
     auto list = account::read_checks_body(body);
     if (!list) state.SkipWithError("the body did not read");
@@ -126,16 +119,15 @@ void pull_into_saved(benchmark::State& state, Apply apply) {
 void BM_PullHundredChecksIntoHundred(benchmark::State& state) {
   // 100 saved and 50 new: more than 100 together, so nothing is added, but
   // every pulled entry is compared with every saved one.
-  pull_into_saved(state, [](price::PriceHistory& store, auto&& list) {
+  pull_into_saved(state, [](PriceHistory& store, auto&& list) {
     benchmark::DoNotOptimize(account::merge_pulled_checks(store, std::move(list)));
   });
 }
 BENCHMARK(BM_PullHundredChecksIntoHundred)->Unit(benchmark::kMicrosecond);
 
 void BM_ReplaceHundredChecks(benchmark::State& state) {
-  pull_into_saved(state, [](price::PriceHistory& store, auto&& list) {
-    account::replace_with_pulled_checks(store, std::move(list));
-  });
+  pull_into_saved(
+      state, [](PriceHistory& store, auto&& list) { account::replace_with_pulled_checks(store, std::move(list)); });
 }
 BENCHMARK(BM_ReplaceHundredChecks)->Unit(benchmark::kMicrosecond);
 

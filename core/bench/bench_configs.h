@@ -6,7 +6,7 @@
 
 #include "settings/settings.h"
 
-namespace brindlet::bench {
+namespace brindlet {
 
 // The default settings with `rules` alert rules, copies of the built-in
 // ones under ids of their own.
@@ -22,4 +22,4 @@ inline AppConfig config_with_rules(int rules) {
   return config;
 }
 
-}  // namespace brindlet::bench
+}  // namespace brindlet

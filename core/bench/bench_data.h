@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlet::bench {
+namespace brindlet {
 
 // A file of the tests' data folder by its path inside it, without the
 // byte-order mark some of them carry; empty when it cannot be read, which
@@ -31,4 +31,4 @@ inline std::string shared_data(const std::string& name) {
   return text;
 }
 
-}  // namespace brindlet::bench
+}  // namespace brindlet

@@ -55,7 +55,7 @@ namespace {
 using namespace brindlet;
 
 void BM_DecodeBuildCode(benchmark::State& state) {
-  const std::string code = bench::shared_data("pob/codes/sorceress-chronomancer-97.code.txt");
+  const std::string code = shared_data("pob/codes/sorceress-chronomancer-97.code.txt");
   std::size_t gear = 0;
   for (auto _ : state) {
     Result<Build> build = decode_build_code(code);

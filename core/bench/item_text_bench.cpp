@@ -15,7 +15,6 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 const char* const kRare =
     "Item Class: Body Armours\nRarity: Rare\nApocalypse Hide\nExpert Waxed Jacket\n--------\n"
@@ -47,8 +46,8 @@ Names german_names() {
   Names names;
   names.language = "de";
   const std::string base = "trade2/xiletrade/";
-  auto en = read_json(bench::shared_data(base + "en-US/FiltersTwo.json"));
-  auto de = read_json(bench::shared_data(base + "de-DE/FiltersTwo.json"));
+  auto en = read_json(shared_data(base + "en-US/FiltersTwo.json"));
+  auto de = read_json(shared_data(base + "de-DE/FiltersTwo.json"));
   if (!en || !de) return names;
   std::map<std::string, std::string> english;
   for (const auto& g : (*en)["result"]) {
@@ -62,7 +61,7 @@ Names german_names() {
                          replace_all(hit->second, "+#", "#"));
     }
   }
-  names.bases.emplace("Wegstein (Level 16)", names::Base{"Waystone (Tier 16)", std::string("Map")});
+  names.bases.emplace("Wegstein (Level 16)", NamesBase{"Waystone (Tier 16)", std::string("Map")});
   return names;
 }
 

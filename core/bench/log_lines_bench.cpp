@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string campaign_log() { return brindlet::bench::shared_data("logs/FullCampaign-Client.txt"); }
+std::string campaign_log() { return brindlet::shared_data("logs/FullCampaign-Client.txt"); }
 
 void BM_ApplyCampaignLog(benchmark::State& state) {
   const std::string text = campaign_log();

@@ -88,7 +88,7 @@ void run_view(benchmark::State& state, const GameLog& log) {
 
 void BM_LogViewCampaignLog(benchmark::State& state) {
   GameLog log;
-  brindlet::apply_log_bytes(log, brindlet::bench::shared_data("logs/FullCampaign-Client.txt"));
+  brindlet::apply_log_bytes(log, brindlet::shared_data("logs/FullCampaign-Client.txt"));
   run_view(state, log);
 }
 BENCHMARK(BM_LogViewCampaignLog)->Unit(benchmark::kMillisecond);

@@ -11,11 +11,11 @@
 
 namespace {
 
-using namespace brindlet::price;
+using namespace brindlet;
 
 void BM_MarketMods(benchmark::State& state) {
   auto data = std::make_shared<TradeData>();
-  auto built = build_stat_index(brindlet::bench::shared_data("trade2/en/stats.json"));
+  auto built = build_stat_index(brindlet::shared_data("trade2/en/stats.json"));
   if (!built.ok() || built->entries.empty()) {
     state.SkipWithError("the stats data did not read");
     return;

@@ -14,12 +14,11 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 struct Texts {
-  std::string english = bench::shared_data("names/en/stats.ndjson");
-  std::string stats = bench::shared_data("names/fr/stats.ndjson");
-  std::string items = bench::shared_data("names/fr/items.ndjson");
+  std::string english = shared_data("names/en/stats.ndjson");
+  std::string stats = shared_data("names/fr/stats.ndjson");
+  std::string items = shared_data("names/fr/items.ndjson");
 };
 
 const Texts& french_texts() {
@@ -38,7 +37,7 @@ const Names& french_names() {
 
 const StatIndex& index() {
   static const StatIndex idx = [] {
-    auto built = build_stat_index(bench::shared_data("trade2/en/stats.json"));
+    auto built = build_stat_index(shared_data("trade2/en/stats.json"));
     return built ? std::move(*built) : StatIndex{};
   }();
   return idx;
@@ -46,7 +45,7 @@ const StatIndex& index() {
 
 // The real French bow copy, and the same rare with its base line in French.
 const std::string& french_bow() {
-  static const std::string text = bench::shared_data("items/copies/French/weapon-bow.txt");
+  static const std::string text = shared_data("items/copies/French/weapon-bow.txt");
   return text;
 }
 

@@ -11,7 +11,7 @@ namespace {
 using namespace brindlet;
 
 void BM_ReadPobXml(benchmark::State& state, const char* file) {
-  const std::string xml = bench::shared_data(std::string("pob/xml/") + file + ".xml");
+  const std::string xml = shared_data(std::string("pob/xml/") + file + ".xml");
   std::size_t gear = 0;
   for (auto _ : state) {
     Result<Build> build = read_pob_xml(file, xml);

@@ -32,7 +32,6 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 // The English static data and the German names data, as the program holds
 // them once loaded.
@@ -46,11 +45,10 @@ struct Data {
 const Data& data() {
   static const Data loaded = [] {
     Data d;
-    auto stats = build_stat_index(bench::shared_data("trade2/en/stats.json"));
-    auto bases = read_base_names(bench::shared_data("trade2/en/items.json"));
-    auto german = read_names_rows("de", bench::shared_data("names/en/stats.ndjson"),
-                                  bench::shared_data("names/de/stats.ndjson"),
-                                  bench::shared_data("names/de/items.ndjson"));
+    auto stats = build_stat_index(shared_data("trade2/en/stats.json"));
+    auto bases = read_base_names(shared_data("trade2/en/items.json"));
+    auto german = read_names_rows("de", shared_data("names/en/stats.ndjson"), shared_data("names/de/stats.ndjson"),
+                                  shared_data("names/de/items.ndjson"));
     if (!stats || !bases || !german) {
       d.broken = "the shared data did not read";
       return d;
@@ -85,7 +83,7 @@ std::size_t matched_stats(const Item& item) {
 std::string query_body(const Search& search) { return write_json(build_item_query(search)); }
 
 const std::string& german_bow() {
-  static const std::string text = bench::shared_data("items/copies/German/weapon-bow.txt");
+  static const std::string text = shared_data("items/copies/German/weapon-bow.txt");
   return text;
 }
 

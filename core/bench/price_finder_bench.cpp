@@ -16,12 +16,12 @@
 
 namespace {
 
-using namespace brindlet::price;
+using namespace brindlet;
 
 const TradeData& trade_data() {
   static const TradeData data = [] {
     TradeData d;
-    auto built = build_stat_index(brindlet::bench::shared_data("trade2/en/stats.json"));
+    auto built = build_stat_index(brindlet::shared_data("trade2/en/stats.json"));
     if (built.ok()) d.stats = std::move(*built);
     for (const char* name : {"Sacrificial Regalia", "Linen Belt"}) {
       d.bases.all.insert(name);

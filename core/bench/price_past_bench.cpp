@@ -11,7 +11,6 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 Search full_search(ListingStatus status, double min) {
   Search search = testing::ring_search(status, min);

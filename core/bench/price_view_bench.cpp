@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace brindlet::price;
+using namespace brindlet;
 
 Search ring_search() {
   Search search;

@@ -16,10 +16,10 @@ namespace {
 
 using namespace brindlet;
 
-const std::vector<price::MarketMod>& stat_list() {
-  static const std::vector<price::MarketMod> mods = [] {
-    auto built = price::build_stat_index(bench::shared_data("trade2/en/stats.json"));
-    return built.ok() ? std::move(built->entries) : std::vector<price::MarketMod>{};
+const std::vector<MarketMod>& stat_list() {
+  static const std::vector<MarketMod> mods = [] {
+    auto built = build_stat_index(shared_data("trade2/en/stats.json"));
+    return built.ok() ? std::move(built->entries) : std::vector<MarketMod>{};
   }();
   return mods;
 }

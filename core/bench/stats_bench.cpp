@@ -11,10 +11,10 @@
 
 namespace {
 
-using namespace brindlet::price;
+using namespace brindlet;
 
 const std::string& stats_text() {
-  static const std::string text = brindlet::bench::shared_data("trade2/en/stats.json");
+  static const std::string text = brindlet::shared_data("trade2/en/stats.json");
   return text;
 }
 

@@ -14,14 +14,14 @@ namespace {
 using namespace brindlet;
 
 // A settings record with `rules` alert rules, one of them hidden on the overlay.
-AppConfig config_with_rules(int rules) {
-  AppConfig config = bench::config_with_rules(rules);
+AppConfig config_with_hidden_rule(int rules) {
+  AppConfig config = config_with_rules(rules);
   config.overlay.hidden = {"life-flask-0"};
   return config;
 }
 
 void BM_LocalPrints(benchmark::State& state) {
-  const AppConfig config = config_with_rules(static_cast<int>(state.range(0)));
+  const AppConfig config = config_with_hidden_rule(static_cast<int>(state.range(0)));
   const account::OwnKeys own{std::nullopt, account::OwnKey{"F3", "Ctrl+D"}, std::nullopt};
   for (auto _ : state) {
     for (auto kind : {account::SyncKind::settings, account::SyncKind::triggers}) {
@@ -34,7 +34,7 @@ BENCHMARK(BM_LocalPrints)->Arg(3)->Arg(40);
 
 void BM_ReadTriggersBody(benchmark::State& state) {
   const std::string body =
-      *account::push_item(account::SyncKind::triggers, config_with_rules(static_cast<int>(state.range(0))), {});
+      *account::push_item(account::SyncKind::triggers, config_with_hidden_rule(static_cast<int>(state.range(0))), {});
   for (auto _ : state) {
     auto read = account::read_triggers_body(body);
     benchmark::DoNotOptimize(read);

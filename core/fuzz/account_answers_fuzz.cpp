@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
   using namespace brindlet::account;
-  const std::string_view text = fuzz::input_text(data, size);
+  const std::string_view text = input_text(data, size);
   if (auto answer = read_backend_answer(text)) {
     (void)service_count(answer->value);
     if (auto looked = read_looked(answer->value)) (void)first_row(*looked, SyncKind::settings);
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (callback_head_complete(text)) {
     const CallbackReading reading = read_callback_request(text, "fuzzstate");
     if (reading.answer == CallbackAnswer::signed_in) {
-      fuzz::expect(!reading.code.empty(), "a sign-in's callback carries its code");
+      expect(!reading.code.empty(), "a sign-in's callback carries its code");
     }
   }
   return 0;

@@ -28,22 +28,22 @@ BuildSites stand_in_sites() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const BuildSites sites = stand_in_sites();
-  const std::string_view text = fuzz::input_text(data, size);
+  const std::string_view text = input_text(data, size);
   if (is_build_link_text(text)) {
     if (auto link = normalise_build_link(text, sites)) {
-      fuzz::expect(link->starts_with("http://127.0.0.1:1/"), "a build link leads only to its site", *link);
+      expect(link->starts_with("http://127.0.0.1:1/"), "a build link leads only to its site", *link);
     }
   }
   auto document = decode_build_document(text);
   if (!document) return 0;
-  fuzz::expect(document->size() <= kBuildDocumentCap, "an inflated build code stays within its cap");
+  expect(document->size() <= kBuildDocumentCap, "an inflated build code stays within its cap");
   if (auto build = decode_build_code(text)) {
     build->id = 1;
     Builds builds;
     builds.last = 1;
     builds.all.push_back(std::move(build).value());
     const std::string written = write_builds(builds);
-    fuzz::expect(read_builds(written).ok(), "a build of a code reads back from builds.json", written);
+    expect(read_builds(written).ok(), "a build of a code reads back from builds.json", written);
   }
   return 0;
 }

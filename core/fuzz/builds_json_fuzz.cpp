@@ -8,11 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
-  auto builds = read_builds(fuzz::input_text(data, size));
+  auto builds = read_builds(input_text(data, size));
   if (!builds) return 0;
   const std::string written = write_builds(*builds);
   auto back = read_builds(written);
-  fuzz::expect(back.ok(), "written builds read back", written);
-  fuzz::expect(write_builds(*back) == written, "builds read back are written the same", written);
+  expect(back.ok(), "written builds read back", written);
+  expect(write_builds(*back) == written, "builds read back are written the same", written);
   return 0;
 }

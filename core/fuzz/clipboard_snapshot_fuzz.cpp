@@ -33,11 +33,11 @@ bool within_bounds_here(const brindlet::ClipboardSnapshot& contents) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
-  std::string_view text = fuzz::input_text(data, size);
+  std::string_view text = input_text(data, size);
   std::vector<std::string> names;
   std::vector<std::optional<std::string>> sent;
   while (!text.empty()) {
-    const auto parts = fuzz::input_parts(text, 3);
+    const auto parts = input_parts(text, 3);
     names.emplace_back(parts[0]);
     const bool nothing = !parts[1].empty() && static_cast<unsigned char>(parts[1][0]) == 0xff;
     sent.push_back(nothing ? std::nullopt : std::optional<std::string>(parts[1]));
@@ -46,19 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::vector<std::size_t> places = clipboard_kinds_to_save(names);
-  fuzz::expect(places.size() <= kMostClipboardKinds, "a save keeps a few kinds at most");
+  expect(places.size() <= kMostClipboardKinds, "a save keeps a few kinds at most");
   std::set<std::string> picked;
   for (std::size_t i = 0; i < places.size(); ++i) {
     const std::size_t p = places[i];
-    fuzz::expect(p < names.size() && p < kMostClipboardOffers, "a place among the kinds looked at");
-    fuzz::expect(i == 0 || places[i - 1] < p, "the kinds in the owner's order");
-    fuzz::expect(clipboard_kind_kept(names[p]), "only a kind worth keeping is asked for", names[p]);
-    fuzz::expect(picked.insert(names[p]).second, "a kind is asked for once", names[p]);
+    expect(p < names.size() && p < kMostClipboardOffers, "a place among the kinds looked at");
+    expect(i == 0 || places[i - 1] < p, "the kinds in the owner's order");
+    expect(clipboard_kind_kept(names[p]), "only a kind worth keeping is asked for", names[p]);
+    expect(picked.insert(names[p]).second, "a kind is asked for once", names[p]);
   }
   if (places.size() < kMostClipboardKinds) {
     for (std::size_t i = 0; i < names.size() && i < kMostClipboardOffers; ++i) {
       if (clipboard_kind_kept(names[i])) {
-        fuzz::expect(picked.contains(names[i]), "no kind worth keeping is passed over", names[i]);
+        expect(picked.contains(names[i]), "no kind worth keeping is passed over", names[i]);
       }
     }
   }
@@ -72,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes += sent[p]->size();
     saved.push_back(ClipboardEntry{names[p], *sent[p]});
   }
-  fuzz::expect(clipboard_within_bounds(saved), "what a save keeps can be served again");
+  expect(clipboard_within_bounds(saved), "what a save keeps can be served again");
 
   // Any contents at all: the listed kinds with what they sent.
   ClipboardSnapshot any;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (sent[i]) any.push_back(ClipboardEntry{names[i], *sent[i]});
   }
-  fuzz::expect(clipboard_within_bounds(any) == within_bounds_here(any), "the bounds' check says what they are");
+  expect(clipboard_within_bounds(any) == within_bounds_here(any), "the bounds' check says what they are");
   return 0;
 }

@@ -11,16 +11,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
-  const auto path = fuzz::own_folder() / "config.json";
-  fuzz::write_file(path, fuzz::input_text(data, size));
+  const auto path = own_folder() / "config.json";
+  write_file(path, input_text(data, size));
   auto loaded = load_config(path);
   if (!loaded) return 0;
 
   const std::string saved = to_json_text(*loaded, JsonLayout::indented);
-  fuzz::expect(saved.size() <= kMaxSettingsBytes, "a loaded record is saved within the reader's cap");
-  fuzz::write_file(path, saved);
+  expect(saved.size() <= kMaxSettingsBytes, "a loaded record is saved within the reader's cap");
+  write_file(path, saved);
   auto again = load_config(path);
-  fuzz::expect(again.ok(), "the saved settings load again", again ? std::string() : again.error());
-  fuzz::expect(to_json_text(*again, JsonLayout::indented) == saved, "the saved settings load unchanged", saved);
+  expect(again.ok(), "the saved settings load again", again ? std::string() : again.error());
+  expect(to_json_text(*again, JsonLayout::indented) == saved, "the saved settings load unchanged", saved);
   return 0;
 }

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brindlet::fuzz {
+namespace brindlet {
 
 inline std::string_view input_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
@@ -73,12 +73,12 @@ inline std::size_t count_of(std::string_view text, std::string_view needle) {
   return n;
 }
 
-}  // namespace brindlet::fuzz
+}  // namespace brindlet
 
 #include <random>
 #include <system_error>
 
-namespace brindlet::fuzz {
+namespace brindlet {
 
 // A folder of this run's own under the system's temporary folder, for the
 // readers that take a path; removed when the run ends.
@@ -103,4 +103,4 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
   expect(static_cast<bool>(out), "the fuzz target writes its input file", path.string());
 }
 
-}  // namespace brindlet::fuzz
+}  // namespace brindlet

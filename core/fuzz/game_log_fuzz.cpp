@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
   if (size == 0) return 0;
-  const std::string_view bytes = fuzz::input_text(data + 1, size - 1);
+  const std::string_view bytes = input_text(data + 1, size - 1);
   const std::size_t cut = bytes.size() * data[0] / 256;
 
   GameLog whole;
@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GameLog pieces;
   (void)apply_log_bytes(pieces, bytes.substr(0, cut));
   (void)apply_log_bytes(pieces, bytes.substr(cut));
-  fuzz::expect(pieces == whole, "a log read in two pieces reads as in one");
-  fuzz::expect(whole.sessions.size() <= kMaxSessions, "the log keeps at most its sessions");
-  fuzz::expect(whole.pending.find('\n') == std::string::npos, "only the unfinished line is pending");
+  expect(pieces == whole, "a log read in two pieces reads as in one");
+  expect(whole.sessions.size() <= kMaxSessions, "the log keeps at most its sessions");
+  expect(whole.pending.find('\n') == std::string::npos, "only the unfinished line is pending");
   const LogNameCounts counts = count_log_names(whole.sessions);
   for (const GameSession& session : whole.sessions) (void)pick_log_name(session, counts);
   return 0;

@@ -19,7 +19,6 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 // The names data of a language from the shared data, read on first use; a
 // language without it gets empty names, which still drive the translator.
@@ -29,9 +28,9 @@ const Names& names_of(std::string_view language) {
   if (found != cache.end()) return *found->second;
   auto names = std::make_unique<Names>();
   names->language = std::string(language);
-  const auto english = fuzz::shared_file("names/en/stats.ndjson");
-  const auto stats = fuzz::shared_file(std::filesystem::path("names") / std::string(language) / "stats.ndjson");
-  const auto items = fuzz::shared_file(std::filesystem::path("names") / std::string(language) / "items.ndjson");
+  const auto english = shared_file("names/en/stats.ndjson");
+  const auto stats = shared_file(std::filesystem::path("names") / std::string(language) / "stats.ndjson");
+  const auto items = shared_file(std::filesystem::path("names") / std::string(language) / "items.ndjson");
   if (english && stats && items) {
     if (auto read = read_names_rows(language, *english, *stats, *items)) *names = std::move(read).value();
   }
@@ -46,10 +45,10 @@ struct TradeData {
 const TradeData& trade_data() {
   static const TradeData data = [] {
     TradeData d;
-    if (auto text = fuzz::shared_file("trade2/en/stats.json")) {
+    if (auto text = shared_file("trade2/en/stats.json")) {
       if (auto index = build_stat_index(*text)) d.index = std::move(index).value();
     }
-    if (auto text = fuzz::shared_file("trade2/en/items.json")) {
+    if (auto text = shared_file("trade2/en/items.json")) {
       if (auto bases = read_base_names(*text)) d.bases = std::move(bases).value();
     }
     return d;
@@ -61,10 +60,10 @@ void check_item(const std::optional<Item>& item) {
   if (!item) return;
   const std::string json = item_json_text(*item);
   auto parsed = read_json(json);
-  fuzz::expect(parsed.ok(), "an item's JSON text reads back", json);
+  expect(parsed.ok(), "an item's JSON text reads back", json);
   auto back = read_item(*parsed);
-  fuzz::expect(back.ok(), "an item's JSON form reads back as an item", json);
-  fuzz::expect(*back == *item, "an item survives its JSON form", json);
+  expect(back.ok(), "an item's JSON form reads back as an item", json);
+  expect(*back == *item, "an item survives its JSON form", json);
 
   const TradeData& data = trade_data();
   for (const auto& mod : item->mods) (void)match_stat_lines(data.index, item->item_class.value_or(""), mod);
@@ -74,7 +73,7 @@ void check_item(const std::optional<Item>& item) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(fuzz::input_text(data, size));
+  const std::string text(input_text(data, size));
   (void)remove_link_markup(text);
   const auto language = detect_language(text);
   if (!language || *language == "en") {

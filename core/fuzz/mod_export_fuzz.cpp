@@ -8,13 +8,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
-  const auto parts = fuzz::input_parts(fuzz::input_text(data, size), 2);
-  auto pool = price::read_mod_export(parts[0], parts[1]);
+  const auto parts = input_parts(input_text(data, size), 2);
+  auto pool = read_mod_export(parts[0], parts[1]);
   if (!pool) return 0;
-  fuzz::expect(!pool->bases.empty() && !pool->families.empty(), "a condensed pool has bases and families");
-  const std::string written = price::write_mod_pool(*pool);
-  auto back = price::read_mod_pool(written);
-  fuzz::expect(back.ok(), "a written pool reads back", written);
-  fuzz::expect(*back == *pool, "a pool reads back unchanged", written);
+  expect(!pool->bases.empty() && !pool->families.empty(), "a condensed pool has bases and families");
+  const std::string written = write_mod_pool(*pool);
+  auto back = read_mod_pool(written);
+  expect(back.ok(), "a written pool reads back", written);
+  expect(*back == *pool, "a pool reads back unchanged", written);
   return 0;
 }

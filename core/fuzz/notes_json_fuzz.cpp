@@ -8,15 +8,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
-  auto notes = read_notes(fuzz::input_text(data, size));
+  auto notes = read_notes(input_text(data, size));
   if (!notes) return 0;
   const std::string written = notes_text(*notes);
   auto back = read_notes(written);
-  fuzz::expect(back.ok(), "written notes read back", written);
-  fuzz::expect(notes_text(*back) == written, "notes read back are written the same", written);
+  expect(back.ok(), "written notes read back", written);
+  expect(notes_text(*back) == written, "notes read back are written the same", written);
   for (const Note& note : back->all) {
     for (const std::string& picture : note.pictures) {
-      fuzz::expect(is_picture_name(picture), "a kept note lists picture names only", picture);
+      expect(is_picture_name(picture), "a kept note lists picture names only", picture);
     }
   }
   return 0;

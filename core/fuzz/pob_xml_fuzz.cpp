@@ -19,14 +19,14 @@ void check_stored(Build build) {
   builds.all.push_back(std::move(build));
   const std::string written = write_builds(builds);
   auto back = read_builds(written);
-  fuzz::expect(back.ok(), "a build read from a document reads back from builds.json", written);
-  fuzz::expect(write_builds(*back) == written, "a build read back from builds.json is written the same", written);
+  expect(back.ok(), "a build read from a document reads back from builds.json", written);
+  expect(write_builds(*back) == written, "a build read back from builds.json is written the same", written);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view xml = fuzz::input_text(data, size);
+  const std::string_view xml = input_text(data, size);
   if (auto build = read_pob_xml("Fuzzed build", xml)) check_stored(std::move(build).value());
   return 0;
 }

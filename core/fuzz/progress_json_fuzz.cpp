@@ -7,15 +7,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
-  const std::filesystem::path path = fuzz::own_folder() / "progress.json";
-  fuzz::write_file(path, fuzz::input_text(data, size));
+  const std::filesystem::path path = own_folder() / "progress.json";
+  write_file(path, input_text(data, size));
   const RunStore store = load_run_store(path);
   if (!store.path || store.runs.empty()) return 0;
   const std::string written = progress_text(store.runs);
-  fuzz::write_file(path, written);
+  write_file(path, written);
   const RunStore back = load_run_store(path);
-  fuzz::expect(back.path.has_value(), "written runs read back", written);
-  fuzz::expect(back.runs == store.runs, "runs read back unchanged", written);
-  fuzz::expect(progress_text(back.runs) == written, "runs read back are written the same", written);
+  expect(back.path.has_value(), "written runs read back", written);
+  expect(back.runs == store.runs, "runs read back unchanged", written);
+  expect(progress_text(back.runs) == written, "runs read back are written the same", written);
   return 0;
 }

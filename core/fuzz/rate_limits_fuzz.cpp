@@ -8,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
-  using namespace brindlet::price;
-  std::string_view text = fuzz::input_text(data, size);
+  std::string_view text = input_text(data, size);
   HeaderList headers;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');

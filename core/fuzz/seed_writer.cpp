@@ -40,16 +40,15 @@ fs::path out_root;
 void seed(std::string_view target, std::string_view name, std::string_view bytes) {
   const fs::path folder = out_root / std::string(target);
   fs::create_directories(folder);
-  fuzz::write_file(folder / std::string(name), bytes);
+  write_file(folder / std::string(name), bytes);
 }
 
 std::vector<std::string> shared_files(const fs::path& relative, std::string_view extension) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(fuzz::shared_data() / relative, ec), end; !ec && it != end;
-       it.increment(ec)) {
+  for (fs::recursive_directory_iterator it(shared_data() / relative, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_regular_file() && it->path().extension() == extension) {
-      if (auto bytes = fuzz::shared_file(fs::relative(it->path(), fuzz::shared_data()))) out.push_back(*bytes);
+      if (auto bytes = shared_file(fs::relative(it->path(), shared_data()))) out.push_back(*bytes);
     }
   }
   return out;
@@ -94,35 +93,35 @@ void builds_and_checks_seeds() {
     seed("builds_json", "one.json", write_builds(one));
   }
 
-  price::StatIndex index;
-  price::BaseNames bases;
-  if (auto text = fuzz::shared_file("trade2/en/stats.json")) {
-    if (auto read = price::build_stat_index(*text)) index = std::move(read).value();
+  StatIndex index;
+  BaseNames bases;
+  if (auto text = shared_file("trade2/en/stats.json")) {
+    if (auto read = build_stat_index(*text)) index = std::move(read).value();
   }
-  if (auto text = fuzz::shared_file("trade2/en/items.json")) {
-    if (auto read = price::read_base_names(*text)) bases = std::move(read).value();
+  if (auto text = shared_file("trade2/en/items.json")) {
+    if (auto read = read_base_names(*text)) bases = std::move(read).value();
   }
-  std::vector<price::KeptCheck> checks;
+  std::vector<KeptCheck> checks;
   for (const auto& copy : shared_files("items/copies/English", ".txt")) {
-    auto item = price::parse_item_text(copy);
+    auto item = parse_item_text(copy);
     if (!item) continue;
-    auto search = price::build_default_search(*item, index, bases);
+    auto search = build_default_search(*item, index, bases);
     if (!search) continue;
     checks.push_back({checks.size() % 2 ? std::optional<std::string>("kept") : std::nullopt, {*item, *search}});
     if (checks.size() == 4) break;
   }
   seed("sync_bodies", "checks.json", account::write_checks_body(checks));
-  price::PriceHistory history;
+  PriceHistory history;
   for (std::size_t i = 0; i < checks.size(); ++i) {
-    price::PriceEntry entry;
+    PriceEntry entry;
     entry.name = checks[i].name;
     entry.kept = checks[i].kept;
     (i % 2 ? history.recent : history.saved).push_back(std::move(entry));
   }
-  seed("searches_json", "checks.json", price::search_store_text(history));
-  seed("searches_json", "empty.json", price::search_store_text(price::PriceHistory{}));
-  std::vector<price::KeptMarket> market = {{"rings", price::MarketSearch{"Gold Ring", {}, {}, std::nullopt}},
-                                           {std::nullopt, price::MarketSearch{}}};
+  seed("searches_json", "checks.json", search_store_text(history));
+  seed("searches_json", "empty.json", search_store_text(PriceHistory{}));
+  std::vector<KeptMarket> market = {{"rings", MarketSearch{"Gold Ring", {}, {}, std::nullopt}},
+                                    {std::nullopt, MarketSearch{}}};
   seed("sync_bodies", "market.json", account::write_market_body(market));
   seed("sync_bodies", "pulled-market.json",
        R"({"what":[{"text":"Gold Ring 1","filters":{},"stats":[],"sort":{"key":"price","down":true}}],"form":1})");
@@ -211,7 +210,7 @@ void trade_seeds() {
 
 // The first lines of a shared data file, each ending with a line feed.
 std::string first_lines(const fs::path& relative, std::size_t count) {
-  const std::string text = fuzz::shared_file(relative).value_or("");
+  const std::string text = shared_file(relative).value_or("");
   std::size_t end = 0;
   for (std::size_t n = 0; n < count && end < text.size(); ++n) {
     const std::size_t feed = text.find('\n', end);
@@ -227,12 +226,12 @@ void names_and_mods_seeds() {
   const std::string stats = first_lines("names/de/stats.ndjson", 40);
   const std::string items = first_lines("names/de/items.ndjson", 30);
   if (!english.empty()) seed("names", "rows-de.txt", english + std::string(1, '\0') + stats + std::string(1, '\0') + items);
-  if (auto names = price::read_names_rows("de", english, stats, items)) {
-    seed("names", "cache-de.json", price::write_names_cache(*names));
+  if (auto names = read_names_rows("de", english, stats, items)) {
+    seed("names", "cache-de.json", write_names_cache(*names));
   }
-  price::Names small;
+  Names small;
   small.language = "de";
-  seed("names", "cache-empty.json", price::write_names_cache(small));
+  seed("names", "cache-empty.json", write_names_cache(small));
 
   const std::string mods =
       R"({"m1":{"domain":"item","generation_type":"prefix","name":"Hale","required_level":1,)"

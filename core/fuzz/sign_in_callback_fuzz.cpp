@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
   using namespace brindlet::account;
-  const std::string_view sent = fuzz::input_text(data, size);
+  const std::string_view sent = input_text(data, size);
   constexpr std::string_view kState = "fuzzstate";
   std::string collected;
   std::size_t at = 0;
@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!callback_head_complete(collected)) return 0;
   const CallbackReading reading = read_callback_request(collected, kState);
   const CallbackReading later = read_callback_request(collected + "\r\nX-After: 1\r\n\r\nbody", kState);
-  fuzz::expect(later.answer == reading.answer && later.code == reading.code,
-               "what follows the request's head does not change how it reads", collected);
+  expect(later.answer == reading.answer && later.code == reading.code,
+         "what follows the request's head does not change how it reads", collected);
   if (reading.answer == CallbackAnswer::signed_in) {
-    fuzz::expect(!reading.code.empty(), "a sign-in carries a code", collected);
-    fuzz::expect(read_callback_request(collected, "otherstate").answer == CallbackAnswer::not_here,
-                 "a sign-in is let through for this attempt's state only", collected);
+    expect(!reading.code.empty(), "a sign-in carries a code", collected);
+    expect(read_callback_request(collected, "otherstate").answer == CallbackAnswer::not_here,
+           "a sign-in is let through for this attempt's state only", collected);
   }
   if (reading.answer != CallbackAnswer::not_here) {
     (void)callback_answer_body(callback_page(reading.answer).heading, callback_page(reading.answer).message);

@@ -26,18 +26,18 @@ std::optional<std::size_t> first_break(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
-  auto stashes = read_stashes(fuzz::input_text(data, size));
+  auto stashes = read_stashes(input_text(data, size));
   if (!stashes) return 0;
   const std::string written = stashes_text(*stashes);
   auto back = read_stashes(written);
-  fuzz::expect(back.ok(), "written stash searches read back", written);
-  fuzz::expect(back->last == stashes->last && back->all.size() == stashes->all.size(),
-               "stash searches read back unchanged", written);
+  expect(back.ok(), "written stash searches read back", written);
+  expect(back->last == stashes->last && back->all.size() == stashes->all.size(), "stash searches read back unchanged",
+         written);
   for (std::size_t i = 0; i < back->all.size(); ++i) {
-    fuzz::expect(back->all[i].id == stashes->all[i].id && back->all[i].search == stashes->all[i].search,
-                 "a stash search reads back unchanged", written);
+    expect(back->all[i].id == stashes->all[i].id && back->all[i].search == stashes->all[i].search,
+           "a stash search reads back unchanged", written);
     const std::string text = stash_search_text(back->all[i].search, {});
-    fuzz::expect(!first_break(text), "a stash search text has no control character or line break", text);
+    expect(!first_break(text), "a stash search text has no control character or line break", text);
   }
   return 0;
 }

@@ -20,15 +20,14 @@ void check_round(std::string_view body, Read read, Write write, std::string_view
   if (!first) return;
   const std::string written = write(*first);
   auto again = read(written);
-  fuzz::expect(again.ok(), std::string("a written ") + std::string(kind) + " body reads again", written);
-  fuzz::expect(write(*again) == written, std::string("a ") + std::string(kind) + " body is written the same",
-               written);
+  expect(again.ok(), std::string("a written ") + std::string(kind) + " body reads again", written);
+  expect(write(*again) == written, std::string("a ") + std::string(kind) + " body is written the same", written);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view body = fuzz::input_text(data, size);
+  const std::string_view body = input_text(data, size);
   (void)synced_payload(body);
   check_round(body, read_settings_body, write_settings_body, "settings");
   check_round(body, read_triggers_body, write_triggers_body, "triggers");

@@ -15,29 +15,28 @@
 namespace {
 
 using namespace brindlet;
-using namespace brindlet::price;
 
 void check_listings(const std::vector<Listing>& listings) {
   JsonWriter w;
   w.begin_array();
   for (const auto& listing : listings) {
-    if (listing.whisper) fuzz::expect(clean_whisper(*listing.whisper) == listing.whisper, "a kept whisper is clean");
+    if (listing.whisper) expect(clean_whisper(*listing.whisper) == listing.whisper, "a kept whisper is clean");
     w.begin_object();
     write_listing(w, listing);
     w.end_object();
   }
   w.end_array();
-  fuzz::expect(read_json(w.text()).ok(), "listings are written as JSON the page reads", w.text());
+  expect(read_json(w.text()).ok(), "listings are written as JSON the page reads", w.text());
   if (auto estimate = estimate_listings(listings)) {
-    fuzz::expect(std::isfinite(estimate->price.amount) && std::isfinite(estimate->cheapest.amount),
-                 "an estimate is a finite price");
+    expect(std::isfinite(estimate->price.amount) && std::isfinite(estimate->cheapest.amount),
+           "an estimate is a finite price");
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text = fuzz::input_text(data, size);
+  const std::string_view text = input_text(data, size);
   (void)read_api_error(text);
   if (auto parsed = parse_answer(text)) (void)read_api_error(*parsed);
   (void)read_search_answer(text);
@@ -46,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto exchange = read_exchange_answer(text, quantity);
     if (!exchange) continue;
     for (const auto& price : exchange->prices) {
-      fuzz::expect(std::isfinite(price.each) && std::isfinite(price.whole), "an exchange price is finite");
-      fuzz::expect(price.offers.size() <= 20, "an exchange price keeps at most 20 offers");
+      expect(std::isfinite(price.each) && std::isfinite(price.whole), "an exchange price is finite");
+      expect(price.offers.size() <= 20, "an exchange price keeps at most 20 offers");
       for (const auto& offer : price.offers) {
-        if (offer.whisper) fuzz::expect(clean_whisper(*offer.whisper) == offer.whisper, "a kept whisper is clean");
+        if (offer.whisper) expect(clean_whisper(*offer.whisper) == offer.whisper, "a kept whisper is clean");
       }
     }
   }

@@ -10,13 +10,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindlet;
-  using namespace brindlet::price;
-  const std::string_view text = fuzz::input_text(data, size);
+  const std::string_view text = input_text(data, size);
   (void)read_leagues(text);
   if (auto currencies = read_currencies(text)) {
     const std::string host = std::string(kImageOrigin) + "/gen/";
     for (const auto& [id, currency] : *currencies) {
-      if (currency.image) fuzz::expect(currency.image->starts_with(host), "a picture is the image host's", *currency.image);
+      if (currency.image) expect(currency.image->starts_with(host), "a picture is the image host's", *currency.image);
     }
   }
   if (auto index = build_stat_index(text)) (void)index->most_lines;

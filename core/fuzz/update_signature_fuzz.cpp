@@ -36,7 +36,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 const Signer& signer() {
   static const Signer s = [] {
     Signer made;
-    fuzz::expect(sodium_init() >= 0, "libsodium starts");
+    expect(sodium_init() >= 0, "libsodium starts");
     std::array<std::uint8_t, crypto_sign_SEEDBYTES> seed{};
     seed.fill(7);
     crypto_sign_seed_keypair(made.public_key.data(), made.secret_key.data(), seed.data());
@@ -78,7 +78,7 @@ std::string signature_file(std::string_view comment, bool prehashed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string_view rest = fuzz::input_text(data + 1, size - 1);
+  const std::string_view rest = input_text(data + 1, size - 1);
   const update::Version required{0, 1, 30, {}, {}};
   if ((data[0] & 1) == 0) {
     (void)update::read_public_key(rest);
@@ -99,16 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // comment ending in one is not the comment signed.
   const bool one_line = rest.find('\n') == std::string_view::npos;
   if (one_line && !rest.ends_with('\r')) {
-    fuzz::expect(unchecked.ok(), "a well signed release passes without a version to match",
-                 unchecked ? std::string() : unchecked.error());
+    expect(unchecked.ok(), "a well signed release passes without a version to match",
+           unchecked ? std::string() : unchecked.error());
   }
   auto checked = update::verify_release(kRelease, base64, signer().key, &required);
   if (checked) {
-    fuzz::expect(one_line, "a signature file of more lines is refused");
-    fuzz::expect(fuzz::count_of(rest, "version:") > 0, "a release passes only with a version named", rest);
+    expect(one_line, "a signature file of more lines is refused");
+    expect(count_of(rest, "version:") > 0, "a release passes only with a version named", rest);
   }
   // Another file under the same signature never passes.
-  fuzz::expect(!update::verify_release("another file", base64, signer().key, nullptr).ok(),
-               "a signature passes only for its own file");
+  expect(!update::verify_release("another file", base64, signer().key, nullptr).ok(),
+         "a signature passes only for its own file");
   return 0;
 }

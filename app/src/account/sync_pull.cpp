@@ -26,10 +26,10 @@ struct StoreMerge {
 };
 
 template <class What, class Body, class Merge, class Replace, class Write>
-StoreMerge merge_into(Guarded<price::SearchStore<What>>& guarded, const std::string& before, bool merge,
-                      std::vector<price::Kept<What>> pulled, const Body& body_of, const Merge& merge_list,
+StoreMerge merge_into(Guarded<SearchStore<What>>& guarded, const std::string& before, bool merge,
+                      std::vector<Kept<What>> pulled, const Body& body_of, const Merge& merge_list,
                       const Replace& replace_list, const Write& write) {
-  return guarded.with([&](price::SearchStore<What>& store) {
+  return guarded.with([&](SearchStore<What>& store) {
     StoreMerge out;
     if (body_of(store) != before) {
       out.changed_here = true;
@@ -89,8 +89,8 @@ SyncResult pull_changes(AccountService& service, SyncKind kind, const std::strin
       if (!list) return message(list.error());
       StoreMerge done = merge_into(
           service.shared.trade.price_history, before, merge, std::move(*list),
-          [](const price::PriceHistory& s) { return account::checks_body(s); }, &account::merge_pulled_checks,
-          &account::replace_with_pulled_checks, &price::write_search_store<price::CheckFields>);
+          [](const PriceHistory& s) { return account::checks_body(s); }, &account::merge_pulled_checks,
+          &account::replace_with_pulled_checks, &write_search_store<CheckFields>);
       (void)emit(service.host.events, "past");
       show_price(trade_reach(service.shared), service.host.events);
       return end_merge(service, kind, done, pulled, merge);
@@ -100,8 +100,8 @@ SyncResult pull_changes(AccountService& service, SyncKind kind, const std::strin
       if (!list) return message(list.error());
       StoreMerge done = merge_into(
           service.shared.market.market_history, before, merge, std::move(*list),
-          [](const price::MarketHistory& s) { return account::market_body(s); }, &account::merge_pulled_market,
-          &account::replace_with_pulled_market, &price::write_search_store<price::MarketSearch>);
+          [](const MarketHistory& s) { return account::market_body(s); }, &account::merge_pulled_market,
+          &account::replace_with_pulled_market, &write_search_store<MarketSearch>);
       (void)emit(service.host.events, "market-past");
       return end_merge(service, kind, done, pulled, merge);
     }

@@ -32,18 +32,18 @@ std::optional<std::string> push_items(AccountService& service, SyncKind kind) {
     }
     case SyncKind::searches: {
       auto list = service.shared.trade.price_history.with(
-          [](const price::PriceHistory& store) -> std::optional<std::vector<price::KeptCheck>> {
+          [](const PriceHistory& store) -> std::optional<std::vector<KeptCheck>> {
             if (!store.path) return std::nullopt;
-            return price::kept_of(store.saved);
+            return kept_of(store.saved);
           });
       if (!list) return std::nullopt;
       return account::write_checks_body(*list);
     }
     case SyncKind::market: {
       auto list = service.shared.market.market_history.with(
-          [](const price::MarketHistory& store) -> std::optional<std::vector<price::KeptMarket>> {
+          [](const MarketHistory& store) -> std::optional<std::vector<KeptMarket>> {
             if (!store.path) return std::nullopt;
-            return price::kept_of(store.saved);
+            return kept_of(store.saved);
           });
       if (!list) return std::nullopt;
       return account::write_market_body(*list);
@@ -59,7 +59,7 @@ namespace {
 // pull that finds nothing new would otherwise leave the mark set for good.
 bool store_unsaved(AccountService& service, SyncKind kind) {
   auto retried = [](auto& store) {
-    if (store.unsaved) price::save_search_store(store);
+    if (store.unsaved) save_search_store(store);
     return store.unsaved;
   };
   switch (kind) {

@@ -15,11 +15,11 @@ namespace brindlet {
 
 Result<void> add_build(Shared& shared, ShellServices& shell, EventSender& events, Build build) {
   Result<std::uint64_t> id = shared.builds.builds_store.with([&](BuildsStore& store) -> Result<std::uint64_t> {
-    if (!store.file) return fail(std::string(price::kBuildsUnreadableText));
+    if (!store.file) return fail(std::string(kBuildsUnreadableText));
     Builds copy = store.document;
     Result<std::uint64_t> placed = place_build(copy, std::move(build));
     if (!placed) return placed;
-    if (save_builds(*store.file, copy)) return fail(std::string(price::kBuildsNotSavedText));
+    if (save_builds(*store.file, copy)) return fail(std::string(kBuildsNotSavedText));
     store.document = std::move(copy);
     store.rewrite_owed = false;  // the whole document was written
     return placed;

@@ -23,7 +23,7 @@ template <class Change>
 CommandAnswer change_build(CommandHost& host, Shared& shared, std::uint64_t id, const Change& change) {
   Result<void> done = change_builds(shared, host.events(), [&](Builds& builds) -> Result<void> {
     Build* build = find_build(builds, id);
-    if (!build) return fail(std::string(price::kBuildGoneText));
+    if (!build) return fail(std::string(kBuildGoneText));
     change(*build);
     return {};
   });
@@ -119,7 +119,7 @@ CommandAnswer builds_guide_command(CommandHost& host, const CommandCall& call) {
     return build ? build->guide : std::nullopt;
   });
   // A stored link that is no web address is treated as no link at all.
-  if (!link || !is_http_link(*link)) return CommandAnswer::error(std::string(price::kBuildGoneText));
+  if (!link || !is_http_link(*link)) return CommandAnswer::error(std::string(kBuildGoneText));
   Result<void> opened = open_in_browser(*link);
   if (!opened) return CommandAnswer::error(opened.error());
   return CommandAnswer::null();

@@ -25,8 +25,8 @@ namespace brindlet {
 namespace {
 
 // A build brings at most this many saved searches of each kind into place,
-// as many as the player can keep by hand (price::kMostSaved).
-constexpr std::size_t kMostPlaced = price::kMostSaved;
+// as many as the player can keep by hand (kMostSaved).
+constexpr std::size_t kMostPlaced = kMostSaved;
 
 // What is in place now: the rules in their order, and the saved searches of
 // each history that has a file (a history that could not be loaded holds
@@ -34,15 +34,15 @@ constexpr std::size_t kMostPlaced = price::kMostSaved;
 Setup current_setup(Shared& shared) {
   Setup current;
   current.rules = shared.settings.app_settings.with([](const AppConfig& config) { return config.rules; });
-  current.checks = shared.trade.price_history.with(
-      [](const price::PriceHistory& store) -> std::optional<std::vector<price::KeptCheck>> {
+  current.checks =
+      shared.trade.price_history.with([](const PriceHistory& store) -> std::optional<std::vector<KeptCheck>> {
         if (!store.path) return std::nullopt;
-        return price::kept_of(store.saved);
+        return kept_of(store.saved);
       });
-  current.market = shared.market.market_history.with(
-      [](const price::MarketHistory& store) -> std::optional<std::vector<price::KeptMarket>> {
+  current.market =
+      shared.market.market_history.with([](const MarketHistory& store) -> std::optional<std::vector<KeptMarket>> {
         if (!store.path) return std::nullopt;
-        return price::kept_of(store.saved);
+        return kept_of(store.saved);
       });
   return current;
 }
@@ -62,32 +62,31 @@ Result<void> put_rules_in_place(Shared& shared, ShellServices& shell, std::vecto
 
 // Puts the incoming saved checks in place of the saved ones: the first 100,
 // each search once. The caller holds build_switch_lock.
-void put_checks_in_place(Shared& shared, std::vector<price::KeptCheck> checks) {
+void put_checks_in_place(Shared& shared, std::vector<KeptCheck> checks) {
   if (checks.size() > kMostPlaced) checks.resize(kMostPlaced);
-  shared.trade.price_history.with([&](price::PriceHistory& store) {
+  shared.trade.price_history.with([&](PriceHistory& store) {
     store.saved.clear();
-    for (price::KeptCheck& kept : checks) {
-      const bool twice = std::any_of(store.saved.begin(), store.saved.end(), [&](const price::PriceEntry& saved) {
-        return price::item_eq(saved.kept.item, kept.kept.item) && price::search_eq(saved.kept.search, kept.kept.search);
+    for (KeptCheck& kept : checks) {
+      const bool twice = std::any_of(store.saved.begin(), store.saved.end(), [&](const PriceEntry& saved) {
+        return item_eq(saved.kept.item, kept.kept.item) && search_eq(saved.kept.search, kept.kept.search);
       });
-      if (!twice) price::add_saved(store, std::move(kept), std::nullopt);
+      if (!twice) add_saved(store, std::move(kept), std::nullopt);
     }
-    price::save_search_store(store);
+    save_search_store(store);
   });
 }
 
 // The same for the saved market searches.
-void put_market_in_place(Shared& shared, std::vector<price::KeptMarket> market) {
+void put_market_in_place(Shared& shared, std::vector<KeptMarket> market) {
   if (market.size() > kMostPlaced) market.resize(kMostPlaced);
-  shared.market.market_history.with([&](price::MarketHistory& store) {
+  shared.market.market_history.with([&](MarketHistory& store) {
     store.saved.clear();
-    for (price::KeptMarket& kept : market) {
-      const bool twice = std::any_of(store.saved.begin(), store.saved.end(), [&](const price::MarketEntry& saved) {
-        return price::same_search(kept.kept, saved);
-      });
-      if (!twice) price::add_saved(store, std::move(kept), std::nullopt);
+    for (KeptMarket& kept : market) {
+      const bool twice = std::any_of(store.saved.begin(), store.saved.end(),
+                                     [&](const MarketEntry& saved) { return same_search(kept.kept, saved); });
+      if (!twice) add_saved(store, std::move(kept), std::nullopt);
     }
-    price::save_search_store(store);
+    save_search_store(store);
   });
 }
 
@@ -98,11 +97,11 @@ void put_market_in_place(Shared& shared, std::vector<price::KeptMarket> market) 
 Result<std::optional<Setup>> switch_store(Shared& shared, ShellServices& shell, std::uint64_t id,
                                           const Setup& current) {
   return shared.builds.builds_store.with([&](BuildsStore& store) -> Result<std::optional<Setup>> {
-    if (!store.file) return fail(std::string(price::kBuildsUnreadableText));
+    if (!store.file) return fail(std::string(kBuildsUnreadableText));
     Builds before = store.document;
     Builds work = store.document;
     Build* target = find_build(work, id);
-    if (!target) return fail(std::string(price::kBuildGoneText));
+    if (!target) return fail(std::string(kBuildGoneText));
 
     std::optional<Setup> incoming;
     if (work.active != id) {
@@ -121,7 +120,7 @@ Result<std::optional<Setup>> switch_store(Shared& shared, ShellServices& shell, 
       work.active = id;
     }
 
-    if (save_builds(*store.file, work)) return fail(std::string(price::kBuildsNotSavedText));
+    if (save_builds(*store.file, work)) return fail(std::string(kBuildsNotSavedText));
     store.document = std::move(work);
     store.rewrite_owed = false;
     if (!incoming) return std::optional<Setup>{};
@@ -135,7 +134,7 @@ Result<std::optional<Setup>> switch_store(Shared& shared, ShellServices& shell, 
     store.document = std::move(before);
     if (!undone) {
       store.rewrite_owed = true;
-      return fail(std::string(price::kBuildsNotSavedText));
+      return fail(std::string(kBuildsNotSavedText));
     }
     return std::move(placed).take_error();
   });

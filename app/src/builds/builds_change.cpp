@@ -12,13 +12,13 @@ namespace brindlet {
 
 Result<void> change_builds(Shared& shared, EventSender& events, const std::function<Result<void>(Builds&)>& change) {
   Result<void> changed = shared.builds.builds_store.with([&](BuildsStore& store) -> Result<void> {
-    if (!store.file) return fail(std::string(price::kBuildsUnreadableText));
+    if (!store.file) return fail(std::string(kBuildsUnreadableText));
     Builds copy = store.document;
     Result<void> made = change(copy);
     if (!made) return made;
     // The whole document is written every time, so a save also settles a
     // rewrite that an earlier failed undo left owing.
-    if (save_builds(*store.file, copy)) return fail(std::string(price::kBuildsNotSavedText));
+    if (save_builds(*store.file, copy)) return fail(std::string(kBuildsNotSavedText));
     store.document = std::move(copy);
     store.rewrite_owed = false;
     return {};

@@ -113,7 +113,7 @@ CommandAnswer builds_add_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
   Shared& state = **shared;
-  const CommandAnswer gone = CommandAnswer::error(std::string(price::kBuildGoneText));
+  const CommandAnswer gone = CommandAnswer::error(std::string(kBuildGoneText));
 
   switch (*from) {
     case BuildSource::game:

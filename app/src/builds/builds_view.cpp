@@ -81,7 +81,7 @@ void write_row(JsonWriter& w, const BuildRow& row) {
   w.end_object();
 }
 
-void write_stage(JsonWriter& w, const Stage& stage, const ActiveBuild& build, const price::ModPool* pool) {
+void write_stage(JsonWriter& w, const Stage& stage, const ActiveBuild& build, const ModPool* pool) {
   std::uint64_t have = 0;
   for (const Gear& gear : stage.gear) have += has_piece(stage, gear, gear_slot_names(build.worn, gear, pool)) ? 1 : 0;
   w.begin_object();
@@ -91,8 +91,7 @@ void write_stage(JsonWriter& w, const Stage& stage, const ActiveBuild& build, co
   w.end_object();
 }
 
-void write_gear(JsonWriter& w, const Stage& stage, const Gear& gear, const ActiveBuild& build,
-                const price::ModPool* pool) {
+void write_gear(JsonWriter& w, const Stage& stage, const Gear& gear, const ActiveBuild& build, const ModPool* pool) {
   const std::optional<GearFit> fit = gear_slot_names(build.worn, gear, pool);
   std::optional<std::string> item_class;
   if (pool && gear.base) {
@@ -101,7 +100,7 @@ void write_gear(JsonWriter& w, const Stage& stage, const Gear& gear, const Activ
   auto worn = build.worn.find(gear.slot);
   w.begin_object();
   w.key("slot");
-  price::write_gear_slot(w, gear.slot);
+  write_gear_slot(w, gear.slot);
   write_field(w, "class", item_class);
   write_field(w, "base", gear.base);
   write_field(w, "unique", gear.unique);
@@ -128,7 +127,7 @@ void write_gear(JsonWriter& w, const Stage& stage, const Gear& gear, const Activ
   w.end_object();
 }
 
-void write_build(JsonWriter& w, const ActiveBuild& build, const price::ModPool* pool) {
+void write_build(JsonWriter& w, const ActiveBuild& build, const ModPool* pool) {
   w.begin_object();
   write_field(w, "id", build.id);
   write_field(w, "name", build.name);
@@ -154,8 +153,8 @@ void write_build(JsonWriter& w, const ActiveBuild& build, const price::ModPool* 
 
 std::string builds_view_json(Shared& shared) {
   const Look look = shared.builds.builds_store.with([](const BuildsStore& store) { return look_at(store); });
-  std::shared_ptr<const price::ModPool> pool;
-  if (look.active) pool = shared.trade.mod_pool.with([](const price::ModPoolState& s) { return s.pool; });
+  std::shared_ptr<const ModPool> pool;
+  if (look.active) pool = shared.trade.mod_pool.with([](const ModPoolState& s) { return s.pool; });
 
   JsonWriter w;
   w.begin_object();
@@ -199,19 +198,19 @@ CommandAnswer builds_market_command(CommandHost& host, const CommandCall& call) 
     }
     return out;
   });
-  if (!gear) return CommandAnswer::error(std::string(price::kBuildGoneText));
+  if (!gear) return CommandAnswer::error(std::string(kBuildGoneText));
 
   struct Pool {
-    std::shared_ptr<const price::ModPool> pool;
+    std::shared_ptr<const ModPool> pool;
     bool loading = false;
   };
-  const Pool pool = shared.trade.mod_pool.with([](const price::ModPoolState& s) { return Pool{s.pool, s.loading}; });
+  const Pool pool = shared.trade.mod_pool.with([](const ModPoolState& s) { return Pool{s.pool, s.loading}; });
   if (!pool.pool && pool.loading) return CommandAnswer::error(std::string(kModsMissingText));
-  const std::shared_ptr<const price::TradeData> data = price::trade_stats_cached(shared.trade);
+  const std::shared_ptr<const TradeData> data = trade_stats_cached(shared.trade);
   if (!data) return CommandAnswer::error(std::string(kModsMissingText));
 
   JsonWriter w;
-  price::write_market_search(w, build_gear_search(*gear, data->stats, pool.pool.get()));
+  write_market_search(w, build_gear_search(*gear, data->stats, pool.pool.get()));
   return CommandAnswer::json(w.take());
 }
 

@@ -14,17 +14,16 @@ namespace brindlet {
 
 namespace {
 
-using price::MarketState;
-using Kind = price::CheckState::Kind;
+using Kind = CheckState::Kind;
 
-bool pending(const std::optional<price::CheckState>& state) {
+bool pending(const std::optional<CheckState>& state) {
   return state && (state->kind == Kind::searching || state->kind == Kind::limited);
 }
 
 // No words once the white space is trimmed, no filter and no enabled stat.
-bool nothing_to_search(const price::MarketSearch& search) {
+bool nothing_to_search(const MarketSearch& search) {
   if (!trim_white(search.text).empty() || !search.filters.empty()) return false;
-  for (const price::MarketStat& stat : search.stats) {
+  for (const MarketStat& stat : search.stats) {
     if (stat.enabled) return false;
   }
   return true;
@@ -35,13 +34,13 @@ bool nothing_to_search(const price::MarketSearch& search) {
 void post_and_wake(Shared& shared, EventSender& events, bool more, std::uint64_t generation) {
   emit_market(trade_reach(shared), events);
   // A worker that is gone drops the job; the view then stays "searching".
-  (void)shared.trade.price_requests.send(price::TradeJob::market(more, generation));
+  (void)shared.trade.price_requests.send(TradeJob::market(more, generation));
 }
 
 }  // namespace
 
 CommandAnswer market_search_command(CommandHost& host, const CommandCall& call) {
-  auto search = command_arg<price::MarketSearch>(call, "search");
+  auto search = command_arg<MarketSearch>(call, "search");
   if (!search) return CommandAnswer::error(search.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
@@ -51,7 +50,7 @@ CommandAnswer market_search_command(CommandHost& host, const CommandCall& call) 
     m.pending_ids.clear();
     m.search = std::move(*search);
     m.adding = false;
-    m.state = price::CheckState::of(Kind::searching);
+    m.state = CheckState::of(Kind::searching);
     m.left = 0;
     // The offers, their list, total, league and currencies stay on screen,
     // greyed, until the new search's first batch replaces them.
@@ -69,7 +68,7 @@ CommandAnswer market_more_command(CommandHost& host, const CommandCall& call) {
         if (pending(m.state) || m.pending_ids.empty()) return std::nullopt;
         ++m.generation;
         m.adding = true;
-        m.state = price::CheckState::of(Kind::searching);
+        m.state = CheckState::of(Kind::searching);
         return m.generation;
       });
   if (generation) post_and_wake(**shared, host.events(), true, *generation);

@@ -9,7 +9,7 @@ namespace brindlet {
 CommandAnswer market_mods_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  return CommandAnswer::json(price::write_market_mods(price::market_mod_list((*shared)->trade)));
+  return CommandAnswer::json(write_market_mods(market_mod_list((*shared)->trade)));
 }
 
 std::span<const CommandEntry> market_mods_commands() {

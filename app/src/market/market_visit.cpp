@@ -23,7 +23,7 @@ struct Visit {
 };
 
 std::optional<Visit> find_visit(MarketPart& market, const std::string& listing) {
-  return market.market_state.with([&](const price::MarketState& m) -> std::optional<Visit> {
+  return market.market_state.with([&](const MarketState& m) -> std::optional<Visit> {
     for (const auto& offer : m.offers) {
       if (offer.listing.id == listing) return Visit{offer.listing.seller, offer.listing.whisper, m.league, m.request};
     }

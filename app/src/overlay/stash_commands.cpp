@@ -49,7 +49,7 @@ std::string write_stash_view(bool unread, const std::vector<ListedStash>& listed
 std::vector<std::string> stash_known_texts(Shared& shared) {
   // The stat list is read where it lies rather than copied: it has some
   // eight thousand entries and only their texts are wanted.
-  const std::shared_ptr<const price::TradeData> data = price::trade_stats_cached(shared.trade);
+  const std::shared_ptr<const TradeData> data = trade_stats_cached(shared.trade);
   if (!data) return {};
   return known_mod_texts(data->stats.entries);
 }

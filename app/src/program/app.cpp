@@ -133,7 +133,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   } else if (*trade_site) {
     shared->trade.trade_site = std::move(**trade_site);
   }
-  auto [price_sender, price_receiver] = make_channel<price::TradeJob>();
+  auto [price_sender, price_receiver] = make_channel<TradeJob>();
   shared->trade.price_requests = std::move(price_sender);
   load_events_ = std::make_shared<LoadEvents>(host_.events());
   DataLoads loads = data_loads(load_events_);
@@ -183,7 +183,7 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   };
   price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(trade_reach(*shared), host_.events()),
                                      std::move(price_receiver), trade_data_steps(std::move(trade_data)));
-  shared->trade.price_requests.send(price::TradeJob::refresh());
+  shared->trade.price_requests.send(TradeJob::refresh());
   // The running game's folder comes from the engine's window tracker, through
   // Shared::game_window; without a desktop there is none and the other
   // sources serve alone.

@@ -60,15 +60,15 @@ std::span<const CommandEntry> program_commands() {
 const std::vector<CommandEntry>& table() {
   static const std::vector<CommandEntry> joined = [] {
     std::vector<CommandEntry> all;
-    for (auto span : {program_commands(), settings_commands(), autostart_commands(), auto_commands(),
-                      trade_link_commands(), price_window_commands(), search_commands(), price_mods_commands(),
-                      trade_data_commands(), auto_status_commands(), hud_commands(), overlay_commands(),
-                      notes_commands(), stash_list_commands(), stash_find_commands(), price_card_commands(),
-                      market_search_commands(), market_visit_commands(), market_mods_commands(),
-                      build_edit_commands(),
-                      build_files_commands(), skill_keys_commands(), builds_view_commands(),
-                      build_switch_commands(), builds_found_commands(), recap_commands(), account_commands(),
-                      report_commands(), update_commands(), update::install_commands()}) {
+    for (auto span :
+         {program_commands(),       settings_commands(),     autostart_commands(),   auto_commands(),
+          trade_link_commands(),    price_window_commands(), search_commands(),      price_mods_commands(),
+          trade_data_commands(),    auto_status_commands(),  hud_commands(),         overlay_commands(),
+          notes_commands(),         stash_list_commands(),   stash_find_commands(),  price_card_commands(),
+          market_search_commands(), market_visit_commands(), market_mods_commands(), build_edit_commands(),
+          build_files_commands(),   skill_keys_commands(),   builds_view_commands(), build_switch_commands(),
+          builds_found_commands(),  recap_commands(),        account_commands(),     report_commands(),
+          update_commands(),        install_commands()}) {
       all.insert(all.end(), span.begin(), span.end());
     }
     return all;

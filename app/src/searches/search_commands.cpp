@@ -19,12 +19,12 @@ namespace {
 
 // A place of saved searches as the commands below reach it:
 //   using Kept = ...;                                    // what its entries keep
-//   static Guarded<price::SearchStore<Kept>>& store(Shared&);
+//   static Guarded<SearchStore<Kept>>& store(Shared&);
 //   static void changed(CommandHost&, Shared&);          // the store's lock let go
 
 struct PricePlace {
-  using Kept = price::CheckFields;
-  static Guarded<price::PriceHistory>& store(Shared& shared) { return shared.trade.price_history; }
+  using Kept = CheckFields;
+  static Guarded<PriceHistory>& store(Shared& shared) { return shared.trade.price_history; }
   static void changed(CommandHost& host, Shared& shared) {
     (void)emit(host.events(), "past");
     show_price(trade_reach(shared), host.events());
@@ -32,8 +32,8 @@ struct PricePlace {
 };
 
 struct MarketPlace {
-  using Kept = price::MarketSearch;
-  static Guarded<price::MarketHistory>& store(Shared& shared) { return shared.market.market_history; }
+  using Kept = MarketSearch;
+  static Guarded<MarketHistory>& store(Shared& shared) { return shared.market.market_history; }
   static void changed(CommandHost& host, Shared&) { (void)emit(host.events(), "market-past"); }
 };
 
@@ -41,9 +41,9 @@ struct MarketPlace {
 // place's window with the lock let go.
 template <class Place, class Change>
 CommandAnswer change_store(CommandHost& host, Shared& shared, const Change& change) {
-  Place::store(shared).with([&](price::SearchStore<typename Place::Kept>& store) {
+  Place::store(shared).with([&](SearchStore<typename Place::Kept>& store) {
     change(store);
-    price::save_search_store(store);
+    save_search_store(store);
   });
   Place::changed(host, shared);
   return CommandAnswer::null();
@@ -53,8 +53,8 @@ template <class Place>
 CommandAnswer past_command(CommandHost& host, const CommandCall& call) {
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  std::string view = Place::store(**shared).with(
-      [](const price::SearchStore<typename Place::Kept>& store) { return price::past_text(store); });
+  std::string view =
+      Place::store(**shared).with([](const SearchStore<typename Place::Kept>& store) { return past_text(store); });
   return CommandAnswer::json(std::move(view));
 }
 
@@ -66,9 +66,8 @@ CommandAnswer rename_command(CommandHost& host, const CommandCall& call) {
   if (!name) return CommandAnswer::error(name.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  return change_store<Place>(host, **shared, [&](price::SearchStore<typename Place::Kept>& store) {
-    price::rename_saved(store, *entry, *name);
-  });
+  return change_store<Place>(host, **shared,
+                             [&](SearchStore<typename Place::Kept>& store) { rename_saved(store, *entry, *name); });
 }
 
 // Keeps or un-keeps the search of a listed entry, saved or recent.
@@ -80,11 +79,11 @@ CommandAnswer keep_listed_command(CommandHost& host, const CommandCall& call) {
   if (!on) return CommandAnswer::error(on.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  return change_store<Place>(host, **shared, [&](price::SearchStore<typename Place::Kept>& store) {
-    if (const auto* found = price::find_listed(store, *entry)) {
+  return change_store<Place>(host, **shared, [&](SearchStore<typename Place::Kept>& store) {
+    if (const auto* found = find_listed(store, *entry)) {
       // A copy: the change may move or drop the entry itself.
       typename Place::Kept kept = found->kept;
-      price::keep_search(store, kept, *on);
+      keep_search(store, kept, *on);
     }
   });
 }
@@ -98,9 +97,8 @@ CommandAnswer keep_given_command(CommandHost& host, const CommandCall& call) {
   if (!on) return CommandAnswer::error(on.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  return change_store<Place>(host, **shared, [&](price::SearchStore<typename Place::Kept>& store) {
-    price::keep_search(store, *search, *on);
-  });
+  return change_store<Place>(host, **shared,
+                             [&](SearchStore<typename Place::Kept>& store) { keep_search(store, *search, *on); });
 }
 
 // The price window's own two: a check's search is kept from the card, and
@@ -111,18 +109,18 @@ CommandAnswer price_recall_command(CommandHost& host, const CommandCall& call) {
   if (!entry) return CommandAnswer::error(entry.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  std::optional<price::CheckFields> kept =
-      (*shared)->trade.price_history.with([&](const price::PriceHistory& store) -> std::optional<price::CheckFields> {
-        const price::PriceEntry* found = price::find_listed(store, *entry);
+  std::optional<CheckFields> kept =
+      (*shared)->trade.price_history.with([&](const PriceHistory& store) -> std::optional<CheckFields> {
+        const PriceEntry* found = find_listed(store, *entry);
         if (!found) return std::nullopt;
         return found->kept;
       });
-  std::optional<price::TradeJob> job;
+  std::optional<TradeJob> job;
   if (kept) {
-    job = (*shared)->trade.price_window.with([&](price::PriceWindow& w) -> std::optional<price::TradeJob> {
-      if (w.shown == price::PriceShown::hidden) return std::nullopt;
-      std::optional<price::TradeJob> named = price::add_check(w, kept->item);
-      price::Check* check = named ? w.find(named->id, named->serial) : nullptr;
+    job = (*shared)->trade.price_window.with([&](PriceWindow& w) -> std::optional<TradeJob> {
+      if (w.shown == PriceShown::hidden) return std::nullopt;
+      std::optional<TradeJob> named = add_check(w, kept->item);
+      Check* check = named ? w.find(named->id, named->serial) : nullptr;
       if (!check) return std::nullopt;
       check->search = std::move(kept->search);
       return named;
@@ -144,26 +142,26 @@ CommandAnswer price_save_command(CommandHost& host, const CommandCall& call) {
   if (!shared) return CommandAnswer::error(shared.error());
 
   struct Taken {
-    price::Item item;
-    std::optional<price::TradeJob> job;
+    Item item;
+    std::optional<TradeJob> job;
   };
-  std::optional<Taken> taken = (*shared)->trade.price_window.with([&](price::PriceWindow& w) -> std::optional<Taken> {
-    for (price::Check& c : w.checks) {
+  std::optional<Taken> taken = (*shared)->trade.price_window.with([&](PriceWindow& w) -> std::optional<Taken> {
+    for (Check& c : w.checks) {
       if (c.id != *id) continue;
       if (!c.item) return std::nullopt;
       Taken out{*c.item, std::nullopt};
       // A search that differs only in its listing status is the one the
       // check already has.
-      if (*on && (!c.search || !price::same_price_search(*c.search, *search))) {
-        out.job = price::search_again(w, c, *search);
+      if (*on && (!c.search || !same_price_search(*c.search, *search))) {
+        out.job = search_again(w, c, *search);
       }
       return out;
     }
     return std::nullopt;
   });
   if (!taken) return CommandAnswer::null();
-  change_store<PricePlace>(host, **shared, [&](price::PriceHistory& store) {
-    price::keep_search(store, price::CheckFields{taken->item, *search}, *on);
+  change_store<PricePlace>(host, **shared, [&](PriceHistory& store) {
+    keep_search(store, CheckFields{taken->item, *search}, *on);
   });
   if (taken->job) (*shared)->trade.price_requests.send(std::move(*taken->job));
   return CommandAnswer::null();

@@ -64,7 +64,7 @@ bool press_chord(Platform& platform, HelperPart& helper, bool advanced, CopyCloc
 }
 
 bool is_item_text(const std::string& text) {
-  return text.size() <= price::kMostItemTextBytes && price::detect_language(text).has_value();
+  return text.size() <= kMostItemTextBytes && detect_language(text).has_value();
 }
 
 // Waits for the clipboard to change from `saved` to an item's text.

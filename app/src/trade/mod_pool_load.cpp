@@ -12,14 +12,11 @@ namespace brindlet {
 
 namespace {
 
-using price::ModPool;
-using price::ModPoolState;
-
 // The pool of "mods.json", or none when the file is missing or does not read.
 std::shared_ptr<const ModPool> file_pool(const std::filesystem::path& path) {
   auto text = read_file_bytes_at_most(path, kDataFileBytes);
   if (!text) return nullptr;
-  auto pool = price::read_mod_pool(*text);
+  auto pool = read_mod_pool(*text);
   if (!pool) return nullptr;
   return std::make_shared<const ModPool>(std::move(*pool));
 }
@@ -44,7 +41,7 @@ std::shared_ptr<const ModPool> export_pool(const DataLoads& app) {
   if (!mods) return nullptr;
   auto bases = download_data_file(mod_export_url(app.mod_export, "base_items"), app.stop);
   if (!bases) return nullptr;
-  auto pool = price::read_mod_export(*mods, *bases);
+  auto pool = read_mod_export(*mods, *bases);
   if (!pool) return nullptr;
   return std::make_shared<const ModPool>(std::move(*pool));
 }
@@ -78,7 +75,7 @@ void load_mod_pool(const DataLoads& app, Shared& shared) {
   if (app.folder) path = *app.folder / "mods.json";
   if (path) {
     if (auto pool = file_pool(*path)) {
-      const bool fresh = price::file_is_fresh(*path);
+      const bool fresh = file_is_fresh(*path);
       shared.trade.mod_pool.with([&](ModPoolState& state) {
         if (!state.pool) state.pool = std::move(pool);
       });
@@ -89,7 +86,7 @@ void load_mod_pool(const DataLoads& app, Shared& shared) {
   auto pool = export_pool(app);
   if (!pool) return finish(app, shared, kModPoolFailed);
   // A pool that can't be kept still serves for this run.
-  if (path) (void)write_cache_bytes(*path, price::write_mod_pool(*pool));
+  if (path) (void)write_cache_bytes(*path, write_mod_pool(*pool));
   // The old pool is let go after the lock: the last holder frees it.
   std::shared_ptr<const ModPool> old;
   shared.trade.mod_pool.with([&](ModPoolState& state) {

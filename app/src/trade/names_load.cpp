@@ -13,8 +13,6 @@ namespace brindlet {
 
 namespace {
 
-using price::Names;
-
 bool plain_code(std::string_view language) {
   if (language.empty()) return false;
   return std::all_of(language.begin(), language.end(), [](char c) {
@@ -29,9 +27,9 @@ std::optional<std::filesystem::path> names_file(const DataLoads& app, std::strin
 
 // The names data of the cache file, when it reads and is of the language.
 std::optional<Names> cached_names(const std::filesystem::path& path, std::string_view language) {
-  auto text = read_file_bytes_at_most(path, price::kMostNamesCacheBytes);
+  auto text = read_file_bytes_at_most(path, kMostNamesCacheBytes);
   if (!text) return std::nullopt;
-  auto names = price::read_names_cache(*text);
+  auto names = read_names_cache(*text);
   if (!names || names->language != language) return std::nullopt;
   return std::move(*names);
 }
@@ -87,16 +85,16 @@ LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_vi
   if (!stats) return {nullptr, stats.kind() == ErrorKind::not_found};
   auto items = download_names_data(app, language, "items");
   if (!items) return {nullptr, items.kind() == ErrorKind::not_found};
-  auto names = price::read_names_rows(language, *english, *stats, *items);
+  auto names = read_names_rows(language, *english, *stats, *items);
   if (!names) return {};
   // A download cut short at a line end reads as rows like a whole one, and
   // a short one would stand alone for a week: what it lacks comes from the
   // shipped copy, its own entries winning.
-  if (auto shipped = shipped_names(language)) price::add_missing_names(*names, std::move(*shipped));
+  if (auto shipped = shipped_names(language)) add_missing_names(*names, std::move(*shipped));
   // Nor is data kept that the next start would refuse to read.
-  if (price::names_beyond_bounds(*names)) return {};
-  const std::string text = price::write_names_cache(*names);
-  if (text.size() > price::kMostNamesCacheBytes) return {};
+  if (names_beyond_bounds(*names)) return {};
+  const std::string text = write_names_cache(*names);
+  if (text.size() > kMostNamesCacheBytes) return {};
   // Data that can't be kept still serves until the cache moves on.
   if (auto path = names_file(app, language)) (void)write_cache_bytes(*path, text);
   auto built = std::make_shared<const Names>(std::move(*names));
@@ -107,7 +105,7 @@ LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_vi
 
 Result<std::string> download_names_data(const DataLoads& app, std::string_view language, std::string_view file) {
   return download_data_file(app.names_data + std::string(language) + "/" + std::string(file) + ".ndjson", app.stop,
-                            price::kMostNamesFileBytes);
+                            kMostNamesFileBytes);
 }
 
 }  // namespace brindlet

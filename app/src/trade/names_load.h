@@ -28,15 +28,15 @@ inline constexpr std::chrono::seconds kNamesFileFresh{604'800};
 // so a second caller for the same language finds what the first one read.
 // A language code of anything but ASCII letters, digits, '-' and '_' gets
 // null: the code comes from item text and must never pick a file or path.
-std::shared_ptr<const price::Names> names_for_language(const DataLoads& app, std::shared_ptr<Shared> shared,
-                                                       std::string_view language);
+std::shared_ptr<const Names> names_for_language(const DataLoads& app, std::shared_ptr<Shared> shared,
+                                                std::string_view language);
 
 // What a blocking load gives: the names data, or none. `lacking`: none
 // because the names data has no such language (no repository to ask beyond
 // the shipped data, or the repository has no files of the language), which
 // another try will not change; otherwise the downloads failed this time.
 struct LoadedNames {
-  std::shared_ptr<const price::Names> names;
+  std::shared_ptr<const Names> names;
   bool lacking = false;
 };
 
@@ -51,7 +51,7 @@ LoadedNames load_names_file(const DataLoads& app, Shared& shared, std::string_vi
 // or is over kMostNamesFileBytes, the rows give nothing or the data would
 // be beyond its bounds (item/names.h); then nothing is written. Blocks for
 // the downloads, with no lock held.
-std::shared_ptr<const price::Names> read_names_file(const DataLoads& app, Shared& shared, std::string_view language);
+std::shared_ptr<const Names> read_names_file(const DataLoads& app, Shared& shared, std::string_view language);
 
 // The body of "<code>/<file>.ndjson" below the repository's address.
 Result<std::string> download_names_data(const DataLoads& app, std::string_view language, std::string_view file);

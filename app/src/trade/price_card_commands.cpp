@@ -44,25 +44,24 @@ CommandAnswer price_wear_command(CommandHost& host, const CommandCall& call) {
   auto state = command_state(host, call);
   if (!state) return CommandAnswer::error(state.error());
   Shared& shared = **state;
-  std::optional<price::Item> item = shared.trade.price_window.with([&](const price::PriceWindow& w) {
-    std::optional<price::Item> out;
-    for (const price::Check& c : w.checks) {
+  std::optional<Item> item = shared.trade.price_window.with([&](const PriceWindow& w) {
+    std::optional<Item> out;
+    for (const Check& c : w.checks) {
       if (c.id == *id && c.item) out = *c.item;
     }
     return out;
   });
   if (!item) return CommandAnswer::null();
-  price::BuildsSeam& builds = *shared.trade.builds;
+  BuildsSeam& builds = *shared.trade.builds;
   std::optional<std::uint64_t> active = builds.active_id();
-  if (!active) return CommandAnswer::error(std::string(price::kBuildGoneText));
-  std::shared_ptr<const price::ModPool> pool =
-      shared.trade.mod_pool.with([](const price::ModPoolState& s) { return s.pool; });
+  if (!active) return CommandAnswer::error(std::string(kBuildGoneText));
+  std::shared_ptr<const ModPool> pool = shared.trade.mod_pool.with([](const ModPoolState& s) { return s.pool; });
   const bool wear = *on;
-  const price::Item& checked = *item;
-  auto changed = builds.change_build(*active, [&](price::EditableBuild& build) {
-    for (price::GearSlot slot : price::all_gear_slots()) {
-      const price::Item* worn = build.worn(slot);
-      if (worn && price::item_eq(*worn, checked)) build.set_worn(slot, std::nullopt);
+  const Item& checked = *item;
+  auto changed = builds.change_build(*active, [&](EditableBuild& build) {
+    for (GearSlot slot : all_gear_slots()) {
+      const Item* worn = build.worn(slot);
+      if (worn && item_eq(*worn, checked)) build.set_worn(slot, std::nullopt);
     }
     if (!wear) return;
     // The choice sees the build with this item taken off everywhere.

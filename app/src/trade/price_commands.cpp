@@ -33,14 +33,14 @@ std::optional<PriceWindowReach> window_reach(CommandHost& host, Shared& shared) 
 }
 
 // Hides or folds through the window steps, or only redraws without a window.
-void close_unpinned_or_show(CommandHost& host, Shared& shared, price::PriceShown shown) {
+void close_unpinned_or_show(CommandHost& host, Shared& shared, PriceShown shown) {
   if (auto reach = window_reach(host, shared)) {
     close_unpinned(*reach, shown);
     return;
   }
-  shared.trade.price_window.with([&](price::PriceWindow& w) {
-    std::erase_if(w.checks, [](const price::Check& c) { return !c.pinned; });
-    w.shown = w.checks.empty() ? price::PriceShown::hidden : shown;
+  shared.trade.price_window.with([&](PriceWindow& w) {
+    std::erase_if(w.checks, [](const Check& c) { return !c.pinned; });
+    w.shown = w.checks.empty() ? PriceShown::hidden : shown;
   });
   show_price(trade_reach(shared), host.events());
 }
@@ -87,19 +87,19 @@ CommandAnswer price_open_command(CommandHost& host, const CommandCall& call) {
   if (!id) return CommandAnswer::error(id.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  bool changed = (*shared)->trade.price_window.with([&](price::PriceWindow& w) {
-    if (w.shown == price::PriceShown::hidden) return false;
-    auto it = std::find_if(w.checks.begin(), w.checks.end(), [&](const price::Check& c) { return c.id == *id; });
+  bool changed = (*shared)->trade.price_window.with([&](PriceWindow& w) {
+    if (w.shown == PriceShown::hidden) return false;
+    auto it = std::find_if(w.checks.begin(), w.checks.end(), [&](const Check& c) { return c.id == *id; });
     if (it == w.checks.end()) return false;
-    if (w.shown == price::PriceShown::card && *id == w.active) {
+    if (w.shown == PriceShown::card && *id == w.active) {
       // The tile of the card's own check folds a pinned card to the rail.
       if (!it->pinned) return false;
-      std::erase_if(w.checks, [](const price::Check& c) { return !c.pinned; });
-      w.shown = w.checks.empty() ? price::PriceShown::hidden : price::PriceShown::rail;
+      std::erase_if(w.checks, [](const Check& c) { return !c.pinned; });
+      w.shown = w.checks.empty() ? PriceShown::hidden : PriceShown::rail;
       return true;
     }
     w.active = *id;
-    w.shown = price::PriceShown::card;
+    w.shown = PriceShown::card;
     return true;
   });
   if (changed) show_price(trade_reach(**shared), host.events());
@@ -111,14 +111,14 @@ CommandAnswer price_close_command(CommandHost& host, const CommandCall& call) {
   if (!id) return CommandAnswer::error(id.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  bool left = (*shared)->trade.price_window.with([&](price::PriceWindow& w) {
-    auto it = std::find_if(w.checks.begin(), w.checks.end(), [&](const price::Check& c) { return c.id == *id; });
+  bool left = (*shared)->trade.price_window.with([&](PriceWindow& w) {
+    auto it = std::find_if(w.checks.begin(), w.checks.end(), [&](const Check& c) { return c.id == *id; });
     if (it != w.checks.end()) {
       const bool was_active = it->id == w.active;
       auto next = w.checks.erase(it);
       if (was_active && !w.checks.empty()) w.active = next != w.checks.end() ? next->id : w.checks.back().id;
     }
-    if (w.checks.empty()) w.shown = price::PriceShown::hidden;
+    if (w.checks.empty()) w.shown = PriceShown::hidden;
     return !w.checks.empty();
   });
   if (left) {
@@ -136,18 +136,18 @@ CommandAnswer price_pin_command(CommandHost& host, const CommandCall& call) {
   if (!pinned) return CommandAnswer::error(pinned.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  price::PriceShown shown = (*shared)->trade.price_window.with([&](price::PriceWindow& w) {
+  PriceShown shown = (*shared)->trade.price_window.with([&](PriceWindow& w) {
     std::size_t count = 0;
     for (const auto& c : w.checks) count += c.pinned ? 1 : 0;
     for (auto& c : w.checks) {
       if (c.id != *id) continue;
-      c.pinned = *pinned && (c.pinned || count < price::kMostPinnedChecks);
+      c.pinned = *pinned && (c.pinned || count < kMostPinnedChecks);
     }
     return w.shown;
   });
-  if (shown == price::PriceShown::rail) {
+  if (shown == PriceShown::rail) {
     // On the rail an unpinned check goes at once.
-    close_unpinned_or_show(host, **shared, price::PriceShown::rail);
+    close_unpinned_or_show(host, **shared, PriceShown::rail);
   } else {
     show_price(trade_reach(**shared), host.events());
   }
@@ -163,14 +163,14 @@ CommandAnswer price_typing_command(CommandHost& host, const CommandCall& call) {
   PriceWindowShell* window = host.shell().price_window();
   if (!window) return CommandAnswer::null();
   const WindowHandle own = window->price_window_handle();
-  const auto started = (*shared)->trade.price_window.with([&](price::PriceWindow& w) {
+  const auto started = (*shared)->trade.price_window.with([&](PriceWindow& w) {
     if (*on) ++w.typing_generation;
     return std::pair{w.typing_generation, w.shown};
   });
   const std::uint64_t generation = started.first;
-  const price::PriceShown shown = started.second;
+  const PriceShown shown = started.second;
   if (*on) {
-    if (shown == price::PriceShown::card) {
+    if (shown == PriceShown::card) {
       window->set_price_focusable(true);
       if (platform && own != 0) platform->bring_to_front(own);
     }
@@ -183,7 +183,7 @@ CommandAnswer price_typing_command(CommandHost& host, const CommandCall& call) {
     while (platform->key_held(kEscapeKey) && std::chrono::steady_clock::now() < until) real_sleep(kEscapePoll);
   }
   // Only the last stop gives the focus back: a start meanwhile keeps it.
-  auto game = (*shared)->trade.price_window.with([&](const price::PriceWindow& w) -> std::optional<WindowHandle> {
+  auto game = (*shared)->trade.price_window.with([&](const PriceWindow& w) -> std::optional<WindowHandle> {
     if (w.typing_generation != generation) return std::nullopt;
     return w.game_handle;
   });
@@ -198,8 +198,8 @@ CommandAnswer price_fit_command(CommandHost& host, const CommandCall& call) {
   if (!areas) return CommandAnswer::error(areas.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  auto scale = (*shared)->trade.price_window.with([](const price::PriceWindow& w) -> std::optional<double> {
-    if (w.shown == price::PriceShown::hidden || !w.placement) return std::nullopt;
+  auto scale = (*shared)->trade.price_window.with([](const PriceWindow& w) -> std::optional<double> {
+    if (w.shown == PriceShown::hidden || !w.placement) return std::nullopt;
     return w.placement->scale;
   });
   PriceWindowShell* window = host.shell().price_window();
@@ -207,10 +207,10 @@ CommandAnswer price_fit_command(CommandHost& host, const CommandCall& call) {
   return CommandAnswer::null();
 }
 
-Result<price::Search> search_argument(const CommandCall& call) {
+Result<Search> search_argument(const CommandCall& call) {
   auto value = command_arg<Json>(call, "search");
   if (!value) return fail(value.error());
-  auto search = price::search_from_value(*value);
+  auto search = search_from_value(*value);
   if (!search) return fail("invalid args `search` for command `" + call.name + "`: " + search.error());
   return std::move(*search);
 }
@@ -222,10 +222,10 @@ CommandAnswer price_search_command(CommandHost& host, const CommandCall& call) {
   if (!search) return CommandAnswer::error(search.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  std::optional<price::TradeJob> job = (*shared)->trade.price_window.with([&](price::PriceWindow& w) {
-    std::optional<price::TradeJob> out;
+  std::optional<TradeJob> job = (*shared)->trade.price_window.with([&](PriceWindow& w) {
+    std::optional<TradeJob> out;
     for (auto& c : w.checks) {
-      if (c.id == *id) out = price::search_again(w, c, *search);
+      if (c.id == *id) out = search_again(w, c, *search);
     }
     return out;
   });
@@ -246,7 +246,7 @@ CommandAnswer price_visit_command(CommandHost& host, const CommandCall& call) {
     std::optional<std::string> whisper;
     WindowHandle game = 0;
   };
-  std::optional<Seller> seller = (*shared)->trade.price_window.with([&](const price::PriceWindow& w) {
+  std::optional<Seller> seller = (*shared)->trade.price_window.with([&](const PriceWindow& w) {
     std::optional<Seller> out;
     for (const auto& c : w.checks) {
       if (c.id != *id) continue;

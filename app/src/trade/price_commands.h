@@ -19,7 +19,7 @@ inline constexpr std::chrono::milliseconds kEscapePoll{10};
 
 // The call's "search" argument as a search; the bridge's argument error
 // when it is missing or does not read as one.
-Result<price::Search> search_argument(const CommandCall& call);
+Result<Search> search_argument(const CommandCall& call);
 
 CommandAnswer price_view_command(CommandHost& host, const CommandCall& call);
 CommandAnswer price_open_command(CommandHost& host, const CommandCall& call);

@@ -20,9 +20,9 @@ namespace {
 
 // A text read with the language's names data at hand: translated, then
 // parsed; a translation that gives nothing parses as an empty text does.
-std::optional<price::Item> read_with_names(const price::Names& names, const std::string& text) {
-  auto english = price::translate_item_text(names, text);
-  return price::parse_item_text(english ? *english : std::string());
+std::optional<Item> read_with_names(const Names& names, const std::string& text) {
+  auto english = translate_item_text(names, text);
+  return parse_item_text(english ? *english : std::string());
 }
 
 // The follow thread of a window just shown, for as long as it stays so.
@@ -45,10 +45,10 @@ void start_follow(const PriceFlow& flow, std::uint64_t generation) {
 }  // namespace
 
 ReadItem read_copied_item(const NamesSource& names, const std::string& text) {
-  auto language = price::detect_language(text);
+  auto language = detect_language(text);
   if (!language) return {};
-  if (*language == "en") return {price::parse_item_text(text), std::nullopt};
-  std::shared_ptr<const price::Names> known = names.cached ? names.cached(*language) : nullptr;
+  if (*language == "en") return {parse_item_text(text), std::nullopt};
+  std::shared_ptr<const Names> known = names.cached ? names.cached(*language) : nullptr;
   if (!known) return {std::nullopt, std::string(*language)};
   return {read_with_names(*known, text), std::nullopt};
 }
@@ -75,33 +75,33 @@ void run_price_check(const PriceFlow& flow, const GameWindow& game, std::uint8_t
   if (!origin) return;
   std::optional<double> cursor_x;
   if (auto cursor = flow.platform->cursor_position()) cursor_x = cursor->x;
-  const price::WindowPlacement placement = price::price_window_placement(
-      {static_cast<double>(origin->x), static_cast<double>(origin->y), static_cast<double>(game.width),
-       static_cast<double>(game.height)},
-      cursor_x);
+  const WindowPlacement placement =
+      price_window_placement({static_cast<double>(origin->x), static_cast<double>(origin->y),
+                              static_cast<double>(game.width), static_cast<double>(game.height)},
+                             cursor_x);
   if (flow.platform->foreground_window() != game.window) return;
 
   bool moved = false;
   bool was_hidden = false;
   std::uint64_t placeholder = 0;
   std::uint64_t generation = 0;
-  std::optional<price::TradeJob> job;
-  shared.trade.price_window.with([&](price::PriceWindow& window) {
+  std::optional<TradeJob> job;
+  shared.trade.price_window.with([&](PriceWindow& window) {
     moved = !window.placement || *window.placement != placement;
     window.placement = placement;
     window.game_handle = game.window;
     if (names_missing) {
-      (void)price::add_check(window, std::nullopt);
+      (void)add_check(window, std::nullopt);
       if (!window.checks.empty()) {
         window.checks.front().state = CheckState::of(CheckState::Kind::learning);
         placeholder = window.checks.front().id;
         window.active = placeholder;
       }
     } else {
-      job = price::add_check(window, read.item);
+      job = add_check(window, read.item);
     }
-    was_hidden = window.shown == price::PriceShown::hidden;
-    window.shown = price::PriceShown::card;
+    was_hidden = window.shown == PriceShown::hidden;
+    window.shown = PriceShown::card;
     if (was_hidden) ++window.shown_generation;
     generation = window.shown_generation;
   });
@@ -119,7 +119,7 @@ void run_price_check(const PriceFlow& flow, const GameWindow& game, std::uint8_t
   if (!names_missing) return;
 
   // The placeholder shows "learning" while the language's names data loads.
-  std::shared_ptr<const price::Names> names;
+  std::shared_ptr<const Names> names;
   bool lacking = false;
   {
     std::lock_guard loading(shared.trade.names_loading);
@@ -130,9 +130,9 @@ void run_price_check(const PriceFlow& flow, const GameWindow& game, std::uint8_t
       lacking = loaded.lacking;
     }
   }
-  bool shown = shared.trade.price_window.with([&](price::PriceWindow& window) {
-    auto it = std::find_if(window.checks.begin(), window.checks.end(),
-                           [&](const price::Check& c) { return c.id == placeholder; });
+  bool shown = shared.trade.price_window.with([&](PriceWindow& window) {
+    auto it =
+        std::find_if(window.checks.begin(), window.checks.end(), [&](const Check& c) { return c.id == placeholder; });
     // Closed by the player meanwhile: nothing is left to show.
     if (it == window.checks.end()) return false;
     if (window.active != placeholder) {
@@ -143,7 +143,7 @@ void run_price_check(const PriceFlow& flow, const GameWindow& game, std::uint8_t
       it->state = CheckState::unlearned(lacking);
       return true;
     }
-    job = price::add_check(window, read_with_names(*names, copy.text));
+    job = add_check(window, read_with_names(*names, copy.text));
     return true;
   });
   if (!shown) return;

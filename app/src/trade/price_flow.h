@@ -30,7 +30,7 @@ namespace brindlet {
 // `load` downloads it and blocks (no names when that gives nothing, and
 // whether the names data lacks the language).
 struct NamesSource {
-  std::function<std::shared_ptr<const price::Names>(std::string_view language)> cached;
+  std::function<std::shared_ptr<const Names>(std::string_view language)> cached;
   std::function<LoadedNames(std::string_view language)> load;
 };
 
@@ -52,7 +52,7 @@ struct PriceFlow {
 // What the copied text reads as: an item, nothing, or a language whose
 // names data is not at hand (`language` set, no item).
 struct ReadItem {
-  std::optional<price::Item> item;
+  std::optional<Item> item;
   std::optional<std::string> language;  // the names data this language needs is missing
 };
 

@@ -16,7 +16,7 @@ CommandAnswer price_mods_command(CommandHost& host, const CommandCall& call) {
   if (!id) return CommandAnswer::error(id.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  return CommandAnswer::json(price::write_mods_view(price::check_mods_view((*shared)->trade, *id)));
+  return CommandAnswer::json(write_mods_view(check_mods_view((*shared)->trade, *id)));
 }
 
 CommandAnswer price_stats_command(CommandHost& host, const CommandCall& call) {
@@ -24,11 +24,11 @@ CommandAnswer price_stats_command(CommandHost& host, const CommandCall& call) {
   if (!text) return CommandAnswer::error(text.error());
   auto shared = command_state(host, call);
   if (!shared) return CommandAnswer::error(shared.error());
-  const std::shared_ptr<const price::TradeData> data = price::trade_stats_cached((*shared)->trade);
+  const std::shared_ptr<const TradeData> data = trade_stats_cached((*shared)->trade);
   if (!data) return CommandAnswer::null();
-  std::vector<price::MarketMod> found;
-  for (const price::StatEntry* entry : price::find_stat_suggestions(data->stats, *text)) found.push_back(*entry);
-  return CommandAnswer::json(price::write_market_mods(std::move(found)));
+  std::vector<MarketMod> found;
+  for (const StatEntry* entry : find_stat_suggestions(data->stats, *text)) found.push_back(*entry);
+  return CommandAnswer::json(write_market_mods(std::move(found)));
 }
 
 CommandAnswer price_mods_again_command(CommandHost& host, const CommandCall& call) {

@@ -15,13 +15,13 @@ constexpr std::uint8_t kRightButton = 2;
 constexpr std::uint8_t kEscape = 27;
 
 // Removes the unpinned checks; answers whether any went.
-bool drop_unpinned(price::PriceWindow& window) {
+bool drop_unpinned(PriceWindow& window) {
   const auto before = window.checks.size();
-  std::erase_if(window.checks, [](const price::Check& c) { return !c.pinned; });
+  std::erase_if(window.checks, [](const Check& c) { return !c.pinned; });
   return window.checks.size() != before;
 }
 
-bool active_pinned(const price::PriceWindow& window) {
+bool active_pinned(const PriceWindow& window) {
   for (const auto& c : window.checks) {
     if (c.id == window.active) return c.pinned;
   }
@@ -32,8 +32,8 @@ bool active_pinned(const price::PriceWindow& window) {
 
 void focus_game(const PriceWindowReach& reach) {
   show_price(trade_reach(reach.shared), reach.events);
-  auto [hidden, game] = reach.shared.trade.price_window.with([](const price::PriceWindow& w) {
-    return std::pair{w.shown == price::PriceShown::hidden, w.game_handle};
+  auto [hidden, game] = reach.shared.trade.price_window.with([](const PriceWindow& w) {
+    return std::pair{w.shown == PriceShown::hidden, w.game_handle};
   });
   if (!hidden) return;
   const WindowHandle own = reach.window.price_window_handle();
@@ -41,15 +41,15 @@ void focus_game(const PriceWindowReach& reach) {
   if ((own != 0 && front == own) || (own == 0 && front == 0)) reach.platform.bring_to_front(game);
   reach.window.set_price_focusable(false);
   reach.sleep(kHideFade);
-  if (reach.shared.trade.price_window.with([](const price::PriceWindow& w) { return w.shown == price::PriceShown::hidden; })) {
+  if (reach.shared.trade.price_window.with([](const PriceWindow& w) { return w.shown == PriceShown::hidden; })) {
     reach.window.park_price_window();
   }
 }
 
-void close_unpinned(const PriceWindowReach& reach, price::PriceShown shown) {
-  reach.shared.trade.price_window.with([&](price::PriceWindow& w) {
+void close_unpinned(const PriceWindowReach& reach, PriceShown shown) {
+  reach.shared.trade.price_window.with([&](PriceWindow& w) {
     drop_unpinned(w);
-    w.shown = w.checks.empty() ? price::PriceShown::hidden : shown;
+    w.shown = w.checks.empty() ? PriceShown::hidden : shown;
   });
   focus_game(reach);
 }
@@ -69,14 +69,14 @@ void follow_price_window(const PriceWindowReach& reach, std::uint64_t generation
     struct Look {
       bool ended = false;
       bool pinned_card = false;
-      price::PriceShown shown = price::PriceShown::hidden;
+      PriceShown shown = PriceShown::hidden;
       WindowHandle game = 0;
-      std::optional<price::WindowPlacement> placement;
+      std::optional<WindowPlacement> placement;
     };
-    Look look = reach.shared.trade.price_window.with([&](const price::PriceWindow& w) {
+    Look look = reach.shared.trade.price_window.with([&](const PriceWindow& w) {
       Look l;
-      l.ended = w.shown == price::PriceShown::hidden || w.shown_generation != generation;
-      l.pinned_card = w.shown == price::PriceShown::card && active_pinned(w);
+      l.ended = w.shown == PriceShown::hidden || w.shown_generation != generation;
+      l.pinned_card = w.shown == PriceShown::card && active_pinned(w);
       l.shown = w.shown;
       l.game = w.game_handle;
       l.placement = w.placement;
@@ -95,7 +95,7 @@ void follow_price_window(const PriceWindowReach& reach, std::uint64_t generation
       const bool game_in_front = front != 0 && front == look.game;
       away = game_in_front ? 0 : away + 1;
       if (escape_pressed && game_in_front) {
-        close_unpinned(reach, price::PriceShown::hidden);
+        close_unpinned(reach, PriceShown::hidden);
         away = 0;
         continue;
       }
@@ -110,7 +110,7 @@ void follow_price_window(const PriceWindowReach& reach, std::uint64_t generation
             parked = true;
           }
         } else {
-          close_unpinned(reach, price::PriceShown::hidden);
+          close_unpinned(reach, PriceShown::hidden);
         }
         continue;
       }
@@ -127,13 +127,13 @@ void follow_price_window(const PriceWindowReach& reach, std::uint64_t generation
     }
     lowered = false;
     away = 0;
-    if (!pressed || look.shown != price::PriceShown::card) continue;
+    if (!pressed || look.shown != PriceShown::card) continue;
     if (auto cursor = platform.cursor_position(); cursor && own != 0 && platform.window_at(*cursor) == own) continue;
     // A click outside the window: the unpinned checks go.
-    bool refold = reach.shared.trade.price_window.with([](price::PriceWindow& w) {
-      if (w.shown == price::PriceShown::card && active_pinned(w)) return drop_unpinned(w);
+    bool refold = reach.shared.trade.price_window.with([](PriceWindow& w) {
+      if (w.shown == PriceShown::card && active_pinned(w)) return drop_unpinned(w);
       drop_unpinned(w);
-      w.shown = w.checks.empty() ? price::PriceShown::hidden : price::PriceShown::rail;
+      w.shown = w.checks.empty() ? PriceShown::hidden : PriceShown::rail;
       return true;
     });
     if (refold) focus_game(reach);

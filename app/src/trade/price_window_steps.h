@@ -37,7 +37,7 @@ void focus_game(const PriceWindowReach& reach);
 
 // Drops every check that is not pinned and shows `shown` (hidden when no
 // check is left), then `focus_game`.
-void close_unpinned(const PriceWindowReach& reach, price::PriceShown shown);
+void close_unpinned(const PriceWindowReach& reach, PriceShown shown);
 
 // The follow thread's body for the window shown at `generation`: ticks
 // until the window is hidden or a newer price check took over.

@@ -21,17 +21,16 @@ std::filesystem::path market_history_path(const std::filesystem::path& settings_
 
 // Loads market-searches.json, then searches.json, into the state (setup,
 // before the state is shared).
-void load_search_stores(Shared& shared, const price::StoreLoading& loading = {});
+void load_search_stores(Shared& shared, const StoreLoading& loading = {});
 
 // Records a finished price check: the caller has found the check still
 // current and copied its item. Writes searches.json and sends "past" to the
 // price window; the caller then shows the price view again.
-void save_price_history(EventSender& events, TradePart& trade, const price::Item& item, const price::Search& search,
-                        const price::Answer& answer);
+void save_price_history(EventSender& events, TradePart& trade, const Item& item, const Search& search,
+                        const Answer& answer);
 
 // Records a finished market search, writes market-searches.json and sends
 // "market-past" to the main window.
-void save_market_history(EventSender& events, MarketPart& market, const price::MarketSearch& search,
-                         const price::Answer& answer);
+void save_market_history(EventSender& events, MarketPart& market, const MarketSearch& search, const Answer& answer);
 
 }  // namespace brindlet

@@ -19,14 +19,14 @@ std::optional<std::string> shipped_file(std::string_view language, std::string_v
 
 }  // namespace
 
-std::optional<price::Names> shipped_names(std::string_view language) {
+std::optional<Names> shipped_names(std::string_view language) {
   if (language == "en") return std::nullopt;
   auto items = shipped_file(language, "items");
   if (!items) return std::nullopt;
   auto stats = shipped_file(language, "stats");
   auto english = shipped_file("en", "stats");
   if (!stats || !english) return std::nullopt;
-  auto names = price::read_names_rows(language, *english, *stats, *items);
+  auto names = read_names_rows(language, *english, *stats, *items);
   if (!names) return std::nullopt;
   return std::move(*names);
 }

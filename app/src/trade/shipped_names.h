@@ -21,6 +21,6 @@ std::span<const EmbeddedAsset> embedded_names_data();
 // The names data of a language from the shipped files; only that
 // language's files (and the English stats) are unpacked, and only for the
 // call. None when the language is not shipped or its rows give nothing.
-std::optional<price::Names> shipped_names(std::string_view language);
+std::optional<Names> shipped_names(std::string_view language);
 
 }  // namespace brindlet

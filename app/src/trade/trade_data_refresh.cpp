@@ -37,15 +37,13 @@ std::optional<T> value_of(Result<T> read) {
 // An empty league list is no list: it neither replaces the file nor the
 // list the pages show.
 std::optional<std::vector<std::string>> leagues_of(std::string_view text) {
-  auto leagues = value_of(price::read_leagues(text));
+  auto leagues = value_of(read_leagues(text));
   if (leagues && leagues->empty()) return std::nullopt;
   return leagues;
 }
-std::optional<price::BaseNames> bases_of(std::string_view text) { return value_of(price::read_base_names(text)); }
-std::optional<price::StatIndex> stats_of(std::string_view text) { return value_of(price::build_stat_index(text)); }
-std::optional<price::CurrencyMap> currencies_of(std::string_view text) {
-  return value_of(price::read_currencies(text));
-}
+std::optional<BaseNames> bases_of(std::string_view text) { return value_of(read_base_names(text)); }
+std::optional<StatIndex> stats_of(std::string_view text) { return value_of(build_stat_index(text)); }
+std::optional<CurrencyMap> currencies_of(std::string_view text) { return value_of(read_currencies(text)); }
 
 // The body of the site's answer for the kind, or none. A failure without an
 // answer (no connection, the time limit, a body that could not be taken)
@@ -59,7 +57,7 @@ std::optional<std::string> fetch_trade_data(TradeWorker& worker, PassFlags& flag
     flags.may_download = false;
     return std::nullopt;
   }
-  HttpResult answer = client->get(price::data_url(worker.reach().trade.trade_site, kind));
+  HttpResult answer = client->get(data_url(worker.reach().trade.trade_site, kind));
   if (!answer) {
     flags.may_download = false;
     return std::nullopt;
@@ -83,7 +81,7 @@ std::optional<T> obtain(TradeWorker& worker, PassFlags& flags, const TradeDataSe
                         KindReader<T> read) {
   std::optional<std::filesystem::path> path;
   if (setup.trade_folder) path = *setup.trade_folder / (std::string(kind) + ".json");
-  if (path && price::file_is_fresh(*path)) {
+  if (path && file_is_fresh(*path)) {
     if (auto cached = load_cached(path, read)) return cached;
   }
   if (auto text = fetch_trade_data(worker, flags, kind)) {
@@ -122,12 +120,12 @@ void refresh_trade_data(TradeWorker& worker, const TradeDataSetup& setup) {
     trade.league_list.replace(std::move(*leagues));
     (void)emit(worker.events(), "leagues");
   }
-  auto bases = obtain<price::BaseNames>(worker, flags, setup, "items", bases_of);
-  auto stats = obtain<price::StatIndex>(worker, flags, setup, "stats", stats_of);
-  auto currencies = obtain<price::CurrencyMap>(worker, flags, setup, "static", currencies_of);
+  auto bases = obtain<BaseNames>(worker, flags, setup, "items", bases_of);
+  auto stats = obtain<StatIndex>(worker, flags, setup, "stats", stats_of);
+  auto currencies = obtain<CurrencyMap>(worker, flags, setup, "static", currencies_of);
   if (bases && stats) {
-    trade.trade_data.replace(std::make_shared<const price::TradeData>(
-        price::TradeData{std::move(*stats), std::move(*bases), std::move(currencies).value_or(price::CurrencyMap{})}));
+    trade.trade_data.replace(std::make_shared<const TradeData>(
+        TradeData{std::move(*stats), std::move(*bases), std::move(currencies).value_or(CurrencyMap{})}));
   }
 
   const std::uint64_t now = worker.clock().now();
@@ -137,7 +135,7 @@ void refresh_trade_data(TradeWorker& worker, const TradeDataSetup& setup) {
   }
   // Without usable data the next call tries again at once.
   const bool has_data =
-      trade.trade_data.with([](const std::shared_ptr<const price::TradeData>& data) { return data != nullptr; });
+      trade.trade_data.with([](const std::shared_ptr<const TradeData>& data) { return data != nullptr; });
   if (has_data && league_known(worker.reach()) && worker.job_current()) worker.next_refresh = now + kTradeDataRetryMs;
 }
 

@@ -11,14 +11,14 @@ namespace brindlet {
 std::optional<std::string> trade_site_query(TradeReach reach, std::string league, const Json& query,
                                             const std::optional<std::string>& account) {
   if (league.empty()) league = current_league(reach);
-  return price::seller_search_link(reach.trade.trade_site, league, query, account);
+  return seller_search_link(reach.trade.trade_site, league, query, account);
 }
 
 std::optional<std::string> trade_site_url(TradeReach reach, std::uint64_t id, const std::optional<std::string>& account) {
   std::string league;
   Json request;
   bool currency = false;
-  reach.trade.price_window.with([&](const price::PriceWindow& s) {
+  reach.trade.price_window.with([&](const PriceWindow& s) {
     for (const auto& check : s.checks) {
       if (check.id != id) continue;
       league = check.league;
@@ -29,19 +29,19 @@ std::optional<std::string> trade_site_url(TradeReach reach, std::uint64_t id, co
   });
   if (currency && !request.is_null()) {
     if (league.empty()) league = current_league(reach);
-    return price::exchange_site_link(reach.trade.trade_site, league, request);
+    return exchange_site_link(reach.trade.trade_site, league, request);
   }
   return trade_site_query(reach, std::move(league), request, account);
 }
 
 std::optional<std::string> market_site_query(TradeReach reach, const std::optional<std::string>& account) {
   auto [league, request] =
-      reach.market.market_state.with([](const price::MarketState& m) { return std::make_pair(m.league, m.request); });
+      reach.market.market_state.with([](const MarketState& m) { return std::make_pair(m.league, m.request); });
   return trade_site_query(reach, std::move(league), request, account);
 }
 
 Result<void> open_trade_query(const std::optional<std::string>& link) {
-  if (!link) return fail(std::string(price::kTooLongLinkText));
+  if (!link) return fail(std::string(kTooLongLinkText));
   return open_in_browser(*link);
 }
 

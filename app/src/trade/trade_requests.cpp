@@ -26,7 +26,7 @@ bool TradeRequester::wait_for_rate_limit(RequestKind kind, const LimitHooks& hoo
   bool shown = false;
   for (;;) {
     if (hooks.current && !hooks.current()) return false;
-    std::uint64_t wait = price::limiter_wait(limiter, clock_.now());
+    std::uint64_t wait = limiter_wait(limiter, clock_.now());
     if (wait == 0) {
       if (shown && hooks.searching_again) hooks.searching_again();
       return true;
@@ -39,17 +39,17 @@ bool TradeRequester::wait_for_rate_limit(RequestKind kind, const LimitHooks& hoo
 
 TradeOutcome TradeRequester::send_limited(RequestKind kind, const HttpRequest& request, const LimitHooks& hooks) {
   RateLimiter& limiter = limiters_[static_cast<int>(kind)];
-  for (int sends = 0; sends < price::kRateLimitedTries;) {
+  for (int sends = 0; sends < kRateLimitedTries;) {
     if (!wait_for_rate_limit(kind, hooks)) return TradeStopped{};
-    price::note_request_time(limiter, clock_.now());
+    note_request_time(limiter, clock_.now());
     HttpResult answer = client_.send(request);
     if (!answer) return TradeOffline{};
     ++sends;
-    price::apply_rate_limit_headers(limiter, answer->headers, clock_.now());
+    apply_rate_limit_headers(limiter, answer->headers, clock_.now());
     if (answer->status == 429) continue;
     return std::move(answer->body);
   }
-  return TradeRefused{std::string(price::kRateLimitedText)};
+  return TradeRefused{std::string(kRateLimitedText)};
 }
 
 }  // namespace brindlet

@@ -18,9 +18,6 @@
 
 namespace brindlet {
 
-using price::RateLimiter;
-using price::RequestKind;
-
 // The worker's clock: whole milliseconds since the worker started.
 class TradeClock {
  public:

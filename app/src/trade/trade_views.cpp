@@ -7,16 +7,15 @@ namespace brindlet {
 std::string price_view_text(TradeReach reach) {
   PriceConfig settings = reach.settings.with([](const AppConfig& c) { return c.price; });
   std::string league = current_league(reach);
-  std::shared_ptr<const price::FitBuild> build = reach.trade.builds->active_build();
+  std::shared_ptr<const FitBuild> build = reach.trade.builds->active_build();
   // A copy of the window's record, so that the history's lock is never
   // taken inside the window's.
-  price::PriceWindow window = reach.trade.price_window.copy();
-  std::vector<price::PriceEntry> saved = reach.trade.price_history.with([](const price::PriceHistory& h) { return h.saved; });
-  std::shared_ptr<const price::ModPool> pool =
-      reach.trade.mod_pool.with([](const price::ModPoolState& s) { return s.pool; });
-  price::PriceView view = price::build_price_view(window, saved, settings, std::move(league));
-  price::mark_build_fits(view, build.get(), pool.get());
-  return price::write_price_view(view);
+  PriceWindow window = reach.trade.price_window.copy();
+  std::vector<PriceEntry> saved = reach.trade.price_history.with([](const PriceHistory& h) { return h.saved; });
+  std::shared_ptr<const ModPool> pool = reach.trade.mod_pool.with([](const ModPoolState& s) { return s.pool; });
+  PriceView view = build_price_view(window, saved, settings, std::move(league));
+  mark_build_fits(view, build.get(), pool.get());
+  return write_price_view(view);
 }
 
 void show_price(TradeReach reach, EventSender& events) {
@@ -26,14 +25,14 @@ void show_price(TradeReach reach, EventSender& events) {
 
 void EventTradeViews::show_price() { brindlet::show_price(reach_, events_); }
 
-std::string write_market_view(const price::MarketState& m) {
+std::string write_market_view(const MarketState& m) {
   JsonWriter w;
   w.begin_object();
-  if (m.state) price::write_check_state(w, *m.state);
+  if (m.state) write_check_state(w, *m.state);
   w.key("adding");
   w.boolean(m.adding);
   w.key("search");
-  price::write_market_search(w, m.search);
+  write_market_search(w, m.search);
   w.key("league");
   w.string(m.league);
   w.key("total");
@@ -42,18 +41,18 @@ std::string write_market_view(const price::MarketState& m) {
   w.unsigned_integer(m.left);
   w.key("offers");
   w.begin_array();
-  for (const auto& offer : m.offers) price::write_market_listing(w, offer);
+  for (const auto& offer : m.offers) write_market_listing(w, offer);
   w.end_array();
   w.key("list");
   w.unsigned_integer(m.list);
-  price::write_currencies(w, m.currencies);
+  write_currencies(w, m.currencies);
   w.end_object();
   return w.take();
 }
 
 void emit_market(TradeReach reach, EventSender& events) {
   std::lock_guard order(reach.market.market_view_order);
-  std::string payload = reach.market.market_state.with([](const price::MarketState& m) { return write_market_view(m); });
+  std::string payload = reach.market.market_state.with([](const MarketState& m) { return write_market_view(m); });
   (void)emit_text(events, "market", std::move(payload));
 }
 

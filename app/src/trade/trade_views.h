@@ -15,7 +15,7 @@ namespace brindlet {
 
 // The market view: the search's state, what it searched and the offers
 // fetched so far, with the currencies of their prices.
-std::string write_market_view(const price::MarketState& state);
+std::string write_market_view(const MarketState& state);
 
 // Sends the market view as "market" to the main window. As with the price
 // view, views are written and posted one at a time, the post does not wait

@@ -11,8 +11,6 @@
 
 namespace brindlet {
 
-using price::MarketState;
-using price::PriceWindow;
 using Kind = CheckState::Kind;
 
 namespace {
@@ -145,19 +143,19 @@ std::optional<std::string> TradeWorker::answer_text(RequestKind kind, const Http
 }
 
 template <class T>
-std::optional<T> TradeWorker::readable(price::AnswerResult<T> answer) {
+std::optional<T> TradeWorker::readable(AnswerResult<T> answer) {
   if (!answer) {
-    update_market_status(CheckState::refused(price::answer_player_text(answer.failure())));
+    update_market_status(CheckState::refused(answer_player_text(answer.failure())));
     return std::nullopt;
   }
   return std::move(answer).value();
 }
 
-std::optional<price::SearchResult> TradeWorker::post_search(const std::string& league, const Json& query) {
+std::optional<SearchResult> TradeWorker::post_search(const std::string& league, const Json& query) {
   auto text =
-      answer_text(RequestKind::search, post_json(price::search_url(reach_.trade.trade_site, league), write_json(query)));
+      answer_text(RequestKind::search, post_json(search_url(reach_.trade.trade_site, league), write_json(query)));
   if (!text) return std::nullopt;
-  return readable(price::read_search_answer(*text));
+  return readable(read_search_answer(*text));
 }
 
 void TradeWorker::refresh_trade_data() {
@@ -236,7 +234,7 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
       continue;
     }
 
-    std::uint64_t wait = price::limiter_wait(requester_->limiter(RequestKind::search), clock_.now());
+    std::uint64_t wait = limiter_wait(requester_->limiter(RequestKind::search), clock_.now());
     if (wait > 0) {
       mark_limited(views_, reach_, wait);
       clock_.sleep_ms(std::min<std::uint64_t>(wait, 100));
@@ -262,7 +260,7 @@ void TradeWorker::run(Receiver<TradeJob>& jobs) {
 
 bool TradeWorker::prepare(CheckKey key) {
   current_ = JobKey::price(key.first, key.second);
-  std::optional<price::Item> item;
+  std::optional<Item> item;
   bool there = reach_.trade.price_window.with([&](PriceWindow& s) {
     auto* check = s.find(key.first, key.second);
     if (check && check->item && !check->search) item = check->item;
@@ -282,7 +280,7 @@ bool TradeWorker::prepare(CheckKey key) {
     return false;
   }
   if (item->stack_size) {
-    auto currency = price::stack_currency(data->currencies, item->name);
+    auto currency = stack_currency(data->currencies, item->name);
     if (!currency) {
       update_market_status(CheckState::of(Kind::unknown_item));
       return false;
@@ -293,7 +291,7 @@ bool TradeWorker::prepare(CheckKey key) {
       return check != nullptr;
     });
   }
-  auto search = price::build_default_search(*item, data->stats, data->bases);
+  auto search = build_default_search(*item, data->stats, data->bases);
   if (!search) {
     update_market_status(CheckState::of(Kind::unknown_item));
     return false;
@@ -312,8 +310,8 @@ void TradeWorker::run_price_search() {
   ListingStatus status = reach_.settings.with([](const AppConfig& c) { return c.price.status; });
   std::string league = current_league(reach_);
 
-  std::optional<price::Item> item;
-  std::optional<price::Search> search;
+  std::optional<Item> item;
+  std::optional<Search> search;
   std::optional<std::string> currency;
   Json query;
   bool exchange = reach_.trade.price_window.with([&](PriceWindow& s) {
@@ -332,7 +330,7 @@ void TradeWorker::run_price_search() {
     auto* check = s.find(current_.id, current_.search_serial);
     if (!check || !check->search) return false;
     check->search->status = status;
-    query = price::build_item_query(*check->search);
+    query = build_item_query(*check->search);
     check->league = league;
     check->request = query;
     item = check->item;
@@ -345,26 +343,26 @@ void TradeWorker::run_price_search() {
   if (!answer) return;
   auto& result = *answer;
   if (result.result.empty()) {
-    save_price_history(*this, *search, price::Answer{now_ms(), league, 0, {}, {}});
+    save_price_history(*this, *search, Answer{now_ms(), league, 0, {}, {}});
     update_market_status(CheckState::of(Kind::empty));
     return;
   }
 
-  auto fetched = answer_text(RequestKind::fetch, get(price::fetch_url(reach_.trade.trade_site, result.result, result.id)));
+  auto fetched = answer_text(RequestKind::fetch, get(fetch_url(reach_.trade.trade_site, result.result, result.id)));
   if (!fetched) return;
-  auto listings = readable(price::read_fetch_answer(*fetched));
+  auto listings = readable(read_fetch_answer(*fetched));
   if (!listings) return;
   auto data = reach_.trade.trade_data.copy();
-  auto found = std::make_shared<price::FoundState>();
+  auto found = std::make_shared<FoundState>();
   found->total = result.total;
-  found->estimate = price::estimate_listings(*listings);
-  found->totals = price::compute_totals(*item, *search, *listings);
-  found->currencies = price::listing_currencies(data.get(), *listings);
-  found->listings = price::listing_rolls(std::move(*listings), 0, search->facts, search->stats, found->totals);
-  price::Answer kept{now_ms(), league, result.total, {}, {}};
+  found->estimate = estimate_listings(*listings);
+  found->totals = compute_totals(*item, *search, *listings);
+  found->currencies = listing_currencies(data.get(), *listings);
+  found->listings = listing_rolls(std::move(*listings), 0, search->facts, search->stats, found->totals);
+  Answer kept{now_ms(), league, result.total, {}, {}};
   if (found->estimate) {
     kept.price = found->estimate->price;
-    kept.currency = price::currency_by_id(data.get(), kept.price->currency);
+    kept.currency = currency_by_id(data.get(), kept.price->currency);
   }
   save_price_history(*this, *search, kept);
   CheckState state = CheckState::of(Kind::found);
@@ -374,7 +372,7 @@ void TradeWorker::run_price_search() {
 
 void TradeWorker::run_exchange_search(const std::string& league, const std::string& currency, std::uint32_t count,
                                       ListingStatus status) {
-  Json query = price::build_exchange_query(currency, status);
+  Json query = build_exchange_query(currency, status);
   bool there = reach_.trade.price_window.with([&](PriceWindow& s) {
     auto* check = s.find(current_.id, current_.search_serial);
     if (check) {
@@ -385,9 +383,9 @@ void TradeWorker::run_exchange_search(const std::string& league, const std::stri
   });
   if (!there) return;
   auto sent =
-      answer_text(RequestKind::exchange, post_json(price::exchange_url(reach_.trade.trade_site, league), write_json(query)));
+      answer_text(RequestKind::exchange, post_json(exchange_url(reach_.trade.trade_site, league), write_json(query)));
   if (!sent) return;
-  auto answer = readable(price::read_exchange_answer(*sent, count));
+  auto answer = readable(read_exchange_answer(*sent, count));
   if (!answer) return;
   auto& prices = answer->prices;
   if (prices.empty()) {
@@ -395,10 +393,10 @@ void TradeWorker::run_exchange_search(const std::string& league, const std::stri
     return;
   }
   auto data = reach_.trade.trade_data.copy();
-  auto stack = std::make_shared<price::StackState>();
+  auto stack = std::make_shared<StackState>();
   stack->count = count;
   for (const auto& each : prices) {
-    if (auto known = price::currency_by_id(data.get(), each.currency)) stack->currencies[each.currency] = *known;
+    if (auto known = currency_by_id(data.get(), each.currency)) stack->currencies[each.currency] = *known;
   }
   stack->prices = std::move(prices);
   CheckState state = CheckState::of(Kind::stack);
@@ -406,27 +404,27 @@ void TradeWorker::run_exchange_search(const std::string& league, const std::stri
   update_market_status(std::move(state));
 }
 
-std::optional<price::MarketBatch> TradeWorker::fetch_market_batch() {
+std::optional<MarketBatch> TradeWorker::fetch_market_batch() {
   std::optional<std::string> url;
-  price::MarketSearch search;
+  MarketSearch search;
   bool current = reach_.market.market_state.with([&](MarketState& m) {
     if (current_.kind != JobKey::Kind::market || m.generation != current_.generation) return false;
-    if (!m.pending_ids.empty()) url = price::fetch_url(reach_.trade.trade_site, m.pending_ids, m.query_id);
+    if (!m.pending_ids.empty()) url = fetch_url(reach_.trade.trade_site, m.pending_ids, m.query_id);
     search = m.search;
     return true;
   });
   if (!current) return std::nullopt;
-  price::MarketBatch batch;
+  MarketBatch batch;
   if (!url) return batch;  // everything found is shown already
 
   auto fetched = answer_text(RequestKind::fetch, get(std::move(*url)));
   if (!fetched) return std::nullopt;
-  auto offers = readable(price::read_market_fetch_answer(*fetched));
+  auto offers = readable(read_market_fetch_answer(*fetched));
   if (!offers) return std::nullopt;
   batch.offers = std::move(*offers);
-  price::mark_wanted_mods(search.stats, batch.offers);
+  mark_wanted_mods(search.stats, batch.offers);
   auto data = reach_.trade.trade_data.copy();
-  batch.currencies = price::listing_currencies(data.get(), price::offer_listings(batch.offers));
+  batch.currencies = listing_currencies(data.get(), offer_listings(batch.offers));
   return batch;
 }
 
@@ -435,7 +433,7 @@ void TradeWorker::run_next_batch() {
   if (!batch) return;
   bool applied = reach_.market.market_state.with([&](MarketState& m) {
     if (m.generation != current_.generation) return false;
-    price::next_fetch_batch(m, std::move(*batch));
+    next_fetch_batch(m, std::move(*batch));
     return true;
   });
   if (applied) views_.emit_market();
@@ -450,12 +448,12 @@ void TradeWorker::run_market_search() {
   }
   ListingStatus status = reach_.settings.with([](const AppConfig& c) { return c.price.status; });
   std::string league = current_league(reach_);
-  std::optional<price::MarketSearch> search;
+  std::optional<MarketSearch> search;
   Json query;
   // The links open the search being posted from now on.
   bool current = reach_.market.market_state.with([&](MarketState& m) {
     if (m.generation != current_.generation) return false;
-    query = price::build_market_query(m.search, status);
+    query = build_market_query(m.search, status);
     search = m.search;
     m.league = league;
     m.request = query;
@@ -476,7 +474,7 @@ void TradeWorker::run_market_search() {
     return true;
   });
   if (!current) return;
-  price::Answer kept{now_ms(), league, result.total, {}, {}};
+  Answer kept{now_ms(), league, result.total, {}, {}};
   if (!any) {
     if (!store_market_answer(league, query)) return;
     save_market_history(events_, reach_.market, *search, kept);
@@ -486,12 +484,11 @@ void TradeWorker::run_market_search() {
 
   auto batch = fetch_market_batch();
   if (!batch) return;
-  auto estimate = price::keep_estimate_if_price_sorted(
-      price::estimate_listings(price::offer_listings(batch->offers)), *search);
+  auto estimate = keep_estimate_if_price_sorted(estimate_listings(offer_listings(batch->offers)), *search);
   if (estimate) {
     kept.price = estimate->price;
     auto data = reach_.trade.trade_data.copy();
-    kept.currency = price::currency_by_id(data.get(), estimate->price.currency);
+    kept.currency = currency_by_id(data.get(), estimate->price.currency);
   }
   if (!store_market_answer_and_batch(league, query, std::move(*batch))) return;
   save_market_history(events_, reach_.market, *search, kept);
@@ -499,22 +496,22 @@ void TradeWorker::run_market_search() {
 }
 
 bool TradeWorker::store_market_answer_and_batch(const std::string& league, const Json& query,
-                                                std::optional<price::MarketBatch> batch) {
+                                                std::optional<MarketBatch> batch) {
   return reach_.market.market_state.with([&](MarketState& m) {
     if (current_.kind != JobKey::Kind::market || m.generation != current_.generation) return false;
     m.league = league;
     m.request = query;
-    if (batch) price::next_fetch_batch(m, std::move(*batch));
+    if (batch) next_fetch_batch(m, std::move(*batch));
     return true;
   });
 }
 
-void save_price_history(TradeWorker& worker, const price::Search& search, const price::Answer& answer) {
+void save_price_history(TradeWorker& worker, const Search& search, const Answer& answer) {
   const JobKey& job = worker.current_job();
   if (job.kind != JobKey::Kind::price) return;
   // The answer belongs to this run of the check only: a check closed or
   // searched again meanwhile must not put an old answer into the history.
-  std::optional<price::Item> item = worker.reach().trade.price_window.with([&](PriceWindow& s) {
+  std::optional<Item> item = worker.reach().trade.price_window.with([&](PriceWindow& s) {
     auto* check = s.find(job.id, job.search_serial);
     return check ? check->item : std::nullopt;
   });

@@ -28,10 +28,6 @@
 
 namespace brindlet {
 
-using price::CheckState;
-using price::JobKey;
-using price::TradeJob;
-
 // How the pages learn of a change: the price window's view and the market
 // page's view. Called without any lock held.
 class TradeViews {
@@ -117,19 +113,18 @@ class TradeWorker {
   void run_market_search();
   // The next batch of the current market search; none when it failed (the
   // failure is reported) or the search is no longer current.
-  std::optional<price::MarketBatch> fetch_market_batch();
+  std::optional<MarketBatch> fetch_market_batch();
   // The body of a request for the current job; none when it failed (the
   // failure is reported) or the job stopped.
   std::optional<std::string> answer_text(RequestKind kind, const HttpRequest& request);
   // The read records; an answer error is reported as refused.
   template <class T>
-  std::optional<T> readable(price::AnswerResult<T> answer);
-  std::optional<price::SearchResult> post_search(const std::string& league, const Json& query);
+  std::optional<T> readable(AnswerResult<T> answer);
+  std::optional<SearchResult> post_search(const std::string& league, const Json& query);
   void run_next_batch();
   // Keeps the league and body of a finished search with it, and applies its
   // first batch; false when the search is no longer current.
-  bool store_market_answer_and_batch(const std::string& league, const Json& query,
-                                     std::optional<price::MarketBatch> batch);
+  bool store_market_answer_and_batch(const std::string& league, const Json& query, std::optional<MarketBatch> batch);
   bool store_market_answer(const std::string& league, const Json& query) {
     return store_market_answer_and_batch(league, query, std::nullopt);
   }
@@ -148,7 +143,7 @@ std::optional<CheckState> failure_state(const TradeOutcome& outcome);
 
 // Records the answer of the current job's price check while that check is
 // still open with the serial the search ran under; otherwise nothing.
-void save_price_history(TradeWorker& worker, const price::Search& search, const price::Answer& answer);
+void save_price_history(TradeWorker& worker, const Search& search, const Answer& answer);
 
 // Starts the "price" thread. It ends when the program quits.
 std::thread start_trade_worker(std::shared_ptr<Shared> shared, EventSender& events, std::shared_ptr<TradeViews> views,

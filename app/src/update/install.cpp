@@ -10,7 +10,7 @@
 #include "update/updater_config.h"
 #include "base/store_file.h"
 
-namespace brindlet::update {
+namespace brindlet {
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr std::string_view kDebianStart = "!<arch>\ndebian-binary";
 constexpr std::string_view kElfStart = "\x7f" "ELF";
 
 // This start's arguments without the program path, for the new program.
-std::vector<std::string> former_args(const UpdatePart& part) {
+std::vector<std::string> former_args(const update::UpdatePart& part) {
   if (part.start_args.empty()) return {};
   return {part.start_args.begin() + 1, part.start_args.end()};
 }
@@ -38,7 +38,7 @@ Result<void> start_and_end(ShellServices& shell, const InstallSystem& system, co
   return {};
 }
 
-Result<void> install_package(const Downloaded& download, UpdatePart& part, ShellServices& shell,
+Result<void> install_package(const update::Downloaded& download, update::UpdatePart& part, ShellServices& shell,
                              const InstallSystem& system) {
   if (!download.bytes.starts_with(kDebianStart)) return fail("the download is no Debian package");
   std::optional<std::filesystem::path> cache = system.cache_folder ? system.cache_folder() : std::nullopt;
@@ -68,7 +68,7 @@ Result<void> install_package(const Downloaded& download, UpdatePart& part, Shell
   return start_and_end(shell, system, system.package_program, former_args(part));
 }
 
-Result<void> install_own_copy(const Downloaded& download, UpdatePart& part, ShellServices& shell,
+Result<void> install_own_copy(const update::Downloaded& download, update::UpdatePart& part, ShellServices& shell,
                               const InstallSystem& system) {
   if (!download.bytes.starts_with(kElfStart)) return fail("the download is no program");
   const std::filesystem::path& copy = part.copy_path;
@@ -116,14 +116,13 @@ InstallSystem InstallSystem::for_this_run(const EnvLookup& env) {
 }
 
 Result<void> install_ready(Shared& shared, ShellServices& shell, const InstallSystem& system) {
-  UpdatePart& part = shared.update;
+  update::UpdatePart& part = shared.update;
   if (!part.updater || !part.ready) return fail("this copy has no updater");
   // Taken out whatever comes next: a failed install needs a new download.
-  std::optional<Downloaded> download = part.ready->with([](std::optional<Downloaded>& slot) {
-    return std::exchange(slot, std::nullopt);
-  });
+  std::optional<update::Downloaded> download =
+      part.ready->with([](std::optional<update::Downloaded>& slot) { return std::exchange(slot, std::nullopt); });
   if (!download) return fail("nothing downloaded");
-  if (part.copy == CopyKind::other) return fail("this copy can't update itself");
+  if (part.copy == update::CopyKind::other) return fail("this copy can't update itself");
   if (auto checked = verify_download(*part.updater, download->release, download->bytes); !checked) {
     return fail("the signature no longer holds: " + checked.error());
   }
@@ -131,7 +130,7 @@ Result<void> install_ready(Shared& shared, ShellServices& shell, const InstallSy
   // the quit's steps, and a failed one leaves it running, not quitting.
   keep_runs(shared);
   shell.keep_window_placement();
-  if (part.copy == CopyKind::debian_package) return install_package(*download, part, shell, system);
+  if (part.copy == update::CopyKind::debian_package) return install_package(*download, part, shell, system);
   return install_own_copy(*download, part, shell, system);
 }
 
@@ -164,4 +163,4 @@ std::span<const CommandEntry> install_commands() {
   return kEntries;
 }
 
-}  // namespace brindlet::update
+}  // namespace brindlet

@@ -23,7 +23,7 @@
 #include "shell/shell_services.h"
 #include "update/update_check.h"
 
-namespace brindlet::update {
+namespace brindlet {
 
 // What the install asks of the system, so that a test can stand in for the
 // privilege prompt, the start of the new program and the end of this one.
@@ -62,4 +62,4 @@ Result<void> install_ready(Shared& shared, ShellServices& shell, const InstallSy
 // the install runs on the task pool and answers from there.
 std::span<const CommandEntry> install_commands();
 
-}  // namespace brindlet::update
+}  // namespace brindlet

@@ -43,8 +43,6 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-using price::KeptCheck;
-using price::KeptMarket;
 using account::Known;
 using account::SyncKind;
 using fake_account::FakeAccountService;
@@ -71,18 +69,17 @@ class TestClock : public AccountClock {
   std::atomic<std::int64_t> system_ms_{kStartMs};
 };
 
-price::CheckFields check(int n) {
-  static const price::CheckFields crossbow = [] {
-    auto bases =
-        price::read_base_names(testing::read_data_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/items.json"));
+CheckFields check(int n) {
+  static const CheckFields crossbow = [] {
+    auto bases = read_base_names(testing::read_data_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/items.json"));
     EXPECT_TRUE(bases);
-    auto item = price::parse_item_text(testing::kRareCrossbow);
+    auto item = parse_item_text(testing::kRareCrossbow);
     EXPECT_TRUE(item);
-    auto search = price::build_default_search(*item, testing::english_stat_index(), *bases);
+    auto search = build_default_search(*item, testing::english_stat_index(), *bases);
     EXPECT_TRUE(search);
-    return price::CheckFields{*item, *search};
+    return CheckFields{*item, *search};
   }();
-  price::CheckFields out = crossbow;
+  CheckFields out = crossbow;
   out.item.note = "note " + std::to_string(n);
   return out;
 }
@@ -96,20 +93,20 @@ std::vector<KeptCheck> checks(std::initializer_list<int> ns) {
 std::vector<KeptMarket> searches(std::initializer_list<int> ns) {
   std::vector<KeptMarket> out;
   for (int n : ns) {
-    price::MarketSearch s;
+    MarketSearch s;
     s.text = "Gold Ring " + std::to_string(n);
     out.push_back(KeptMarket{std::nullopt, s});
   }
   return out;
 }
 
-std::vector<std::string> notes(const std::vector<price::PriceEntry>& entries) {
+std::vector<std::string> notes(const std::vector<PriceEntry>& entries) {
   std::vector<std::string> out;
   for (const auto& e : entries) out.push_back(e.kept.item.note.value_or("?"));
   return out;
 }
 
-std::vector<std::string> texts(const std::vector<price::MarketEntry>& entries) {
+std::vector<std::string> texts(const std::vector<MarketEntry>& entries) {
   std::vector<std::string> out;
   for (const auto& e : entries) out.push_back(e.kept.text);
   return out;
@@ -126,10 +123,10 @@ class SyncCycle : public ::testing::Test {
       : shell_(loop), shared_(folder_.path() / "config.json") {
     bool owed = false;
     EXPECT_FALSE(save_settings(shared_.settings.settings_path, default_config(), owed).has_value());
-    price::PriceHistory checks_store;
+    PriceHistory checks_store;
     checks_store.path = folder_.path() / "searches.json";
     shared_.trade.price_history.replace(std::move(checks_store));
-    price::MarketHistory market_store;
+    MarketHistory market_store;
     market_store.path = folder_.path() / "market-searches.json";
     shared_.market.market_history.replace(std::move(market_store));
     fake_.add_refresh_token("rt-test");
@@ -163,17 +160,17 @@ class SyncCycle : public ::testing::Test {
   account::Saved& record() { return *service().current; }
 
   void save_checks(std::vector<KeptCheck> list) {
-    shared_.trade.price_history.with([&](price::PriceHistory& store) {
-      for (auto& kept : list) price::add_saved(store, std::move(kept), std::nullopt);
+    shared_.trade.price_history.with([&](PriceHistory& store) {
+      for (auto& kept : list) add_saved(store, std::move(kept), std::nullopt);
     });
   }
   void save_market(std::vector<KeptMarket> list) {
-    shared_.market.market_history.with([&](price::MarketHistory& store) {
-      for (auto& kept : list) price::add_saved(store, std::move(kept), std::nullopt);
+    shared_.market.market_history.with([&](MarketHistory& store) {
+      for (auto& kept : list) add_saved(store, std::move(kept), std::nullopt);
     });
   }
-  price::PriceHistory checks_store() { return shared_.trade.price_history.copy(); }
-  price::MarketHistory market_store() { return shared_.market.market_history.copy(); }
+  PriceHistory checks_store() { return shared_.trade.price_history.copy(); }
+  MarketHistory market_store() { return shared_.market.market_history.copy(); }
 
   // Puts a body on the account as another PC would have pushed it.
   void on_account(SyncKind kind, std::string body, std::uint64_t version) {
@@ -349,7 +346,7 @@ TEST_F(SyncCycle, AStoreThatCouldNotBeWrittenIsNotRecordedAndIsPulledAgain) {
   fs::create_directory(folder_.path() / "searches.json");
   sync_now(service());
 
-  const price::PriceHistory store = checks_store();
+  const PriceHistory store = checks_store();
   EXPECT_EQ(notes(store.saved), (std::vector<std::string>{"note 1"}));
   EXPECT_TRUE(store.unsaved);
   EXPECT_FALSE(record().known.contains(SyncKind::searches));

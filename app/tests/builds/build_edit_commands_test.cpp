@@ -51,7 +51,7 @@ Stage stage_of(std::string name, std::set<GearSlot> done = {}) { return Stage{st
 // stages, renamed on adding because its name was taken. Build 4: a guide link; build 5: a stored link that is no web
 // address.
 Builds start_document() {
-  const Item gloves = *price::parse_item_text(testing::kMagicGloves);
+  const Item gloves = *parse_item_text(testing::kMagicGloves);
   Builds builds;
   builds.last = 5;
   builds.active = 1;
@@ -282,7 +282,7 @@ TEST_F(BuildEditCommandsRace, MarksSentAtOnceAreAllKept) {
   start.all[0].stages[0].done.clear();
   start_with(write_builds(start));
   std::vector<std::future<CommandAnswer>> answers;
-  for (GearSlot slot : price::all_gear_slots()) {
+  for (GearSlot slot : all_gear_slots()) {
     auto answered = std::make_shared<std::promise<CommandAnswer>>();
     answers.push_back(answered->get_future());
     Json args = {{"id", 1}, {"slot", std::string(enum_name(slot))}, {"on", true}};
@@ -294,10 +294,10 @@ TEST_F(BuildEditCommandsRace, MarksSentAtOnceAreAllKept) {
     EXPECT_EQ(answer.get().body, "null");
   }
   Builds expected = start;
-  for (GearSlot slot : price::all_gear_slots()) expected.all[0].stages[0].done.insert(slot);
+  for (GearSlot slot : all_gear_slots()) expected.all[0].stages[0].done.insert(slot);
   EXPECT_EQ(in_memory(), write_builds(expected));
   EXPECT_EQ(on_disk(), write_builds(expected));
-  EXPECT_EQ(events_.events().size(), 2 * price::kGearSlotCount);
+  EXPECT_EQ(events_.events().size(), 2 * kGearSlotCount);
 }
 
 // builds_guide with a stand-in xdg-open on PATH that records its arguments.

@@ -37,9 +37,6 @@ namespace {
 using BuildSetup = brindlet::Setup;
 namespace fs = std::filesystem;
 
-using price::KeptCheck;
-using price::KeptMarket;
-
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -59,7 +56,7 @@ std::string rules_tag(const std::vector<RuleConfig>& rules) { return rules.empty
 KeptCheck check(const std::string& tag) {
   KeptCheck k;
   k.name = tag;
-  k.kept.item.rarity = price::Rarity::rare;
+  k.kept.item.rarity = Rarity::rare;
   k.kept.item.item_class = "Rings";
   k.kept.item.name = "Ring " + tag;
   k.kept.item.base_line = "Ruby Ring";
@@ -105,13 +102,13 @@ Builds five_builds() {
   return builds;
 }
 
-std::vector<std::string> names_of(const std::vector<price::PriceEntry>& saved) {
+std::vector<std::string> names_of(const std::vector<PriceEntry>& saved) {
   std::vector<std::string> out;
   for (const auto& e : saved) out.push_back(e.name.value_or("(none)"));
   return out;
 }
 
-std::vector<std::string> names_of(const std::vector<price::MarketEntry>& saved) {
+std::vector<std::string> names_of(const std::vector<MarketEntry>& saved) {
   std::vector<std::string> out;
   for (const auto& e : saved) out.push_back(e.name.value_or("(none)"));
   return out;
@@ -142,13 +139,13 @@ class World {
     start.rules = rules_named("now");
     shared_->settings.app_settings.replace(start);
     shared_->helper.engine_status.with([&](EngineStatus& e) { apply_config(e, start); });
-    shared_->trade.price_history.with([&](price::PriceHistory& h) {
+    shared_->trade.price_history.with([&](PriceHistory& h) {
       h.path = price_history_path(shared_->settings.settings_path);
-      price::add_saved(h, check("now"), std::nullopt);
+      add_saved(h, check("now"), std::nullopt);
     });
-    shared_->market.market_history.with([&](price::MarketHistory& h) {
+    shared_->market.market_history.with([&](MarketHistory& h) {
       h.path = market_history_path(shared_->settings.settings_path);
-      price::add_saved(h, market("now"), std::nullopt);
+      add_saved(h, market("now"), std::nullopt);
     });
     host_.manage(shared_);
   }
@@ -188,10 +185,10 @@ class World {
   }
   std::string live_rules() { return rules_tag(shared_->settings.app_settings.copy().rules); }
   std::vector<std::string> saved_checks() {
-    return shared_->trade.price_history.with([](const price::PriceHistory& h) { return names_of(h.saved); });
+    return shared_->trade.price_history.with([](const PriceHistory& h) { return names_of(h.saved); });
   }
   std::vector<std::string> saved_market() {
-    return shared_->market.market_history.with([](const price::MarketHistory& h) { return names_of(h.saved); });
+    return shared_->market.market_history.with([](const MarketHistory& h) { return names_of(h.saved); });
   }
   std::vector<std::string> events() {
     std::vector<std::string> out;
@@ -286,9 +283,9 @@ TEST(BuildSwitch, WhatASwitchLeavesByCase) {
     const bool placed_checks = std::find(c.events.begin(), c.events.end(), "price:past") != c.events.end();
     EXPECT_EQ(fs::exists(w.data_ / "searches.json"), placed_checks);
     if (placed_checks) {
-      auto file = price::load_search_store<price::CheckFields>(w.data_ / "searches.json");
+      auto file = load_search_store<CheckFields>(w.data_ / "searches.json");
       EXPECT_EQ(names_of(file.saved), c.checks);
-      auto market_file = price::load_search_store<price::MarketSearch>(w.data_ / "market-searches.json");
+      auto market_file = load_search_store<MarketSearch>(w.data_ / "market-searches.json");
       EXPECT_EQ(names_of(market_file.saved), c.market);
     }
     EXPECT_EQ(w.events(), c.events);
@@ -472,7 +469,7 @@ TEST(BuildSwitch, AtMostAHundredSearchesComeIntoPlaceEachOnce) {
   (*many.checks)[1] = check("c0");
   (*many.checks)[1].name = "again";
   (*many.market)[1] = market("m0");
-  (*many.market)[1].kept.sort = price::Sort{"price", true};
+  (*many.market)[1].kept.sort = Sort{"price", true};
   (*many.checks)[2].name = "  c2 spaced  ";
   (*many.checks)[3].name = (*many.checks)[3].kept.item.name;  // the item's own name is no name
   start.active = 1;
@@ -487,7 +484,7 @@ TEST(BuildSwitch, AtMostAHundredSearchesComeIntoPlaceEachOnce) {
   }
   EXPECT_EQ(w.saved_checks(), want_checks);
   EXPECT_EQ(w.saved_market(), want_market);
-  auto file = price::load_search_store<price::CheckFields>(w.data_ / "searches.json");
+  auto file = load_search_store<CheckFields>(w.data_ / "searches.json");
   EXPECT_EQ(file.saved.size(), 99u);
   // The build that was active keeps the one search that was in place.
   EXPECT_EQ(w.on_disk().all[0].setup->checks->size(), 1u);
@@ -501,13 +498,13 @@ TEST(BuildSwitchRace, TwoSwitchesAndAReader) {
   AppConfig start = default_config();
   start.rules = rules_named("now");
   shared.settings.app_settings.replace(start);
-  shared.trade.price_history.with([&](price::PriceHistory& h) {
+  shared.trade.price_history.with([&](PriceHistory& h) {
     h.path = folder.path() / "searches.json";
-    price::add_saved(h, check("now"), std::nullopt);
+    add_saved(h, check("now"), std::nullopt);
   });
-  shared.market.market_history.with([&](price::MarketHistory& h) {
+  shared.market.market_history.with([&](MarketHistory& h) {
     h.path = folder.path() / "market-searches.json";
-    price::add_saved(h, market("now"), std::nullopt);
+    add_saved(h, market("now"), std::nullopt);
   });
   Builds builds;
   builds.all = {build(1, "A", std::nullopt), build(2, "B", setup_of("B", {"B"}, {"B"}))};
@@ -549,9 +546,9 @@ TEST(BuildSwitchRace, TwoSwitchesAndAReader) {
   std::sort(tags.begin(), tags.end());
   EXPECT_EQ(tags, (std::vector<std::string>{"B", "now"}));
   // The searches in place came with the rules in place.
-  EXPECT_EQ(shared.trade.price_history.with([](const price::PriceHistory& h) { return names_of(h.saved); }),
+  EXPECT_EQ(shared.trade.price_history.with([](const PriceHistory& h) { return names_of(h.saved); }),
             std::vector<std::string>{in_place});
-  EXPECT_EQ(shared.market.market_history.with([](const price::MarketHistory& h) { return names_of(h.saved); }),
+  EXPECT_EQ(shared.market.market_history.with([](const MarketHistory& h) { return names_of(h.saved); }),
             std::vector<std::string>{in_place});
 }
 

@@ -157,8 +157,8 @@ TEST_F(BuildsFound, BothFoldersAreListedAndABuildAddedIsKnown) {
 
   expect_answer(add("path_of_building", "league/Storm Bow.xml"), std::nullopt, "the export");
   expect_answer(add("path_of_building", "Broken.xml"), kReadFailed, "the broken export");
-  expect_answer(add("path_of_building", "a/b/c/d/Deep.xml"), std::string(price::kBuildGoneText), "too deep");
-  expect_answer(add("path_of_building", "league\\Storm Bow.xml"), std::string(price::kBuildGoneText),
+  expect_answer(add("path_of_building", "a/b/c/d/Deep.xml"), std::string(kBuildGoneText), "too deep");
+  expect_answer(add("path_of_building", "league\\Storm Bow.xml"), std::string(kBuildGoneText),
                 "this system's separator is /");
 
   const Builds builds = on_disk();
@@ -278,7 +278,7 @@ TEST_F(BuildsFound, ReadAgainKeepsTheMarksOfUnchangedSlotsAndSkipsTheLimit) {
 TEST_F(BuildsFound, WrongKeysAndStoresAnswerTheirTexts) {
   BRINDLET_NEEDS_SHARED_DATA();
   write_planner("10% increased Movement Speed", false);
-  const std::string gone(price::kBuildGoneText);
+  const std::string gone(kBuildGoneText);
   expect_answer(add("game", "Storm"), gone, "no such game build");
   expect_answer(add("code", "Storm Bow"), gone, "codes are pasted");
   expect_answer(add("path_of_building", "league/Storm Bow.xml"), gone, "no such file");
@@ -300,7 +300,7 @@ TEST_F(BuildsFound, WrongKeysAndStoresAnswerTheirTexts) {
   // An unread builds.json is never written.
   shared_->builds.builds_store.replace(BuildsStore{});
   const std::string before = read_bytes(data_ / "builds.json");
-  expect_answer(add("game", "Storm Bow"), std::string(price::kBuildsUnreadableText), "unread");
+  expect_answer(add("game", "Storm Bow"), std::string(kBuildsUnreadableText), "unread");
   EXPECT_EQ(read_bytes(data_ / "builds.json"), before);
 }
 
@@ -312,8 +312,8 @@ TEST_F(BuildsFound, NoHomeFindsNothing) {
   Json rows = found();
   EXPECT_TRUE(rows["game"].empty());
   EXPECT_TRUE(rows["planner"].empty());
-  expect_answer(add("game", "Storm Bow"), std::string(price::kBuildGoneText), "game");
-  expect_answer(add("path_of_building", "league/Storm Bow.xml"), std::string(price::kBuildGoneText), "export");
+  expect_answer(add("game", "Storm Bow"), std::string(kBuildGoneText), "game");
+  expect_answer(add("path_of_building", "league/Storm Bow.xml"), std::string(kBuildGoneText), "export");
 }
 
 TEST_F(BuildsFound, TheSiteCommandOpensTheGuideSitesBuildsPage) {

@@ -21,10 +21,6 @@
 namespace brindlet {
 namespace {
 
-using price::ItemMod;
-using price::ModKind;
-using price::Rarity;
-
 ItemMod explicit_mod(std::vector<std::string> lines) {
   ItemMod mod;
   mod.kind = ModKind::explicit_;
@@ -65,7 +61,7 @@ const std::vector<std::string> kRingLines = {"+30 to maximum Life", "+10% to Fir
 class BuildsViewCommand : public ::testing::Test {
  protected:
   BuildsViewCommand() {
-    auto [sender, receiver] = make_channel<price::TradeJob>();
+    auto [sender, receiver] = make_channel<TradeJob>();
     shared_->trade.price_requests = std::move(sender);
     jobs_ = std::move(receiver);
     host_.manage(shared_);
@@ -78,15 +74,15 @@ class BuildsViewCommand : public ::testing::Test {
   }
 
   void give_pool() {
-    auto pool = std::make_shared<price::ModPool>();
-    pool->bases.emplace("Oak Greathammer", price::Base{"item", {"mace", "two_hand_weapon", "weapon"}});
-    pool->bases.emplace("Wooden Club", price::Base{"item", {"mace", "one_hand_weapon", "weapon"}});
-    pool->bases.emplace("Iron Plate", price::Base{"item", {"body_armour", "str_armour"}});
-    shared_->trade.mod_pool.with([&](price::ModPoolState& s) { s.pool = pool; });
+    auto pool = std::make_shared<ModPool>();
+    pool->bases.emplace("Oak Greathammer", Base{"item", {"mace", "two_hand_weapon", "weapon"}});
+    pool->bases.emplace("Wooden Club", Base{"item", {"mace", "one_hand_weapon", "weapon"}});
+    pool->bases.emplace("Iron Plate", Base{"item", {"body_armour", "str_armour"}});
+    shared_->trade.mod_pool.with([&](ModPoolState& s) { s.pool = pool; });
   }
 
   void give_stats() {
-    auto data = std::make_shared<price::TradeData>();
+    auto data = std::make_shared<TradeData>();
     data->stats = testing::english_stat_index();
     shared_->trade.trade_data.replace(data);
   }
@@ -102,7 +98,7 @@ class BuildsViewCommand : public ::testing::Test {
 
   int refreshes() {
     int n = 0;
-    while (auto job = jobs_.try_recv()) n += job->kind == price::TradeJob::Kind::refresh ? 1 : 0;
+    while (auto job = jobs_.try_recv()) n += job->kind == TradeJob::Kind::refresh ? 1 : 0;
     return n;
   }
 
@@ -111,7 +107,7 @@ class BuildsViewCommand : public ::testing::Test {
   FakeShell shell_;
   TaskPool tasks_{2};
   CommandHost host_{events_, shell_, tasks_};
-  Receiver<price::TradeJob> jobs_;
+  Receiver<TradeJob> jobs_;
 };
 
 TEST_F(BuildsViewCommand, TheWholeViewInItsKeyOrder) {
@@ -257,7 +253,7 @@ TEST_F(BuildsViewCommand, EachCellOfTheCurrentStage) {
   EXPECT_EQ(v["build"]["stages"], read_json(R"([{"name":"Now","have":4,"of":6}])").value());
 
   // Without the pool the mace is judged by its lines alone.
-  shared_->trade.mod_pool.with([](price::ModPoolState& s) { s.pool.reset(); });
+  shared_->trade.mod_pool.with([](ModPoolState& s) { s.pool.reset(); });
   v = view();
   EXPECT_EQ(v["build"]["gear"][2]["has"], true);
   EXPECT_EQ(v["build"]["gear"][2]["class"], nullptr);
@@ -329,7 +325,7 @@ TEST_F(BuildsMarketCommand, TheSearchOfThePieceInTheCurrentStage) {
 
   // Before the mod data, and while no load runs, a weapon searches all weapons.
   EXPECT_EQ(search({{"id", 4}, {"slot", "weapon1"}})["filters"]["category"]["option"], "weapon");
-  EXPECT_FALSE(shared_->trade.mod_pool.with([](const price::ModPoolState& s) { return s.loading; }))
+  EXPECT_FALSE(shared_->trade.mod_pool.with([](const ModPoolState& s) { return s.loading; }))
       << "the command starts no load";
   give_pool();
   EXPECT_EQ(search({{"id", 4}, {"slot", "weapon1"}})["filters"]["category"]["option"], "weapon.twomace");
@@ -382,11 +378,11 @@ TEST_F(BuildsMarketCommand, NoSuchPieceOrNoDataYet) {
   shared_->builds.builds_store.with([](BuildsStore& s) { s.document.all[0].stage = 1; });
 
   const std::string missing = "The trade site's mod list isn't here yet. Try again in a moment.";
-  shared_->trade.mod_pool.with([](price::ModPoolState& s) { s.loading = true; });
+  shared_->trade.mod_pool.with([](ModPoolState& s) { s.loading = true; });
   CommandAnswer loading = market({{"id", 4}, {"slot", "helmet"}});
   EXPECT_EQ(loading.kind, CommandAnswer::Kind::error);
   EXPECT_EQ(loading.body, missing) << "the mod data is loading";
-  shared_->trade.mod_pool.with([](price::ModPoolState& s) { s.loading = false; });
+  shared_->trade.mod_pool.with([](ModPoolState& s) { s.loading = false; });
 
   shared_->trade.trade_data.replace(nullptr);
   (void)refreshes();

@@ -29,11 +29,10 @@ const std::string kFire = "+30% to Fire Resistance";
 Item ring(std::string name, std::vector<std::string> lines) {
   Item item;
   item.item_class = "Rings";
-  item.rarity = price::Rarity::rare;
+  item.rarity = Rarity::rare;
   item.name = std::move(name);
   item.base_line = "Ruby Ring";
-  item.mods = {price::ItemMod{price::ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                              std::move(lines)}};
+  item.mods = {ItemMod{ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(lines)}};
   return item;
 }
 
@@ -60,7 +59,7 @@ Builds two_builds() {
                         {GearSlot::ring1}}};
   storm.stage = 1;
   storm.worn[GearSlot::ring1] = kOther;
-  storm.setup = Setup{{}, std::vector<price::KeptCheck>{}, std::nullopt};
+  storm.setup = Setup{{}, std::vector<KeptCheck>{}, std::nullopt};
   Build other;
   other.id = 5;
   other.name = "Other";
@@ -94,14 +93,14 @@ class PriceBuildsStore : public ::testing::Test {
   }
 
   void show_check(std::uint64_t id, Item item) {
-    shared_->trade.price_window.with([&](price::PriceWindow& w) {
-      price::Check check;
+    shared_->trade.price_window.with([&](PriceWindow& w) {
+      Check check;
       check.id = id;
       check.item = std::move(item);
-      check.state = price::CheckState::of(price::CheckState::Kind::empty);
+      check.state = CheckState::of(CheckState::Kind::empty);
       w.checks = {check};
       w.active = id;
-      w.shown = price::PriceShown::card;
+      w.shown = PriceShown::card;
     });
   }
 
@@ -156,9 +155,9 @@ TEST_F(PriceBuildsStore, AChangeThatCannotBeMadeLeavesFileAndMemory) {
     std::string_view text;
   };
   const Case cases[] = {
-      {"no build is active", std::nullopt, false, price::kBuildGoneText},
-      {"the active id names no build", 9, false, price::kBuildGoneText},
-      {"builds.json cannot be written", 3, true, price::kBuildsNotSavedText},
+      {"no build is active", std::nullopt, false, kBuildGoneText},
+      {"the active id names no build", 9, false, kBuildGoneText},
+      {"builds.json cannot be written", 3, true, kBuildsNotSavedText},
   };
   show_check(8, ring("Storm Loop", {kLife, kCold}));
   for (const Case& c : cases) {
@@ -186,7 +185,7 @@ TEST_F(PriceBuildsStore, AnUnreadableBuildsJsonAnswersItsText) {
   shared_->builds.builds_store.with([](BuildsStore& s) { s.document = two_builds(); });
   show_check(8, ring("Storm Loop", {kLife, kCold}));
 
-  EXPECT_EQ(wear(true).body, price::kBuildsUnreadableText);
+  EXPECT_EQ(wear(true).body, kBuildsUnreadableText);
   EXPECT_EQ(testing::read_file(builds_file().string()), garbage);
   EXPECT_TRUE(events_.events().empty());
 }
@@ -200,7 +199,7 @@ TEST_F(PriceBuildsStore, TheActiveBuildIsACopyChoosingByTheStoresRules) {
   document.all[0].stages[1].gear[0].base = "Jade Amulet";
   start_with(document);
   EXPECT_EQ(builds.active_id(), 3u);
-  std::shared_ptr<const price::FitBuild> copy = builds.active_build();
+  std::shared_ptr<const FitBuild> copy = builds.active_build();
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->name(), "Stormcaller");
   EXPECT_EQ(copy->stage_names(), (std::vector<std::string_view>{"Campaign", "Maps"}));
@@ -210,7 +209,7 @@ TEST_F(PriceBuildsStore, TheActiveBuildIsACopyChoosingByTheStoresRules) {
   EXPECT_EQ(copy->worn(GearSlot::ring2), nullptr);
 
   const Item checked = ring("Storm Loop", {kLife, kFire});
-  std::optional<price::SlotFit> fit = copy->slot_table(checked, nullptr);
+  std::optional<SlotFit> fit = copy->slot_table(checked, nullptr);
   ASSERT_TRUE(fit);
   EXPECT_EQ(fit->slot, GearSlot::ring1) << "life and fire, in full";
   EXPECT_EQ(fit->wanted, (std::vector<std::string>{kLife, kFire}));
@@ -218,13 +217,13 @@ TEST_F(PriceBuildsStore, TheActiveBuildIsACopyChoosingByTheStoresRules) {
   EXPECT_EQ(fit->have, 2u);
   EXPECT_EQ(fit->of, 2u);
 
-  price::ModPool pool;
-  pool.bases.emplace("Jade Amulet", price::Base{"item", {"amulet", "default"}});
+  ModPool pool;
+  pool.bases.emplace("Jade Amulet", Base{"item", {"amulet", "default"}});
   fit = copy->slot_table(checked, &pool);
   ASSERT_TRUE(fit);
   EXPECT_EQ(fit->slot, GearSlot::ring2) << "by the pool, the first ring wants an amulet's base";
 
-  ASSERT_TRUE(builds.change_build(3, [&](price::EditableBuild& b) { b.set_worn(GearSlot::ring1, std::nullopt); }));
+  ASSERT_TRUE(builds.change_build(3, [&](EditableBuild& b) { b.set_worn(GearSlot::ring1, std::nullopt); }));
   EXPECT_NE(copy->worn(GearSlot::ring1), nullptr) << "a copy taken earlier stays as it was";
   EXPECT_EQ(builds.active_build()->worn(GearSlot::ring1), nullptr);
   EXPECT_EQ(on_disk().all[0].worn.size(), 0u);

@@ -29,7 +29,6 @@ namespace {
 
 using fake_trade::Endpoint;
 using fake_trade::FakeTradeSite;
-using price::MarketState;
 using Kind = CheckState::Kind;
 
 std::string sample(const std::string& name) {
@@ -59,7 +58,7 @@ MarketState listed(Kind kind = Kind::listed, bool adding = false, std::size_t id
   m.offers[1].listing.id = "b";
   for (std::size_t i = 0; i < ids; ++i) m.pending_ids.push_back("id" + std::to_string(i));
   m.left = ids;
-  m.currencies["divine"] = price::Currency{"Divine Orb", std::nullopt};
+  m.currencies["divine"] = Currency{"Divine Orb", std::nullopt};
   return m;
 }
 
@@ -70,7 +69,7 @@ bool waiting(const MarketState& m) {
 class MarketCommands : public ::testing::Test {
  protected:
   MarketCommands() {
-    auto [sender, receiver] = make_channel<price::TradeJob>();
+    auto [sender, receiver] = make_channel<TradeJob>();
     shared_->trade.price_requests = std::move(sender);
     jobs_.emplace(std::move(receiver));
     shared_->settings.app_settings.with([](AppConfig& c) { c.price.league = "Standard"; });
@@ -93,8 +92,8 @@ class MarketCommands : public ::testing::Test {
   }
   MarketState market() { return shared_->market.market_state.copy(); }
 
-  std::vector<price::TradeJob> sent_jobs() {
-    std::vector<price::TradeJob> out;
+  std::vector<TradeJob> sent_jobs() {
+    std::vector<TradeJob> out;
     while (auto job = jobs_->try_recv()) out.push_back(*job);
     return out;
   }
@@ -135,9 +134,9 @@ class MarketCommands : public ::testing::Test {
     for (const auto& r : site_->requests(Endpoint::search)) out.push_back(read_json(r.body).value());
     return out;
   }
-  Json query_of(const price::MarketSearch& search) {
+  Json query_of(const MarketSearch& search) {
     ListingStatus status = shared_->settings.app_settings.with([](const AppConfig& c) { return c.price.status; });
-    return price::build_market_query(search, status);
+    return build_market_query(search, status);
   }
 
   testing::TempFolder folder_;
@@ -147,7 +146,7 @@ class MarketCommands : public ::testing::Test {
   TaskPool tasks_{4};
   CommandHost host_{events_, shell_, tasks_};
   EventTradeViews views_{trade_reach(*shared_), events_};
-  std::optional<Receiver<price::TradeJob>> jobs_;
+  std::optional<Receiver<TradeJob>> jobs_;
   testing::SteppedClock clock_;
   SteadyTradeClock steady_;
   std::optional<FakeTradeSite> site_;
@@ -208,7 +207,7 @@ TEST_F(MarketCommands, SearchAndMoreFollowTheStateTable) {
     EXPECT_EQ(after.adding, more);
     EXPECT_EQ(after.pending_ids, more ? c.before.pending_ids : std::vector<std::string>{});
     EXPECT_EQ(after.left, more ? c.before.left : 0u);
-    EXPECT_EQ(after.search, more ? c.before.search : price::read_market_search(c.args["search"]).value());
+    EXPECT_EQ(after.search, more ? c.before.search : read_market_search(c.args["search"]).value());
     // The old results stay on screen until the new ones arrive.
     EXPECT_EQ(after.offers, c.before.offers);
     EXPECT_EQ(after.list, c.before.list);
@@ -227,7 +226,7 @@ TEST_F(MarketCommands, SearchAndMoreFollowTheStateTable) {
 
     auto jobs = sent_jobs();
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].kind, price::TradeJob::Kind::market);
+    EXPECT_EQ(jobs[0].kind, TradeJob::Kind::market);
     EXPECT_EQ(jobs[0].more, more);
     EXPECT_EQ(jobs[0].generation, generation);
   }
@@ -295,7 +294,7 @@ TEST_F(MarketCommands, OnlyTheNewerOfTwoQuickSearchesReachesTheSite) {
   ASSERT_EQ(call("market_search", {{"search", search_of("Gold Ring")}}).body, "null");
   ASSERT_TRUE(clock_.reached_hold());
   ASSERT_EQ(call("market_search", {{"search", search_of("Iron Ring", {{"ilvl", {{"min", 80}}}})}}).body, "null");
-  const price::MarketSearch newer = market().search;
+  const MarketSearch newer = market().search;
   clock_.release();
 
   MarketState end = market_end();

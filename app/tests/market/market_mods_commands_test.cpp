@@ -21,7 +21,7 @@ namespace {
 class MarketModsCommand : public ::testing::Test {
  protected:
   MarketModsCommand() {
-    auto [sender, receiver] = make_channel<price::TradeJob>();
+    auto [sender, receiver] = make_channel<TradeJob>();
     shared_->trade.price_requests = std::move(sender);
     jobs_ = std::move(receiver);
     host_.manage(shared_);
@@ -33,7 +33,7 @@ class MarketModsCommand : public ::testing::Test {
   int refreshes() {
     int n = 0;
     while (auto job = jobs_.try_recv()) {
-      EXPECT_EQ(job->kind, price::TradeJob::Kind::refresh);
+      EXPECT_EQ(job->kind, TradeJob::Kind::refresh);
       ++n;
     }
     return n;
@@ -44,7 +44,7 @@ class MarketModsCommand : public ::testing::Test {
   FakeShell shell_;
   TaskPool tasks_{2};
   CommandHost host_{events_, shell_, tasks_};
-  Receiver<price::TradeJob> jobs_;
+  Receiver<TradeJob> jobs_;
 };
 
 TEST_F(MarketModsCommand, AnswersNullAndAsksOnceUntilTheListIsThere) {
@@ -54,7 +54,7 @@ TEST_F(MarketModsCommand, AnswersNullAndAsksOnceUntilTheListIsThere) {
   EXPECT_EQ(mods().body, "null");
   EXPECT_EQ(refreshes(), 0) << "the next ask waits its 30 s";
 
-  auto data = std::make_shared<price::TradeData>();
+  auto data = std::make_shared<TradeData>();
   data->stats = testing::english_stat_index();
   // 8,169 rows, one entry for each kind and text.
   ASSERT_EQ(data->stats.entries.size(), 8126u);
@@ -67,7 +67,7 @@ TEST_F(MarketModsCommand, AnswersNullAndAsksOnceUntilTheListIsThere) {
   EXPECT_EQ(refreshes(), 0);
   int without_more = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const price::StatEntry& entry = data->stats.entries[i];
+    const StatEntry& entry = data->stats.entries[i];
     ASSERT_EQ(list[i]["id"], entry.id) << "the list's order is kept";
     ASSERT_EQ(list[i]["kind"], enum_name(entry.kind));
     ASSERT_TRUE(list[i]["also"].is_array()) << "also is always written: " << entry.id;

@@ -26,14 +26,13 @@
 namespace brindlet {
 namespace {
 
-using price::MarketState;
 using Kind = CheckState::Kind;
 using Ordered = nlohmann::ordered_json;
 
-std::vector<price::MarketListing> sample_offers() {
+std::vector<MarketListing> sample_offers() {
   std::string text =
       testing::read_file(std::string(BRINDLET_TEST_DATA) + "/trade2/samples/ee2/fetch-standard-7-items.json");
-  return price::read_market_fetch_answer(text).value();
+  return read_market_fetch_answer(text).value();
 }
 
 std::vector<std::string> keys(const Ordered& object) {
@@ -98,13 +97,13 @@ TEST_F(MarketView, TheEventKeepsThePartsOrderAndTheAnswerSortsByName) {
   m.generation = 2;
   m.list = 2;
   m.search.text = "Expert Waxed Jacket";
-  m.search.filters["ilvl"] = price::MarketFilter{80, std::nullopt, std::nullopt};
-  m.search.stats.push_back(price::MarketStat{"explicit.stat_3299347043", {}, "+# to maximum Life",
-                                             price::ModKind::explicit_, 50, std::nullopt, true});
+  m.search.filters["ilvl"] = MarketFilter{80, std::nullopt, std::nullopt};
+  m.search.stats.push_back(
+      MarketStat{"explicit.stat_3299347043", {}, "+# to maximum Life", ModKind::explicit_, 50, std::nullopt, true});
   m.league = "Standard";
   m.total = 7;
   m.offers = sample_offers();
-  m.currencies["exalted"] = price::Currency{"Exalted Orb", "https://web.poecdn.com/exalted.png"};
+  m.currencies["exalted"] = Currency{"Exalted Orb", "https://web.poecdn.com/exalted.png"};
   set_market(m);
 
   PostedEvent e = event();
@@ -136,14 +135,14 @@ TEST_F(MarketView, MissingValuesAreNullAndWholeNumbersKeepAFraction) {
   MarketState m;
   m.state = CheckState::of(Kind::listed);
   m.offers = sample_offers();
-  price::MarketListing& bare = m.offers[0];
+  MarketListing& bare = m.offers[0];
   bare.listing.price.reset();
   bare.listing.whisper.reset();
   bare.item_level.reset();
-  bare.totals = {{price::TotalKind::dps, std::numeric_limits<double>::quiet_NaN()},
-                 {price::TotalKind::life, 5.0},
-                 {price::TotalKind::es, std::numeric_limits<double>::infinity()}};
-  m.offers[1].listing.price = price::Price{5.0, "exalted"};
+  bare.totals = {{TotalKind::dps, std::numeric_limits<double>::quiet_NaN()},
+                 {TotalKind::life, 5.0},
+                 {TotalKind::es, std::numeric_limits<double>::infinity()}};
+  m.offers[1].listing.price = Price{5.0, "exalted"};
   set_market(m);
 
   const std::string payload = event().payload;
@@ -174,7 +173,7 @@ TEST_F(MarketView, OnlyAWaitCarriesUntilAndOnlyARefusalAMessage) {
       {CheckState::refused("It is limiting searches. Try again later."), {"state", "message", "adding"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(price::check_state_name(c.state.kind));
+    SCOPED_TRACE(check_state_name(c.state.kind));
     MarketState m;
     m.state = c.state;
     set_market(m);

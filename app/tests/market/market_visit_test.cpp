@@ -58,15 +58,15 @@ class MarketVisit : public ::testing::Test {
   // Shows a search of the Standard league with a whisper listing and one
   // sold from the seller's merchant.
   void show(Json request) {
-    shared_->market.market_state.with([&](price::MarketState& m) {
+    shared_->market.market_state.with([&](MarketState& m) {
       m.league = "Standard";
       m.request = std::move(request);
       m.offers.clear();
-      price::MarketListing whispered;
+      MarketListing whispered;
       whispered.listing.id = "w1";
       whispered.listing.seller = "Ana";
       whispered.listing.whisper = kWhisper;
-      price::MarketListing merchant;
+      MarketListing merchant;
       merchant.listing.id = "m1";
       merchant.listing.seller = "Bo b";
       m.offers = {whispered, merchant};

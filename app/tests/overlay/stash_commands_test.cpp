@@ -48,7 +48,7 @@ Json search_json(std::string name, std::string row_text = "# to maximum Life") {
 class StashCommands : public ::testing::Test {
  protected:
   StashCommands() {
-    auto [sender, receiver] = make_channel<price::TradeJob>();
+    auto [sender, receiver] = make_channel<TradeJob>();
     shared_->trade.price_requests = std::move(sender);
     jobs_ = std::move(receiver);
     host_.manage(shared_);
@@ -70,7 +70,7 @@ class StashCommands : public ::testing::Test {
   Stashes held() { return shared_->overlay.stash_store.copy().stashes; }
 
   void give_stats() {
-    auto data = std::make_shared<price::TradeData>();
+    auto data = std::make_shared<TradeData>();
     data->stats = testing::english_stat_index();
     shared_->trade.trade_data.replace(data);
   }
@@ -101,7 +101,7 @@ class StashCommands : public ::testing::Test {
   FakeShell shell_;
   TaskPool tasks_{2};
   CommandHost host_{events_, shell_, tasks_};
-  Receiver<price::TradeJob> jobs_;
+  Receiver<TradeJob> jobs_;
 };
 
 TEST_F(StashCommands, TextOfASearchUsesTheStatListOnceItIsThere) {
@@ -116,7 +116,7 @@ TEST_F(StashCommands, TextOfASearchUsesTheStatListOnceItIsThere) {
   CommandAnswer without = call("stash_text", args);
   ASSERT_EQ(without.kind, CommandAnswer::Kind::json) << without.body;
   EXPECT_EQ(without.body, to_json_text(bare));
-  EXPECT_EQ(jobs_.try_recv()->kind, price::TradeJob::Kind::refresh) << "the missing list is asked for";
+  EXPECT_EQ(jobs_.try_recv()->kind, TradeJob::Kind::refresh) << "the missing list is asked for";
 
   give_stats();
   EXPECT_EQ(call("stash_text", args).body, to_json_text(told));
@@ -327,7 +327,7 @@ TEST(StashCommandsRace, PagesChangingSearchesAtOnceLeaveOneStoreAndItsFile) {
   constexpr int kEach = 6;
   testing::TempFolder folder("brindlet-stash-race");
   auto shared = std::make_shared<Shared>(folder.path() / "config.json");
-  auto [sender, jobs] = make_channel<price::TradeJob>();  // the stat list the view asks for
+  auto [sender, jobs] = make_channel<TradeJob>();  // the stat list the view asks for
   shared->trade.price_requests = std::move(sender);
   shared->overlay.stash_store.replace(load_stashes(folder.path()));
   RecordingEventSender events;

@@ -153,8 +153,8 @@ struct Scene {
   }
 
   // The search the view says ran, as setup and the worker read it.
-  std::optional<price::MarketSearch> shown_search() const {
-    auto read = price::read_market_search(view()["search"]);
+  std::optional<MarketSearch> shown_search() const {
+    auto read = read_market_search(view()["search"]);
     if (!read) return std::nullopt;
     return *read;
   }
@@ -162,7 +162,7 @@ struct Scene {
     return state->settings.app_settings.with([](const AppConfig& c) { return c.price.status; });
   }
   std::string league() const {
-    return state->market.market_state.with([](const price::MarketState& m) { return m.league; });
+    return state->market.market_state.with([](const MarketState& m) { return m.league; });
   }
 };
 
@@ -277,8 +277,7 @@ TEST_F(MarketTab, ASearchListsTenCardsAndShowMoreAddsTheRestToThem) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].method, "POST");
     EXPECT_EQ(posted[0].target, "/api/trade2/search/poe2/Standard");
-    EXPECT_EQ(json::parse(posted[0].body, nullptr, false), price::build_market_query(*search, s.status()))
-        << posted[0].body;
+    EXPECT_EQ(json::parse(posted[0].body, nullptr, false), build_market_query(*search, s.status())) << posted[0].body;
     auto ids_asked = [&] {
       std::vector<std::size_t> counts;
       for (const auto& fetch : site_->requests(Endpoint::fetch)) {
@@ -333,9 +332,9 @@ TEST_F(MarketTab, TheRibbonKeepsTheSearchAndItsNewNameReachesTheFile) {
       return stored.is_object() && !stored["recent"].empty();
     }, kWait)) << stored.dump();
     EXPECT_TRUE(stored["saved"].empty()) << stored.dump();
-    auto first = price::SearchKind<price::MarketSearch>::read(stored["recent"][0]);
+    auto first = SearchKind<MarketSearch>::read(stored["recent"][0]);
     ASSERT_TRUE(first) << stored.dump();
-    EXPECT_TRUE(price::same_market_search(*first, *search)) << stored.dump();
+    EXPECT_TRUE(same_market_search(*first, *search)) << stored.dump();
 
     ASSERT_EQ(s.value("named(tr('Save this search'))[0].click(); return true;"), true);
     ASSERT_TRUE(pump_until([&] {
@@ -363,14 +362,17 @@ TEST_F(MarketTab, TheRibbonKeepsTheSearchAndItsNewNameReachesTheFile) {
 
     // Read back as the program reads it at start: the named saved entry,
     // and the search still first in Recent.
-    price::MarketHistory loaded;
-    ASSERT_TRUE(pump_until([&] {
-      loaded = price::load_search_store<price::MarketSearch>(file);
-      return loaded.saved.size() == 1 && loaded.saved[0].name == "Life chest for the boss";
-    }, kWait)) << testing::read_file(file);
-    EXPECT_TRUE(price::same_market_search(loaded.saved[0].kept, *search));
+    MarketHistory loaded;
+    ASSERT_TRUE(pump_until(
+        [&] {
+          loaded = load_search_store<MarketSearch>(file);
+          return loaded.saved.size() == 1 && loaded.saved[0].name == "Life chest for the boss";
+        },
+        kWait))
+        << testing::read_file(file);
+    EXPECT_TRUE(same_market_search(loaded.saved[0].kept, *search));
     ASSERT_FALSE(loaded.recent.empty());
-    EXPECT_TRUE(price::same_market_search(loaded.recent[0].kept, *search));
+    EXPECT_TRUE(same_market_search(loaded.recent[0].kept, *search));
     EXPECT_FALSE(loaded.unsaved);
   });
 }
@@ -382,11 +384,11 @@ TEST_F(MarketTab, TheTradeSiteAndTheSellersButtonsOpenTheSearchAndWriteInTheGame
     ASSERT_TRUE(s.listed(10));
     auto search = s.shown_search();
     ASSERT_TRUE(search);
-    const Json query = price::build_market_query(*search, s.status());
+    const Json query = build_market_query(*search, s.status());
     ASSERT_EQ(s.league(), "Standard");
 
     ASSERT_EQ(s.value("named(tr('Trade site'))[0].click(); return true;"), true);
-    auto site_link = price::seller_search_link(base_, "Standard", query, std::nullopt);
+    auto site_link = seller_search_link(base_, "Standard", query, std::nullopt);
     ASSERT_TRUE(site_link);
     EXPECT_TRUE(site_link->starts_with(base_ + "/trade2/search/poe2/Standard?q=")) << *site_link;
     EXPECT_EQ(next_link().value_or("(nothing opened)"), "1\n" + *site_link + "\n");
@@ -424,7 +426,7 @@ TEST_F(MarketTab, TheTradeSiteAndTheSellersButtonsOpenTheSearchAndWriteInTheGame
     ASSERT_EQ(s.value("named(tr('Open this item on the trade site, then click Travel to Hideout there'),"
                       " document.getElementById(" + json("offer-" + (*without)["id"].get<std::string>()).dump() +
                       "))[0].click(); return true;"), true);
-    auto seller_link = price::seller_search_link(base_, "Standard", query, seller);
+    auto seller_link = seller_search_link(base_, "Standard", query, seller);
     ASSERT_TRUE(seller_link);
     EXPECT_EQ(next_link().value_or("(nothing opened)"), "1\n" + *seller_link + "\n");
   });

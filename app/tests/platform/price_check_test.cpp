@@ -144,7 +144,7 @@ struct Scene {
   std::unique_ptr<testing::StandinGame> game;
   std::unique_ptr<X11Platform> platform = X11Platform::open();
   ScreenPoint origin{};                 // of the game's client area
-  price::WindowPlacement placement{};   // where a check from the right half puts the window
+  WindowPlacement placement{};          // where a check from the right half puts the window
 
   json view() const {
     auto answer = run_js(page, "return await __BRINDLET__.core.invoke('price_view');");
@@ -172,9 +172,8 @@ struct Scene {
     if (!client) return false;
     origin = *client;
     const double right_half = origin.x + kGameWidth * 3.0 / 4;
-    placement = price::price_window_placement(
-        price::ClientArea{static_cast<double>(origin.x), static_cast<double>(origin.y), kGameWidth, kGameHeight},
-        right_half);
+    placement = price_window_placement(
+        ClientArea{static_cast<double>(origin.x), static_cast<double>(origin.y), kGameWidth, kGameHeight}, right_half);
     return true;
   }
 

@@ -14,7 +14,7 @@
 #include "support/item_read_run.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,9 +223,6 @@ TEST_F(NamesData, BrokenNamesFolders) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
-
-namespace brindlet::price {
 namespace {
 
 // The language's wording of an English stat, as its shipped stats file has
@@ -382,4 +379,4 @@ INSTANTIATE_TEST_SUITE_P(ClientLanguages, EveryLanguage,
                          });
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

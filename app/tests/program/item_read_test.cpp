@@ -14,7 +14,7 @@
 #include "support/item_read_run.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
@@ -312,4 +312,4 @@ TEST(ItemRead, GermanCopyWithoutGermanData) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

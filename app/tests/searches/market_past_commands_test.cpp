@@ -38,23 +38,22 @@ struct SearchDraft {
   SearchDraft& at(std::uint64_t t) { last_at = t; return *this; }
   SearchDraft& by(std::string key) { sort_key = std::move(key); return *this; }
 
-  price::MarketSearch search() const {
-    price::MarketSearch s;
+  MarketSearch search() const {
+    MarketSearch s;
     s.text = text;
-    s.filters["ilvl"] = price::MarketFilter{80.0, std::nullopt, std::nullopt};
-    s.stats = {price::MarketStat{"explicit.stat_3299347043", {}, "# to maximum Life", price::ModKind::explicit_, 40.0,
-                                 std::nullopt, true}};
-    s.sort = price::Sort{sort_key, false};
+    s.filters["ilvl"] = MarketFilter{80.0, std::nullopt, std::nullopt};
+    s.stats = {
+        MarketStat{"explicit.stat_3299347043", {}, "# to maximum Life", ModKind::explicit_, 40.0, std::nullopt, true}};
+    s.sort = Sort{sort_key, false};
     return s;
   }
 
-  price::MarketEntry entry() const {
-    price::MarketEntry e;
+  MarketEntry entry() const {
+    MarketEntry e;
     e.name = label;
     e.kept = search();
     if (last_at) {
-      e.last = price::Answer{*last_at, "Standard", 3, price::Price{5.0, "exalted"},
-                             price::Currency{"Exalted Orb", std::nullopt}};
+      e.last = Answer{*last_at, "Standard", 3, Price{5.0, "exalted"}, Currency{"Exalted Orb", std::nullopt}};
     }
     return e;
   }
@@ -67,8 +66,8 @@ SearchDraft S(std::string text) {
 }
 
 // Numbered as a load numbers them: saved first.
-price::MarketHistory store_of(const std::vector<SearchDraft>& saved, const std::vector<SearchDraft>& recent) {
-  price::MarketHistory store;
+MarketHistory store_of(const std::vector<SearchDraft>& saved, const std::vector<SearchDraft>& recent) {
+  MarketHistory store;
   for (const auto& s : saved) store.saved.push_back(s.entry());
   for (const auto& s : recent) store.recent.push_back(s.entry());
   for (auto* list : {&store.saved, &store.recent}) {
@@ -79,7 +78,7 @@ price::MarketHistory store_of(const std::vector<SearchDraft>& saved, const std::
 
 // "A 'Mine' #3 @5 by ilvl": the text, the name, the id, the last answer's
 // time, and the sort where not by price.
-std::string summary(const price::MarketEntry& e, bool with_id = true) {
+std::string summary(const MarketEntry& e, bool with_id = true) {
   std::string out = e.kept.text;
   if (e.name) out += " '" + *e.name + "'";
   if (with_id) out += " #" + std::to_string(e.id);
@@ -88,7 +87,7 @@ std::string summary(const price::MarketEntry& e, bool with_id = true) {
   return out;
 }
 
-std::vector<std::string> summaries(const std::vector<price::MarketEntry>& list, bool with_ids = true) {
+std::vector<std::string> summaries(const std::vector<MarketEntry>& list, bool with_ids = true) {
   std::vector<std::string> out;
   for (const auto& e : list) out.push_back(summary(e, with_ids));
   return out;
@@ -116,13 +115,13 @@ class MarketPastCommands : public ::testing::Test {
   fs::path path() const { return data_ / "market-searches.json"; }
 
   // The store in memory, with the file not yet written.
-  void set_store(price::MarketHistory store) {
+  void set_store(MarketHistory store) {
     store.path = path();
     shared_->market.market_history.replace(std::move(store));
     events_.clear();
   }
-  price::MarketHistory store() { return shared_->market.market_history.copy(); }
-  price::MarketHistory on_disk() const { return price::load_search_store<price::MarketSearch>(path()); }
+  MarketHistory store() { return shared_->market.market_history.copy(); }
+  MarketHistory on_disk() const { return load_search_store<MarketSearch>(path()); }
 
   Json past() {
     CommandAnswer answer = call("market_past", Json::object());
@@ -196,7 +195,7 @@ TEST_F(MarketPastCommands, SaveAndRenameChangeTheStoreAndItsFile) {
     EXPECT_EQ(summaries(store().recent), c.recent_after);
     // Written even when nothing changed; a load gives the ids anew.
     ASSERT_TRUE(fs::exists(path()));
-    const price::MarketHistory read = on_disk();
+    const MarketHistory read = on_disk();
     EXPECT_EQ(summaries(read.saved, false), summaries(store().saved, false));
     EXPECT_EQ(summaries(read.recent, false), summaries(store().recent, false));
     EXPECT_FALSE(store().unsaved);
@@ -205,7 +204,7 @@ TEST_F(MarketPastCommands, SaveAndRenameChangeTheStoreAndItsFile) {
 }
 
 TEST_F(MarketPastCommands, PastListsTheRowsWithSortedKeys) {
-  price::MarketHistory listed = store_of({S("A").named("Mine").at(5)}, {S("A").by("ilvl"), S("")});
+  MarketHistory listed = store_of({S("A").named("Mine").at(5)}, {S("A").by("ilvl"), S("")});
   listed.recent[1].kept.filters.clear();
   listed.recent[1].kept.stats.clear();
   listed.recent[1].kept.sort.reset();
@@ -251,7 +250,7 @@ TEST_F(MarketPastCommands, PastListsTheRowsWithSortedKeys) {
 TEST_F(MarketPastCommands, FailedWriteKeepsTheChangeAndShowsUnsaved) {
   set_store(store_of({}, {S("A").at(5)}));
   ASSERT_EQ(call("market_save", {{"search", search_arg(S("A"))}, {"on", true}}).body, "null");
-  const std::string written = price::search_store_text(store());
+  const std::string written = search_store_text(store());
   fs::create_directories(data_ / "market-searches.json.tmp" / "blocker");
   ASSERT_EQ(::chmod(data_.c_str(), 0500), 0);
 
@@ -261,7 +260,7 @@ TEST_F(MarketPastCommands, FailedWriteKeepsTheChangeAndShowsUnsaved) {
   EXPECT_TRUE(store().unsaved);
   EXPECT_EQ(past()["unsaved"], true);
   EXPECT_EQ(event_list(events_), kAfterChange);
-  EXPECT_EQ(price::search_store_text(on_disk()), written) << "the file keeps the last good write";
+  EXPECT_EQ(search_store_text(on_disk()), written) << "the file keeps the last good write";
 
   ASSERT_EQ(::chmod(data_.c_str(), 0700), 0);
   fs::remove_all(data_ / "market-searches.json.tmp");
@@ -272,7 +271,7 @@ TEST_F(MarketPastCommands, FailedWriteKeepsTheChangeAndShowsUnsaved) {
 }
 
 TEST_F(MarketPastCommands, AStoreThatFailedToLoadIsNeverWritten) {
-  price::MarketHistory unloaded = store_of({}, {S("A")});
+  MarketHistory unloaded = store_of({}, {S("A")});
   unloaded.unsaved = true;
   shared_->market.market_history.replace(std::move(unloaded));
   EXPECT_EQ(call("market_save", {{"search", search_arg(S("A"))}, {"on", true}}).body, "null");

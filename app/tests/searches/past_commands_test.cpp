@@ -22,8 +22,6 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-using price::CheckState;
-using price::PriceShown;
 using testing::E;
 using testing::EntrySpec;
 using testing::ring;
@@ -47,7 +45,7 @@ const std::vector<std::string> kViewOnly = {"price:price"};
 class PastCommands : public ::testing::Test {
  protected:
   PastCommands() {
-    auto [sender, receiver] = make_channel<price::TradeJob>();
+    auto [sender, receiver] = make_channel<TradeJob>();
     shared_->trade.price_requests = std::move(sender);
     jobs_ = std::move(receiver);
     host_.manage(shared_);
@@ -58,19 +56,19 @@ class PastCommands : public ::testing::Test {
   fs::path path() const { return data_ / "searches.json"; }
 
   // The store in memory, with the file not yet written.
-  void set_store(price::PriceHistory store) {
+  void set_store(PriceHistory store) {
     store.path = path();
     shared_->trade.price_history.replace(std::move(store));
     events_.clear();
   }
-  price::PriceHistory store() { return shared_->trade.price_history.copy(); }
-  price::PriceHistory on_disk() const { return price::load_search_store<price::CheckFields>(path()); }
+  PriceHistory store() { return shared_->trade.price_history.copy(); }
+  PriceHistory on_disk() const { return load_search_store<CheckFields>(path()); }
 
   // One check of ring A with the usual search, on the card.
   void set_check(bool with_item = true, bool with_search = true, PriceShown shown = PriceShown::card) {
-    shared_->trade.price_window.with([&](price::PriceWindow& w) {
+    shared_->trade.price_window.with([&](PriceWindow& w) {
       w.checks.clear();
-      price::Check c;
+      Check c;
       c.id = 5;
       if (with_item) c.item = ring("A");
       if (with_search) c.search = ring_search();
@@ -82,7 +80,7 @@ class PastCommands : public ::testing::Test {
       w.shown = shown;
     });
   }
-  price::PriceWindow window() { return shared_->trade.price_window.copy(); }
+  PriceWindow window() { return shared_->trade.price_window.copy(); }
 
   Json past() {
     CommandAnswer answer = call("price_past", Json::object());
@@ -97,7 +95,7 @@ class PastCommands : public ::testing::Test {
   FakeShell shell_;
   TaskPool tasks_{2};
   CommandHost host_{events_, shell_, tasks_};
-  Receiver<price::TradeJob> jobs_;
+  Receiver<TradeJob> jobs_;
 };
 
 TEST_F(PastCommands, KeepAndRenameChangeTheStoreAndItsFile) {
@@ -139,7 +137,7 @@ TEST_F(PastCommands, KeepAndRenameChangeTheStoreAndItsFile) {
     EXPECT_EQ(summaries(store().recent), c.recent_after);
     // Written even when nothing changed; ids are given anew by a load.
     ASSERT_TRUE(fs::exists(path()));
-    const price::PriceHistory read = on_disk();
+    const PriceHistory read = on_disk();
     EXPECT_EQ(summaries(read.saved, false), summaries(store().saved, false));
     EXPECT_EQ(summaries(read.recent, false), summaries(store().recent, false));
     EXPECT_FALSE(store().unsaved);
@@ -203,14 +201,14 @@ TEST_F(PastCommands, SaveKeepsTheEditedSearchAndSearchesItAgain) {
     SCOPED_TRACE(c.what);
     set_store(store_of(c.saved, {E("A").at(5)}));
     set_check(true, c.check_has_search);
-    const price::Search given = ring_search(c.status, c.min);
+    const Search given = ring_search(c.status, c.min);
     EXPECT_EQ(call("price_save", {{"id", 5}, {"search", Json::parse(to_json_text(given))}, {"on", c.on}}).body,
               "null");
     EXPECT_EQ(summaries(store().saved), c.saved_after);
     EXPECT_EQ(summaries(on_disk().saved, false), summaries(store().saved, false));
     EXPECT_EQ(event_list(events_), kAfterChange);
 
-    const price::Check check = window().checks.at(0);
+    const Check check = window().checks.at(0);
     ASSERT_TRUE(check.search);
     EXPECT_EQ(check.search->stats.at(0).min, c.check_min);
     EXPECT_EQ(check.search->status, c.searched ? c.status : kOnline);
@@ -219,7 +217,7 @@ TEST_F(PastCommands, SaveKeepsTheEditedSearchAndSearchesItAgain) {
       EXPECT_EQ(check.search_serial, 7u);
       EXPECT_EQ(check.state.kind, CheckState::Kind::searching);
       ASSERT_TRUE(job);
-      EXPECT_EQ(job->kind, price::TradeJob::Kind::price);
+      EXPECT_EQ(job->kind, TradeJob::Kind::price);
       EXPECT_EQ(job->id, 5u);
       EXPECT_EQ(job->serial, 7u);
     } else {
@@ -271,13 +269,13 @@ TEST_F(PastCommands, RecallOpensTheEntryAsACheckWithItsSearch) {
     set_store(store_of({E("A").limit(50)}, {E("A").limit(60)}));
     set_check(true, true, c.shown);
     if (!c.check_of_a) {
-      shared_->trade.price_window.with([](price::PriceWindow& w) { w.checks[0].item = ring("B"); });
+      shared_->trade.price_window.with([](PriceWindow& w) { w.checks[0].item = ring("B"); });
     }
-    const price::PriceWindow before = window();
+    const PriceWindow before = window();
     EXPECT_EQ(call("price_recall", {{"entry", c.entry}}).body, "null");
     EXPECT_EQ(event_list(events_), kViewOnly);
     EXPECT_FALSE(fs::exists(path())) << "nothing is written";
-    const price::PriceWindow after = window();
+    const PriceWindow after = window();
     auto job = jobs_.try_recv();
     if (!c.searched) {
       EXPECT_FALSE(job);
@@ -288,7 +286,7 @@ TEST_F(PastCommands, RecallOpensTheEntryAsACheckWithItsSearch) {
     }
     ASSERT_TRUE(job);
     ASSERT_EQ(after.checks.size(), c.check_of_a ? 1u : 2u);
-    const price::Check& opened = after.checks.front();
+    const Check& opened = after.checks.front();
     EXPECT_EQ(opened.id, c.check_of_a ? 5u : job->id);
     EXPECT_EQ(job->id, opened.id);
     EXPECT_EQ(job->serial, opened.search_serial);
@@ -306,7 +304,7 @@ TEST_F(PastCommands, RecallOpensTheEntryAsACheckWithItsSearch) {
 TEST_F(PastCommands, FailedWriteKeepsTheChangeAndShowsUnsaved) {
   set_store(store_of({}, {E("A").at(5)}));
   ASSERT_EQ(call("price_keep", {{"entry", 1}, {"on", true}}).body, "null");
-  const std::string written = price::search_store_text(store());
+  const std::string written = search_store_text(store());
   fs::create_directories(data_ / "searches.json.tmp" / "blocker");
   ASSERT_EQ(::chmod(data_.c_str(), 0500), 0);
 
@@ -316,7 +314,7 @@ TEST_F(PastCommands, FailedWriteKeepsTheChangeAndShowsUnsaved) {
   EXPECT_TRUE(store().unsaved);
   EXPECT_EQ(past()["unsaved"], true);
   EXPECT_EQ(event_list(events_), kAfterChange);
-  EXPECT_EQ(price::search_store_text(on_disk()), written) << "the file keeps the last good write";
+  EXPECT_EQ(search_store_text(on_disk()), written) << "the file keeps the last good write";
 
   ASSERT_EQ(::chmod(data_.c_str(), 0700), 0);
   fs::remove_all(data_ / "searches.json.tmp");
@@ -327,7 +325,7 @@ TEST_F(PastCommands, FailedWriteKeepsTheChangeAndShowsUnsaved) {
 }
 
 TEST_F(PastCommands, AStoreThatFailedToLoadIsNeverWritten) {
-  price::PriceHistory unloaded = store_of({}, {E("A")});
+  PriceHistory unloaded = store_of({}, {E("A")});
   unloaded.unsaved = true;
   shared_->trade.price_history.replace(std::move(unloaded));
   EXPECT_EQ(call("price_keep", {{"entry", 1}, {"on", true}}).body, "null");

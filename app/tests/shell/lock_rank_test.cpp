@@ -52,13 +52,13 @@ TEST(LockRankDeathTest, TheHistoriesAreTakenOnlyUnderTheBuildSwitch) {
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.market.market_history.with([&](price::MarketHistory&) { (void)shared.trade.price_history.copy(); });
+        shared.market.market_history.with([&](MarketHistory&) { (void)shared.trade.price_history.copy(); });
       },
       "lock order: price_history taken while market_history is held");
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.market.market_history.with([&](price::MarketHistory&) { (void)shared.trade.price_window.copy(); });
+        shared.market.market_history.with([&](MarketHistory&) { (void)shared.trade.price_window.copy(); });
       },
       "lock order: price_window taken while market_history is held");
 }
@@ -128,7 +128,7 @@ TEST(LockRankDeathTest, NothingIsTakenUnderAnAloneLock) {
   EXPECT_DEATH(
       {
         Shared shared = make_shared_record();
-        shared.trade.price_window.with([&](price::PriceWindow&) { (void)shared.market.market_state.copy(); });
+        shared.trade.price_window.with([&](PriceWindow&) { (void)shared.market.market_state.copy(); });
       },
       "lock order: market_state taken while price_window is held");
 }

@@ -29,31 +29,30 @@
 namespace brindlet::testing {
 
 struct FakeGear {
-  price::GearSlot slot = price::GearSlot::ring1;
+  GearSlot slot = GearSlot::ring1;
   std::string item_class;
   std::vector<std::string> wanted;
 };
 
-class FakeBuild final : public price::EditableBuild {
+class FakeBuild final : public EditableBuild {
  public:
   std::uint64_t id = 1;
   std::string title = "Stormcaller";
   std::vector<std::string> stages = {"Campaign"};
   std::size_t current = 0;
   std::vector<FakeGear> gear;  // of the current stage
-  std::map<price::GearSlot, price::Item> worn_items;
+  std::map<GearSlot, Item> worn_items;
   // The pool of the last gear-entry choice, shared by every copy.
-  std::shared_ptr<std::atomic<const price::ModPool*>> last_pool =
-      std::make_shared<std::atomic<const price::ModPool*>>(nullptr);
+  std::shared_ptr<std::atomic<const ModPool*>> last_pool = std::make_shared<std::atomic<const ModPool*>>(nullptr);
 
   std::string_view name() const override { return title; }
   std::vector<std::string_view> stage_names() const override { return {stages.begin(), stages.end()}; }
   std::size_t stage() const override { return current; }
-  const price::Item* worn(price::GearSlot slot) const override {
+  const Item* worn(GearSlot slot) const override {
     auto it = worn_items.find(slot);
     return it == worn_items.end() ? nullptr : &it->second;
   }
-  void set_worn(price::GearSlot slot, std::optional<price::Item> item) override {
+  void set_worn(GearSlot slot, std::optional<Item> item) override {
     if (item) {
       worn_items[slot] = std::move(*item);
     } else {
@@ -61,13 +60,13 @@ class FakeBuild final : public price::EditableBuild {
     }
   }
 
-  std::optional<price::SlotFit> slot_table(const price::Item& item, const price::ModPool* pool) const override {
+  std::optional<SlotFit> slot_table(const Item& item, const ModPool* pool) const override {
     last_pool->store(pool);
     if (!item.item_class || current >= stages.size()) return std::nullopt;
-    std::optional<price::SlotFit> best;
+    std::optional<SlotFit> best;
     for (const FakeGear& entry : gear) {
       if (entry.item_class != *item.item_class) continue;
-      price::SlotFit fit{entry.slot, entry.wanted, {}, 0, entry.wanted.size()};
+      SlotFit fit{entry.slot, entry.wanted, {}, 0, entry.wanted.size()};
       for (const std::string& line : entry.wanted) {
         bool met = false;
         for (const auto& mod : item.mods) {
@@ -82,12 +81,12 @@ class FakeBuild final : public price::EditableBuild {
   }
 
  private:
-  bool wears(price::GearSlot slot, const price::Item& item) const {
-    const price::Item* on = worn(slot);
-    return on && price::item_eq(*on, item);
+  bool wears(GearSlot slot, const Item& item) const {
+    const Item* on = worn(slot);
+    return on && item_eq(*on, item);
   }
-  static std::uint64_t percent(const price::SlotFit& fit) { return fit.have * 100 / (fit.of == 0 ? 1 : fit.of); }
-  bool preferred(const price::SlotFit& later, const price::SlotFit& best, const price::Item& item) const {
+  static std::uint64_t percent(const SlotFit& fit) { return fit.have * 100 / (fit.of == 0 ? 1 : fit.of); }
+  bool preferred(const SlotFit& later, const SlotFit& best, const Item& item) const {
     if (wears(later.slot, item) != wears(best.slot, item)) return wears(later.slot, item);
     if (percent(later) != percent(best)) return percent(later) > percent(best);
     if (later.have != best.have) return later.have > best.have;
@@ -95,7 +94,7 @@ class FakeBuild final : public price::EditableBuild {
   }
 };
 
-class FakeBuildsStore final : public price::BuildsSeam {
+class FakeBuildsStore final : public BuildsSeam {
  public:
   struct Document {
     std::optional<std::uint64_t> active;
@@ -106,8 +105,8 @@ class FakeBuildsStore final : public price::BuildsSeam {
 
   explicit FakeBuildsStore(Document document) : document_(std::move(document), kBuildsStoreRank, "builds_store") {}
 
-  std::shared_ptr<const price::FitBuild> active_build() override {
-    return document_.with([](const Document& d) -> std::shared_ptr<const price::FitBuild> {
+  std::shared_ptr<const FitBuild> active_build() override {
+    return document_.with([](const Document& d) -> std::shared_ptr<const FitBuild> {
       for (const FakeBuild& b : d.builds) {
         if (d.active && b.id == *d.active) return std::make_shared<FakeBuild>(b);
       }
@@ -119,18 +118,18 @@ class FakeBuildsStore final : public price::BuildsSeam {
     return document_.with([](const Document& d) { return d.active; });
   }
 
-  Result<void> change_build(std::uint64_t id, const std::function<void(price::EditableBuild&)>& change) override {
+  Result<void> change_build(std::uint64_t id, const std::function<void(EditableBuild&)>& change) override {
     return document_.with([&](Document& d) -> Result<void> {
-      if (!d.path) return fail(std::string(price::kBuildsUnreadableText));
+      if (!d.path) return fail(std::string(kBuildsUnreadableText));
       Document copy = d;
       FakeBuild* build = nullptr;
       for (FakeBuild& b : copy.builds) {
         if (b.id == id) build = &b;
       }
-      if (!build) return fail(std::string(price::kBuildGoneText));
+      if (!build) return fail(std::string(kBuildGoneText));
       change(*build);
       if (write_store_bytes(*copy.path, file_text(copy), "json.new", false)) {
-        return fail(std::string(price::kBuildsNotSavedText));
+        return fail(std::string(kBuildsNotSavedText));
       }
       d = std::move(copy);
       return {};

@@ -21,8 +21,6 @@ namespace {
 
 using file_server::FileServer;
 using file_server::Reply;
-using price::ModPool;
-using price::ModPoolState;
 using std::chrono::seconds;
 
 constexpr const char* kModsPath = "/poe2/mods.min.json";
@@ -41,8 +39,8 @@ const char* const kExportBases =
 // A pool unlike the export's, as an earlier run kept it.
 ModPool kept_pool() {
   ModPool pool;
-  pool.bases.emplace("Iron Ring", price::Base{"item", {"ring"}});
-  price::Family family;
+  pool.bases.emplace("Iron Ring", Base{"item", {"ring"}});
+  Family family;
   family.domain = "item";
   family.rows.push_back({"Sturdy", 1, "+5(5-9) to Armour", {{"ring", true}}});
   pool.families.push_back(family);
@@ -119,8 +117,8 @@ TEST_F(ModPoolLoad, FirstRunDownloadsWritesTheFileAndWaitsADay) {
   EXPECT_EQ(server.targets(), (std::vector<std::string>{kModsPath, kBasesPath}));
   ModPoolState loaded = state();
   ASSERT_TRUE(loaded.pool);
-  EXPECT_EQ(*loaded.pool, *price::read_mod_export(kExportMods, kExportBases));
-  auto kept = price::read_mod_pool(testing::read_file(mods_file()));
+  EXPECT_EQ(*loaded.pool, *read_mod_export(kExportMods, kExportBases));
+  auto kept = read_mod_pool(testing::read_file(mods_file()));
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(*kept, *loaded.pool);
   EXPECT_EQ(loaded.next_load, start + seconds(86'400));
@@ -135,7 +133,7 @@ TEST_F(ModPoolLoad, FirstRunDownloadsWritesTheFileAndWaitsADay) {
 }
 
 TEST_F(ModPoolLoad, AFreshFileServesWithoutARequest) {
-  keep_file(price::write_mod_pool(kept_pool()), std::chrono::hours(23));
+  keep_file(write_mod_pool(kept_pool()), std::chrono::hours(23));
   clock = 50;
   start_mod_pool_load(app, shared, false);
   wait_for_events(2);
@@ -145,7 +143,7 @@ TEST_F(ModPoolLoad, AFreshFileServesWithoutARequest) {
 }
 
 TEST_F(ModPoolLoad, AnOldFileServesUntilTheDownloadReplacesIt) {
-  keep_file(price::write_mod_pool(kept_pool()), std::chrono::hours(25));
+  keep_file(write_mod_pool(kept_pool()), std::chrono::hours(25));
   server.hold(kModsPath);
   start_mod_pool_load(app, shared, false);
   wait_for_held();
@@ -156,12 +154,12 @@ TEST_F(ModPoolLoad, AnOldFileServesUntilTheDownloadReplacesIt) {
   EXPECT_TRUE(server.requests().empty());
   server.release();
   wait_for_events(2);
-  EXPECT_EQ(*state().pool, *price::read_mod_export(kExportMods, kExportBases));
-  EXPECT_EQ(*price::read_mod_pool(testing::read_file(mods_file())), *state().pool);
+  EXPECT_EQ(*state().pool, *read_mod_export(kExportMods, kExportBases));
+  EXPECT_EQ(*read_mod_pool(testing::read_file(mods_file())), *state().pool);
 }
 
 TEST_F(ModPoolLoad, AFailedDownloadKeepsThePoolAndTriesAgainInFiveMinutes) {
-  keep_file(price::write_mod_pool(kept_pool()), std::chrono::hours(25));
+  keep_file(write_mod_pool(kept_pool()), std::chrono::hours(25));
   const std::string before = testing::read_file(mods_file());
   struct Case {
     const char* what;
@@ -213,12 +211,12 @@ TEST_F(ModPoolLoad, AStartWhileALoadRunsIsDropped) {
 }
 
 TEST_F(ModPoolLoad, AForcedStartKeepsThePoolInMemoryOverAFreshFile) {
-  auto held = std::make_shared<const ModPool>(*price::read_mod_export(kExportMods, kExportBases));
+  auto held = std::make_shared<const ModPool>(*read_mod_export(kExportMods, kExportBases));
   shared->trade.mod_pool.with([&](ModPoolState& s) {
     s.pool = held;
     s.next_load = start + seconds(86'400);
   });
-  keep_file(price::write_mod_pool(kept_pool()), std::chrono::hours(1));
+  keep_file(write_mod_pool(kept_pool()), std::chrono::hours(1));
   clock = 10;
   start_mod_pool_load(app, shared, true);
   wait_for_events(2);
@@ -228,7 +226,7 @@ TEST_F(ModPoolLoad, AForcedStartKeepsThePoolInMemoryOverAFreshFile) {
 }
 
 TEST_F(ModPoolLoad, AFileThatDoesNotReadIsReplacedByTheDownload) {
-  const std::string good = price::write_mod_pool(kept_pool());
+  const std::string good = write_mod_pool(kept_pool());
   std::string extra = good;
   std::string no_spawns = good;
   const std::size_t spawns = good.find(",\"spawns\"");
@@ -264,7 +262,7 @@ TEST_F(ModPoolLoad, AFileThatDoesNotReadIsReplacedByTheDownload) {
     EXPECT_EQ(export_site.requests().size(), c.reads ? 0u : 2u);
     auto pool = loader->trade.mod_pool.copy().pool;
     ASSERT_TRUE(pool);
-    EXPECT_EQ(*pool, c.reads ? kept_pool() : *price::read_mod_export(kExportMods, kExportBases));
+    EXPECT_EQ(*pool, c.reads ? kept_pool() : *read_mod_export(kExportMods, kExportBases));
   }
 }
 
@@ -274,7 +272,7 @@ TEST_F(ModPoolLoad, AFolderThatCannotBeWrittenStillGivesThePool) {
   start_mod_pool_load(app, shared, false);
   wait_for_events(1);
   ASSERT_TRUE(state().pool);
-  EXPECT_EQ(*state().pool, *price::read_mod_export(kExportMods, kExportBases));
+  EXPECT_EQ(*state().pool, *read_mod_export(kExportMods, kExportBases));
   EXPECT_EQ(state().next_load, start + seconds(86'400));
 }
 

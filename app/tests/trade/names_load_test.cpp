@@ -24,7 +24,6 @@ namespace {
 
 using file_server::FileServer;
 using file_server::Reply;
-using price::Names;
 using std::chrono::hours;
 
 const std::string kNamesData = std::string(BRINDLET_TEST_DATA) + "/names";
@@ -38,9 +37,9 @@ const Names& real_names(const std::string& language) {
   static std::map<std::string, Names> built;
   auto it = built.find(language);
   if (it == built.end()) {
-    auto names = price::read_names_rows(language, testing::read_file(kNamesData + "/en/stats.ndjson"),
-                                        testing::read_file(kNamesData + "/" + language + "/stats.ndjson"),
-                                        testing::read_file(kNamesData + "/" + language + "/items.ndjson"));
+    auto names = read_names_rows(language, testing::read_file(kNamesData + "/en/stats.ndjson"),
+                                 testing::read_file(kNamesData + "/" + language + "/stats.ndjson"),
+                                 testing::read_file(kNamesData + "/" + language + "/items.ndjson"));
     EXPECT_TRUE(names) << names.error();
     it = built.emplace(language, names ? std::move(*names) : Names{}).first;
   }
@@ -51,7 +50,7 @@ const Names& real_names(const std::string& language) {
 Names small_names(const std::string& language, const std::string& spirit = "# to Spirit") {
   Names names;
   names.language = language;
-  names.bases = {{"Wegstein", price::names::Base{"Waystone", std::nullopt}}};
+  names.bases = {{"Wegstein", NamesBase{"Waystone", std::nullopt}}};
   names.mods = {{"# zu geist", spirit}};
   return names;
 }
@@ -67,7 +66,7 @@ class NamesLoad : public ::testing::Test {
     return folder.path() / "trade" / ("names-" + language + ".json");
   }
   void keep(const Names& names, std::chrono::system_clock::duration age = hours(1)) {
-    keep_text(names.language, price::write_names_cache(names), age);
+    keep_text(names.language, write_names_cache(names), age);
   }
   void keep_text(const std::string& language, const std::string& text,
                  std::chrono::system_clock::duration age = hours(1)) {
@@ -82,7 +81,7 @@ class NamesLoad : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto written = [&] {
       if (!std::filesystem::exists(file(language))) return false;
-      auto names = price::read_names_cache(testing::read_file(file(language)));
+      auto names = read_names_cache(testing::read_file(file(language)));
       return names && same(*names, real_names(language));
     };
     while ((server.requests().size() < 3 || !written()) && std::chrono::steady_clock::now() < deadline) {
@@ -108,7 +107,7 @@ TEST_F(NamesLoad, ADownloadIsBuiltWrittenAndHeld) {
   EXPECT_TRUE(same(*names, real_names("de")));
   EXPECT_EQ(server.targets(), downloads("de"));
   EXPECT_EQ(cached(), names);
-  auto kept = price::read_names_cache(testing::read_file(file("de")));
+  auto kept = read_names_cache(testing::read_file(file("de")));
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_TRUE(same(*kept, *names));
   // The next look-up is served from memory.
@@ -229,7 +228,7 @@ TEST_F(NamesLoad, AnOldFileOrOneFromTheFutureIsUsedAndRefreshed) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     // The file is written first, then the data goes into memory.
     auto written = [&] {
-      auto kept = price::read_names_cache(testing::read_file(file("pt")));
+      auto kept = read_names_cache(testing::read_file(file("pt")));
       auto held = cached();
       return kept && same(*kept, real_names("pt")) && held && same(*held, real_names("pt"));
     };
@@ -265,7 +264,7 @@ TEST_F(NamesLoad, FilesThatDoNotServe) {
   };
   // "cmn-Hans" ships nothing, so nothing stands in for the file.
   for (const Case& c : std::initializer_list<Case>{
-           {"another language's data", price::write_names_cache(small_names("fr"))},
+           {"another language's data", write_names_cache(small_names("fr"))},
            {"no mods", R"({"language":"cmn-Hans","bases":{},"uniques":{}})"},
            {"not JSON", "names"},
        }) {
@@ -347,9 +346,7 @@ constexpr std::string_view kGermanWaystone =
     "--------\n"
     "Verderbt\n";
 
-std::string waystone_in_english(const Names& names) {
-  return price::translate_item_text(names, kGermanWaystone).value_or("");
-}
+std::string waystone_in_english(const Names& names) { return translate_item_text(names, kGermanWaystone).value_or(""); }
 
 // The first `lines` lines of a file of the data, or what comes before the
 // first line end after `share` of it.
@@ -392,7 +389,7 @@ TEST_F(NamesLoad, AShortOrCutDownloadIsFilledFromTheShippedData) {
     EXPECT_EQ(waystone_in_english(*names), english);
     EXPECT_EQ(cached(), names);
     // The next start reads the file, with no download.
-    auto kept = price::read_names_cache(testing::read_file(file("de")));
+    auto kept = read_names_cache(testing::read_file(file("de")));
     ASSERT_TRUE(kept) << kept.error();
     EXPECT_EQ(waystone_in_english(*kept), english);
     auto next = std::make_shared<Shared>(folder.path() / "config.json");
@@ -410,12 +407,12 @@ TEST_F(NamesLoad, ADownloadBeyondTheBoundsIsNotKept) {
   // more bytes together than the data may hold.
   std::string english = testing::read_file(kNamesData + "/en/stats.ndjson");
   std::string german = testing::read_file(kNamesData + "/de/stats.ndjson");
-  const std::string ref = "# " + std::string(price::kMostNamesTextBytes - 8, 'r');
+  const std::string ref = "# " + std::string(kMostNamesTextBytes - 8, 'r');
   for (int stat = 0; stat < 3; ++stat) {
     const std::string id = "long" + std::to_string(stat);
     english += R"({"ref": ")" + ref + R"(", "id": ")" + id + R"(", "matchers": [{"string": "#"}]})" "\n";
     german += R"({"ref": ")" + ref + R"(", "id": ")" + id + R"(", "matchers": [)";
-    for (std::size_t i = 0; i < price::kMostRowWordings; ++i) {
+    for (std::size_t i = 0; i < kMostRowWordings; ++i) {
       german += (i ? ", " : "") + std::string(R"({"string": "# )") + id + "x" + std::to_string(i) + "\"}";
     }
     german += "]}\n";
@@ -428,8 +425,8 @@ TEST_F(NamesLoad, ADownloadBeyondTheBoundsIsNotKept) {
            {"wordings of more bytes than the data may hold",
             {{"/en/stats.ndjson", english}, {"/de/stats.ndjson", german}}},
            {"an items file over the bound",
-            {{"/de/items.ndjson", testing::read_file(kNamesData + "/de/items.ndjson") +
-                                      std::string(price::kMostNamesFileBytes, '\n')}}},
+            {{"/de/items.ndjson",
+              testing::read_file(kNamesData + "/de/items.ndjson") + std::string(kMostNamesFileBytes, '\n')}}},
        }) {
     SCOPED_TRACE(c.what);
     keep(small_names("de"));

@@ -15,17 +15,15 @@
 namespace brindlet {
 namespace {
 
-using price::GearSlot;
 using testing::FakeBuild;
 using testing::FakeBuildsStore;
 
-price::Item ring(std::string name, std::vector<std::string> lines) {
-  price::Item item;
+Item ring(std::string name, std::vector<std::string> lines) {
+  Item item;
   item.item_class = "Rings";
-  item.rarity = price::Rarity::rare;
+  item.rarity = Rarity::rare;
   item.name = std::move(name);
-  item.mods = {price::ItemMod{price::ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                              std::move(lines)}};
+  item.mods = {ItemMod{ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(lines)}};
   return item;
 }
 
@@ -37,18 +35,18 @@ class PriceBuildFit : public ::testing::Test {
     build_.current = 1;
     build_.gear = {{GearSlot::ring1, "Rings", {"+52 to maximum Life", "+30% to Fire Resistance"}}};
     build_.worn_items = {{GearSlot::ring1, ring("Doom Band", {})}};
-    shared_->trade.price_window.with([](price::PriceWindow& w) {
-      price::Check fits;
+    shared_->trade.price_window.with([](PriceWindow& w) {
+      Check fits;
       fits.id = 2;
       fits.item = ring("Storm Loop", {"+52 to maximum Life"});
-      fits.state = price::CheckState::of(price::CheckState::Kind::empty);
-      price::Check empty;
+      fits.state = CheckState::of(CheckState::Kind::empty);
+      Check empty;
       empty.id = 1;
-      empty.state = price::CheckState::of(price::CheckState::Kind::no_item);
+      empty.state = CheckState::of(CheckState::Kind::no_item);
       w.checks = {fits, empty};
       w.active = 2;
     });
-    shared_->trade.mod_pool.with([&](price::ModPoolState& s) { s.pool = pool_; });
+    shared_->trade.mod_pool.with([&](ModPoolState& s) { s.pool = pool_; });
     host_.manage(shared_);
   }
 
@@ -64,7 +62,7 @@ class PriceBuildFit : public ::testing::Test {
 
   testing::TempFolder folder_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>(folder_.path() / "config.json");
-  std::shared_ptr<const price::ModPool> pool_ = std::make_shared<const price::ModPool>();
+  std::shared_ptr<const ModPool> pool_ = std::make_shared<const ModPool>();
   FakeBuild build_;
   RecordingEventSender events_;
   FakeShell shell_;
@@ -91,10 +89,10 @@ TEST_F(PriceBuildFit, TheActiveBuildMarksTheChecksOfBothViews) {
 TEST_F(PriceBuildFit, WithoutAnActiveBuildNoCheckHasAFit) {
   struct Case {
     const char* what;
-    std::shared_ptr<price::BuildsSeam> builds;
+    std::shared_ptr<BuildsSeam> builds;
   };
   const Case cases[] = {
-      {"no builds store", std::make_shared<price::NoBuilds>()},
+      {"no builds store", std::make_shared<NoBuilds>()},
       {"no build active", std::make_shared<FakeBuildsStore>(FakeBuildsStore::Document{std::nullopt, {build_}, {}})},
       {"the active id names no build", std::make_shared<FakeBuildsStore>(FakeBuildsStore::Document{4, {build_}, {}})},
   };

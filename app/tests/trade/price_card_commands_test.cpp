@@ -29,7 +29,6 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-using price::GearSlot;
 using testing::FakeBuild;
 using testing::FakeBuildsStore;
 
@@ -237,19 +236,18 @@ const std::string kLife = "+52 to maximum Life";
 const std::string kCold = "+30% to Cold Resistance";
 const std::string kFire = "+30% to Fire Resistance";
 
-price::Item ring(std::string name, std::vector<std::string> lines) {
-  price::Item item;
+Item ring(std::string name, std::vector<std::string> lines) {
+  Item item;
   item.item_class = "Rings";
-  item.rarity = price::Rarity::rare;
+  item.rarity = Rarity::rare;
   item.name = std::move(name);
   item.base_line = "Ruby Ring";
-  item.mods = {price::ItemMod{price::ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                              std::move(lines)}};
+  item.mods = {ItemMod{ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(lines)}};
   return item;
 }
 
-price::Item amulet(std::string name) {
-  price::Item item = ring(std::move(name), {kLife});
+Item amulet(std::string name) {
+  Item item = ring(std::move(name), {kLife});
   item.item_class = "Amulets";
   item.base_line = "Jade Amulet";
   return item;
@@ -271,15 +269,15 @@ class PriceWear : public PriceCardCommands {
     shared_->trade.builds = store_;
   }
 
-  void show_check(std::uint64_t id, std::optional<price::Item> item) {
-    shared_->trade.price_window.with([&](price::PriceWindow& w) {
-      price::Check check;
+  void show_check(std::uint64_t id, std::optional<Item> item) {
+    shared_->trade.price_window.with([&](PriceWindow& w) {
+      Check check;
       check.id = id;
       check.item = std::move(item);
-      check.state = price::CheckState::of(check.item ? price::CheckState::Kind::empty : price::CheckState::Kind::no_item);
+      check.state = CheckState::of(check.item ? CheckState::Kind::empty : CheckState::Kind::no_item);
       w.checks = {check};
       w.active = id;
-      w.shown = price::PriceShown::card;
+      w.shown = PriceShown::card;
     });
   }
 
@@ -295,14 +293,14 @@ class PriceWear : public PriceCardCommands {
 };
 
 TEST_F(PriceWear, WearsOrTakesOffTheChecksItem) {
-  const price::Item x = ring("Storm Loop", {kLife});
-  const price::Item x_cold = ring("Storm Loop", {kLife, kCold});
-  const price::Item y = ring("Doom Band", {kLife, kFire});
-  const price::Item z = ring("Pale Coil", {kCold});
+  const Item x = ring("Storm Loop", {kLife});
+  const Item x_cold = ring("Storm Loop", {kLife, kCold});
+  const Item y = ring("Doom Band", {kLife, kFire});
+  const Item z = ring("Pale Coil", {kCold});
   struct Case {
     const char* what;
-    price::Item checked;
-    std::map<GearSlot, price::Item> worn;
+    Item checked;
+    std::map<GearSlot, Item> worn;
     bool on;
     std::map<GearSlot, std::string> after;
     bool worn_shown;
@@ -323,9 +321,9 @@ TEST_F(PriceWear, WearsOrTakesOffTheChecksItem) {
       {"off for an item not worn changes nothing", x, {{GearSlot::ring1, y}}, false,
        {{GearSlot::ring1, "Doom Band"}}, false},
   };
-  price::ModPool pool;
-  auto published = std::make_shared<const price::ModPool>(pool);
-  shared_->trade.mod_pool.with([&](price::ModPoolState& s) { s.pool = published; });
+  ModPool pool;
+  auto published = std::make_shared<const ModPool>(pool);
+  shared_->trade.mod_pool.with([&](ModPoolState& s) { s.pool = published; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeBuild build = stormcaller();
@@ -363,12 +361,12 @@ TEST_F(PriceWear, AFailedChangeAnswersItsTextAndWritesNothing) {
     std::string_view text;
   };
   const Case cases[] = {
-      {"no build is active", std::nullopt, true, false, price::kBuildGoneText},
-      {"the active build was removed", 9, true, false, price::kBuildGoneText},
-      {"builds.json was unreadable at start", 3, false, false, price::kBuildsUnreadableText},
-      {"builds.json cannot be written", 3, true, true, price::kBuildsNotSavedText},
+      {"no build is active", std::nullopt, true, false, kBuildGoneText},
+      {"the active build was removed", 9, true, false, kBuildGoneText},
+      {"builds.json was unreadable at start", 3, false, false, kBuildsUnreadableText},
+      {"builds.json cannot be written", 3, true, true, kBuildsNotSavedText},
   };
-  const price::Item x = ring("Storm Loop", {kLife});
+  const Item x = ring("Storm Loop", {kLife});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeBuild build = stormcaller();
@@ -390,14 +388,14 @@ TEST_F(PriceWear, AFailedChangeAnswersItsTextAndWritesNothing) {
 }
 
 TEST_F(PriceWear, WithoutBuildsThereIsNoBuild) {
-  shared_->trade.builds = std::make_shared<price::NoBuilds>();
+  shared_->trade.builds = std::make_shared<NoBuilds>();
   show_check(8, ring("Storm Loop", {kLife}));
   EXPECT_EQ(call("price_wear", Json{{"id", 8}, {"on", true}}).body, "This build isn't here anymore.");
   EXPECT_TRUE(events_.events().empty());
 }
 
 TEST_F(PriceWear, ACheckThatIsGoneOrHoldsNoItemChangesNothing) {
-  const price::Item x = ring("Storm Loop", {kLife});
+  const Item x = ring("Storm Loop", {kLife});
   FakeBuild build = stormcaller();
   build.worn_items = {{GearSlot::ring1, x}};
   use_store({3, {build}, builds_file()});

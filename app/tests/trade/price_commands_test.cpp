@@ -23,8 +23,6 @@
 namespace brindlet {
 namespace {
 
-using price::CheckState;
-using price::PriceShown;
 using testing::FakePriceWindow;
 
 constexpr WindowHandle kGame = 0x3000001;
@@ -41,7 +39,7 @@ struct EscapeWatch : testing::FakePlatform {
 // A check's prices with one offer, "offer" by "Seller", in the last of
 // `groups` groups.
 CheckState stack_with_offer(std::size_t groups) {
-  auto stack = std::make_shared<price::StackState>();
+  auto stack = std::make_shared<StackState>();
   stack->prices.resize(groups);
   auto& offer = stack->prices.back().offers.emplace_back();
   offer.id = "offer";
@@ -62,7 +60,7 @@ class PriceCommands : public ::testing::Test {
   PriceCommands() {
     shell_.price = &window_;
     platform_ = static_cast<EscapeWatch*>(desktop_.get());
-    auto [sender, receiver] = make_channel<price::TradeJob>();
+    auto [sender, receiver] = make_channel<TradeJob>();
     shared_->trade.price_requests = std::move(sender);
     jobs_ = std::move(receiver);
     host_.manage(shared_);
@@ -71,10 +69,10 @@ class PriceCommands : public ::testing::Test {
   CommandAnswer call(const std::string& name, Json args) { return testing::call_command(host_, name, std::move(args)); }
 
   void set_checks(const std::vector<CheckRow>& rows, std::uint64_t active, PriceShown shown) {
-    shared_->trade.price_window.with([&](price::PriceWindow& w) {
+    shared_->trade.price_window.with([&](PriceWindow& w) {
       w.checks.clear();
       for (const auto& r : rows) {
-        price::Check c;
+        Check c;
         c.id = r.id;
         c.pinned = r.pinned;
         c.state = CheckState::of(CheckState::Kind::empty);
@@ -83,17 +81,17 @@ class PriceCommands : public ::testing::Test {
       w.active = active;
       w.shown = shown;
       w.game_handle = kGame;
-      w.placement = price::WindowPlacement{1.5, 10, 20, 971, 600, false};
+      w.placement = WindowPlacement{1.5, 10, 20, 971, 600, false};
     });
   }
   std::vector<std::uint64_t> ids() {
-    return shared_->trade.price_window.with([](const price::PriceWindow& w) {
+    return shared_->trade.price_window.with([](const PriceWindow& w) {
       std::vector<std::uint64_t> out;
       for (const auto& c : w.checks) out.push_back(c.id);
       return out;
     });
   }
-  price::PriceWindow window_state() { return shared_->trade.price_window.copy(); }
+  PriceWindow window_state() { return shared_->trade.price_window.copy(); }
   std::size_t views() {
     std::size_t n = 0;
     for (const auto& e : events_.events()) n += e.name == "price" ? 1 : 0;
@@ -109,7 +107,7 @@ class PriceCommands : public ::testing::Test {
   EscapeWatch* platform_ = nullptr;
   TaskPool tasks_{2};
   CommandHost host_{events_, shell_, tasks_, &desktop_};
-  Receiver<price::TradeJob> jobs_;
+  Receiver<TradeJob> jobs_;
 };
 
 TEST_F(PriceCommands, OpenShowsAndFoldsTheCard) {
@@ -266,7 +264,7 @@ TEST_F(PriceCommands, FitSetsTheDrawnAreas) {
   const auto calls = window_.calls().size();
   set_checks({{1}}, 1, PriceShown::hidden);
   call("price_fit", {{"areas", Json::array({Json::array({0, 0, 1, 1})})}});
-  shared_->trade.price_window.with([](price::PriceWindow& w) {
+  shared_->trade.price_window.with([](PriceWindow& w) {
     w.shown = PriceShown::card;
     w.placement.reset();
   });
@@ -283,7 +281,7 @@ TEST_F(PriceCommands, FitSetsTheDrawnAreas) {
 TEST_F(PriceCommands, SearchAgainStartsANewSearch) {
   set_checks({{1}, {2}}, 1, PriceShown::card);
   JsonWriter w;
-  price::write_search(w, price::Search{});
+  write_search(w, Search{});
   const Json search = *read_json(w.take());
   auto answer = call("price_search", {{"id", 2}, {"search", search}});
   ASSERT_EQ(answer.body, "null") << answer.body;
@@ -315,7 +313,7 @@ TEST_F(PriceCommands, SearchAgainStartsANewSearch) {
 
 TEST_F(PriceCommands, VisitFindsTheListingOrSaysItIsGone) {
   set_checks({{1}, {2}}, 1, PriceShown::card);
-  shared_->trade.price_window.with([](price::PriceWindow& w) {
+  shared_->trade.price_window.with([](PriceWindow& w) {
     w.checks[0].state = CheckState::of(CheckState::Kind::searching);
     w.checks[1].state = stack_with_offer(2);
   });
@@ -349,7 +347,7 @@ TEST_F(PriceCommands, VisitFindsTheListingOrSaysItIsGone) {
 
 TEST_F(PriceCommands, AWhisperWhosePasteThrowsLeavesTheTypingFree) {
   set_checks({{1}}, 1, PriceShown::card);
-  shared_->trade.price_window.with([](price::PriceWindow& w) { w.checks[0].state = stack_with_offer(1); });
+  shared_->trade.price_window.with([](PriceWindow& w) { w.checks[0].state = stack_with_offer(1); });
   {
     std::lock_guard guard(platform_->lock);
     platform_->on_bring_to_front = [](WindowHandle) { throw std::runtime_error("the desktop went away"); };

@@ -20,8 +20,6 @@
 namespace brindlet {
 namespace {
 
-using price::CheckState;
-using price::PriceShown;
 using testing::FakePriceWindow;
 
 constexpr WindowHandle kGame = 0x3000001;
@@ -39,13 +37,13 @@ class InstantClock : public CopyClock {
 };
 
 // The German names data, read once.
-std::shared_ptr<const price::Names> german_names() {
+std::shared_ptr<const Names> german_names() {
   static const auto names = [] {
     const std::string root = std::string(BRINDLET_TEST_DATA) + "/names/";
-    auto read = price::read_names_rows("de", testing::read_file(root + "en/stats.ndjson"),
-                                       testing::read_file(root + "de/stats.ndjson"),
-                                       testing::read_file(root + "de/items.ndjson"));
-    return read ? std::make_shared<const price::Names>(std::move(*read)) : nullptr;
+    auto read =
+        read_names_rows("de", testing::read_file(root + "en/stats.ndjson"),
+                        testing::read_file(root + "de/stats.ndjson"), testing::read_file(root + "de/items.ndjson"));
+    return read ? std::make_shared<const Names>(std::move(*read)) : nullptr;
   }();
   return names;
 }
@@ -68,7 +66,7 @@ class PriceFlowTest : public ::testing::Test {
         ++fake_.sequence;
       }
     };
-    auto [sender, receiver] = make_channel<price::TradeJob>();
+    auto [sender, receiver] = make_channel<TradeJob>();
     shared_->trade.price_requests = std::move(sender);
     jobs_ = std::move(receiver);
     game_.window = kGame;
@@ -84,7 +82,7 @@ class PriceFlowTest : public ::testing::Test {
   }
   void press() { run_price_check(flow(), game_); }
 
-  price::PriceWindow state() { return shared_->trade.price_window.copy(); }
+  PriceWindow state() { return shared_->trade.price_window.copy(); }
   std::vector<std::string> states() {
     std::vector<std::string> out;
     for (const auto& e : events_.events()) {
@@ -103,7 +101,7 @@ class PriceFlowTest : public ::testing::Test {
   NamesSource names_;
   InstantClock clock_;
   GameWindow game_;
-  Receiver<price::TradeJob> jobs_;
+  Receiver<TradeJob> jobs_;
   std::string item_ = testing::kRareBodyArmour;
   bool answer_ = true;
   int follows_ = 0;
@@ -155,7 +153,7 @@ TEST_F(PriceFlowTest, TheCopyWaitsForTheShortcutsKey) {
   constexpr std::uint8_t kD = 68;
   for (int release_after : {3, 1000}) {
     SCOPED_TRACE(release_after);
-    shared_->trade.price_window.with([](price::PriceWindow& w) { w = {}; });
+    shared_->trade.price_window.with([](PriceWindow& w) { w = {}; });
     fake_.held.insert(kD);
     int sleeps = 0;
     clock_.on_sleep = [&] {
@@ -185,7 +183,7 @@ TEST_F(PriceFlowTest, TheCopyWaitsForTheShortcutsKey) {
 TEST_F(PriceFlowTest, NoItemShowsItsCard) {
   for (const char* text : {"", "not an item at all"}) {
     SCOPED_TRACE(text);
-    shared_->trade.price_window.with([](price::PriceWindow& w) { w = {}; });
+    shared_->trade.price_window.with([](PriceWindow& w) { w = {}; });
     item_ = text;
     answer_ = *text != '\0';
     press();
@@ -227,7 +225,7 @@ TEST_F(PriceFlowTest, AForeignItemWaitsForItsNamesData) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    shared_->trade.price_window.with([](price::PriceWindow& w) { w = {}; });
+    shared_->trade.price_window.with([](PriceWindow& w) { w = {}; });
     events_.clear();
     int loads = 0;
     names_.cached = [](std::string_view) { return nullptr; };
@@ -253,11 +251,11 @@ TEST_F(PriceFlowTest, AForeignItemWaitsForItsNamesData) {
   }
 
   // Closed by the player while it loads: nothing is left behind.
-  shared_->trade.price_window.with([](price::PriceWindow& w) { w = {}; });
+  shared_->trade.price_window.with([](PriceWindow& w) { w = {}; });
   events_.clear();
   names_.load = [&](std::string_view) {
     // The player's close runs on a thread of its own.
-    std::thread([&] { shared_->trade.price_window.with([](price::PriceWindow& w) { w.checks.clear(); }); }).join();
+    std::thread([&] { shared_->trade.price_window.with([](PriceWindow& w) { w.checks.clear(); }); }).join();
     return LoadedNames{german_names(), false};
   };
   press();

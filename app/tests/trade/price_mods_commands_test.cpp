@@ -39,14 +39,14 @@ const char* const kExportMods =
 const char* const kExportBases =
     R"({"Metadata/Ring1":{"domain":"item","name":"Ruby Ring","release_state":"released","tags":["ring","default"]}})";
 
-std::shared_ptr<const price::TradeData> english_data() {
+std::shared_ptr<const TradeData> english_data() {
   static const auto data = [] {
-    auto d = std::make_shared<price::TradeData>();
+    auto d = std::make_shared<TradeData>();
     d->stats = testing::english_stat_index();
     d->bases.all.insert("Ruby Ring");
     d->bases.words.insert("Ruby Ring");
     d->bases.most_words = 2;
-    return std::shared_ptr<const price::TradeData>(std::move(d));
+    return std::shared_ptr<const TradeData>(std::move(d));
   }();
   return data;
 }
@@ -59,20 +59,20 @@ class PriceModsCommands : public ::testing::Test {
     loads.events = std::make_shared<LoadEvents>(events);
     loads.folder = folder.path() / "trade";
     loads.mod_export = server.base();
-    auto [sender, receiver] = make_channel<price::TradeJob>();
+    auto [sender, receiver] = make_channel<TradeJob>();
     shared->trade.price_requests = std::move(sender);
     jobs = std::move(receiver);
     shared->trade.load_mod_pool_again = [this] { start_mod_pool_load(loads, shared, true); };
-    shared->trade.price_window.with([](price::PriceWindow& w) {
-      price::Check check;
+    shared->trade.price_window.with([](PriceWindow& w) {
+      Check check;
       check.id = 7;
-      price::Item item;
+      Item item;
       item.item_class = "Rings";
-      item.rarity = price::Rarity::rare;
+      item.rarity = Rarity::rare;
       item.name = "Gale Loop";
       item.base_line = "Ruby Ring";
-      price::ItemMod life;
-      life.affix = price::Affix::prefix;
+      ItemMod life;
+      life.affix = Affix::prefix;
       life.name = "Healthy";
       life.lines = {"+25(20-29) to maximum Life"};
       item.mods = {life};
@@ -120,7 +120,7 @@ class PriceModsCommands : public ::testing::Test {
 
   int refresh_jobs() {
     int n = 0;
-    while (auto job = jobs.try_recv()) n += job->kind == price::TradeJob::Kind::refresh ? 1 : 0;
+    while (auto job = jobs.try_recv()) n += job->kind == TradeJob::Kind::refresh ? 1 : 0;
     return n;
   }
 
@@ -129,7 +129,7 @@ class PriceModsCommands : public ::testing::Test {
   RecordingEventSender events;
   DataLoads loads;
   std::shared_ptr<Shared> shared = std::make_shared<Shared>(folder.path() / "config.json");
-  Receiver<price::TradeJob> jobs;
+  Receiver<TradeJob> jobs;
   FakeShell shell;
   TaskPool tasks{2};
   CommandHost host{events, shell, tasks};

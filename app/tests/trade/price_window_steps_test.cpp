@@ -16,7 +16,6 @@
 namespace brindlet {
 namespace {
 
-using price::PriceShown;
 using testing::FakePriceWindow;
 
 constexpr WindowHandle kGame = 0x3000001;
@@ -36,9 +35,9 @@ class Follow : public ::testing::Test {
   }
 
   void show(const std::vector<CheckRow>& rows, std::uint64_t active, PriceShown shown = PriceShown::card) {
-    shared_.trade.price_window.with([&](price::PriceWindow& w) {
+    shared_.trade.price_window.with([&](PriceWindow& w) {
       for (const auto& r : rows) {
-        price::Check c;
+        Check c;
         c.id = r.id;
         c.pinned = r.pinned;
         w.checks.push_back(std::move(c));
@@ -47,7 +46,7 @@ class Follow : public ::testing::Test {
       w.shown = shown;
       w.shown_generation = kGeneration;
       w.game_handle = kGame;
-      w.placement = price::WindowPlacement{1, 100, 50, 647, 800, false};
+      w.placement = WindowPlacement{1, 100, 50, 647, 800, false};
     });
   }
 
@@ -66,7 +65,7 @@ class Follow : public ::testing::Test {
                              }
                              if (tick > 400) {
                                cut = true;
-                               shared_.trade.price_window.with([](price::PriceWindow& w) { ++w.shown_generation; });
+                               shared_.trade.price_window.with([](PriceWindow& w) { ++w.shown_generation; });
                              }
                            }};
     follow_price_window(reach, kGeneration);
@@ -75,17 +74,19 @@ class Follow : public ::testing::Test {
 
   // Ends the thread once the player is done, as a newer price check would.
   void end_after(int tick, int last) {
-    if (tick == last) shared_.trade.price_window.with([](price::PriceWindow& w) { ++w.shown_generation; });
+    if (tick == last) shared_.trade.price_window.with([](PriceWindow& w) { ++w.shown_generation; });
   }
 
   std::vector<std::uint64_t> ids() {
-    return shared_.trade.price_window.with([](const price::PriceWindow& w) {
+    return shared_.trade.price_window.with([](const PriceWindow& w) {
       std::vector<std::uint64_t> out;
       for (const auto& c : w.checks) out.push_back(c.id);
       return out;
     });
   }
-  PriceShown shown() { return shared_.trade.price_window.with([](const price::PriceWindow& w) { return w.shown; }); }
+  PriceShown shown() {
+    return shared_.trade.price_window.with([](const PriceWindow& w) { return w.shown; });
+  }
 
   testing::TempFolder folder_;
   Shared shared_{folder_.path() / "config.json"};
@@ -110,7 +111,7 @@ TEST_F(Follow, AClickInTheGameFoldsOrHides) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    shared_.trade.price_window.with([](price::PriceWindow& w) { w = {}; });
+    shared_.trade.price_window.with([](PriceWindow& w) { w = {}; });
     window_.place_price_window(100, 50, 647, 800, 1);
     show(c.checks, c.active);
     follow([&](int tick, testing::FakePlatform& p) {
@@ -224,7 +225,7 @@ TEST(FocusGame, HidingGivesTheGameTheFocusBackAndParks) {
   window.place_price_window(1, 2, 3, 4, 1);
   window.set_price_focusable(true);
   platform.foreground = window.price_window_handle();
-  shared.trade.price_window.with([](price::PriceWindow& w) {
+  shared.trade.price_window.with([](PriceWindow& w) {
     w.game_handle = kGame;
     w.checks.resize(1);
     w.checks[0].id = 1;

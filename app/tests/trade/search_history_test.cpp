@@ -21,33 +21,33 @@ namespace fs = std::filesystem;
 
 std::string read_file_text(const fs::path& path) { return testing::read_file(path.string()); }
 
-price::Item ring(std::string name) {
-  price::Item item;
+Item ring(std::string name) {
+  Item item;
   item.item_class = "Rings";
-  item.rarity = price::Rarity::rare;
+  item.rarity = Rarity::rare;
   item.name = std::move(name);
   item.base_line = "Gold Ring";
   return item;
 }
 
-price::Search ring_search() {
-  price::Search s;
+Search ring_search() {
+  Search s;
   s.base = "Gold Ring";
   s.status = ListingStatus::available;
   return s;
 }
 
-price::Answer priced(std::uint64_t at, double amount) {
-  return price::Answer{at, "Standard", 4, price::Price{amount, "exalted"}, std::nullopt};
+Answer priced(std::uint64_t at, double amount) {
+  return Answer{at, "Standard", 4, Price{amount, "exalted"}, std::nullopt};
 }
 
 std::string price_entry(const std::string& name) {
-  price::PriceHistory one;
-  price::PriceEntry entry;
+  PriceHistory one;
+  PriceEntry entry;
   entry.name = name;
-  entry.kept = price::CheckFields{ring(name), ring_search()};
+  entry.kept = CheckFields{ring(name), ring_search()};
   one.saved.push_back(entry);
-  std::string text = price::search_store_text(one);
+  std::string text = search_store_text(one);
   const std::string head = R"({"saved":[)";
   return text.substr(head.size(), text.size() - head.size() - std::string(R"(],"recent":[]})").size());
 }
@@ -81,13 +81,13 @@ TEST_F(SearchStores, SetupLoadsBothStoresAndKeepsABrokenCopy) {
   ASSERT_TRUE(app.setup({"brindlet"}).ok());
   Shared& shared = *app.shared();
 
-  price::PriceHistory prices = shared.trade.price_history.copy();
+  PriceHistory prices = shared.trade.price_history.copy();
   ASSERT_EQ(prices.saved.size(), 9u);
   EXPECT_EQ(prices.saved[6].name, "e7");
   EXPECT_EQ(prices.path, data() / "searches.json");
   EXPECT_EQ(read_file_text(data() / "searches.broken.json"), bytes);
 
-  price::MarketHistory markets = shared.market.market_history.copy();
+  MarketHistory markets = shared.market.market_history.copy();
   ASSERT_EQ(markets.saved.size(), 1u);
   ASSERT_EQ(markets.recent.size(), 1u);
   EXPECT_EQ(markets.recent[0].id, 2u);
@@ -96,7 +96,7 @@ TEST_F(SearchStores, SetupLoadsBothStoresAndKeepsABrokenCopy) {
 
   // The next recorded check rewrites the file with the nine.
   save_price_history(events, shared.trade, ring("new"), ring_search(), priced(7, 3));
-  price::PriceHistory reread = price::load_search_store<price::CheckFields>(data() / "searches.json");
+  PriceHistory reread = load_search_store<CheckFields>(data() / "searches.json");
   EXPECT_EQ(reread.saved.size(), 9u);
   EXPECT_EQ(reread.recent.size(), 1u);
   EXPECT_EQ(read_file_text(data() / "searches.broken.json"), bytes);
@@ -107,11 +107,11 @@ TEST_F(SearchStores, RecordingWritesTheFileAndTellsTheWindow) {
   load_search_stores(*shared);
   RecordingEventSender events;
 
-  price::PriceEntry kept;
-  kept.kept = price::CheckFields{ring("Storm Loop"), ring_search()};
+  PriceEntry kept;
+  kept.kept = CheckFields{ring("Storm Loop"), ring_search()};
   kept.last = priced(1, 2);
-  shared->trade.price_history.with([&](price::PriceHistory& store) { store.saved.push_back(kept); });
-  price::Search other_status = ring_search();
+  shared->trade.price_history.with([&](PriceHistory& store) { store.saved.push_back(kept); });
+  Search other_status = ring_search();
   other_status.status = ListingStatus::online;
   save_price_history(events, shared->trade, ring("Storm Loop"), other_status, priced(9, 5));
 
@@ -119,7 +119,7 @@ TEST_F(SearchStores, RecordingWritesTheFileAndTellsTheWindow) {
   EXPECT_EQ(events.events()[0].name, "past");
   EXPECT_EQ(events.events()[0].window, "price");
   EXPECT_EQ(events.events()[0].payload, "null");
-  price::PriceHistory on_disk = price::load_search_store<price::CheckFields>(data() / "searches.json");
+  PriceHistory on_disk = load_search_store<CheckFields>(data() / "searches.json");
   ASSERT_EQ(on_disk.saved.size(), 1u);
   EXPECT_EQ(on_disk.saved[0].last, priced(9, 5));
   EXPECT_EQ(on_disk.saved[0].before, priced(1, 2));
@@ -128,7 +128,7 @@ TEST_F(SearchStores, RecordingWritesTheFileAndTellsTheWindow) {
   EXPECT_FALSE(shared->trade.price_history.copy().unsaved);
 
   events.clear();
-  price::MarketSearch bows;
+  MarketSearch bows;
   bows.text = "Bow";
   save_market_history(events, shared->market, bows, priced(10, 1));
   ASSERT_EQ(events.events().size(), 1u);
@@ -170,7 +170,7 @@ TEST_F(SearchStores, EventsGoOutAfterTheStoreIsLetGo) {
   load_search_stores(*shared);
   LockProbe probe(shared);
   save_price_history(probe, shared->trade, ring("A"), ring_search(), priced(1, 1));
-  save_market_history(probe, shared->market, price::MarketSearch{}, priced(2, 1));
+  save_market_history(probe, shared->market, MarketSearch{}, priced(2, 1));
   EXPECT_EQ(probe.posted, 2);
   EXPECT_EQ(probe.locked, 0);
 }
@@ -182,12 +182,12 @@ TEST_F(SearchStores, AnUnreadableFileIsNeverOverwritten) {
   fs::create_directories(data() / "searches.json");
   testing::write_file(data() / "searches.json" / "inside", "x");
   auto shared = std::make_shared<Shared>(data() / "config.json");
-  price::StoreLoading quick;
+  StoreLoading quick;
   quick.pause = std::chrono::milliseconds(0);
   load_search_stores(*shared, quick);
   RecordingEventSender events;
   save_price_history(events, shared->trade, ring("A"), ring_search(), priced(1, 1));
-  price::PriceHistory store = shared->trade.price_history.copy();
+  PriceHistory store = shared->trade.price_history.copy();
   EXPECT_FALSE(store.path);
   EXPECT_TRUE(store.unsaved);
   EXPECT_EQ(store.recent.size(), 1u);

@@ -118,7 +118,7 @@ struct Fixture {
     return out;
   }
   Names leagues() { return shared.trade.league_list.copy(); }
-  std::shared_ptr<const price::TradeData> data() { return shared.trade.trade_data.copy(); }
+  std::shared_ptr<const TradeData> data() { return shared.trade.trade_data.copy(); }
   Names bases() {
     auto d = data();
     return d ? Names(d->bases.all.begin(), d->bases.all.end()) : Names{"(no data)"};
@@ -175,7 +175,7 @@ TEST(TradeDataRefresh, FreshFilesServeWithoutARequest) {
   EXPECT_EQ(f.events.count("leagues"), 1);
   EXPECT_EQ(f.leagues(), (Names{"Dawn", "Standard"}));
   EXPECT_EQ(f.bases(), Names{"Expert Waxed Jacket"});
-  EXPECT_EQ(f.data()->currencies.at("divine"), (price::Currency{"Divine Orb", "https://web.poecdn.com/gen/d.png"}));
+  EXPECT_EQ(f.data()->currencies.at("divine"), (Currency{"Divine Orb", "https://web.poecdn.com/gen/d.png"}));
   EXPECT_EQ(f.worker->next_refresh, 1'000'000 + kTradeDataRefreshMs);
   EXPECT_EQ(f.mod_pool_starts, 1);
 }
@@ -301,8 +301,8 @@ TEST(TradeDataRefresh, AnAnswerThatDoesNotReadKeepsTheOldFile) {
 TEST(TradeDataRefresh, AJobThatEndsDuringThePassAsksNoMore) {
   Fixture f;
   f.cache(kOldData);
-  f.shared.trade.price_window.with([](price::PriceWindow& s) {
-    price::Check check;
+  f.shared.trade.price_window.with([](PriceWindow& s) {
+    Check check;
     check.id = 1;
     check.search_serial = 1;
     s.checks.push_back(std::move(check));
@@ -310,9 +310,7 @@ TEST(TradeDataRefresh, AJobThatEndsDuringThePassAsksNoMore) {
   f.worker->set_current_job(JobKey::price(1, 1));
   f.worker->next_refresh = 999'000;
   // The check is closed once the leagues are in.
-  f.events.on_leagues = [&] {
-    f.shared.trade.price_window.with([](price::PriceWindow& s) { s.checks.clear(); });
-  };
+  f.events.on_leagues = [&] { f.shared.trade.price_window.with([](PriceWindow& s) { s.checks.clear(); }); };
   f.refresh();
   EXPECT_EQ(f.asked(), Names{"leagues"});
   EXPECT_EQ(f.leagues(), (Names{"Dawn", "Standard"}));
@@ -377,11 +375,11 @@ TEST(TradeDataRefresh, AStackCheckOnTheWorkerGetsTheSitesData) {
                   trade_data_steps(TradeDataSetup{folder.path() / "trade", {}}));
     w.run(receiver);
   });
-  shared.trade.price_window.with([](price::PriceWindow& s) {
-    price::Check check;
+  shared.trade.price_window.with([](PriceWindow& s) {
+    Check check;
     check.id = 1;
     check.search_serial = 1;
-    check.item = price::Item{};
+    check.item = Item{};
     check.item->name = "Divine Orb";
     check.item->stack_size = 2;
     s.checks.push_back(std::move(check));
@@ -389,7 +387,7 @@ TEST(TradeDataRefresh, AStackCheckOnTheWorkerGetsTheSitesData) {
   shared.trade.price_requests.send(TradeJob::price(1, 1));
   CheckState state;
   for (int i = 0; i < 3000; ++i) {
-    state = shared.trade.price_window.with([](price::PriceWindow& s) { return s.checks[0].state; });
+    state = shared.trade.price_window.with([](PriceWindow& s) { return s.checks[0].state; });
     if (state.kind != CheckState::Kind::searching && state.kind != CheckState::Kind::limited) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

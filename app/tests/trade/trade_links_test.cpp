@@ -20,8 +20,8 @@ struct Fixture {
     shared.trade.league_list.replace({"Rise of the Abyssal", "Standard"});
   }
   void add_check(std::uint64_t id, std::string league, Json request, bool currency = false) {
-    shared.trade.price_window.with([&](price::PriceWindow& s) {
-      price::Check check;
+    shared.trade.price_window.with([&](PriceWindow& s) {
+      Check check;
       check.id = id;
       check.league = std::move(league);
       check.request = std::move(request);
@@ -89,7 +89,7 @@ TEST(TradeLinks, TheMarketOpensItsLastPostedSearch) {
   Fixture f;
   const std::string search = "https://site.test/trade2/search/poe2/";
   EXPECT_EQ(market_site_query(trade_reach(f.shared), std::nullopt), search + "Rise%20of%20the%20Abyssal");
-  f.shared.market.market_state.with([](price::MarketState& m) {
+  f.shared.market.market_state.with([](MarketState& m) {
     m.league = "Standard";
     m.request = {{"query", {{"term", "a,b:c"}}}};
   });
@@ -106,8 +106,8 @@ TEST(TradeLinks, PriceSiteCommandAnswersTheTooLongText) {
   CommandHost host{events, shell, tasks};
   testing::TempFolder folder;
   auto shared = std::make_shared<Shared>(folder.path() / "config.json");
-  shared->trade.price_window.with([](price::PriceWindow& s) {
-    price::Check check;
+  shared->trade.price_window.with([](PriceWindow& s) {
+    Check check;
     check.id = 4;
     check.league = "Standard";
     check.request = {{"query", {{"stats", {std::string(2000, 'x')}}}}};

@@ -12,8 +12,6 @@
 namespace brindlet {
 namespace {
 
-using price::LimitRule;
-
 // Time passes only when the worker sleeps.
 class FakeClock : public TradeClock {
  public:

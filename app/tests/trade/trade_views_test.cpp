@@ -19,7 +19,7 @@ TEST(TradeViews, TheEventsCarryTheStatesFromTheSharedState) {
   EventTradeViews views(trade_reach(shared), events);
 
   views.emit_market();
-  shared.trade.price_window.with([](price::PriceWindow& s) {
+  shared.trade.price_window.with([](PriceWindow& s) {
     s.active = 2;
     s.checks.resize(2);
     s.checks[0].id = 1;
@@ -28,7 +28,7 @@ TEST(TradeViews, TheEventsCarryTheStatesFromTheSharedState) {
     s.checks[1].state = CheckState::refused("m");
   });
   views.show_price();
-  shared.market.market_state.with([](price::MarketState& m) {
+  shared.market.market_state.with([](MarketState& m) {
     m.state = CheckState::of(Kind::listed);
     m.search.text = "ring";
     m.league = "Standard";

@@ -62,14 +62,13 @@ struct Fixture {
 
   // A check with a search of its own, posted to the worker.
   void add_check(std::uint64_t id, std::uint64_t serial = 1) {
-    price::Search search;
+    Search search;
     search.base = "Expert Waxed Jacket";
-    add_item_check(id, price::Item{}, search, serial);
+    add_item_check(id, Item{}, search, serial);
   }
-  void add_item_check(std::uint64_t id, price::Item item, std::optional<price::Search> search,
-                      std::uint64_t serial = 1) {
-    shared.trade.price_window.with([&](price::PriceWindow& s) {
-      price::Check check;
+  void add_item_check(std::uint64_t id, Item item, std::optional<Search> search, std::uint64_t serial = 1) {
+    shared.trade.price_window.with([&](PriceWindow& s) {
+      Check check;
       check.id = id;
       check.search_serial = serial;
       check.item = std::move(item);
@@ -89,12 +88,11 @@ struct Fixture {
     ASSERT_TRUE(clock.reached_hold());
   }
   void close_check(std::uint64_t id) {
-    shared.trade.price_window.with([&](price::PriceWindow& s) {
-      std::erase_if(s.checks, [&](const price::Check& c) { return c.id == id; });
-    });
+    shared.trade.price_window.with(
+        [&](PriceWindow& s) { std::erase_if(s.checks, [&](const Check& c) { return c.id == id; }); });
   }
   std::optional<CheckState> state_of(std::uint64_t id) {
-    return shared.trade.price_window.with([&](price::PriceWindow& s) -> std::optional<CheckState> {
+    return shared.trade.price_window.with([&](PriceWindow& s) -> std::optional<CheckState> {
       for (auto& c : s.checks) {
         if (c.id == id) return c.state;
       }
@@ -115,9 +113,9 @@ struct Fixture {
   // What the market commands do: a new search (or a request for more) raises
   // the generation and posts a market job.
   std::uint64_t start_market(const std::string& text, bool more = false) {
-    std::uint64_t generation = shared.market.market_state.with([&](price::MarketState& m) {
+    std::uint64_t generation = shared.market.market_state.with([&](MarketState& m) {
       ++m.generation;
-      if (!more) m.search = price::MarketSearch{text, {}, {}, std::nullopt};
+      if (!more) m.search = MarketSearch{text, {}, {}, std::nullopt};
       m.adding = more;
       m.state = CheckState::of(Kind::searching);
       return m.generation;
@@ -125,9 +123,9 @@ struct Fixture {
     shared.trade.price_requests.send(TradeJob::market(more, generation));
     return generation;
   }
-  price::MarketState market() { return shared.market.market_state.copy(); }
+  MarketState market() { return shared.market.market_state.copy(); }
   // Waits for the market search of a generation to end.
-  price::MarketState market_end(std::uint64_t generation) {
+  MarketState market_end(std::uint64_t generation) {
     for (int i = 0; i < 6000; ++i) {
       auto m = market();
       bool waiting = m.state && (m.state->kind == Kind::searching || m.state->kind == Kind::limited);
@@ -182,14 +180,14 @@ TEST(TradeWorker, FiftySearchesStayInsideTheSiteRules) {
 
 TEST(TradeWorker, AFoundCheckCarriesEachListingsRolls) {
   Fixture f;
-  price::Search search;
+  Search search;
   search.base = "Expert Waxed Jacket";
-  price::StatFilter life;
+  StatFilter life;
   life.ids = {"explicit.stat_3299347043"};
-  price::StatFilter resistance;
+  StatFilter resistance;
   resistance.ids = {"pseudo.pseudo_total_elemental_resistance"};
   search.stats = {life, resistance};
-  f.add_item_check(1, price::Item{}, search);
+  f.add_item_check(1, Item{}, search);
   CheckState state = f.final_state(1);
   ASSERT_EQ(state.kind, Kind::found);
   ASSERT_EQ(state.found->listings.size(), 7u);
@@ -263,7 +261,7 @@ TEST(TradeWorker, WithoutAClientEveryJobIsOffline) {
   EXPECT_TRUE(f.site.requests().empty());
 }
 
-std::vector<std::string> offer_ids(const price::MarketState& m) {
+std::vector<std::string> offer_ids(const MarketState& m) {
   std::vector<std::string> out;
   for (const auto& offer : m.offers) out.push_back(offer.listing.id);
   return out;
@@ -336,13 +334,10 @@ TEST(TradeWorker, AReplacedMarketSearchEndsQuietlyAndLeavesTheNewerAlone) {
 }
 
 }  // namespace
-}  // namespace brindlet
-
-namespace brindlet {
 namespace {
 
-price::Item stack_of(std::string name, std::uint32_t count) {
-  price::Item item;
+Item stack_of(std::string name, std::uint32_t count) {
+  Item item;
   item.name = std::move(name);
   item.stack_size = count;
   return item;
@@ -353,7 +348,7 @@ TEST(TradeWorker, AStackIsPricedOnTheExchangeAfterTheDataIsRefreshed) {
   TradeSteps steps;
   steps.refresh_trade_data = [&](TradeWorker& worker) {
     ++refreshes;
-    auto data = std::make_shared<price::TradeData>();
+    auto data = std::make_shared<TradeData>();
     data->currencies = {{"exalted", {"Exalted Orb", std::nullopt}},
                         {"divine", {"Divine Orb", "https://img.test/d.png"}},
                         {"divine-b", {"Divine Orb", std::nullopt}}};
@@ -375,13 +370,13 @@ TEST(TradeWorker, AStackIsPricedOnTheExchangeAfterTheDataIsRefreshed) {
   ASSERT_EQ(state.stack->prices.size(), 1u);
   EXPECT_EQ(state.stack->prices[0].currency, "exalted");
   EXPECT_EQ(state.stack->prices[0].whole, 12);
-  EXPECT_EQ(state.stack->currencies, (price::CurrencyMap{{"exalted", {"Exalted Orb", std::nullopt}}}));
+  EXPECT_EQ(state.stack->currencies, (CurrencyMap{{"exalted", {"Exalted Orb", std::nullopt}}}));
   auto exchanges = f.site.requests(Endpoint::exchange);
   ASSERT_EQ(exchanges.size(), 1u);
   EXPECT_EQ(exchanges[0].target, "/api/trade2/exchange/poe2/Standard");
   // Of two currencies of that name the smaller id is asked for.
   EXPECT_NE(exchanges[0].body.find(R"("want":["divine"])"), std::string::npos) << exchanges[0].body;
-  f.shared.trade.price_window.with([&](price::PriceWindow& s) {
+  f.shared.trade.price_window.with([&](PriceWindow& s) {
     EXPECT_EQ(s.checks[0].currency, "divine");
     EXPECT_EQ(s.checks[0].league, "Standard");
     EXPECT_EQ(write_json(s.checks[0].request), exchanges[0].body);
@@ -394,7 +389,7 @@ TEST(TradeWorker, ChecksThatCannotBeSearchedEndInThePreparation) {
   // A league is configured, but the site's data never came.
   f.add_item_check(1, stack_of("Divine Orb", 1), std::nullopt);
   EXPECT_EQ(f.final_state(1).kind, Kind::offline);
-  auto data = std::make_shared<price::TradeData>();
+  auto data = std::make_shared<TradeData>();
   data->currencies = {{"chaos", {"Chaos Orb", std::nullopt}}};
   f.shared.trade.trade_data.replace(std::move(data));
   f.add_item_check(2, stack_of("Mirror of Kalandra", 1), std::nullopt);
@@ -410,7 +405,7 @@ TEST(TradeWorker, ACheckRunAgainWhileItWaitsIsSearchedOnceForItsNewRun) {
   Fixture f;
   // The second check waits at the worker's gate.
   f.second_check_waits(Endpoint::search);
-  f.shared.trade.price_window.with([](price::PriceWindow& s) {
+  f.shared.trade.price_window.with([](PriceWindow& s) {
     s.checks[1].search_serial = 2;
     s.checks[1].state = CheckState::of(Kind::searching);
   });
@@ -421,14 +416,11 @@ TEST(TradeWorker, ACheckRunAgainWhileItWaitsIsSearchedOnceForItsNewRun) {
 }
 
 }  // namespace
-}  // namespace brindlet
-
-namespace brindlet {
 namespace {
 
 TEST(TradeWorker, FinishedSearchesAreKeptWithTheirAnswers) {
   Fixture f;
-  auto data = std::make_shared<price::TradeData>();
+  auto data = std::make_shared<TradeData>();
   data->currencies = {{"divine", {"Divine Orb", std::nullopt}}, {"regal", {"Regal Orb", std::nullopt}}};
   f.shared.trade.trade_data.replace(std::move(data));
   f.add_check(1);
@@ -436,37 +428,34 @@ TEST(TradeWorker, FinishedSearchesAreKeptWithTheirAnswers) {
   ASSERT_EQ(found.kind, Kind::found);
   ASSERT_TRUE(found.found->estimate);
   // The middle of the seven prices; the currencies the data knows.
-  EXPECT_EQ(found.found->estimate->price, (price::Price{1, "regal"}));
+  EXPECT_EQ(found.found->estimate->price, (Price{1, "regal"}));
   EXPECT_EQ(found.found->currencies.size(), 2u);
   f.market_end(f.start_market("by price"));
   auto sorted = f.start_market("by age");
-  f.shared.market.market_state.with([](price::MarketState& m) { m.search.sort = price::Sort{"indexed", false}; });
+  f.shared.market.market_state.with([](MarketState& m) { m.search.sort = Sort{"indexed", false}; });
   f.market_end(sorted);
 
-  f.shared.trade.price_history.with([&](price::PriceHistory& store) {
+  f.shared.trade.price_history.with([&](PriceHistory& store) {
     ASSERT_EQ(store.recent.size(), 1u);
     const auto& last = *store.recent[0].last;
     EXPECT_EQ(last.league, "Standard");
     EXPECT_EQ(last.total, 7u);
     EXPECT_EQ(last.price, found.found->estimate->price);
-    EXPECT_EQ(last.currency, (price::Currency{"Regal Orb", std::nullopt}));
+    EXPECT_EQ(last.currency, (Currency{"Regal Orb", std::nullopt}));
   });
-  f.shared.market.market_history.with([](price::MarketHistory& store) {
+  f.shared.market.market_history.with([](MarketHistory& store) {
     ASSERT_EQ(store.recent.size(), 2u);
     // Newest first: sorted by age it keeps no price; by price it does.
     EXPECT_EQ(store.recent[0].kept.text, "by age");
     EXPECT_FALSE(store.recent[0].last->price);
     EXPECT_EQ(store.recent[1].kept.text, "by price");
-    EXPECT_EQ(store.recent[1].last->price, (price::Price{1, "regal"}));
-    EXPECT_EQ(store.recent[1].last->currency, (price::Currency{"Regal Orb", std::nullopt}));
+    EXPECT_EQ(store.recent[1].last->price, (Price{1, "regal"}));
+    EXPECT_EQ(store.recent[1].last->currency, (Currency{"Regal Orb", std::nullopt}));
     EXPECT_EQ(store.recent[1].last->total, 7u);
   });
 }
 
 }  // namespace
-}  // namespace brindlet
-
-namespace brindlet {
 namespace {
 
 TEST(TradeWorker, OfTwoWaitingMarketJobsTheNewerGenerationRuns) {
@@ -485,19 +474,16 @@ TEST(TradeWorker, OfTwoWaitingMarketJobsTheNewerGenerationRuns) {
 }
 
 }  // namespace
-}  // namespace brindlet
-
-namespace brindlet {
 namespace {
 
-price::Item named(std::string name) {
-  price::Item item;
+Item named(std::string name) {
+  Item item;
   item.name = std::move(name);
   return item;
 }
 
-price::Search on_base(std::string base) {
-  price::Search search;
+Search on_base(std::string base) {
+  Search search;
   search.base = std::move(base);
   return search;
 }
@@ -516,9 +502,9 @@ TEST_P(LateAnswers, LeaveTheSearchesFileAlone) {
   const LateAnswer& c = GetParam();
   Fixture f;
   load_search_stores(f.shared);
-  price::PriceEntry kept;
-  kept.kept = price::CheckFields{named("Held Ring"), on_base("Expert Waxed Jacket")};
-  f.shared.trade.price_history.with([&](price::PriceHistory& store) { store.saved.push_back(kept); });
+  PriceEntry kept;
+  kept.kept = CheckFields{named("Held Ring"), on_base("Expert Waxed Jacket")};
+  f.shared.trade.price_history.with([&](PriceHistory& store) { store.saved.push_back(kept); });
   if (c.empty_answer) f.site.set_search_ids({}, 0);
   Endpoint held = c.empty_answer ? Endpoint::search : Endpoint::fetch;
   f.site.hold(held);
@@ -529,7 +515,7 @@ TEST_P(LateAnswers, LeaveTheSearchesFileAlone) {
   if (c.closed) {
     f.close_check(1);
   } else {
-    f.shared.trade.price_window.with([](price::PriceWindow& s) {
+    f.shared.trade.price_window.with([](PriceWindow& s) {
       s.checks[0].search_serial = 2;
       s.checks[0].search = on_base("Other Jacket");
     });
@@ -544,7 +530,7 @@ TEST_P(LateAnswers, LeaveTheSearchesFileAlone) {
     f.final_state(1);
   }
 
-  auto expect_untouched = [&](const price::PriceHistory& store) {
+  auto expect_untouched = [&](const PriceHistory& store) {
     ASSERT_EQ(store.saved.size(), 1u);
     EXPECT_FALSE(store.saved[0].last);
     ASSERT_EQ(store.recent.size(), 1u);
@@ -554,8 +540,8 @@ TEST_P(LateAnswers, LeaveTheSearchesFileAlone) {
       EXPECT_EQ(store.recent[0].kept.search.base, "Other Jacket");
     }
   };
-  f.shared.trade.price_history.with([&](price::PriceHistory& store) { expect_untouched(store); });
-  expect_untouched(price::load_search_store<price::CheckFields>(price_history_path(f.shared.settings.settings_path)));
+  f.shared.trade.price_history.with([&](PriceHistory& store) { expect_untouched(store); });
+  expect_untouched(load_search_store<CheckFields>(price_history_path(f.shared.settings.settings_path)));
 }
 
 INSTANTIATE_TEST_SUITE_P(TradeWorker, LateAnswers,

@@ -121,7 +121,7 @@ TEST(WorkerStatus, StatesAndWaitsReachOnlyTheirSubjects) {
     TradeWorker worker(trade_reach(shared), events, views, std::nullopt, clock);
 
     const std::uint64_t start = now_ms();
-    shared.market.market_state.with([&](price::MarketState& m) {
+    shared.market.market_state.with([&](MarketState& m) {
       m.generation = kGeneration;
       m.adding = c.adding;
       if (c.market) m.state = state_of(*c.market, start);
@@ -130,9 +130,9 @@ TEST(WorkerStatus, StatesAndWaitsReachOnlyTheirSubjects) {
       m.offers[1].listing.id = "b";
       m.pending_ids = {"c", "d", "e"};
     });
-    shared.trade.price_window.with([&](price::PriceWindow& w) {
+    shared.trade.price_window.with([&](PriceWindow& w) {
       for (std::size_t i = 0; i < c.checks.size(); ++i) {
-        price::Check check;
+        Check check;
         check.id = i + 1;
         check.search_serial = kRun;
         check.state = state_of(c.checks[i], start);
@@ -151,14 +151,14 @@ TEST(WorkerStatus, StatesAndWaitsReachOnlyTheirSubjects) {
     }
     const std::uint64_t end = now_ms();
 
-    price::MarketState m = shared.market.market_state.copy();
+    MarketState m = shared.market.market_state.copy();
     ASSERT_EQ(m.state.has_value(), c.market_after.has_value());
     if (m.state) expect_state(*m.state, *c.market_after, start, end, wait, "market");
     EXPECT_EQ(m.offers.size(), c.offers_kept ? 2u : 0u);
     // The ids not fetched yet survive every report: a request for more can
     // still fetch them after a failed batch.
     EXPECT_EQ(m.pending_ids.size(), 3u);
-    price::PriceWindow w = shared.trade.price_window.copy();
+    PriceWindow w = shared.trade.price_window.copy();
     ASSERT_EQ(w.checks.size(), c.checks_after.size());
     for (std::size_t i = 0; i < w.checks.size(); ++i) {
       expect_state(w.checks[i].state, c.checks_after[i], start, end, wait, "check " + std::to_string(i + 1));

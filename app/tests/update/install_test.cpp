@@ -26,7 +26,7 @@
 #include "support/test_files.h"
 #include "support/temp_folder.h"
 
-namespace brindlet::update {
+namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
@@ -94,8 +94,8 @@ class InstallTest : public ::testing::Test {
     run.now = {2, 0.5};
     runs.runs.push_back(run);
     shared_->recap.progress_store.replace(std::move(runs));
-    shared_->update.configure(UpdaterEntry{{"http://127.0.0.1:9"}, signer_->pubkey(), true});
-    shared_->update.copy = CopyKind::own_copy;
+    shared_->update.configure(update::UpdaterEntry{{"http://127.0.0.1:9"}, signer_->pubkey(), true});
+    shared_->update.copy = update::CopyKind::own_copy;
     shared_->update.copy_path = copy_path_;
     shared_->update.start_args = {"/old/place/brindlet", "--minimized", "two words"};
 
@@ -116,12 +116,12 @@ class InstallTest : public ::testing::Test {
 
   // A download of `bytes` signed for 0.1.30, put in the slot.
   void fill_ready(const std::string& bytes, std::optional<std::string> signed_bytes = std::nullopt) {
-    Release release;
+    update::Release release;
     release.version_text = "0.1.30";
-    release.version = *parse_version("0.1.30");
+    release.version = *update::parse_version("0.1.30");
     release.url = "http://127.0.0.1:9/brindlet";
     release.signature = signer_->sign_release(signed_bytes.value_or(bytes), "0.1.30");
-    shared_->update.ready->replace(Downloaded{std::move(release), bytes});
+    shared_->update.ready->replace(update::Downloaded{std::move(release), bytes});
   }
 
   bool slot_empty() { return !shared_->update.ready->copy().has_value(); }
@@ -233,7 +233,7 @@ TEST_F(InstallTest, AFolderTheUserMayNotWriteFailsBeforeAnythingIsWritten) {
 }
 
 TEST_F(InstallTest, ACopyThatCannotUpdateItselfInstallsNothing) {
-  shared_->update.copy = CopyKind::other;
+  shared_->update.copy = update::CopyKind::other;
   fill_ready(program_bytes_);
   EXPECT_FALSE(install());
   EXPECT_TRUE(slot_empty());
@@ -271,7 +271,7 @@ struct PackageCase {
 };
 
 TEST_F(InstallTest, ThePackageGoesThroughThePromptAndIsNeverKept) {
-  shared_->update.copy = CopyKind::debian_package;
+  shared_->update.copy = update::CopyKind::debian_package;
   fs::copy_file(BRINDLET_STANDIN_PROGRAM, system_.prompt);
   fs::copy_file(BRINDLET_STANDIN_PROGRAM, system_.package_program);
   const PackageCase cases[] = {
@@ -325,7 +325,7 @@ TEST_F(InstallTest, ThePackageGoesThroughThePromptAndIsNeverKept) {
 }
 
 TEST_F(InstallTest, APackageThatIsNoDebianArchiveNeverReachesThePrompt) {
-  shared_->update.copy = CopyKind::debian_package;
+  shared_->update.copy = update::CopyKind::debian_package;
   fs::copy_file(BRINDLET_STANDIN_PROGRAM, system_.prompt);
   for (const std::string& bytes : {program_bytes_, std::string("!<arch>\nother-member")}) {
     fill_ready(bytes);
@@ -371,4 +371,4 @@ TEST_F(InstallTest, TheCommandAnswersTheOneFailureSentence) {
 }
 
 }  // namespace
-}  // namespace brindlet::update
+}  // namespace brindlet

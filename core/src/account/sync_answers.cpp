@@ -26,7 +26,7 @@ Result<std::vector<const Json*>> members(const Json& value, std::initializer_lis
     for (const Json& element : value) out.push_back(&element);
     return out;
   }
-  if (!value.is_object()) return json_detail::invalid_type(value, what);
+  if (!value.is_object()) return detail::invalid_type(value, what);
   for (std::string_view name : names) {
     auto it = value.find(std::string(name));
     if (it == value.end()) return unreadable("missing field `" + std::string(name) + "`");
@@ -37,7 +37,7 @@ Result<std::vector<const Json*>> members(const Json& value, std::initializer_lis
 
 Result<std::uint64_t> count_member(const Json& value, std::string_view name) {
   if (auto count = service_count(value)) return *count;
-  return unreadable(std::string(name) + ": " + json_detail::invalid_type(value, "a number").text);
+  return unreadable(std::string(name) + ": " + detail::invalid_type(value, "a number").text);
 }
 
 Result<Row> read_row(const Json& value) {
@@ -65,10 +65,10 @@ std::optional<std::uint64_t> service_count(const Json& value) {
 }
 
 Result<Looked> read_looked(const Json& value) {
-  if (!value.is_object()) return json_detail::invalid_type(value, "a sync status");
+  if (!value.is_object()) return detail::invalid_type(value, "a sync status");
   auto synced = value.find("synced");
   if (synced == value.end()) return unreadable("missing field `synced`");
-  if (!synced->is_array()) return json_detail::invalid_type(*synced, "a list of sync rows");
+  if (!synced->is_array()) return detail::invalid_type(*synced, "a list of sync rows");
   Looked looked;
   for (const Json& element : *synced) {
     auto row = read_row(element);
@@ -81,7 +81,7 @@ Result<Looked> read_looked(const Json& value) {
 Result<Pushed> read_pushed(const Json& value) {
   auto parts = members(value, {"saved", "version"}, "a push answer");
   if (!parts) return std::move(parts).take_error();
-  if (!(*parts)[0]->is_boolean()) return json_detail::invalid_type(*(*parts)[0], "a boolean");
+  if (!(*parts)[0]->is_boolean()) return detail::invalid_type(*(*parts)[0], "a boolean");
   auto version = count_member(*(*parts)[1], "version");
   if (!version) return std::move(version).take_error();
   return Pushed{(*parts)[0]->get<bool>(), *version};
@@ -90,7 +90,7 @@ Result<Pushed> read_pushed(const Json& value) {
 Result<Pulled> read_pulled(const Json& value) {
   auto parts = members(value, {"body", "version"}, "a pulled body");
   if (!parts) return std::move(parts).take_error();
-  if (!(*parts)[0]->is_string()) return json_detail::invalid_type(*(*parts)[0], "a string");
+  if (!(*parts)[0]->is_string()) return detail::invalid_type(*(*parts)[0], "a string");
   auto version = count_member(*(*parts)[1], "version");
   if (!version) return std::move(version).take_error();
   return Pulled{(*parts)[0]->get<std::string>(), *version};

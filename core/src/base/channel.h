@@ -20,7 +20,7 @@ class Sender;
 template <class T>
 class Receiver;
 
-namespace channel_detail {
+namespace detail {
 
 template <class T>
 struct State {
@@ -31,7 +31,7 @@ struct State {
   bool receiver_gone GUARDED_BY(lock) = false;
 };
 
-}  // namespace channel_detail
+}  // namespace detail
 
 template <class T>
 class Sender {
@@ -63,7 +63,7 @@ class Sender {
   template <class U>
   friend std::pair<Sender<U>, Receiver<U>> make_channel();
 
-  explicit Sender(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) { join(); }
+  explicit Sender(std::shared_ptr<detail::State<T>> state) : state_(std::move(state)) { join(); }
 
   void join() {
     if (!state_) return;
@@ -82,7 +82,7 @@ class Sender {
     state_.reset();
   }
 
-  std::shared_ptr<channel_detail::State<T>> state_;
+  std::shared_ptr<detail::State<T>> state_;
 };
 
 template <class T>
@@ -131,7 +131,7 @@ class Receiver {
   template <class U>
   friend std::pair<Sender<U>, Receiver<U>> make_channel();
 
-  explicit Receiver(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
+  explicit Receiver(std::shared_ptr<detail::State<T>> state) : state_(std::move(state)) {}
 
   std::optional<T> take() REQUIRES(state_->lock) {
     if (state_->queue.empty()) return std::nullopt;
@@ -140,12 +140,12 @@ class Receiver {
     return message;
   }
 
-  std::shared_ptr<channel_detail::State<T>> state_;
+  std::shared_ptr<detail::State<T>> state_;
 };
 
 template <class T>
 std::pair<Sender<T>, Receiver<T>> make_channel() {
-  auto state = std::make_shared<channel_detail::State<T>>();
+  auto state = std::make_shared<detail::State<T>>();
   return {Sender<T>(state), Receiver<T>(state)};
 }
 

@@ -84,7 +84,7 @@ constexpr JsonField<R, M> json_unless_empty(std::string_view key, M R::*member) 
   return {key, member, FieldPresence::defaulted, true, true};
 }
 
-namespace json_detail {
+namespace detail {
 
 inline Error invalid_type(const Json& v, std::string_view expected) {
   return fail(ErrorKind::unreadable, "invalid type: " + describe_json(v) + ", expected " + std::string(expected));
@@ -113,7 +113,7 @@ constexpr std::string_view integer_name() {
 template <class T>
 struct is_enum_declared : std::false_type {};
 
-}  // namespace json_detail
+}  // namespace detail
 
 template <class T>
 Result<T> read_as(const Json& v) {
@@ -150,7 +150,7 @@ Result<T> from_json_text(std::string_view text, const JsonReadOptions& options =
 template <>
 struct JsonCodec<bool> {
   static Result<bool> read(const Json& v) {
-    if (!v.is_boolean()) return json_detail::invalid_type(v, "a boolean");
+    if (!v.is_boolean()) return detail::invalid_type(v, "a boolean");
     return v.get<bool>();
   }
   static void write(JsonWriter& w, bool v) { w.boolean(v); }
@@ -159,7 +159,7 @@ struct JsonCodec<bool> {
 template <>
 struct JsonCodec<std::string> {
   static Result<std::string> read(const Json& v) {
-    if (!v.is_string()) return json_detail::invalid_type(v, "a string");
+    if (!v.is_string()) return detail::invalid_type(v, "a string");
     return v.get<std::string>();
   }
   static void write(JsonWriter& w, const std::string& v) { w.string(v); }
@@ -169,7 +169,7 @@ struct JsonCodec<std::string> {
 template <class I>
 struct JsonCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
   static Result<I> read(const Json& v) {
-    constexpr auto name = json_detail::integer_name<I>();
+    constexpr auto name = detail::integer_name<I>();
     if (v.is_number_unsigned()) {
       auto u = v.get<std::uint64_t>();
       if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
@@ -190,7 +190,7 @@ struct JsonCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I,
       }
       return static_cast<I>(s);
     }
-    return json_detail::invalid_type(v, name);
+    return detail::invalid_type(v, name);
   }
   static void write(JsonWriter& w, I v) {
     if constexpr (std::is_unsigned_v<I>) {
@@ -205,7 +205,7 @@ struct JsonCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I,
 template <>
 struct JsonCodec<double> {
   static Result<double> read(const Json& v) {
-    if (!v.is_number()) return json_detail::invalid_type(v, "f64");
+    if (!v.is_number()) return detail::invalid_type(v, "f64");
     return v.get<double>();
   }
   static void write(JsonWriter& w, double v) { w.float64(v); }
@@ -216,7 +216,7 @@ struct JsonCodec<double> {
 template <>
 struct JsonCodec<float> {
   static Result<float> read(const Json& v) {
-    if (!v.is_number()) return json_detail::invalid_type(v, "f32");
+    if (!v.is_number()) return detail::invalid_type(v, "f32");
     double d = v.get<double>();
     float f = static_cast<float>(d);
     if (!std::isfinite(f)) {
@@ -248,7 +248,7 @@ struct JsonCodec<std::optional<T>> {
 template <class T>
 struct JsonCodec<std::vector<T>> {
   static Result<std::vector<T>> read(const Json& v) {
-    if (!v.is_array()) return json_detail::invalid_type(v, "a sequence");
+    if (!v.is_array()) return detail::invalid_type(v, "a sequence");
     std::vector<T> out;
     out.reserve(v.size());
     for (const auto& item : v) {
@@ -269,7 +269,7 @@ struct JsonCodec<std::vector<T>> {
 template <class T, std::size_t N>
 struct JsonCodec<std::array<T, N>> {
   static Result<std::array<T, N>> read(const Json& v) {
-    if (!v.is_array()) return json_detail::invalid_type(v, "an array of " + std::to_string(N));
+    if (!v.is_array()) return detail::invalid_type(v, "an array of " + std::to_string(N));
     if (v.size() != N) {
       return fail(ErrorKind::unreadable, "invalid length " + std::to_string(v.size()) + ", expected an array of length " + std::to_string(N));
     }
@@ -291,7 +291,7 @@ struct JsonCodec<std::array<T, N>> {
 template <class T>
 struct JsonCodec<std::map<std::string, T>> {
   static Result<std::map<std::string, T>> read(const Json& v) {
-    if (!v.is_object()) return json_detail::invalid_type(v, "a map");
+    if (!v.is_object()) return detail::invalid_type(v, "a map");
     std::map<std::string, T> out;
     for (const auto& [k, item] : v.items()) {
       auto r = JsonCodec<T>::read(item);
@@ -347,7 +347,7 @@ struct JsonCodec<E, std::enable_if_t<std::is_enum_v<E>, std::void_t<decltype(Jso
   }
 
   static Result<E> read(const Json& v) {
-    auto name = json_detail::variant_name(v, expected());
+    auto name = detail::variant_name(v, expected());
     if (!name) return std::move(name).take_error();
     const std::string* text = *name;
     if (auto e = enum_from_name<E>(*text)) return *e;
@@ -377,7 +377,7 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
         fault = "invalid length " + std::to_string(v.size()) + ", expected fewer elements in array";
       }
     } else {
-      return json_detail::invalid_type(v, "struct " + std::string(JsonFields<R>::name));
+      return detail::invalid_type(v, "struct " + std::string(JsonFields<R>::name));
     }
     if (!fault.empty()) return fail(ErrorKind::unreadable, std::move(fault));
     return out;

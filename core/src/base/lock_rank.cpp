@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace brindlet::lock_rank_detail {
+namespace brindlet::detail {
 
 namespace {
 
@@ -46,4 +46,4 @@ void note_released(LockRank rank) {
   }
 }
 
-}  // namespace brindlet::lock_rank_detail
+}  // namespace brindlet::detail

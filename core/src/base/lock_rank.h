@@ -29,10 +29,10 @@ enum class LockRank : int {
   alone = 1000,  // taken with no other ranked lock held, before it or after it
 };
 
-namespace lock_rank_detail {
+namespace detail {
 void note_taking(LockRank rank, const char* name);
 void note_released(LockRank rank);
-}  // namespace lock_rank_detail
+}  // namespace detail
 
 class CAPABILITY("mutex") RankedMutex {
  public:
@@ -57,8 +57,8 @@ class CAPABILITY("mutex") RankedMutex {
 
  private:
 #ifndef NDEBUG
-  void check() { lock_rank_detail::note_taking(rank_, name_); }
-  void forget() { lock_rank_detail::note_released(rank_); }
+  void check() { detail::note_taking(rank_, name_); }
+  void forget() { detail::note_released(rank_); }
 #else
   void check() {}
   void forget() {}

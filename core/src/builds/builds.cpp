@@ -43,7 +43,7 @@ Result<std::array<const Json*, N>> record_values(const Json& v, std::string_view
     for (std::size_t i = 0; i < v.size(); ++i) out[i] = &v[i];
     return out;
   }
-  return json_detail::invalid_type(v, "struct " + std::string(record));
+  return detail::invalid_type(v, "struct " + std::string(record));
 }
 
 // Reads a given field into `out` (a field not given keeps its default); the
@@ -62,7 +62,7 @@ std::optional<Error> take(const Json* value, std::string_view key, T& out) {
 }
 
 Result<BuildSource> read_source(const Json& v) {
-  auto text = json_detail::variant_name(v, "a build source");
+  auto text = detail::variant_name(v, "a build source");
   if (!text) return std::move(text).take_error();
   auto source = read_build_source(**text);
   if (!source) return fail(ErrorKind::unreadable, source.error());
@@ -76,12 +76,12 @@ Result<std::set<GearSlot>> read_done(const Json& v) {
 }
 
 Result<std::map<GearSlot, Item>> read_worn(const Json& v) {
-  if (!v.is_object()) return json_detail::invalid_type(v, "a map of worn items");
+  if (!v.is_object()) return detail::invalid_type(v, "a map of worn items");
   std::map<GearSlot, Item> out;
   for (auto it = v.begin(); it != v.end(); ++it) {
     auto slot = enum_from_name<GearSlot>(it.key());
     if (!slot) return fail(ErrorKind::unreadable, "unknown gear slot `" + it.key() + "`");
-    auto item = price::read_item(it.value());
+    auto item = read_item(it.value());
     if (!item) {
       Error error = std::move(item).take_error();
       error.text = it.key() + ": " + error.text;
@@ -109,7 +109,7 @@ std::optional<Error> take_with(const Json* value, std::string_view key, T& out,
 
 template <class T>
 Result<std::vector<T>> read_list(const Json& v, Result<T> (*read)(const Json&)) {
-  if (!v.is_array()) return json_detail::invalid_type(v, "a sequence");
+  if (!v.is_array()) return detail::invalid_type(v, "a sequence");
   std::vector<T> out;
   out.reserve(v.size());
   for (const Json& element : v) {
@@ -161,17 +161,13 @@ Result<Stage> read_stage(const Json& v) {
   return stage;
 }
 
-Result<std::vector<price::KeptCheck>> read_checks(const Json& v) {
-  return price::read_kept_list<price::CheckFields>(v);
-}
-Result<std::vector<price::KeptMarket>> read_market(const Json& v) {
-  return price::read_kept_list<price::MarketSearch>(v);
-}
+Result<std::vector<KeptCheck>> read_checks(const Json& v) { return read_kept_list<CheckFields>(v); }
+Result<std::vector<KeptMarket>> read_market(const Json& v) { return read_kept_list<MarketSearch>(v); }
 
-Result<std::optional<std::vector<price::KeptCheck>>> read_optional_checks(const Json& v) {
+Result<std::optional<std::vector<KeptCheck>>> read_optional_checks(const Json& v) {
   return read_optional(v, read_checks);
 }
-Result<std::optional<std::vector<price::KeptMarket>>> read_optional_market(const Json& v) {
+Result<std::optional<std::vector<KeptMarket>>> read_optional_market(const Json& v) {
   return read_optional(v, read_market);
 }
 
@@ -268,13 +264,13 @@ void write_setup(JsonWriter& w, const Setup& setup) {
   serialize_rules(w, setup.rules);
   w.key("checks");
   if (setup.checks) {
-    price::write_kept_list(w, *setup.checks);
+    write_kept_list(w, *setup.checks);
   } else {
     w.null();
   }
   w.key("market");
   if (setup.market) {
-    price::write_kept_list(w, *setup.market);
+    write_kept_list(w, *setup.market);
   } else {
     w.null();
   }
@@ -300,7 +296,7 @@ void write_build(JsonWriter& w, const Build& build) {
   w.begin_object();
   for (const auto& [slot, item] : build.worn) {
     w.key(enum_name(slot));
-    price::write_item(w, item);
+    write_item(w, item);
   }
   w.end_object();
   w.key("setup");

@@ -27,9 +27,6 @@
 
 namespace brindlet {
 
-using price::GearSlot;
-using price::Item;
-
 // One wanted piece of a stage.
 struct Gear {
   GearSlot slot = GearSlot::weapon1;
@@ -54,8 +51,8 @@ struct Stage {
 // becomes active. None and an empty list are distinct, and kept as read.
 struct Setup {
   std::vector<RuleConfig> rules;
-  std::optional<std::vector<price::KeptCheck>> checks;
-  std::optional<std::vector<price::KeptMarket>> market;
+  std::optional<std::vector<KeptCheck>> checks;
+  std::optional<std::vector<KeptMarket>> market;
 };
 
 struct Build {

@@ -72,7 +72,7 @@ bool is_weapon_class(std::string_view item_class) {
 
 // The class of the wanted base differs from the item's, so the item does
 // not count for this piece.
-bool other_class(const Gear& gear, const Item& item, const price::ModPool* pool) {
+bool other_class(const Gear& gear, const Item& item, const ModPool* pool) {
   if (!pool || !gear.base || !item.item_class) return false;
   std::optional<EquipmentRow> row = base_class(*pool, *gear.base);
   return row && row->item_class != *item.item_class;
@@ -80,7 +80,7 @@ bool other_class(const Gear& gear, const Item& item, const price::ModPool* pool)
 
 bool wears(const Build& build, GearSlot slot, const Item& item) {
   auto it = build.worn.find(slot);
-  return it != build.worn.end() && price::item_eq(it->second, item);
+  return it != build.worn.end() && item_eq(it->second, item);
 }
 
 }  // namespace
@@ -152,8 +152,8 @@ std::optional<EquipmentRow> gear_class_of_tags(const std::vector<std::string>& t
   return std::nullopt;
 }
 
-std::optional<EquipmentRow> base_class(const price::ModPool& pool, std::string_view base) {
-  const std::vector<std::string>* tags = price::base_of_item(pool.bases, base);
+std::optional<EquipmentRow> base_class(const ModPool& pool, std::string_view base) {
+  const std::vector<std::string>* tags = base_of_item(pool.bases, base);
   if (!tags) return std::nullopt;
   return gear_class_of_tags(*tags);
 }
@@ -163,21 +163,21 @@ std::uint64_t fit_percent(const GearFit& fit) { return fit.have * 100 / (fit.of 
 GearFit gear_fit(const Gear& gear, const Item& item) {
   GearFit fit;
   if (gear.unique) {
-    fit.have = item.rarity == price::Rarity::unique && item.name == *gear.unique ? 1 : 0;
+    fit.have = item.rarity == Rarity::unique && item.name == *gear.unique ? 1 : 0;
     fit.of = 1;
     return fit;
   }
   if (!gear.mods.empty()) {
     std::unordered_map<std::string, double> sums;
-    for (const price::ItemMod& mod : item.mods) {
+    for (const ItemMod& mod : item.mods) {
       for (const std::string& line : mod.lines) {
-        price::StatLineKey key = price::stat_line_key(line, mod.increase.has_value(), mod.increase.value_or(0));
+        StatLineKey key = stat_line_key(line, mod.increase.has_value(), mod.increase.value_or(0));
         sums[std::move(key.key)] += key.mean;
       }
     }
     fit.met.reserve(gear.mods.size());
     for (const std::string& line : gear.mods) {
-      price::StatLineKey wanted = price::stat_line_key(line, false, 0);
+      StatLineKey wanted = stat_line_key(line, false, 0);
       auto it = sums.find(wanted.key);
       const bool met = it != sums.end() && std::fabs(it->second) + 1e-9 >= std::fabs(wanted.mean);
       fit.met.push_back(met);
@@ -192,15 +192,14 @@ GearFit gear_fit(const Gear& gear, const Item& item) {
   return fit;
 }
 
-std::optional<GearFit> gear_slot_names(const std::map<GearSlot, Item>& worn, const Gear& gear,
-                                       const price::ModPool* pool) {
+std::optional<GearFit> gear_slot_names(const std::map<GearSlot, Item>& worn, const Gear& gear, const ModPool* pool) {
   auto it = worn.find(gear.slot);
   if (it == worn.end()) return std::nullopt;
   if (other_class(gear, it->second, pool)) return std::nullopt;
   return gear_fit(gear, it->second);
 }
 
-std::optional<GearChoice> pob_slot_table(const Build& build, const Item& item, const price::ModPool* pool) {
+std::optional<GearChoice> pob_slot_table(const Build& build, const Item& item, const ModPool* pool) {
   if (!item.item_class || build.stage >= build.stages.size()) return std::nullopt;
   const Stage& stage = build.stages[build.stage];
   std::optional<GearChoice> best;

@@ -62,7 +62,7 @@ std::optional<EquipmentRow> gear_class_of_tags(const std::vector<std::string>& t
 
 // The class of a wanted base by the mod data; none when the pool does not
 // know the base or its tags give no class.
-std::optional<EquipmentRow> base_class(const price::ModPool& pool, std::string_view base);
+std::optional<EquipmentRow> base_class(const ModPool& pool, std::string_view base);
 
 // How well one item meets one wanted piece.
 struct GearFit {
@@ -86,8 +86,7 @@ GearFit gear_fit(const Gear& gear, const Item& item);
 // The fit of what the build wears in the gear's slot: none when nothing is
 // worn there, or when the pool gives the wanted base another class than the
 // worn item's (a one-handed mace worn where a two-handed one is wanted).
-std::optional<GearFit> gear_slot_names(const std::map<GearSlot, Item>& worn, const Gear& gear,
-                                       const price::ModPool* pool);
+std::optional<GearFit> gear_slot_names(const std::map<GearSlot, Item>& worn, const Gear& gear, const ModPool* pool);
 
 // The wanted piece of the current stage that an item goes into.
 struct GearChoice {
@@ -102,6 +101,6 @@ struct GearChoice {
 // slot is free over an earlier one whose slot is in use; the earlier entry
 // when nothing tells them apart. None when the item has no class, the stage
 // lies outside the build's stages or no entry takes the item.
-std::optional<GearChoice> pob_slot_table(const Build& build, const Item& item, const price::ModPool* pool);
+std::optional<GearChoice> pob_slot_table(const Build& build, const Item& item, const ModPool* pool);
 
 }  // namespace brindlet

@@ -17,7 +17,7 @@ struct Kind {
   std::string category;
 };
 
-Kind gear_kind(const Gear& gear, const price::ModPool* pool) {
+Kind gear_kind(const Gear& gear, const ModPool* pool) {
   std::optional<EquipmentRow> row;
   if (std::optional<std::string_view> tag = gear_slot_tag(gear.slot)) {
     if (const EquipmentRow* found = equipment_row_of_tag(*tag)) row = *found;
@@ -28,30 +28,29 @@ Kind gear_kind(const Gear& gear, const price::ModPool* pool) {
   return Kind{std::string(row->item_class), std::string(row->category)};
 }
 
-bool holds_id(const price::StatEntry& entry, const std::vector<std::string>& ids) {
+bool holds_id(const StatEntry& entry, const std::vector<std::string>& ids) {
   auto among = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
   return among(entry.id) || std::any_of(entry.also.begin(), entry.also.end(), among);
 }
 
-const price::StatEntry* first_entry(const price::StatIndex& stats, const std::vector<std::string>& ids) {
-  for (const price::StatEntry& entry : stats.entries) {
+const StatEntry* first_entry(const StatIndex& stats, const std::vector<std::string>& ids) {
+  for (const StatEntry& entry : stats.entries) {
     if (holds_id(entry, ids)) return &entry;
   }
   return nullptr;
 }
 
-void add_line(price::MarketSearch& search, const price::StatIndex& stats, const std::string& item_class,
-              const std::string& line) {
-  price::ItemMod mod;
-  mod.kind = price::ModKind::explicit_;
+void add_line(MarketSearch& search, const StatIndex& stats, const std::string& item_class, const std::string& line) {
+  ItemMod mod;
+  mod.kind = ModKind::explicit_;
   mod.lines = {line};
-  for (const price::StatMatch& match : price::match_stat_lines(stats, item_class, mod).matched) {
-    const price::StatEntry* entry = first_entry(stats, match.ids);
+  for (const StatMatch& match : match_stat_lines(stats, item_class, mod).matched) {
+    const StatEntry* entry = first_entry(stats, match.ids);
     if (!entry) continue;
-    const bool there = std::any_of(search.stats.begin(), search.stats.end(),
-                                   [&](const price::MarketStat& s) { return s.id == entry->id; });
+    const bool there =
+        std::any_of(search.stats.begin(), search.stats.end(), [&](const MarketStat& s) { return s.id == entry->id; });
     if (there) continue;
-    price::MarketStat stat;
+    MarketStat stat;
     stat.id = entry->id;
     stat.also = entry->also;
     stat.text = entry->text;
@@ -64,8 +63,8 @@ void add_line(price::MarketSearch& search, const price::StatIndex& stats, const 
 
 }  // namespace
 
-price::MarketSearch build_gear_search(const Gear& gear, const price::StatIndex& stats, const price::ModPool* pool) {
-  price::MarketSearch search;
+MarketSearch build_gear_search(const Gear& gear, const StatIndex& stats, const ModPool* pool) {
+  MarketSearch search;
   if (gear.unique) {
     search.text = *gear.unique;
     search.filters["rarity"].option = "unique";

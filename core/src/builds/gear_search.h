@@ -17,6 +17,6 @@ namespace brindlet {
 // wanted line, matched alone as one explicit modifier, the first entry of
 // the stat list that holds one of the match's ids, once per id, with the
 // match's value as its lower bound (its upper bound when lower is better).
-price::MarketSearch build_gear_search(const Gear& gear, const price::StatIndex& stats, const price::ModPool* pool);
+MarketSearch build_gear_search(const Gear& gear, const StatIndex& stats, const ModPool* pool);
 
 }  // namespace brindlet

@@ -150,7 +150,7 @@ std::optional<std::string> wanted_line(std::string_view line) {
     line.remove_prefix(close + 1);
   }
   std::string cleaned = roll_ranges(line, fraction);
-  const price::StatValues values = price::stat_values(cleaned);
+  const StatValues values = stat_values(cleaned);
   std::string stat_text;
   for (std::size_t i = 0; i < values.parts.size(); ++i) {
     if (i > 0) stat_text += '#';

@@ -13,7 +13,7 @@ namespace brindlet {
 namespace {
 
 // One build as the price check reads and changes it.
-class BuildCopy final : public price::EditableBuild {
+class BuildCopy final : public EditableBuild {
  public:
   explicit BuildCopy(Build build) : build_(std::move(build)) {}
 
@@ -21,7 +21,7 @@ class BuildCopy final : public price::EditableBuild {
   std::vector<std::string_view> stage_names() const override;
   std::size_t stage() const override { return static_cast<std::size_t>(build_.stage); }
   const Item* worn(GearSlot slot) const override;
-  std::optional<price::SlotFit> slot_table(const Item& item, const price::ModPool* pool) const override;
+  std::optional<SlotFit> slot_table(const Item& item, const ModPool* pool) const override;
   void set_worn(GearSlot slot, std::optional<Item> item) override;
 
   Build& build() { return build_; }
@@ -61,11 +61,10 @@ const Item* BuildCopy::worn(GearSlot slot) const {
   return it == build_.worn.end() ? nullptr : &it->second;
 }
 
-std::optional<price::SlotFit> BuildCopy::slot_table(const Item& item, const price::ModPool* pool) const {
+std::optional<SlotFit> BuildCopy::slot_table(const Item& item, const ModPool* pool) const {
   std::optional<GearChoice> choice = pob_slot_table(build_, item, pool);
   if (!choice) return std::nullopt;
-  return price::SlotFit{choice->gear->slot, choice->gear->mods, std::move(choice->fit.met), choice->fit.have,
-                        choice->fit.of};
+  return SlotFit{choice->gear->slot, choice->gear->mods, std::move(choice->fit.met), choice->fit.have, choice->fit.of};
 }
 
 void BuildCopy::set_worn(GearSlot slot, std::optional<Item> item) {
@@ -78,7 +77,7 @@ void BuildCopy::set_worn(GearSlot slot, std::optional<Item> item) {
 
 }  // namespace
 
-std::shared_ptr<const price::FitBuild> PriceBuilds::active_build() {
+std::shared_ptr<const FitBuild> PriceBuilds::active_build() {
   std::optional<Build> copy = part_.builds_store.with([](const BuildsStore& store) -> std::optional<Build> {
     const Builds& builds = store.document;
     const Build* active = builds.active ? first_build(builds, *builds.active) : nullptr;
@@ -93,9 +92,9 @@ std::optional<std::uint64_t> PriceBuilds::active_id() {
   return part_.builds_store.with([](const BuildsStore& store) { return store.document.active; });
 }
 
-Result<void> PriceBuilds::change_build(std::uint64_t id, const std::function<void(price::EditableBuild&)>& change) {
+Result<void> PriceBuilds::change_build(std::uint64_t id, const std::function<void(EditableBuild&)>& change) {
   return part_.builds_store.with([&](BuildsStore& store) -> Result<void> {
-    if (!store.file) return fail(std::string(price::kBuildsUnreadableText));
+    if (!store.file) return fail(std::string(kBuildsUnreadableText));
     Builds copy = store.document;
     Build* stored = nullptr;
     for (Build& b : copy.all) {
@@ -104,11 +103,11 @@ Result<void> PriceBuilds::change_build(std::uint64_t id, const std::function<voi
         break;
       }
     }
-    if (!stored) return fail(std::string(price::kBuildGoneText));
+    if (!stored) return fail(std::string(kBuildGoneText));
     BuildCopy editable(std::move(*stored));
     change(editable);
     *stored = std::move(editable.build());
-    if (save_builds(*store.file, copy)) return fail(std::string(price::kBuildsNotSavedText));
+    if (save_builds(*store.file, copy)) return fail(std::string(kBuildsNotSavedText));
     store.document = std::move(copy);
     // The whole document was written, so nothing is owed any more.
     store.rewrite_owed = false;

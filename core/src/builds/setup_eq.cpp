@@ -17,8 +17,8 @@ bool rule_eq(const RuleConfig& a, const RuleConfig& b) {
          a.debounce_ticks == b.debounce_ticks;
 }
 
-bool check_eq(const price::KeptCheck& a, const price::KeptCheck& b) {
-  return a.name == b.name && price::item_eq(a.kept.item, b.kept.item) && price::search_eq(a.kept.search, b.kept.search);
+bool check_eq(const KeptCheck& a, const KeptCheck& b) {
+  return a.name == b.name && item_eq(a.kept.item, b.kept.item) && search_eq(a.kept.search, b.kept.search);
 }
 
 template <class T, class Eq>
@@ -39,11 +39,9 @@ bool name_taken(const Builds& builds, const std::string& name) {
 
 }  // namespace
 
-bool rules_eq(const std::vector<price::KeptMarket>& a, const std::vector<price::KeptMarket>& b) {
+bool rules_eq(const std::vector<KeptMarket>& a, const std::vector<KeptMarket>& b) {
   // MarketSearch's equality compares every field, reals by value.
-  return lists_eq(a, b, [](const price::KeptMarket& x, const price::KeptMarket& y) {
-    return x.name == y.name && x.kept == y.kept;
-  });
+  return lists_eq(a, b, [](const KeptMarket& x, const KeptMarket& y) { return x.name == y.name && x.kept == y.kept; });
 }
 
 bool setup_eq(const Setup& a, const Setup& b) {

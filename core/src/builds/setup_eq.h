@@ -16,7 +16,7 @@ namespace brindlet {
 // none or equal byte for byte, and the searches equal (text, filters by
 // name, stats in order, sort; a NaN equals nothing). Lists of different
 // lengths are unequal.
-bool rules_eq(const std::vector<price::KeptMarket>& a, const std::vector<price::KeptMarket>& b);
+bool rules_eq(const std::vector<KeptMarket>& a, const std::vector<KeptMarket>& b);
 
 // Two setups hold the same: equal rules in the same order (every field,
 // conditions by condition_eq); saved checks both none, or entry by entry the

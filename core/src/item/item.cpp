@@ -9,26 +9,24 @@
 
 namespace brindlet {
 
-Result<price::ItemProperty> JsonCodec<price::ItemProperty>::read(const Json& v) {
-  if (!v.is_array()) return json_detail::invalid_type(v, "a property pair [kind, value]");
+Result<ItemProperty> JsonCodec<ItemProperty>::read(const Json& v) {
+  if (!v.is_array()) return detail::invalid_type(v, "a property pair [kind, value]");
   if (v.size() != 2) {
     return fail("invalid length " + std::to_string(v.size()) + ", expected a property pair [kind, value]");
   }
-  auto kind = read_as<price::FactKind>(v[0]);
+  auto kind = read_as<FactKind>(v[0]);
   if (!kind) return std::move(kind).take_error();
   auto value = read_as<double>(v[1]);
   if (!value) return std::move(value).take_error();
-  return price::ItemProperty{*kind, *value};
+  return ItemProperty{*kind, *value};
 }
 
-void JsonCodec<price::ItemProperty>::write(JsonWriter& w, const price::ItemProperty& p) {
+void JsonCodec<ItemProperty>::write(JsonWriter& w, const ItemProperty& p) {
   w.begin_array();
   write_as(w, p.kind);
   w.float64(p.value);
   w.end_array();
 }
-
-namespace price {
 
 void write_item(JsonWriter& w, const Item& item) { write_as(w, item); }
 
@@ -36,13 +34,12 @@ Result<Item> read_item(const Json& value) { return read_as<Item>(value); }
 
 std::string item_json_text(const Item& item) { return to_json_text(item); }
 
-}  // namespace price
 }  // namespace brindlet
 
 // ---------------------------------------------------------------------------
 // Reading the copied text.
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 using Lines = std::vector<std::string_view>;
@@ -451,4 +448,4 @@ std::optional<Item> parse_item_text(std::string_view text) {
   return item;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -21,7 +21,7 @@
 
 #include "base/json_record.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 enum class Rarity : std::uint8_t { normal, magic, rare, unique, currency, gem, other };
 
@@ -179,12 +179,8 @@ double average_damage(std::string_view value);
 // The current size of a "Stack Size" value ("1,234/5,000" gives 1234).
 std::optional<std::uint32_t> stack_size_value(std::string_view value);
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonEnum<price::Rarity> {
+struct JsonEnum<Rarity> {
   static constexpr std::array names{std::string_view("normal"),   std::string_view("magic"),
                                     std::string_view("rare"),     std::string_view("unique"),
                                     std::string_view("currency"), std::string_view("gem"),
@@ -192,7 +188,7 @@ struct JsonEnum<price::Rarity> {
 };
 
 template <>
-struct JsonEnum<price::ModKind> {
+struct JsonEnum<ModKind> {
   static constexpr std::array names{std::string_view("explicit"),   std::string_view("fractured"),
                                     std::string_view("desecrated"), std::string_view("crafted"),
                                     std::string_view("implicit"),   std::string_view("enchant"),
@@ -201,12 +197,12 @@ struct JsonEnum<price::ModKind> {
 };
 
 template <>
-struct JsonEnum<price::Affix> {
+struct JsonEnum<Affix> {
   static constexpr std::array names{std::string_view("prefix"), std::string_view("suffix")};
 };
 
 template <>
-struct JsonEnum<price::FactKind> {
+struct JsonEnum<FactKind> {
   static constexpr std::array names{
       std::string_view("dps"),   std::string_view("pdps"),         std::string_view("edps"),
       std::string_view("aps"),   std::string_view("crit"),         std::string_view("ar"),
@@ -216,43 +212,42 @@ struct JsonEnum<price::FactKind> {
 };
 
 template <>
-struct JsonFields<price::Damage> {
+struct JsonFields<Damage> {
   static constexpr std::string_view name = "Damage";
-  static constexpr auto fields = std::make_tuple(json_required("physical", &price::Damage::physical),
-                                                 json_required("elemental", &price::Damage::elemental),
-                                                 json_required("chaos", &price::Damage::chaos));
+  static constexpr auto fields =
+      std::make_tuple(json_required("physical", &Damage::physical), json_required("elemental", &Damage::elemental),
+                      json_required("chaos", &Damage::chaos));
 };
 
 // A property is the two-element array [kind, value], nothing else.
 template <>
-struct JsonCodec<price::ItemProperty> {
-  static Result<price::ItemProperty> read(const Json& v);
-  static void write(JsonWriter& w, const price::ItemProperty& p);
+struct JsonCodec<ItemProperty> {
+  static Result<ItemProperty> read(const Json& v);
+  static void write(JsonWriter& w, const ItemProperty& p);
 };
 
 template <>
-struct JsonFields<price::ItemMod> {
+struct JsonFields<ItemMod> {
   static constexpr std::string_view name = "ItemMod";
-  static constexpr auto fields = std::make_tuple(
-      json_required("kind", &price::ItemMod::kind), json_field("affix", &price::ItemMod::affix),
-      json_field("name", &price::ItemMod::name), json_field("tier", &price::ItemMod::tier),
-      json_field("increase", &price::ItemMod::increase), json_required("lines", &price::ItemMod::lines));
+  static constexpr auto fields =
+      std::make_tuple(json_required("kind", &ItemMod::kind), json_field("affix", &ItemMod::affix),
+                      json_field("name", &ItemMod::name), json_field("tier", &ItemMod::tier),
+                      json_field("increase", &ItemMod::increase), json_required("lines", &ItemMod::lines));
 };
 
 template <>
-struct JsonFields<price::Item> {
+struct JsonFields<Item> {
   static constexpr std::string_view name = "Item";
-  static constexpr auto fields = std::make_tuple(
-      json_field("class", &price::Item::item_class), json_required("rarity", &price::Item::rarity),
-      json_required("name", &price::Item::name), json_field("base_line", &price::Item::base_line),
-      json_field("item_level", &price::Item::item_level), json_field("quality", &price::Item::quality),
-      json_required("sockets", &price::Item::sockets), json_field("gem_level", &price::Item::gem_level),
-      json_field("stack_size", &price::Item::stack_size),
-      json_field("requires_level", &price::Item::requires_level), json_field("note", &price::Item::note),
-      json_required("unidentified", &price::Item::unidentified),
-      json_required("corrupted", &price::Item::corrupted), json_required("mirrored", &price::Item::mirrored),
-      json_required("sanctified", &price::Item::sanctified), json_required("damage", &price::Item::damage),
-      json_required("properties", &price::Item::properties), json_required("mods", &price::Item::mods));
+  static constexpr auto fields =
+      std::make_tuple(json_field("class", &Item::item_class), json_required("rarity", &Item::rarity),
+                      json_required("name", &Item::name), json_field("base_line", &Item::base_line),
+                      json_field("item_level", &Item::item_level), json_field("quality", &Item::quality),
+                      json_required("sockets", &Item::sockets), json_field("gem_level", &Item::gem_level),
+                      json_field("stack_size", &Item::stack_size), json_field("requires_level", &Item::requires_level),
+                      json_field("note", &Item::note), json_required("unidentified", &Item::unidentified),
+                      json_required("corrupted", &Item::corrupted), json_required("mirrored", &Item::mirrored),
+                      json_required("sanctified", &Item::sanctified), json_required("damage", &Item::damage),
+                      json_required("properties", &Item::properties), json_required("mods", &Item::mods));
 };
 
 }  // namespace brindlet

@@ -14,14 +14,14 @@ namespace brindlet {
 
 // A pair is a two-element array of texts: foreign, then English.
 template <>
-struct JsonCodec<price::WordPair> {
-  static Result<price::WordPair> read(const Json& v) {
+struct JsonCodec<WordPair> {
+  static Result<WordPair> read(const Json& v) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_string() || !v[1].is_string()) {
-      return json_detail::invalid_type(v, "a pair of texts");
+      return detail::invalid_type(v, "a pair of texts");
     }
-    return price::WordPair{v[0].get<std::string>(), v[1].get<std::string>()};
+    return WordPair{v[0].get<std::string>(), v[1].get<std::string>()};
   }
-  static void write(JsonWriter& w, const price::WordPair& p) {
+  static void write(JsonWriter& w, const WordPair& p) {
     w.begin_array();
     w.string(p.foreign);
     w.string(p.english);
@@ -30,17 +30,16 @@ struct JsonCodec<price::WordPair> {
 };
 
 template <>
-struct JsonFields<price::Words> {
+struct JsonFields<Words> {
   static constexpr std::string_view name = "Words";
-  static constexpr auto fields = std::make_tuple(
-      json_required("class", &price::Words::class_label), json_required("rarity", &price::Words::rarity),
-      json_required("rarities", &price::Words::rarities), json_required("lines", &price::Words::lines),
-      json_required("keys", &price::Words::keys), json_required("kinds", &price::Words::kinds),
-      json_required("unscalable", &price::Words::unscalable), json_required("tier", &price::Words::tier),
-      json_required("level", &price::Words::level), json_required("unidentified", &price::Words::unidentified));
+  static constexpr auto fields =
+      std::make_tuple(json_required("class", &Words::class_label), json_required("rarity", &Words::rarity),
+                      json_required("rarities", &Words::rarities), json_required("lines", &Words::lines),
+                      json_required("keys", &Words::keys), json_required("kinds", &Words::kinds),
+                      json_required("unscalable", &Words::unscalable), json_required("tier", &Words::tier),
+                      json_required("level", &Words::level), json_required("unidentified", &Words::unidentified));
 };
 
-namespace price {
 namespace {
 
 constexpr std::string_view kLanguageTable =
@@ -193,7 +192,7 @@ std::size_t longest_base_key(const Names& names) {
 // greater key between two as long), whole words only in languages that
 // separate words with blanks. The line's pieces are looked up in the table
 // rather than each key searched for in the line, which was most of the work.
-const names::Base* find_base(const Names& names, std::string_view line) {
+const NamesBase* find_base(const Names& names, std::string_view line) {
   if (auto hit = names.bases.find(line); hit != names.bases.end()) return &hit->second;
   const bool inside_words = names.language == "ja" || names.language == "th" || names.language == "cmn-Hant";
   // Where a whole word may begin and end: no letter just before or after.
@@ -210,7 +209,7 @@ const names::Base* find_base(const Names& names, std::string_view line) {
   // its length times that, not its length squared.
   const std::size_t longest = longest_base_key(names);
   std::string_view best_key;
-  const names::Base* best = nullptr;
+  const NamesBase* best = nullptr;
   for (std::size_t begin = 0; begin < line.size(); ++begin) {
     if (!may_begin[begin]) continue;
     for (std::size_t end = std::min(line.size(), begin + longest); end > begin; --end) {
@@ -220,7 +219,7 @@ const names::Base* find_base(const Names& names, std::string_view line) {
       std::string_view key = line.substr(begin, size);
       auto hit = names.bases.find(key);
       if (hit == names.bases.end()) continue;
-      const names::Base& base = hit->second;
+      const NamesBase& base = hit->second;
       if (!base.category || *base.category == "Currency" || ends_with(*base.category, "Gem")) continue;
       if (best == nullptr || size > best_key.size() || key > best_key) {
         best_key = key;
@@ -281,7 +280,7 @@ std::optional<std::string> class_of_category(std::string_view category) {
   return std::nullopt;
 }
 
-std::optional<std::string> item_class_of(const names::Base& base) {
+std::optional<std::string> item_class_of(const NamesBase& base) {
   if (!base.category) return std::nullopt;
   if (*base.category == "Flask") {
     if (ends_with(base.name, "Life Flask")) return std::string("Life Flasks");
@@ -728,7 +727,7 @@ std::optional<std::string> translate_item_text(const Names& names, std::string_v
   std::string_view name_line = header[at + 1];
   const bool two_names = at + 2 < header.size();
   std::string_view base_line = two_names ? header[at + 2] : name_line;
-  const names::Base* base = find_base(names, base_line);
+  const NamesBase* base = find_base(names, base_line);
 
   std::vector<std::string> head;
   if (base != nullptr) {
@@ -754,11 +753,6 @@ std::optional<std::string> translate_item_text(const Names& names, std::string_v
   }
   return join(blocks, "\n--------\n") + "\n";
 }
-
-}  // namespace price
-}  // namespace brindlet
-
-namespace brindlet::price {
 
 void add_rearranged_wordings(Names& names) {
   static constexpr std::string_view kUnspaced[] = {"cmn-Hans", "cmn-Hant", "ja", "ko"};
@@ -809,11 +803,11 @@ Result<Names> names_from_trade_data(std::string_view language, std::string_view 
     for (const auto& [id, text] : texts_by_id(*foreign_list, group)) {
       auto hit = english.find(id);
       if (hit != english.end()) {
-        names.bases.emplace(normalize_foreign_text(text), names::Base{hit->second, std::string(category)});
+        names.bases.emplace(normalize_foreign_text(text), NamesBase{hit->second, std::string(category)});
       }
     }
   }
   return names;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

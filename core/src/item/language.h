@@ -14,7 +14,7 @@
 #include "item/stats.h"
 #include "base/result.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // A foreign wording and its English form.
 struct WordPair {
@@ -49,17 +49,13 @@ const std::map<std::string, Words, std::less<>>& language_words();
 // class or rarity label; none when it begins with no known label.
 std::optional<std::string_view> detect_language(std::string_view text);
 
-namespace names {
-
 // A base item of the names data.
-struct Base {
+struct NamesBase {
   std::string name;                     // the English base name
   std::optional<std::string> category;  // e.g. "Ring", "Flask", "Currency"
 
-  bool operator==(const Base&) const = default;
+  bool operator==(const NamesBase&) const = default;
 };
-
-}  // namespace names
 
 // The most blank-separated words of one modifier wording of the names
 // data. The translator tries every span of copied lines within the longest
@@ -74,7 +70,7 @@ inline constexpr std::size_t kMostWordingWords = 64;
 // several lines joined by "\n".
 struct Names {
   std::string language;
-  TextMap<names::Base> bases;
+  TextMap<NamesBase> bases;
   TextMap<std::string> uniques;
   ForeignWordings mods;  // read through `translate_stat_line`
   // `mods` under the keys of the other word orders of the languages written
@@ -134,4 +130,4 @@ std::string clean_number_text(std::string_view value);
 // The first run of ASCII digits in the text.
 std::optional<std::string_view> first_digit_run(std::string_view text);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -17,42 +17,40 @@
 namespace brindlet {
 
 template <>
-struct JsonFields<price::mods::RawWeight> {
+struct JsonFields<RawSpawnWeight> {
   static constexpr std::string_view name = "RawWeight";
-  static constexpr auto fields = std::make_tuple(json_required("tag", &price::mods::RawWeight::tag),
-                                                 json_required("weight", &price::mods::RawWeight::weight));
+  static constexpr auto fields =
+      std::make_tuple(json_required("tag", &RawSpawnWeight::tag), json_required("weight", &RawSpawnWeight::weight));
 };
 
 template <>
-struct JsonFields<price::mods::RawMod> {
+struct JsonFields<RawExportMod> {
   static constexpr std::string_view name = "RawMod";
   static constexpr auto fields = std::make_tuple(
-      json_required("domain", &price::mods::RawMod::domain),
-      json_required("generation_type", &price::mods::RawMod::generation_type),
-      json_field("name", &price::mods::RawMod::name),
-      json_field("spawn_weights", &price::mods::RawMod::spawn_weights),
-      json_field("required_level", &price::mods::RawMod::required_level),
-      json_field("text", &price::mods::RawMod::text), json_required("type", &price::mods::RawMod::type));
+      json_required("domain", &RawExportMod::domain), json_required("generation_type", &RawExportMod::generation_type),
+      json_field("name", &RawExportMod::name), json_field("spawn_weights", &RawExportMod::spawn_weights),
+      json_field("required_level", &RawExportMod::required_level), json_field("text", &RawExportMod::text),
+      json_required("type", &RawExportMod::type));
 };
 
 template <>
-struct JsonFields<price::RawBase> {
+struct JsonFields<RawBase> {
   static constexpr std::string_view name = "RawBase";
-  static constexpr auto fields = std::make_tuple(
-      json_required("domain", &price::RawBase::domain), json_required("name", &price::RawBase::name),
-      json_field("release_state", &price::RawBase::release_state), json_field("tags", &price::RawBase::tags));
+  static constexpr auto fields =
+      std::make_tuple(json_required("domain", &RawBase::domain), json_required("name", &RawBase::name),
+                      json_field("release_state", &RawBase::release_state), json_field("tags", &RawBase::tags));
 };
 
 // A spawn is the pair [tag, allowed] and nothing else.
 template <>
-struct JsonCodec<price::Spawn> {
-  static Result<price::Spawn> read(const Json& v) {
+struct JsonCodec<Spawn> {
+  static Result<Spawn> read(const Json& v) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_string() || !v[1].is_boolean()) {
       return fail("invalid spawn " + describe_json(v) + ", expected [text, boolean]");
     }
-    return price::Spawn{v[0].get<std::string>(), v[1].get<bool>()};
+    return Spawn{v[0].get<std::string>(), v[1].get<bool>()};
   }
-  static void write(JsonWriter& w, const price::Spawn& s) {
+  static void write(JsonWriter& w, const Spawn& s) {
     w.begin_array();
     w.string(s.tag);
     w.boolean(s.allowed);
@@ -61,42 +59,38 @@ struct JsonCodec<price::Spawn> {
 };
 
 template <>
-struct JsonFields<price::Row> {
+struct JsonFields<Row> {
   static constexpr std::string_view name = "Row";
-  static constexpr auto fields = std::make_tuple(
-      json_required("name", &price::Row::name), json_required("level", &price::Row::level),
-      json_required("text", &price::Row::text), json_required("spawns", &price::Row::spawns));
+  static constexpr auto fields =
+      std::make_tuple(json_required("name", &Row::name), json_required("level", &Row::level),
+                      json_required("text", &Row::text), json_required("spawns", &Row::spawns));
 };
 
 template <>
-struct JsonFields<price::Base> {
+struct JsonFields<Base> {
   static constexpr std::string_view name = "Base";
   static constexpr auto fields =
-      std::make_tuple(json_required("domain", &price::Base::domain), json_required("tags", &price::Base::tags));
+      std::make_tuple(json_required("domain", &Base::domain), json_required("tags", &Base::tags));
 };
 
 template <>
-struct JsonFields<price::Family> {
+struct JsonFields<Family> {
   static constexpr std::string_view name = "Family";
-  static constexpr auto fields = std::make_tuple(json_required("domain", &price::Family::domain),
-                                                 json_required("affix", &price::Family::affix),
-                                                 json_required("rows", &price::Family::rows));
+  static constexpr auto fields =
+      std::make_tuple(json_required("domain", &Family::domain), json_required("affix", &Family::affix),
+                      json_required("rows", &Family::rows));
 };
 
 // Bases by name; written in name order.
 template <>
-struct JsonCodec<price::TextMap<price::Base>> : TextMapCodec<price::Base> {};
+struct JsonCodec<TextMap<Base>> : TextMapCodec<Base> {};
 
 template <>
-struct JsonFields<price::ModPool> {
+struct JsonFields<ModPool> {
   static constexpr std::string_view name = "ModPool";
-  static constexpr auto fields = std::make_tuple(json_required("bases", &price::ModPool::bases),
-                                                 json_required("families", &price::ModPool::families));
+  static constexpr auto fields =
+      std::make_tuple(json_required("bases", &ModPool::bases), json_required("families", &ModPool::families));
 };
-
-}  // namespace brindlet
-
-namespace brindlet::price {
 
 namespace {
 
@@ -210,7 +204,7 @@ std::string convert_mod_text(std::string_view text) {
 }
 
 std::optional<ModPool> read_mod_export(std::string_view mods_text, std::string_view base_items_text) {
-  auto raw_mods = read_records<mods::RawMod>(mods_text);
+  auto raw_mods = read_records<RawExportMod>(mods_text);
   if (!raw_mods) return std::nullopt;
   auto raw_bases = read_records<RawBase>(base_items_text);
   if (!raw_bases) return std::nullopt;
@@ -236,7 +230,7 @@ std::optional<ModPool> read_mod_export(std::string_view mods_text, std::string_v
       continue;
     }
     bool any_weight = std::any_of(mod.spawn_weights.begin(), mod.spawn_weights.end(),
-                                  [](const mods::RawWeight& w) { return w.weight > 0; });
+                                  [](const RawSpawnWeight& w) { return w.weight > 0; });
     if (!any_weight) continue;
     Row row;
     row.name = std::move(mod.name);
@@ -416,4 +410,4 @@ void sort_mod_rows(std::vector<RollableMod>& mods) {
   mods = std::move(sorted);
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -24,28 +24,24 @@
 #include "item/stats.h"
 #include "base/result.h"
 
-namespace brindlet::price {
-
-namespace mods {
+namespace brindlet {
 
 // One spawn weight of an export modifier.
-struct RawWeight {
+struct RawSpawnWeight {
   std::string tag;
   std::uint32_t weight = 0;
 };
 
 // One modifier of the export's mods file.
-struct RawMod {
+struct RawExportMod {
   std::string domain;
   std::string generation_type;
   std::string name;
-  std::vector<RawWeight> spawn_weights;
+  std::vector<RawSpawnWeight> spawn_weights;
   std::uint32_t required_level = 0;
   std::optional<std::string> text;
   std::string type;
 };
-
-}  // namespace mods
 
 // One base item of the export's base_items file.
 struct RawBase {
@@ -200,32 +196,28 @@ std::string stat_short_name(std::string_view matched_text);
 // Prefixes first, then by lower-cased name; a stable sort.
 void sort_mod_rows(std::vector<RollableMod>& mods);
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonFields<price::ModTier> {
+struct JsonFields<ModTier> {
   static constexpr std::string_view name = "ModTier";
-  static constexpr auto fields = std::make_tuple(
-      json_required("low", &price::ModTier::low), json_required("high", &price::ModTier::high),
-      json_required("level", &price::ModTier::level), json_required("roll", &price::ModTier::roll));
+  static constexpr auto fields =
+      std::make_tuple(json_required("low", &ModTier::low), json_required("high", &ModTier::high),
+                      json_required("level", &ModTier::level), json_required("roll", &ModTier::roll));
 };
 
 template <>
-struct JsonFields<price::RollableStat> {
+struct JsonFields<RollableStat> {
   static constexpr std::string_view name = "RollableStat";
-  static constexpr auto fields = std::make_tuple(
-      json_required("ids", &price::RollableStat::ids), json_required("text", &price::RollableStat::text),
-      json_required("lower", &price::RollableStat::lower), json_required("tiers", &price::RollableStat::tiers));
+  static constexpr auto fields =
+      std::make_tuple(json_required("ids", &RollableStat::ids), json_required("text", &RollableStat::text),
+                      json_required("lower", &RollableStat::lower), json_required("tiers", &RollableStat::tiers));
 };
 
 template <>
-struct JsonFields<price::RollableMod> {
+struct JsonFields<RollableMod> {
   static constexpr std::string_view name = "RollableMod";
-  static constexpr auto fields = std::make_tuple(
-      json_required("affix", &price::RollableMod::affix), json_required("name", &price::RollableMod::name),
-      json_required("best", &price::RollableMod::best), json_required("stats", &price::RollableMod::stats));
+  static constexpr auto fields =
+      std::make_tuple(json_required("affix", &RollableMod::affix), json_required("name", &RollableMod::name),
+                      json_required("best", &RollableMod::best), json_required("stats", &RollableMod::stats));
 };
 
 }  // namespace brindlet

@@ -12,61 +12,59 @@
 namespace brindlet {
 
 template <>
-struct JsonFields<price::Craftable> {
+struct JsonFields<Craftable> {
   static constexpr std::string_view name = "Craftable";
   static constexpr bool exact_array = true;
-  static constexpr auto fields = std::make_tuple(json_field("category", &price::Craftable::category));
+  static constexpr auto fields = std::make_tuple(json_field("category", &Craftable::category));
 };
 
 template <>
-struct JsonFields<price::NameRow> {
+struct JsonFields<NameRow> {
   static constexpr std::string_view name = "NameRow";
   static constexpr bool exact_array = true;
-  static constexpr auto fields = std::make_tuple(
-      json_field("name", &price::NameRow::name), json_field("refName", &price::NameRow::ref_name),
-      json_required("namespace", &price::NameRow::name_space), json_field("craftable", &price::NameRow::craftable));
+  static constexpr auto fields =
+      std::make_tuple(json_field("name", &NameRow::name), json_field("refName", &NameRow::ref_name),
+                      json_required("namespace", &NameRow::name_space), json_field("craftable", &NameRow::craftable));
 };
 
 // The array form may stop after "string" or after "negate".
 template <>
-struct JsonFields<price::Matcher> {
+struct JsonFields<Matcher> {
   static constexpr std::string_view name = "Matcher";
   static constexpr auto fields =
-      std::make_tuple(json_required("string", &price::Matcher::string), json_field("negate", &price::Matcher::negate),
-                      json_field("value", &price::Matcher::value));
+      std::make_tuple(json_required("string", &Matcher::string), json_field("negate", &Matcher::negate),
+                      json_field("value", &Matcher::value));
 };
 
 template <>
-struct JsonFields<price::ModRow> {
+struct JsonFields<ModRow> {
   static constexpr std::string_view name = "ModRow";
   static constexpr bool exact_array = true;
-  static constexpr auto fields =
-      std::make_tuple(json_required("ref", &price::ModRow::ref), json_field("id", &price::ModRow::id),
-                      json_required("matchers", &price::ModRow::matchers));
+  static constexpr auto fields = std::make_tuple(json_required("ref", &ModRow::ref), json_field("id", &ModRow::id),
+                                                 json_required("matchers", &ModRow::matchers));
 };
 
 template <>
-struct JsonFields<price::names::Base> {
+struct JsonFields<NamesBase> {
   static constexpr std::string_view name = "Base";
-  static constexpr auto fields = std::make_tuple(json_required("name", &price::names::Base::name),
-                                                 json_field("category", &price::names::Base::category));
+  static constexpr auto fields =
+      std::make_tuple(json_required("name", &NamesBase::name), json_field("category", &NamesBase::category));
 };
 
 template <>
-struct JsonCodec<price::TextMap<price::names::Base>> : TextMapCodec<price::names::Base> {};
+struct JsonCodec<TextMap<NamesBase>> : TextMapCodec<NamesBase> {};
 template <>
-struct JsonCodec<price::TextMap<std::string>> : TextMapCodec<std::string> {};
+struct JsonCodec<TextMap<std::string>> : TextMapCodec<std::string> {};
 
 template <>
-struct JsonFields<price::Names> {
+struct JsonFields<Names> {
   static constexpr std::string_view name = "Names";
   static constexpr bool exact_array = true;
-  static constexpr auto fields = std::make_tuple(
-      json_required("language", &price::Names::language), json_required("bases", &price::Names::bases),
-      json_required("uniques", &price::Names::uniques), json_required("mods", &price::Names::mods));
+  static constexpr auto fields =
+      std::make_tuple(json_required("language", &Names::language), json_required("bases", &Names::bases),
+                      json_required("uniques", &Names::uniques), json_required("mods", &Names::mods));
 };
 
-namespace price {
 namespace {
 
 // The blank-separated words of a wording key; none in an empty one.
@@ -248,7 +246,7 @@ Result<Names> read_names_rows(std::string_view language, std::string_view englis
       std::optional<std::string> category;
       if (row->craftable) category = std::move(row->craftable->category);
       if (!built.take(1, key.size() + row->ref_name->size() + (category ? category->size() : 0))) return false;
-      names.bases.emplace(std::move(key), names::Base{std::move(*row->ref_name), std::move(category)});
+      names.bases.emplace(std::move(key), NamesBase{std::move(*row->ref_name), std::move(category)});
     }
     return true;
   });
@@ -348,5 +346,4 @@ Result<Names> read_names_cache(std::string_view text) {
   return names;
 }
 
-}  // namespace price
 }  // namespace brindlet

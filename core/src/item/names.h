@@ -15,7 +15,7 @@
 #include "item/language.h"
 #include "base/result.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // The bounds of the names data, as it is read from rows and from its cache
 // file and as it is written. Each holds every language of the game's data
@@ -139,4 +139,4 @@ std::string write_names_cache(const Names& names);
 // (`names_beyond_bounds`), which the program never writes.
 Result<Names> read_names_cache(std::string_view text);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -1,6 +1,6 @@
 #include "item/stat_ids.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -108,4 +108,4 @@ double stat_weight(TotalKind kind, std::string_view id) {
   return 0;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

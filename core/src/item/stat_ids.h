@@ -9,7 +9,7 @@
 
 #include "base/json_record.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 enum class TotalKind { dps, pdps, edps, resistance, life, es, mana, attributes };
 
@@ -34,12 +34,8 @@ ResistanceSum adds_resistance(std::string_view id, const ResistanceWeights& weig
 // How much one point of the stat adds to a total of that kind.
 double stat_weight(TotalKind kind, std::string_view id);
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonEnum<price::TotalKind> {
+struct JsonEnum<TotalKind> {
   static constexpr std::array names{std::string_view("dps"),        std::string_view("pdps"),
                                     std::string_view("edps"),       std::string_view("resistance"),
                                     std::string_view("life"),       std::string_view("es"),

@@ -12,7 +12,7 @@
 #include "base/json_record.h"
 #include "base/unicode_text.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -44,47 +44,40 @@ struct BaseGroups {
 };
 
 }  // namespace
-}  // namespace brindlet::price
-
-namespace brindlet {
 
 template <>
-struct JsonFields<price::StatRow> {
+struct JsonFields<StatRow> {
   static constexpr std::string_view name = "StatRow";
-  static constexpr auto fields = std::make_tuple(json_required("id", &price::StatRow::id),
-                                                 json_required("text", &price::StatRow::text));
+  static constexpr auto fields =
+      std::make_tuple(json_required("id", &StatRow::id), json_required("text", &StatRow::text));
 };
 template <>
-struct JsonFields<price::StatGroup> {
+struct JsonFields<StatGroup> {
   static constexpr std::string_view name = "Group";
-  static constexpr auto fields = std::make_tuple(json_required("id", &price::StatGroup::id),
-                                                 json_required("entries", &price::StatGroup::entries));
+  static constexpr auto fields =
+      std::make_tuple(json_required("id", &StatGroup::id), json_required("entries", &StatGroup::entries));
 };
 template <>
-struct JsonFields<price::StatGroups> {
+struct JsonFields<StatGroups> {
   static constexpr std::string_view name = "Groups";
-  static constexpr auto fields = std::make_tuple(json_required("result", &price::StatGroups::result));
+  static constexpr auto fields = std::make_tuple(json_required("result", &StatGroups::result));
 };
 template <>
-struct JsonFields<price::BaseRow> {
+struct JsonFields<BaseRow> {
   static constexpr std::string_view name = "BaseRow";
-  static constexpr auto fields = std::make_tuple(json_required("type", &price::BaseRow::type));
+  static constexpr auto fields = std::make_tuple(json_required("type", &BaseRow::type));
 };
 template <>
-struct JsonFields<price::BaseGroup> {
+struct JsonFields<BaseGroup> {
   static constexpr std::string_view name = "Group";
-  static constexpr auto fields = std::make_tuple(json_required("id", &price::BaseGroup::id),
-                                                 json_required("entries", &price::BaseGroup::entries));
+  static constexpr auto fields =
+      std::make_tuple(json_required("id", &BaseGroup::id), json_required("entries", &BaseGroup::entries));
 };
 template <>
-struct JsonFields<price::BaseGroups> {
+struct JsonFields<BaseGroups> {
   static constexpr std::string_view name = "Groups";
-  static constexpr auto fields = std::make_tuple(json_required("result", &price::BaseGroups::result));
+  static constexpr auto fields = std::make_tuple(json_required("result", &BaseGroups::result));
 };
-
-}  // namespace brindlet
-
-namespace brindlet::price {
 
 namespace {
 
@@ -957,4 +950,4 @@ ForeignWordings rearranged_wordings(const ForeignWordings& mods) {
   return out;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

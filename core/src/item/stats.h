@@ -31,7 +31,7 @@
 #include "item/item.h"
 #include "base/result.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // Hashing for maps looked up by string_view without making a string.
 struct TextHash {
@@ -246,4 +246,4 @@ ForeignWordings rearranged_wordings(const ForeignWordings& mods);
 // for nothing.
 std::optional<std::string> translate_rearranged_line(const ForeignWordings& rearranged, std::string_view text);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -12,12 +12,12 @@
 
 namespace brindlet {
 
-// A codec for `JsonCodec<price::TextMap<T>>` to derive from.
+// A codec for `JsonCodec<TextMap<T>>` to derive from.
 template <class T>
 struct TextMapCodec {
-  static Result<price::TextMap<T>> read(const Json& v) {
-    if (!v.is_object()) return json_detail::invalid_type(v, "a map");
-    price::TextMap<T> out;
+  static Result<TextMap<T>> read(const Json& v) {
+    if (!v.is_object()) return detail::invalid_type(v, "a map");
+    TextMap<T> out;
     out.reserve(v.size());
     for (const auto& [key, item] : v.items()) {
       auto value = read_as<T>(item);
@@ -26,7 +26,7 @@ struct TextMapCodec {
     }
     return out;
   }
-  static void write(JsonWriter& w, const price::TextMap<T>& map) {
+  static void write(JsonWriter& w, const TextMap<T>& map) {
     std::vector<const std::pair<const std::string, T>*> sorted;
     sorted.reserve(map.size());
     for (const auto& entry : map) sorted.push_back(&entry);

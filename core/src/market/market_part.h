@@ -32,14 +32,14 @@ struct MarketPart {
   MarketPart(const MarketPart&) = delete;
   MarketPart& operator=(const MarketPart&) = delete;
 
-  Guarded<price::MarketState> market_state{{}, LockRank::alone, "market_state"};
+  Guarded<MarketState> market_state{{}, LockRank::alone, "market_state"};
   // Held by `emit_market` from writing a view to posting it, so views reach
   // the page in the order they were written: the worker and the commands
   // write views at the same time. It guards no data and is taken before any
   // lock of the state; posting never waits for the page.
   std::mutex market_view_order;
   // Loaded by setup.
-  Guarded<price::MarketHistory> market_history{{}, kMarketHistoryRank, "market_history"};
+  Guarded<MarketHistory> market_history{{}, kMarketHistoryRank, "market_history"};
 };
 
 }  // namespace brindlet

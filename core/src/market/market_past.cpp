@@ -4,7 +4,7 @@
 
 #include "base/json_record.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -30,4 +30,4 @@ void SearchKind<MarketSearch>::write_row(JsonWriter& w, const MarketEntry& entry
   w.value(row);
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

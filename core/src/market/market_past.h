@@ -14,7 +14,7 @@
 #include "searches/search_store.h"
 #include "trade/market_search.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 using MarketEntry = Entry<MarketSearch>;
 using MarketHistory = SearchStore<MarketSearch>;
@@ -37,4 +37,4 @@ struct SearchKind<MarketSearch> {
   static void write_row(JsonWriter& w, const MarketEntry& entry, bool saved);
 };
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -5,7 +5,7 @@
 #include "trade/query.h"
 #include "base/unicode_text.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -118,4 +118,4 @@ Json build_exchange_query(std::string_view want, ListingStatus status) {
   return Json{{"engine", "new"}, {"query", std::move(query)}, {"sort", {{"have", "asc"}}}};
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -14,7 +14,7 @@
 #include "trade/market_search.h"
 #include "settings/settings.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 struct MarketFilterGroup {
   std::string_view name;
@@ -52,4 +52,4 @@ Json build_market_query(const MarketSearch& search, ListingStatus status);
 // {"engine": "new", "query": {"have", "minimum", "status", "want"}, "sort": {"have": "asc"}}.
 Json build_exchange_query(std::string_view want, ListingStatus status);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -6,7 +6,7 @@
 #include "trade/totals.h"
 #include "base/unicode_text.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -106,7 +106,7 @@ void read_properties(const std::map<std::string, Json>& item, MarketListing& row
   }
 }
 
-std::string tier_text(const std::optional<listings::RawMod>& mod) {
+std::string tier_text(const std::optional<RawListingMod>& mod) {
   std::string out;
   if (!mod) return out;
   for (const auto& source : mod->mods) {
@@ -311,4 +311,4 @@ void write_market_listing(JsonWriter& w, const MarketListing& row) {
   w.end_object();
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -21,7 +21,7 @@
 #include "trade/market_search.h"
 #include "item/stat_ids.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 struct ListingProperty {
   std::string name;  // or the whole line when the name holds the values
@@ -78,4 +78,4 @@ void mark_wanted_mods(const std::vector<MarketStat>& stats, std::vector<MarketLi
 // The row as one object: the listing's members, then "name" to "totals".
 void write_market_listing(JsonWriter& w, const MarketListing& row);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

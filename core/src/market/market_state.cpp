@@ -5,7 +5,7 @@
 
 #include "market/market_query.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 void next_fetch_batch(MarketState& state, MarketBatch batch) {
   if (!state.adding) {
@@ -38,4 +38,4 @@ std::optional<Estimate> keep_estimate_if_price_sorted(std::optional<Estimate> es
   return estimate;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

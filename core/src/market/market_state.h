@@ -14,7 +14,7 @@
 #include "trade/market_search.h"
 #include "trade/trade_state.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 struct MarketState {
   std::optional<CheckState> state;  // none before the first search
@@ -49,4 +49,4 @@ std::vector<Listing> offer_listings(const std::vector<MarketListing>& offers);
 // The estimate, only for a search sorted by price upward.
 std::optional<Estimate> keep_estimate_if_price_sorted(std::optional<Estimate> estimate, const MarketSearch& search);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

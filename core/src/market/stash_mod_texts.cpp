@@ -6,10 +6,10 @@
 
 namespace brindlet {
 
-std::vector<std::string> known_mod_texts(const std::vector<price::MarketMod>& mods) {
+std::vector<std::string> known_mod_texts(const std::vector<MarketMod>& mods) {
   std::vector<std::string> texts;
   texts.reserve(mods.size());
-  for (const price::MarketMod& mod : mods) texts.push_back(normalise_stash_text(mod.text));
+  for (const MarketMod& mod : mods) texts.push_back(normalise_stash_text(mod.text));
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
   return texts;

@@ -10,6 +10,6 @@
 namespace brindlet {
 
 // Each entry's text through `normalise_stash_text`, sorted, each once.
-std::vector<std::string> known_mod_texts(const std::vector<price::MarketMod>& mods);
+std::vector<std::string> known_mod_texts(const std::vector<MarketMod>& mods);
 
 }  // namespace brindlet

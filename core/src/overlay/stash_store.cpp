@@ -7,7 +7,7 @@
 namespace brindlet {
 
 Result<KeptStash> JsonCodec<KeptStash>::read(const Json& v) {
-  if (!v.is_object()) return json_detail::invalid_type(v, "struct KeptStash");
+  if (!v.is_object()) return detail::invalid_type(v, "struct KeptStash");
   auto id_at = v.find("id");
   if (id_at == v.end()) return fail(ErrorKind::unreadable, "missing field `id`");
   auto id = read_as<std::uint64_t>(*id_at);

@@ -18,7 +18,7 @@ Error tuple_length(const Json& v, std::size_t size) {
 }  // namespace
 
 Result<LevelShare> JsonCodec<LevelShare>::read(const Json& v) {
-  if (!v.is_array()) return json_detail::invalid_type(v, "a tuple of size 2");
+  if (!v.is_array()) return detail::invalid_type(v, "a tuple of size 2");
   if (v.size() != 2) return tuple_length(v, 2);
   auto level = read_as<std::uint32_t>(v[0]);
   if (!level) return std::move(level).take_error();
@@ -36,7 +36,7 @@ void JsonCodec<LevelShare>::write(JsonWriter& w, const LevelShare& v) {
 
 // A row of three is of the earlier form, without the seed.
 Result<RunZone> JsonCodec<RunZone>::read(const Json& v) {
-  if (!v.is_array()) return json_detail::invalid_type(v, "a tuple of size 3 or 4");
+  if (!v.is_array()) return detail::invalid_type(v, "a tuple of size 3 or 4");
   if (v.size() != 3 && v.size() != 4) {
     return fail("invalid length " + std::to_string(v.size()) + ", expected a tuple of size 3 or 4");
   }

@@ -11,7 +11,7 @@
 
 #include "base/json_record.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // An amount of a currency, by the currency's trade id.
 struct Price {
@@ -40,33 +40,29 @@ struct Answer {
   bool operator==(const Answer&) const = default;
 };
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonFields<price::Price> {
+struct JsonFields<Price> {
   static constexpr std::string_view name = "Price";
-  static constexpr auto fields = std::make_tuple(json_required("amount", &price::Price::amount),
-                                                 json_required("currency", &price::Price::currency));
+  static constexpr auto fields =
+      std::make_tuple(json_required("amount", &Price::amount), json_required("currency", &Price::currency));
 };
 
 template <>
-struct JsonFields<price::Currency> {
+struct JsonFields<Currency> {
   static constexpr std::string_view name = "Currency";
   static constexpr bool exact_array = true;
   static constexpr auto fields =
-      std::make_tuple(json_required("name", &price::Currency::name), json_field("image", &price::Currency::image));
+      std::make_tuple(json_required("name", &Currency::name), json_field("image", &Currency::image));
 };
 
 template <>
-struct JsonFields<price::Answer> {
+struct JsonFields<Answer> {
   static constexpr std::string_view name = "Answer";
   static constexpr bool exact_array = true;
-  static constexpr auto fields = std::make_tuple(
-      json_required("at", &price::Answer::at), json_required("league", &price::Answer::league),
-      json_required("total", &price::Answer::total), json_field("price", &price::Answer::price),
-      json_field("currency", &price::Answer::currency));
+  static constexpr auto fields =
+      std::make_tuple(json_required("at", &Answer::at), json_required("league", &Answer::league),
+                      json_required("total", &Answer::total), json_field("price", &Answer::price),
+                      json_field("currency", &Answer::currency));
 };
 
 }  // namespace brindlet

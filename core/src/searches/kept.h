@@ -22,7 +22,7 @@
 #include "base/result.h"
 #include "searches/search_store.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // One saved search without what this PC learned about it.
 template <class What>
@@ -41,13 +41,13 @@ struct Kept {
 // (Duplicates::refuse), which is how the callers read these lists.
 template <class What>
 Result<std::vector<Kept<What>>> read_kept_list(const Json& list) {
-  if (!list.is_array()) return json_detail::invalid_type(list, "a list of saved searches");
+  if (!list.is_array()) return detail::invalid_type(list, "a list of saved searches");
   std::vector<Kept<What>> out;
   out.reserve(list.size());
   for (const Json& element : list) {
     const std::string at = "saved search " + std::to_string(out.size() + 1) + ": ";
     if (!element.is_object()) {
-      Error error = json_detail::invalid_type(element, "a saved search object");
+      Error error = detail::invalid_type(element, "a saved search object");
       error.text = at + error.text;
       return error;
     }
@@ -124,4 +124,4 @@ void add_saved(SearchStore<What>& store, std::type_identity_t<Kept<What>> kept,
   store.saved.push_back(std::move(entry));
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -2,7 +2,7 @@
 
 #include "base/unicode_text.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 std::optional<Answer> keep_earlier_answer(std::optional<Answer> candidate, const std::string& league,
                                           const std::optional<Price>& price) {
@@ -24,4 +24,4 @@ void write_answer_field(JsonWriter& w, std::string_view key, const std::optional
   write_as(w, answer);
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -50,7 +50,7 @@
 #include "base/store_file.h"
 #include "searches/answer.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // One saved or recent search, keeping `Kept`.
 template <class Kept>
@@ -270,7 +270,7 @@ void save_search_store(SearchStore<Kept>& store) {
 // null, an answer or a missing key for `last` and `before`.
 template <class Kept>
 Result<Entry<Kept>> read_entry(const Json& element) {
-  if (!element.is_object()) return json_detail::invalid_type(element, "an entry object");
+  if (!element.is_object()) return detail::invalid_type(element, "an entry object");
   Entry<Kept> entry;
   for (auto [key, slot] : {std::pair{"last", &entry.last}, std::pair{"before", &entry.before}}) {
     auto it = element.find(key);
@@ -386,4 +386,4 @@ SearchStore<Kept> load_search_store(const std::filesystem::path& path, const Sto
   return store;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

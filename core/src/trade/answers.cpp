@@ -7,24 +7,19 @@
 namespace brindlet {
 
 template <>
-struct JsonFields<price::ApiErrorBody> {
+struct JsonFields<ApiErrorBody> {
   static constexpr std::string_view name = "ApiErrorBody";
   static constexpr auto fields =
-      std::make_tuple(json_field("code", &price::ApiErrorBody::code),
-                      json_required("message", &price::ApiErrorBody::message));
+      std::make_tuple(json_field("code", &ApiErrorBody::code), json_required("message", &ApiErrorBody::message));
 };
 
 template <>
-struct JsonFields<price::SearchResult> {
+struct JsonFields<SearchResult> {
   static constexpr std::string_view name = "SearchResult";
-  static constexpr auto fields = std::make_tuple(json_required("id", &price::SearchResult::id),
-                                                 json_field("result", &price::SearchResult::result),
-                                                 json_required("total", &price::SearchResult::total));
+  static constexpr auto fields =
+      std::make_tuple(json_required("id", &SearchResult::id), json_field("result", &SearchResult::result),
+                      json_required("total", &SearchResult::total));
 };
-
-}  // namespace brindlet
-
-namespace brindlet::price {
 
 namespace {
 
@@ -93,4 +88,4 @@ AnswerResult<SearchResult> read_search_answer(std::string_view text) {
   return std::move(*search);
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

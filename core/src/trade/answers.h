@@ -15,7 +15,7 @@
 #include "base/json.h"
 #include "base/result.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 struct ApiErrorBody {
   std::int64_t code = 0;
@@ -67,4 +67,4 @@ struct SearchResult {
 
 AnswerResult<SearchResult> read_search_answer(std::string_view text);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -2,7 +2,7 @@
 
 #include "trade/price_past.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 std::string current_stage_name(const FitBuild& build) {
   std::vector<std::string_view> names = build.stage_names();
@@ -62,4 +62,4 @@ std::optional<BuildFit> build_fit(const FitBuild& build, const Item& item, const
   return fit;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

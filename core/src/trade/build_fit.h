@@ -22,7 +22,7 @@
 #include "item/item.h"
 #include "item/mods.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // A gear slot; the codes order the slots.
 enum class GearSlot : std::uint8_t {
@@ -129,12 +129,8 @@ void write_build_fit_field(JsonWriter& w, const std::optional<BuildFit>& fit);
 // or meets none of the entry's wanted lines and is not the one worn there.
 std::optional<BuildFit> build_fit(const FitBuild& build, const Item& item, const ModPool* pool);
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonEnum<price::GearSlot> {
+struct JsonEnum<GearSlot> {
   static constexpr std::array names{
       std::string_view("weapon1"),    std::string_view("offhand1"),   std::string_view("weapon2"),
       std::string_view("offhand2"),   std::string_view("helmet"),     std::string_view("body"),

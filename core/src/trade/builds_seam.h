@@ -20,7 +20,7 @@
 #include "base/result.h"
 #include "trade/build_fit.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // The texts of a builds change that fails; the store's document and
 // builds.json stay as they were.
@@ -61,4 +61,4 @@ class NoBuilds final : public BuildsSeam {
   }
 };
 
-}  // namespace brindlet::price
+}  // namespace brindlet

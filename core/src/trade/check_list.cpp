@@ -6,7 +6,7 @@
 #include "item/stats.h"
 #include "trade/price_past.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::optional<TradeJob> add_check(PriceWindow& window, const std::optional<Item>
   return TradeJob::price(added.id, added.search_serial);
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

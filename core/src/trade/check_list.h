@@ -8,7 +8,7 @@
 #include "item/item.h"
 #include "trade/trade_state.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // The checks the list keeps beside the one being added; with it, at most 13.
 inline constexpr std::size_t kMostOtherChecks = 12;
@@ -32,4 +32,4 @@ TradeJob search_again(PriceWindow& window, Check& check, std::optional<Search> s
 // ends, once per text and key.
 std::vector<WaystoneMod> waystone_rows(const Item& item);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -12,7 +12,7 @@
 #include "item/stat_ids.h"
 #include "base/unicode_text.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -378,4 +378,4 @@ std::optional<Search> build_default_search(const Item& item, const StatIndex& in
   return search;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -13,7 +13,7 @@
 #include "trade/search.h"
 #include "item/stats.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // None when the static data does not know the item's base.
 std::optional<Search> build_default_search(const Item& item, const StatIndex& index, const BaseNames& bases);
@@ -26,4 +26,4 @@ bool is_local_damage_text(std::string_view stat_template);
 // like: stats an armour's defence values already hold.
 bool is_local_defence_text(std::string_view stat_template);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

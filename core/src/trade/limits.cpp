@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -129,4 +129,4 @@ void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, s
   if (!learned.empty()) limiter.rules = std::move(learned);
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

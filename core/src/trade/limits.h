@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace brindlet::price {
+namespace brindlet {
 
 enum class RequestKind { search = 0, fetch = 1, exchange = 2 };
 
@@ -75,4 +75,4 @@ void apply_rate_limit_headers(RateLimiter& limiter, const HeaderList& headers, s
 inline constexpr int kRateLimitedTries = 3;
 inline constexpr std::string_view kRateLimitedText = "It is limiting searches. Try again later.";
 
-}  // namespace brindlet::price
+}  // namespace brindlet

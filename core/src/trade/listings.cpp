@@ -9,47 +9,42 @@
 namespace brindlet {
 
 template <>
-struct JsonFields<price::listings::RawListing> {
+struct JsonFields<RawFetchListing> {
   static constexpr std::string_view name = "RawListing";
-  static constexpr auto fields = std::make_tuple(
-      json_field("indexed", &price::listings::RawListing::indexed),
-      json_field("price", &price::listings::RawListing::price), json_field("fee", &price::listings::RawListing::fee),
-      json_field("whisper", &price::listings::RawListing::whisper),
-      json_required("account", &price::listings::RawListing::account));
+  static constexpr auto fields =
+      std::make_tuple(json_field("indexed", &RawFetchListing::indexed), json_field("price", &RawFetchListing::price),
+                      json_field("fee", &RawFetchListing::fee), json_field("whisper", &RawFetchListing::whisper),
+                      json_required("account", &RawFetchListing::account));
 };
 
 template <>
-struct JsonFields<price::listings::RawSource> {
+struct JsonFields<RawModSource> {
   static constexpr std::string_view name = "RawSource";
-  static constexpr auto fields = std::make_tuple(json_field("magnitudes", &price::listings::RawSource::magnitudes),
-                                                 json_field("tier", &price::listings::RawSource::tier));
+  static constexpr auto fields =
+      std::make_tuple(json_field("magnitudes", &RawModSource::magnitudes), json_field("tier", &RawModSource::tier));
 };
 
 template <>
-struct JsonFields<price::listings::RawMod> {
+struct JsonFields<RawListingMod> {
   static constexpr std::string_view name = "RawMod";
-  static constexpr auto fields = std::make_tuple(json_required("description", &price::listings::RawMod::description),
-                                                 json_required("hash", &price::listings::RawMod::hash),
-                                                 json_field("mods", &price::listings::RawMod::mods));
+  static constexpr auto fields =
+      std::make_tuple(json_required("description", &RawListingMod::description),
+                      json_required("hash", &RawListingMod::hash), json_field("mods", &RawListingMod::mods));
 };
 
 template <>
-struct JsonFields<price::RawResult> {
+struct JsonFields<RawResult> {
   static constexpr std::string_view name = "RawResult";
-  static constexpr auto fields = std::make_tuple(json_required("id", &price::RawResult::id),
-                                                 json_required("listing", &price::RawResult::listing),
-                                                 json_field("item", &price::RawResult::item));
+  static constexpr auto fields =
+      std::make_tuple(json_required("id", &RawResult::id), json_required("listing", &RawResult::listing),
+                      json_field("item", &RawResult::item));
 };
 
 template <>
-struct JsonFields<price::RawFetch> {
+struct JsonFields<RawFetch> {
   static constexpr std::string_view name = "RawFetch";
-  static constexpr auto fields = std::make_tuple(json_required("result", &price::RawFetch::result));
+  static constexpr auto fields = std::make_tuple(json_required("result", &RawFetch::result));
 };
-
-}  // namespace brindlet
-
-namespace brindlet::price {
 
 namespace {
 
@@ -107,8 +102,8 @@ ModGroups mod_groups(const std::map<std::string, Json>& item, std::string kind) 
 
 // A source as a part of one line: its tier and only the magnitudes of the
 // line's own stat, so a source of several stats counts just this line's.
-listings::RawSource line_source(const Json& source, const std::string& stat) {
-  listings::RawSource part;
+RawModSource line_source(const Json& source, const std::string& stat) {
+  RawModSource part;
   if (const Json* tier = member(&source, "tier"); tier && tier->is_string()) part.tier = tier->get<std::string>();
   if (const Json* magnitudes = array_member(&source, "magnitudes")) {
     for (const Json& magnitude : *magnitudes) {
@@ -121,11 +116,11 @@ listings::RawSource line_source(const Json& source, const std::string& stat) {
   return part;
 }
 
-std::optional<listings::RawMod> string_mod(const std::string& line, const ModGroups& groups, std::size_t position) {
+std::optional<RawListingMod> string_mod(const std::string& line, const ModGroups& groups, std::size_t position) {
   if (!groups.hashes || position >= groups.hashes->size()) return std::nullopt;
   const Json& entry = (*groups.hashes)[position];
   if (!entry.is_array() || entry.empty() || !entry[0].is_string()) return std::nullopt;
-  listings::RawMod mod{markup_text(line), entry[0].get<std::string>(), {}};
+  RawListingMod mod{markup_text(line), entry[0].get<std::string>(), {}};
   if (entry.size() < 2 || !entry[1].is_array() || !groups.sources) return mod;
   const std::string stat = normalize_stat_id(mod.hash);
   for (const Json& index : entry[1]) {
@@ -212,7 +207,7 @@ AnswerResult<RawFetch> parse_fetch_answer(std::string_view text) {
   return std::move(*fetch);
 }
 
-Result<listings::RawMod> read_raw_mod(const Json& value) { return read_as<listings::RawMod>(value); }
+Result<RawListingMod> read_raw_mod(const Json& value) { return read_as<RawListingMod>(value); }
 
 std::string markup_text(std::string_view text) {
   std::string out;
@@ -234,9 +229,9 @@ std::string markup_text(std::string_view text) {
   return out;
 }
 
-std::vector<std::optional<listings::RawMod>> read_mod_lines(const std::map<std::string, Json>& item,
-                                                            const std::string& key) {
-  std::vector<std::optional<listings::RawMod>> out;
+std::vector<std::optional<RawListingMod>> read_mod_lines(const std::map<std::string, Json>& item,
+                                                         const std::string& key) {
+  std::vector<std::optional<RawListingMod>> out;
   const Json* lines = find(item, key);
   if (!lines || !lines->is_array()) return out;
   const ModGroups groups = key.ends_with("Mods") ? mod_groups(item, key.substr(0, key.size() - 4)) : ModGroups{};
@@ -298,4 +293,4 @@ std::optional<Estimate> estimate_listings(const std::vector<Listing>& listings) 
   return Estimate{*prices[(prices.size() - 1) / 2], *prices.front(), prices.size()};
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -16,11 +16,9 @@
 #include "searches/answer.h"
 #include "trade/stacks.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
-namespace listings {
-
-struct RawListing {
+struct RawFetchListing {
   std::string indexed;
   std::optional<Price> price;
   std::optional<double> fee;  // bought from the seller's merchant when present
@@ -28,22 +26,20 @@ struct RawListing {
   RawAccount account;
 };
 
-struct RawSource {
+struct RawModSource {
   std::vector<Json> magnitudes;  // only their number counts
   std::optional<std::string> tier;
 };
 
-struct RawMod {
+struct RawListingMod {
   std::string description;
   std::string hash;
-  std::vector<RawSource> mods;
+  std::vector<RawModSource> mods;
 };
-
-}  // namespace listings
 
 struct RawResult {
   std::string id;
-  listings::RawListing listing;
+  RawFetchListing listing;
   std::map<std::string, Json> item;  // the item object as sent, later of a repeated key
 };
 
@@ -53,18 +49,18 @@ struct RawFetch {
 
 AnswerResult<RawFetch> parse_fetch_answer(std::string_view text);
 
-Result<listings::RawMod> read_raw_mod(const Json& value);
+Result<RawListingMod> read_raw_mod(const Json& value);
 
 // The text without the site's markup: "[A|B]" shows "B", "[A]" shows "A".
 std::string markup_text(std::string_view text);
 
 // The modifiers of the item's array under `key` ("explicitMods", ...), one
 // per element in order, none where an element gives no modifier. An object
-// reads as a RawMod. A string is the line as shown; its stat id and sources
+// reads as a RawListingMod. A string is the line as shown; its stat id and sources
 // come from the entry at its position in the item's "extended" "hashes" of
 // its kind, whose indices point into "extended" "mods" of that kind.
-std::vector<std::optional<listings::RawMod>> read_mod_lines(const std::map<std::string, Json>& item,
-                                                            const std::string& key);
+std::vector<std::optional<RawListingMod>> read_mod_lines(const std::map<std::string, Json>& item,
+                                                         const std::string& key);
 
 struct Listing {
   std::string id;
@@ -105,4 +101,4 @@ std::optional<Estimate> estimate_listings(const std::vector<Listing>& listings);
 // The numbers written in a text, in order ("Adds 12 to 24" gives 12 and 24).
 std::vector<double> numbers_in_text(std::string_view text);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -1,6 +1,6 @@
 #include "trade/market_search.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 Result<MarketSearch> read_market_search(const Json& value) { return read_as<MarketSearch>(value); }
 
@@ -19,4 +19,4 @@ bool same_market_search(const MarketSearch& a, const MarketSearch& b) {
   return a.text == b.text && a.filters == b.filters && a.stats == b.stats;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

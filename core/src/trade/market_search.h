@@ -16,7 +16,7 @@
 #include "base/json_record.h"
 #include "item/item.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 struct MarketFilter {
   std::optional<double> min;
@@ -66,43 +66,38 @@ Json market_search_value(const MarketSearch& search);
 // Equal text, filters and stats; the sort is not compared.
 bool same_market_search(const MarketSearch& a, const MarketSearch& b);
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonFields<price::MarketFilter> {
+struct JsonFields<MarketFilter> {
   static constexpr std::string_view name = "MarketFilter";
   static constexpr auto fields =
-      std::make_tuple(json_field("min", &price::MarketFilter::min), json_field("max", &price::MarketFilter::max),
-                      json_field("option", &price::MarketFilter::option));
+      std::make_tuple(json_field("min", &MarketFilter::min), json_field("max", &MarketFilter::max),
+                      json_field("option", &MarketFilter::option));
 };
 
 template <>
-struct JsonFields<price::MarketStat> {
+struct JsonFields<MarketStat> {
   static constexpr std::string_view name = "MarketStat";
   static constexpr bool exact_array = true;
-  static constexpr auto fields = std::make_tuple(
-      json_required("id", &price::MarketStat::id), json_unless_empty("also", &price::MarketStat::also),
-      json_required("text", &price::MarketStat::text), json_required("kind", &price::MarketStat::kind),
-      json_field("min", &price::MarketStat::min), json_field("max", &price::MarketStat::max),
-      json_required("enabled", &price::MarketStat::enabled));
+  static constexpr auto fields =
+      std::make_tuple(json_required("id", &MarketStat::id), json_unless_empty("also", &MarketStat::also),
+                      json_required("text", &MarketStat::text), json_required("kind", &MarketStat::kind),
+                      json_field("min", &MarketStat::min), json_field("max", &MarketStat::max),
+                      json_required("enabled", &MarketStat::enabled));
 };
 
 template <>
-struct JsonFields<price::Sort> {
+struct JsonFields<Sort> {
   static constexpr std::string_view name = "Sort";
   static constexpr bool exact_array = true;
-  static constexpr auto fields =
-      std::make_tuple(json_required("key", &price::Sort::key), json_required("down", &price::Sort::down));
+  static constexpr auto fields = std::make_tuple(json_required("key", &Sort::key), json_required("down", &Sort::down));
 };
 
 template <>
-struct JsonFields<price::MarketSearch> {
+struct JsonFields<MarketSearch> {
   static constexpr std::string_view name = "MarketSearch";
   static constexpr auto fields =
-      std::make_tuple(json_field("text", &price::MarketSearch::text), json_field("filters", &price::MarketSearch::filters),
-                      json_field("stats", &price::MarketSearch::stats), json_field("sort", &price::MarketSearch::sort));
+      std::make_tuple(json_field("text", &MarketSearch::text), json_field("filters", &MarketSearch::filters),
+                      json_field("stats", &MarketSearch::stats), json_field("sort", &MarketSearch::sort));
 };
 
 }  // namespace brindlet

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -173,4 +173,4 @@ std::string write_mods_view(const ModsView& view) {
   return w.take();
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -14,7 +14,7 @@
 #include "trade/trade_part.h"
 #include "trade/trade_state.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // One stat of the item's own modifiers, placed in its family's tiers.
 struct OwnedStat {
@@ -53,20 +53,16 @@ ModsView check_mods_view(TradePart& trade, std::uint64_t check_id);
 // {"state":"none"}, or {"state":"ready","mods":[...],"owned":[...]}.
 std::string write_mods_view(const ModsView& view);
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonFields<price::OwnedStat> {
+struct JsonFields<OwnedStat> {
   static constexpr std::string_view name = "OwnedStat";
   static constexpr auto fields =
-      std::make_tuple(json_required("ids", &price::OwnedStat::ids), json_required("tier", &price::OwnedStat::tier),
-                      json_required("tiers", &price::OwnedStat::tiers));
+      std::make_tuple(json_required("ids", &OwnedStat::ids), json_required("tier", &OwnedStat::tier),
+                      json_required("tiers", &OwnedStat::tiers));
 };
 
 template <>
-struct JsonEnum<price::ModsView::State> {
+struct JsonEnum<ModsView::State> {
   static constexpr std::array names{std::string_view("none"), std::string_view("loading"),
                                     std::string_view("failed"), std::string_view("ready")};
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -44,4 +44,4 @@ WindowPlacement price_window_placement(const ClientArea& client, std::optional<d
   return out;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

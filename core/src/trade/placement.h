@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace brindlet::price {
+namespace brindlet {
 
 // The window's place in physical pixels, with the page zoom it was made for.
 struct WindowPlacement {
@@ -38,4 +38,4 @@ inline constexpr double kPriceRailWidth = 173;
 // a value that is not a number giving 0; the height is at least 1.
 WindowPlacement price_window_placement(const ClientArea& client, std::optional<double> cursor_x);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

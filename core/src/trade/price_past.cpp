@@ -7,7 +7,7 @@
 #include "base/json_record.h"
 #include "trade/stored_enums.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -235,4 +235,4 @@ PastEntryView saved_past_entries(const PriceEntry& entry) {
   return view;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

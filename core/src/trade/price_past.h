@@ -18,7 +18,7 @@
 #include "searches/search_store.h"
 #include "trade/search.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // What a price check keeps: the item and the search made for it.
 struct CheckFields {
@@ -77,4 +77,4 @@ struct PastEntryView {
 
 PastEntryView saved_past_entries(const PriceEntry& entry);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -19,8 +19,6 @@ namespace brindlet {
 // channel's own lock is taken under it.
 inline constexpr LockRank kPriceRequestsRank{110};
 
-namespace price {
-
 // A missing static data is asked for again only after this much time; an ask
 // exactly this long after the last one is not sent.
 inline constexpr std::chrono::seconds kStaticDataAskGap{30};
@@ -69,7 +67,5 @@ class PriceRequests {
   // When ask_for_static_data last sent; none before the first.
   std::optional<std::chrono::steady_clock::time_point> asked_at_ GUARDED_BY(lock_);
 };
-
-}  // namespace price
 
 }  // namespace brindlet

@@ -4,7 +4,7 @@
 
 #include "base/json_record.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -224,4 +224,4 @@ std::string write_price_view(const PriceView& view) {
   return w.take();
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -16,7 +16,7 @@
 #include "trade/price_past.h"
 #include "trade/trade_state.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // A check as the view shows it.
 struct ViewCheck {
@@ -60,4 +60,4 @@ void write_check_state(JsonWriter& w, const CheckState& state);
 // The key "currencies" and its object, one member per currency id.
 void write_currencies(JsonWriter& w, const CurrencyMap& currencies);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

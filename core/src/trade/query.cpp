@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -81,4 +81,4 @@ Json build_item_query(const Search& search) {
   return Json{{"query", query}, {"sort", {{"price", "asc"}}}};
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

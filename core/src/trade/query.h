@@ -9,7 +9,7 @@
 #include "base/json.h"
 #include "trade/search.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // {"min", "max"} with the bounds in order; whole numbers below 10^15 as
 // integers; not finite as null; {} without bounds.
@@ -23,4 +23,4 @@ std::string_view status_word(ListingStatus status);
 // {"query": ..., "sort": {"price": "asc"}}.
 Json build_item_query(const Search& search);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

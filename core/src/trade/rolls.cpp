@@ -2,7 +2,7 @@
 
 #include "item/stat_ids.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::vector<RolledListing> listing_rolls(std::vector<Listing> listings, std::siz
   return out;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

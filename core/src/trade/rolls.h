@@ -10,7 +10,7 @@
 #include "trade/search.h"
 #include "trade/totals.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 struct RolledListing {
   Listing listing;
@@ -30,4 +30,4 @@ std::vector<RolledListing> listing_rolls(std::vector<Listing> listings, std::siz
                                          const std::vector<Fact>& facts, const std::vector<StatFilter>& stats,
                                          const std::vector<Total>& totals);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

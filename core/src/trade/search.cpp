@@ -2,7 +2,7 @@
 
 #include "trade/stored_enums.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 void write_search(JsonWriter& w, const Search& search) { write_as(w, search); }
 
@@ -16,4 +16,4 @@ Result<Search> read_search(const Json& value) {
   return read_as<Search>(relaxed);
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -14,7 +14,7 @@
 #include "item/item.h"
 #include "settings/settings.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 struct Category {
   std::string id;    // the trade site's category id, e.g. "armour.helmet"
@@ -86,62 +86,56 @@ Result<Search> read_search(const Json& value);
 // hold null.
 Result<Search> search_from_value(const Json& value);
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonFields<price::Category> {
+struct JsonFields<Category> {
   static constexpr std::string_view name = "Category";
   static constexpr bool exact_array = true;
-  static constexpr auto fields =
-      std::make_tuple(json_required("id", &price::Category::id), json_required("name", &price::Category::name),
-                      json_required("any", &price::Category::any));
+  static constexpr auto fields = std::make_tuple(
+      json_required("id", &Category::id), json_required("name", &Category::name), json_required("any", &Category::any));
 };
 
 template <>
-struct JsonFields<price::Flag> {
+struct JsonFields<Flag> {
   static constexpr std::string_view name = "Flag";
   static constexpr bool exact_array = true;
   static constexpr auto fields =
-      std::make_tuple(json_required("value", &price::Flag::value), json_required("enabled", &price::Flag::enabled));
+      std::make_tuple(json_required("value", &Flag::value), json_required("enabled", &Flag::enabled));
 };
 
 template <>
-struct JsonFields<price::Fact> {
+struct JsonFields<Fact> {
   static constexpr std::string_view name = "Fact";
   static constexpr bool exact_array = true;
   static constexpr auto fields = std::make_tuple(
-      json_required("id", &price::Fact::id), json_required("text", &price::Fact::text),
-      json_required("value", &price::Fact::value), json_field("min", &price::Fact::min),
-      json_field("max", &price::Fact::max), json_required("enabled", &price::Fact::enabled),
-      json_required("scaled", &price::Fact::scaled));
+      json_required("id", &Fact::id), json_required("text", &Fact::text), json_required("value", &Fact::value),
+      json_field("min", &Fact::min), json_field("max", &Fact::max), json_required("enabled", &Fact::enabled),
+      json_required("scaled", &Fact::scaled));
 };
 
 template <>
-struct JsonFields<price::StatFilter> {
+struct JsonFields<StatFilter> {
   static constexpr std::string_view name = "StatFilter";
   static constexpr bool exact_array = true;
-  static constexpr auto fields = std::make_tuple(
-      json_required("ids", &price::StatFilter::ids), json_required("text", &price::StatFilter::text),
-      json_required("kind", &price::StatFilter::kind), json_field("tier", &price::StatFilter::tier),
-      json_field("value", &price::StatFilter::value), json_field("range", &price::StatFilter::range),
-      json_field("min", &price::StatFilter::min), json_field("max", &price::StatFilter::max),
-      json_required("enabled", &price::StatFilter::enabled), json_required("minor", &price::StatFilter::minor),
-      json_required("lower", &price::StatFilter::lower));
+  static constexpr auto fields =
+      std::make_tuple(json_required("ids", &StatFilter::ids), json_required("text", &StatFilter::text),
+                      json_required("kind", &StatFilter::kind), json_field("tier", &StatFilter::tier),
+                      json_field("value", &StatFilter::value), json_field("range", &StatFilter::range),
+                      json_field("min", &StatFilter::min), json_field("max", &StatFilter::max),
+                      json_required("enabled", &StatFilter::enabled), json_required("minor", &StatFilter::minor),
+                      json_required("lower", &StatFilter::lower));
 };
 
 template <>
-struct JsonFields<price::Search> {
+struct JsonFields<Search> {
   static constexpr std::string_view name = "Search";
   static constexpr bool exact_array = true;
-  static constexpr auto fields = std::make_tuple(
-      json_field("name", &price::Search::name), json_required("base", &price::Search::base),
-      json_field("category", &price::Search::category), json_required("status", &price::Search::status),
-      json_field("rarity", &price::Search::rarity), json_required("unidentified", &price::Search::unidentified),
-      json_field("corrupted", &price::Search::corrupted), json_required("mirrored", &price::Search::mirrored),
-      json_required("sanctified", &price::Search::sanctified), json_required("facts", &price::Search::facts),
-      json_required("stats", &price::Search::stats), json_required("unmatched", &price::Search::unmatched));
+  static constexpr auto fields =
+      std::make_tuple(json_field("name", &Search::name), json_required("base", &Search::base),
+                      json_field("category", &Search::category), json_required("status", &Search::status),
+                      json_field("rarity", &Search::rarity), json_required("unidentified", &Search::unidentified),
+                      json_field("corrupted", &Search::corrupted), json_required("mirrored", &Search::mirrored),
+                      json_required("sanctified", &Search::sanctified), json_required("facts", &Search::facts),
+                      json_required("stats", &Search::stats), json_required("unmatched", &Search::unmatched));
 };
 
 }  // namespace brindlet

@@ -7,7 +7,7 @@
 
 #include "base/json_record.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // The whole answer; `result` is read entry by entry afterwards.
 struct RawExchange {
@@ -15,50 +15,42 @@ struct RawExchange {
   Json result;
 };
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonFields<price::market::RawSide> {
+struct JsonFields<RawExchangeSide> {
   static constexpr std::string_view name = "RawSide";
-  static constexpr auto fields = std::make_tuple(
-      json_required("currency", &price::market::RawSide::currency), json_required("amount", &price::market::RawSide::amount),
-      json_field("stock", &price::market::RawSide::stock), json_field("id", &price::market::RawSide::id),
-      json_field("whisper", &price::market::RawSide::whisper));
+  static constexpr auto fields =
+      std::make_tuple(json_required("currency", &RawExchangeSide::currency),
+                      json_required("amount", &RawExchangeSide::amount), json_field("stock", &RawExchangeSide::stock),
+                      json_field("id", &RawExchangeSide::id), json_field("whisper", &RawExchangeSide::whisper));
 };
 
 template <>
-struct JsonFields<price::market::RawOffer> {
+struct JsonFields<RawExchangeOffer> {
   static constexpr std::string_view name = "RawOffer";
-  static constexpr auto fields = std::make_tuple(json_required("exchange", &price::market::RawOffer::exchange),
-                                                 json_required("item", &price::market::RawOffer::item));
+  static constexpr auto fields = std::make_tuple(json_required("exchange", &RawExchangeOffer::exchange),
+                                                 json_required("item", &RawExchangeOffer::item));
 };
 
 template <>
-struct JsonFields<price::market::RawListing> {
+struct JsonFields<RawExchangeListing> {
   static constexpr std::string_view name = "RawListing";
   static constexpr auto fields = std::make_tuple(
-      json_field("indexed", &price::market::RawListing::indexed), json_required("account", &price::market::RawListing::account),
-      json_field("offers", &price::market::RawListing::offers), json_field("whisper", &price::market::RawListing::whisper));
+      json_field("indexed", &RawExchangeListing::indexed), json_required("account", &RawExchangeListing::account),
+      json_field("offers", &RawExchangeListing::offers), json_field("whisper", &RawExchangeListing::whisper));
 };
 
 template <>
-struct JsonFields<price::market::RawEntry> {
+struct JsonFields<RawExchangeEntry> {
   static constexpr std::string_view name = "RawEntry";
-  static constexpr auto fields = std::make_tuple(json_required("listing", &price::market::RawEntry::listing));
+  static constexpr auto fields = std::make_tuple(json_required("listing", &RawExchangeEntry::listing));
 };
 
 template <>
-struct JsonFields<price::RawExchange> {
+struct JsonFields<RawExchange> {
   static constexpr std::string_view name = "RawExchange";
   static constexpr auto fields =
-      std::make_tuple(json_required("id", &price::RawExchange::id), json_field("result", &price::RawExchange::result));
+      std::make_tuple(json_required("id", &RawExchange::id), json_field("result", &RawExchange::result));
 };
-
-}  // namespace brindlet
-
-namespace brindlet::price {
 
 namespace {
 
@@ -79,7 +71,7 @@ std::optional<std::string> whisper_replace(std::string_view text, std::string_vi
   return out;
 }
 
-std::optional<std::string> offer_whisper(const market::RawListing& listing, const market::RawOffer& offer) {
+std::optional<std::string> offer_whisper(const RawExchangeListing& listing, const RawExchangeOffer& offer) {
   bool online = listing.account.online && !listing.account.online->is_null();
   if (!listing.whisper || !online || !offer.item.whisper || !offer.exchange.whisper) return std::nullopt;
   auto item_text = whisper_replace(*offer.item.whisper, "{0}", plain_number_text(offer.item.amount));
@@ -145,7 +137,7 @@ AnswerResult<ExchangeAnswer> read_exchange_answer(std::string_view text, std::ui
   std::map<std::string, std::vector<ExchangeOffer>> groups;
   if (raw->result.is_object()) {
     for (const auto& [member, value] : raw->result.items()) {
-      auto entry = read_as<market::RawEntry>(value);
+      auto entry = read_as<RawExchangeEntry>(value);
       if (!entry) continue;
       const auto& listing = entry->listing;
       for (const auto& offer : listing.offers) {
@@ -186,4 +178,4 @@ AnswerResult<ExchangeAnswer> read_exchange_answer(std::string_view text, std::ui
   return answer;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

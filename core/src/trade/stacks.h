@@ -14,7 +14,7 @@
 #include "base/json_record.h"
 #include "trade/answers.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 struct RawAccount {
   std::string name;
@@ -23,9 +23,7 @@ struct RawAccount {
   bool operator==(const RawAccount&) const = default;
 };
 
-namespace market {
-
-struct RawSide {
+struct RawExchangeSide {
   std::string currency;
   double amount = 0;
   double stock = 0;
@@ -33,23 +31,21 @@ struct RawSide {
   std::optional<std::string> whisper;
 };
 
-struct RawOffer {
-  RawSide exchange;  // what the buyer pays
-  RawSide item;      // what the seller gives
+struct RawExchangeOffer {
+  RawExchangeSide exchange;  // what the buyer pays
+  RawExchangeSide item;      // what the seller gives
 };
 
-struct RawListing {
+struct RawExchangeListing {
   std::string indexed;
   RawAccount account;
-  std::vector<RawOffer> offers;
+  std::vector<RawExchangeOffer> offers;
   std::optional<std::string> whisper;
 };
 
-struct RawEntry {
-  RawListing listing;
+struct RawExchangeEntry {
+  RawExchangeListing listing;
 };
-
-}  // namespace market
 
 struct ExchangeOffer {
   std::string id;
@@ -94,15 +90,11 @@ inline constexpr std::size_t kMostWhisperBytes = 1024;
 // kMostWhisperBytes. Nothing otherwise.
 std::optional<std::string> clean_whisper(std::string_view text);
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonFields<price::RawAccount> {
+struct JsonFields<RawAccount> {
   static constexpr std::string_view name = "RawAccount";
-  static constexpr auto fields = std::make_tuple(json_required("name", &price::RawAccount::name),
-                                                 json_field("online", &price::RawAccount::online));
+  static constexpr auto fields =
+      std::make_tuple(json_required("name", &RawAccount::name), json_field("online", &RawAccount::online));
 };
 
 }  // namespace brindlet

@@ -1,6 +1,6 @@
 #include "trade/stat_list.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 std::shared_ptr<const TradeData> trade_stats_cached(TradePart& trade, std::chrono::steady_clock::time_point now) {
   std::shared_ptr<const TradeData> data = trade.trade_data.copy();
@@ -26,4 +26,4 @@ std::string write_market_mods(const std::optional<std::vector<MarketMod>>& mods)
   return to_json_text(mods);
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

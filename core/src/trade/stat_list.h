@@ -14,7 +14,7 @@
 #include "trade/trade_part.h"
 #include "trade/trade_state.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // The static trade data (its stat index and base names), or none before the
 // first refresh. When there is none it asks the "price" worker for the data,
@@ -35,16 +35,12 @@ std::optional<std::vector<MarketMod>> market_mod_list(TradePart& trade);
 // order; "also" is written also when empty.
 std::string write_market_mods(const std::optional<std::vector<MarketMod>>& mods);
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonFields<price::StatEntry> {
+struct JsonFields<StatEntry> {
   static constexpr std::string_view name = "MarketMod";
-  static constexpr auto fields = std::make_tuple(
-      json_required("id", &price::StatEntry::id), json_required("also", &price::StatEntry::also),
-      json_required("text", &price::StatEntry::text), json_required("kind", &price::StatEntry::kind));
+  static constexpr auto fields =
+      std::make_tuple(json_required("id", &StatEntry::id), json_required("also", &StatEntry::also),
+                      json_required("text", &StatEntry::text), json_required("kind", &StatEntry::kind));
 };
 
 }  // namespace brindlet

@@ -5,7 +5,7 @@
 
 #include "base/unicode_text.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::vector<const StatEntry*> find_stat_suggestions(const StatIndex& index, std:
   return hits;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -10,7 +10,7 @@
 #include "item/item.h"
 #include "item/stats.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // The most stats one search answers.
 inline constexpr std::size_t kMostStatSuggestions = 30;
@@ -28,4 +28,4 @@ void sort_stat_suggestions(std::vector<const StatEntry*>& entries);
 // none for a text without words. The entries point into `index`.
 std::vector<const StatEntry*> find_stat_suggestions(const StatIndex& index, std::string_view typed);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -8,7 +8,7 @@
 #include "base/json_record.h"
 #include "trade/answers.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 struct RawLeague {
@@ -35,43 +35,37 @@ struct RawCurrencies {
 };
 
 }  // namespace
-}  // namespace brindlet::price
-
-namespace brindlet {
 
 template <>
-struct JsonFields<price::RawLeague> {
+struct JsonFields<RawLeague> {
   static constexpr std::string_view name = "RawLeague";
   static constexpr auto fields =
-      std::make_tuple(json_required("id", &price::RawLeague::id), json_field("realm", &price::RawLeague::realm));
+      std::make_tuple(json_required("id", &RawLeague::id), json_field("realm", &RawLeague::realm));
 };
 template <>
-struct JsonFields<price::RawLeagues> {
+struct JsonFields<RawLeagues> {
   static constexpr std::string_view name = "RawLeagues";
-  static constexpr auto fields = std::make_tuple(json_required("result", &price::RawLeagues::result));
+  static constexpr auto fields = std::make_tuple(json_required("result", &RawLeagues::result));
 };
 template <>
-struct JsonFields<price::RawCurrency> {
+struct JsonFields<RawCurrency> {
   static constexpr std::string_view name = "RawCurrency";
   static constexpr bool exact_array = true;
   static constexpr auto fields =
-      std::make_tuple(json_required("id", &price::RawCurrency::id), json_required("text", &price::RawCurrency::text),
-                      json_field("image", &price::RawCurrency::image));
+      std::make_tuple(json_required("id", &RawCurrency::id), json_required("text", &RawCurrency::text),
+                      json_field("image", &RawCurrency::image));
 };
 template <>
-struct JsonFields<price::RawCurrencyGroup> {
+struct JsonFields<RawCurrencyGroup> {
   static constexpr std::string_view name = "RawCurrencyGroup";
-  static constexpr auto fields = std::make_tuple(json_required("entries", &price::RawCurrencyGroup::entries));
+  static constexpr auto fields = std::make_tuple(json_required("entries", &RawCurrencyGroup::entries));
 };
 template <>
-struct JsonFields<price::RawCurrencies> {
+struct JsonFields<RawCurrencies> {
   static constexpr std::string_view name = "RawCurrencies";
-  static constexpr auto fields = std::make_tuple(json_required("result", &price::RawCurrencies::result));
+  static constexpr auto fields = std::make_tuple(json_required("result", &RawCurrencies::result));
 };
 
-}  // namespace brindlet
-
-namespace brindlet::price {
 namespace {
 
 // The answer as T, after the site's error answer was told apart.
@@ -121,4 +115,4 @@ bool file_is_fresh(const std::filesystem::path& path) {
   return now >= last && now - last < std::chrono::hours(24);
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -19,7 +19,7 @@
 #include "base/result.h"
 #include "trade/trade_state.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // Where the currency pictures live: the game's image host. Only paths under
 // its "/gen/" folder become pictures, so a picture never comes from
@@ -40,4 +40,4 @@ Result<CurrencyMap> read_currencies(std::string_view text);
 // one whose time cannot be read and one written in the future are not fresh.
 bool file_is_fresh(const std::filesystem::path& path);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

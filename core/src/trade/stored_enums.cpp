@@ -1,6 +1,6 @@
 #include "trade/stored_enums.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 Json* record_member(Json& record, const char* key, std::size_t index) {
   if (record.is_object()) {
@@ -23,4 +23,4 @@ void relax_each(Json* list, const char* key, std::size_t index) {
   for (auto& record : *list) relax_enum(record_member(record, key, index));
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -7,7 +7,7 @@
 
 #include "base/json.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // The member of a record given as an object (by key) or as an array (by
 // place); null when it is not there.
@@ -19,4 +19,4 @@ void relax_enum(Json* slot);
 // relax_enum on one member of every record of a list.
 void relax_each(Json* list, const char* key, std::size_t index);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

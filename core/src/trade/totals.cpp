@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::vector<Total> compute_totals(const Item& item, const Search& search, const 
   return out;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -12,7 +12,7 @@
 #include "trade/search.h"
 #include "item/stat_ids.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 struct Total {
   std::optional<double> value;               // the player's item; none when it cannot be told
@@ -28,4 +28,4 @@ Total compute_total(TotalKind kind, const Item& item, const Search& search, cons
 std::optional<double> listing_total(TotalKind kind, const Listing& listing);
 bool covers_total(TotalKind kind, const StatFilter& filter);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

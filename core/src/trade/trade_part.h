@@ -61,8 +61,6 @@
 
 namespace brindlet {
 
-namespace price {
-
 // The mod pool and its loads.
 struct ModPoolState {
   bool loading = false;  // a load thread runs
@@ -72,8 +70,6 @@ struct ModPoolState {
   // An unforced load asked for earlier than this does nothing.
   std::optional<std::chrono::steady_clock::time_point> next_load;
 };
-
-}  // namespace price
 
 // Below the builds store: a build switch puts its saved checks in place
 // under build_switch_lock alone.
@@ -91,25 +87,25 @@ struct TradePart {
   RankedMutex price_check_lock{kPriceCheckRank, "price_check_lock"};
   // The trade site's address (scheme and host, no slash at the end); set
   // before the "price" worker starts, then only read.
-  std::string trade_site{price::kTradeSiteBase};
+  std::string trade_site{kTradeSiteBase};
   // The sending end of the "price" worker's job channel; connected by setup.
-  price::PriceRequests price_requests;
-  Guarded<price::PriceWindow> price_window{{}, LockRank::alone, "price_window"};
+  PriceRequests price_requests;
+  Guarded<PriceWindow> price_window{{}, LockRank::alone, "price_window"};
   // Held by `show_price` from building a view to posting it, so views reach
   // the page in the order they were built. It guards no data and is taken
   // before any lock of the state; posting never waits for the page.
   std::mutex price_view_order;
   // Loaded by setup.
-  Guarded<price::PriceHistory> price_history{{}, kPriceHistoryRank, "price_history"};
+  Guarded<PriceHistory> price_history{{}, kPriceHistoryRank, "price_history"};
   Guarded<std::vector<std::string>> league_list{{}, LockRank::alone, "league_list"};
-  Guarded<std::shared_ptr<const price::TradeData>> trade_data{nullptr, LockRank::alone, "trade_data"};
+  Guarded<std::shared_ptr<const TradeData>> trade_data{nullptr, LockRank::alone, "trade_data"};
   RankedMutex names_loading{kNamesLoadingRank, "names_loading"};
   // The names data of one language at most: the last one read or built.
-  Guarded<std::shared_ptr<const price::Names>> names_cache{nullptr, kNamesCacheRank, "names_cache"};
-  Guarded<price::ModPoolState> mod_pool{{}, kModPoolRank, "mod_pool"};
+  Guarded<std::shared_ptr<const Names>> names_cache{nullptr, kNamesCacheRank, "names_cache"};
+  Guarded<ModPoolState> mod_pool{{}, kModPoolRank, "mod_pool"};
   // The builds store as the price check reaches it; set by setup before any
   // thread starts, then only read. Without a store no build is ever active.
-  std::shared_ptr<price::BuildsSeam> builds = std::make_shared<price::NoBuilds>();
+  std::shared_ptr<BuildsSeam> builds = std::make_shared<NoBuilds>();
   // Starts a load of the mod pool even when the last one failed a moment ago
   // (the player's "Try again"); set by setup before the commands can reach
   // the state, then only read. Empty: nothing starts.

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -57,4 +57,4 @@ CurrencyMap listing_currencies(const TradeData* data, const std::vector<Listing>
   return out;
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -23,7 +23,7 @@
 #include "item/stats.h"
 #include "trade/totals.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // Trade-site currency id -> its currency.
 using CurrencyMap = std::map<std::string, Currency>;
@@ -201,12 +201,8 @@ std::optional<Currency> currency_by_id(const TradeData* data, const std::string&
 // The currencies of the listings' prices that the data knows.
 CurrencyMap listing_currencies(const TradeData* data, const std::vector<Listing>& listings);
 
-}  // namespace brindlet::price
-
-namespace brindlet {
-
 template <>
-struct JsonEnum<price::PriceShown> {
+struct JsonEnum<PriceShown> {
   static constexpr std::array names{std::string_view("hidden"), std::string_view("rail"), std::string_view("card")};
 };
 

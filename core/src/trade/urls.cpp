@@ -1,6 +1,6 @@
 #include "trade/urls.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::optional<std::string> exchange_site_link(std::string_view base, std::string
   return encode_query_value(std::string(base) + "/trade2/exchange/poe2/" + encode_path_segment(league), query);
 }
 
-}  // namespace brindlet::price
+}  // namespace brindlet

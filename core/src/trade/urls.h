@@ -11,7 +11,7 @@
 
 #include "base/json.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 inline constexpr std::string_view kTradeSiteBase = "https://www.pathofexile.com";
 
@@ -43,4 +43,4 @@ inline constexpr std::string_view kTooLongLinkText =
 // The exchange page for a stored exchange request: its "query" member, or null.
 std::optional<std::string> exchange_site_link(std::string_view base, std::string_view league, const Json& request);
 
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -16,12 +16,6 @@
 namespace brindlet::account {
 namespace {
 
-using price::Answer;
-using price::CheckFields;
-using price::KeptCheck;
-using price::KeptMarket;
-using price::MarketSearch;
-
 using testing::real_check;
 
 // Distinct checks of one real item copy: the n-th carries its own note.
@@ -39,35 +33,35 @@ KeptCheck kept_check(int n, std::optional<std::string> name = std::nullopt) {
 MarketSearch market(int n) {
   MarketSearch s;
   s.text = "Gold Ring " + std::to_string(n);
-  s.sort = price::Sort{"price", false};
+  s.sort = Sort{"price", false};
   return s;
 }
 
 KeptMarket kept_market_search(int n) { return KeptMarket{std::nullopt, market(n)}; }
 
 Answer priced(std::uint64_t at) {
-  return Answer{at, "Standard", 3, price::Price{2.0, "divine"}, price::Currency{"Divine Orb", std::nullopt}};
+  return Answer{at, "Standard", 3, Price{2.0, "divine"}, Currency{"Divine Orb", std::nullopt}};
 }
 
-price::PriceEntry recent_of(CheckFields fields) {
-  price::PriceEntry entry;
+PriceEntry recent_of(CheckFields fields) {
+  PriceEntry entry;
   entry.kept = std::move(fields);
   return entry;
 }
 
-price::PriceHistory store_of(int first, int count) {
-  price::PriceHistory store;
+PriceHistory store_of(int first, int count) {
+  PriceHistory store;
   for (int n = first; n < first + count; ++n) add_saved(store, kept_check(n), std::nullopt);
   return store;
 }
 
-std::vector<std::string> notes(const std::vector<price::PriceEntry>& entries) {
+std::vector<std::string> notes(const std::vector<PriceEntry>& entries) {
   std::vector<std::string> out;
   for (const auto& e : entries) out.push_back(e.kept.item.note.value_or("?"));
   return out;
 }
 
-std::vector<std::string> texts(const std::vector<price::MarketEntry>& entries) {
+std::vector<std::string> texts(const std::vector<MarketEntry>& entries) {
   std::vector<std::string> out;
   for (const auto& e : entries) out.push_back(e.kept.text);
   return out;
@@ -122,7 +116,7 @@ TEST(SavedSearchBodies, ReadBackAndRefuseBodiesThisProgramCannotUse) {
 
 TEST(MergePulledChecks, AddsOnlyWhatThisPcDoesNotSaveInPulledOrder) {
   BRINDLET_NEEDS_SHARED_DATA();
-  price::PriceHistory store = store_of(1, 2);
+  PriceHistory store = store_of(1, 2);
   CheckFields other_status = check(1);
   other_status.search.status =
       other_status.search.status == ListingStatus::any ? ListingStatus::available : ListingStatus::any;
@@ -142,7 +136,7 @@ TEST(MergePulledChecks, RefusesToGoBeyondOneHundredSaved) {
   };
   for (const Case& c : {Case{98, false, 98}, Case{97, true, 100}}) {
     SCOPED_TRACE(c.saved);
-    price::PriceHistory store = store_of(0, c.saved);
+    PriceHistory store = store_of(0, c.saved);
     // Three new ones, and one this PC saves already.
     std::vector<KeptCheck> pulled = {kept_check(500), kept_check(0), kept_check(501), kept_check(502)};
     EXPECT_EQ(merge_pulled_checks(store, pulled), c.merged);
@@ -151,10 +145,10 @@ TEST(MergePulledChecks, RefusesToGoBeyondOneHundredSaved) {
 }
 
 TEST(MergePulledMarket, TheSortDoesNotMakeAnotherSearch) {
-  price::MarketHistory store;
+  MarketHistory store;
   add_saved(store, kept_market_search(1), std::nullopt);
   KeptMarket resorted = kept_market_search(1);
-  resorted.kept.sort = price::Sort{"price", true};
+  resorted.kept.sort = Sort{"price", true};
   ASSERT_TRUE(merge_pulled_market(store, {resorted, kept_market_search(2)}));
   EXPECT_EQ(texts(store.saved), (std::vector<std::string>{"Gold Ring 1", "Gold Ring 2"}));
 }
@@ -164,7 +158,7 @@ TEST(MergePulledMarket, TheSortDoesNotMakeAnotherSearch) {
 
 TEST(ReplaceWithPulledChecks, KeepsTheFirstHundredDistinctAndTheAnswersOfKeptChecks) {
   BRINDLET_NEEDS_SHARED_DATA();
-  price::PriceHistory store = store_of(0, 3);
+  PriceHistory store = store_of(0, 3);
   store.saved[1].last = priced(10);
   store.saved[1].before = priced(5);
   std::vector<KeptCheck> pulled;
@@ -184,10 +178,10 @@ TEST(ReplaceWithPulledChecks, KeepsTheFirstHundredDistinctAndTheAnswersOfKeptChe
 
 TEST(ReplaceWithPulledChecks, DroppedSavedChecksGoFirstInRecentOldestSavedFirstAtMostThirty) {
   BRINDLET_NEEDS_SHARED_DATA();
-  price::PriceHistory store = store_of(100, 3);  // notes 100, 101, 102
-  for (int n = 0; n < 29; ++n) price::push_recent(store, recent_of(check(200 + n)));
+  PriceHistory store = store_of(100, 3);  // notes 100, 101, 102
+  for (int n = 0; n < 29; ++n) push_recent(store, recent_of(check(200 + n)));
   // A recent entry of one of the dropped checks keeps that one out.
-  price::push_recent(store, recent_of(check(101)));
+  push_recent(store, recent_of(check(101)));
   ASSERT_EQ(store.recent.size(), 30u);
 
   replace_with_pulled_checks(store, {kept_check(7)});
@@ -200,7 +194,7 @@ TEST(ReplaceWithPulledChecks, DroppedSavedChecksGoFirstInRecentOldestSavedFirstA
 }
 
 TEST(ReplaceWithPulledMarket, DroppedSearchesTakeNewIdsAtTheFrontOfRecent) {
-  price::MarketHistory store;
+  MarketHistory store;
   for (int n = 1; n <= 3; ++n) add_saved(store, kept_market_search(n), std::nullopt);
   replace_with_pulled_market(store, {kept_market_search(2), kept_market_search(4)});
   EXPECT_EQ(texts(store.saved), (std::vector<std::string>{"Gold Ring 2", "Gold Ring 4"}));

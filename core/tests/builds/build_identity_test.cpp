@@ -178,7 +178,7 @@ TEST(PlaceBuild, ABuildThatWouldWriteMoreThanItsBoundIsRefused) {
     return build;
   };
   Builds builds = followed({build_of(kPob, "Worn")});
-  price::Item worn;
+  Item worn;
   worn.name = std::string(kBuildBytes / 2, 'w');
   builds.all[0].worn[GearSlot::helmet] = worn;
   const Builds before = builds;

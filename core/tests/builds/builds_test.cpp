@@ -15,9 +15,9 @@ namespace {
 // A real worn item in its stored form.
 const std::string& gloves_json() {
   static const std::string text = [] {
-    auto item = price::parse_item_text(testing::kMagicGloves);
+    auto item = parse_item_text(testing::kMagicGloves);
     EXPECT_TRUE(item);
-    return item ? price::item_json_text(*item) : std::string("null");
+    return item ? item_json_text(*item) : std::string("null");
   }();
   return text;
 }
@@ -90,7 +90,7 @@ TEST(BuildsJson, AWholeDocumentReadsAndIsWrittenBackByteForByte) {
   EXPECT_EQ(bow.stages[0].done, (std::set<GearSlot>{GearSlot::weapon1, GearSlot::helmet}));
   EXPECT_EQ(bow.stages[0].gear[1].unique, "Goldrim");
   EXPECT_EQ(bow.worn.size(), 2u);
-  EXPECT_EQ(bow.worn.at(GearSlot::gloves), *price::parse_item_text(testing::kMagicGloves));
+  EXPECT_EQ(bow.worn.at(GearSlot::gloves), *parse_item_text(testing::kMagicGloves));
   ASSERT_TRUE(bow.setup);
   EXPECT_EQ(bow.setup->rules, std::vector<RuleConfig>{default_rules().front()});
   ASSERT_TRUE(bow.setup->checks);

@@ -16,10 +16,6 @@
 namespace brindlet {
 namespace {
 
-using price::ItemMod;
-using price::ModKind;
-using price::Rarity;
-
 const std::string kSlotList =
     "expected one of `weapon1`, `offhand1`, `weapon2`, `offhand2`, `helmet`, `body`, `gloves`, `boots`, "
     "`amulet`, `belt`, `ring1`, `ring2`, `life_flask`, `mana_flask`, `charm1`, `charm2`, `charm3`";
@@ -69,11 +65,11 @@ Build build_of(std::vector<Gear> gear, std::map<GearSlot, Item> worn = {}) {
   return build;
 }
 
-price::ModPool mace_pool() {
-  price::ModPool pool;
-  pool.bases.emplace("Oak Greathammer", price::Base{"item", {"mace", "two_hand_weapon", "weapon"}});
-  pool.bases.emplace("Wooden Club", price::Base{"item", {"mace", "one_hand_weapon", "weapon"}});
-  pool.bases.emplace("Iron Ring", price::Base{"item", {"ring", "default"}});
+ModPool mace_pool() {
+  ModPool pool;
+  pool.bases.emplace("Oak Greathammer", Base{"item", {"mace", "two_hand_weapon", "weapon"}});
+  pool.bases.emplace("Wooden Club", Base{"item", {"mace", "one_hand_weapon", "weapon"}});
+  pool.bases.emplace("Iron Ring", Base{"item", {"ring", "default"}});
   return pool;
 }
 
@@ -108,7 +104,7 @@ TEST(GearSlotArgument, ReadsANameOrASingleKeyObject) {
       EXPECT_EQ(read.error(), c.error) << c.json;
     }
   }
-  for (GearSlot slot : price::all_gear_slots()) {
+  for (GearSlot slot : all_gear_slots()) {
     Result<GearSlot> read = read_gear_slot(enum_name(slot));
     ASSERT_TRUE(read.ok()) << enum_name(slot);
     EXPECT_EQ(*read, slot);
@@ -175,7 +171,7 @@ TEST(EquipmentTable, ClassesEachSlotTakes) {
   };
   for (const Case& c : cases) {
     std::vector<GearSlot> takes;
-    for (GearSlot slot : price::all_gear_slots()) {
+    for (GearSlot slot : all_gear_slots()) {
       if (slot_accepts(slot, c.item_class)) takes.push_back(slot);
     }
     EXPECT_EQ(takes, c.takes) << c.item_class;
@@ -239,7 +235,7 @@ TEST(GearFit, HowAnItemMeetsOneWantedPiece) {
 }
 
 TEST(GearFit, WornItemAgainstTheWantedBasesClass) {
-  const price::ModPool pool = mace_pool();
+  const ModPool pool = mace_pool();
   const Item two_hand = item_of("Two Hand Maces", "Skull Crack", {explicit_mod({"+20 to Strength"})},
                                 "Oak Greathammer");
   const std::map<GearSlot, Item> worn{{GearSlot::weapon1, two_hand}};
@@ -269,14 +265,14 @@ TEST(PobSlotTable, ChoosesTheEntryAnItemGoesInto) {
   const Item other_ring = item_of("Rings", "Other", {explicit_mod({"+5 to maximum Life"})});
   const Item quiver = item_of("Quivers", "Q");
   const Item bow = item_of("Bows", "B");
-  const price::ModPool pool = mace_pool();
+  const ModPool pool = mace_pool();
   const Item one_hand_mace = item_of("One Hand Maces", "M", {explicit_mod({"+20 to Strength"})}, "Wooden Club");
 
   struct Case {
     const char* what;
     Build build;
     Item item;
-    const price::ModPool* pool;
+    const ModPool* pool;
     std::optional<GearSlot> slot;  // none: no entry
     GearFit fit;
   };
@@ -352,25 +348,25 @@ TEST(ItemEquality, EveryFieldCounts) {
   Item a = item_of("Rings", "Doom Loop",
                    {explicit_mod({"+40 to maximum Life"}), explicit_mod({"+5% to Cold Resistance"})},
                    "Iron Ring");
-  a.properties = {{price::FactKind::ar, 0.0}};
+  a.properties = {{FactKind::ar, 0.0}};
   Item same = a;
-  same.properties = {{price::FactKind::ar, -0.0}};
-  EXPECT_TRUE(price::item_eq(a, same)) << "0 equals -0";
+  same.properties = {{FactKind::ar, -0.0}};
+  EXPECT_TRUE(item_eq(a, same)) << "0 equals -0";
 
   Item swapped = a;
   std::swap(swapped.mods[0], swapped.mods[1]);
-  EXPECT_FALSE(price::item_eq(a, swapped)) << "mod order counts";
+  EXPECT_FALSE(item_eq(a, swapped)) << "mod order counts";
 
   Item nan = a;
-  nan.properties = {{price::FactKind::ar, std::numeric_limits<double>::quiet_NaN()}};
-  EXPECT_FALSE(price::item_eq(nan, nan)) << "NaN equals nothing, not even itself";
+  nan.properties = {{FactKind::ar, std::numeric_limits<double>::quiet_NaN()}};
+  EXPECT_FALSE(item_eq(nan, nan)) << "NaN equals nothing, not even itself";
 
   Item noted = a;
   noted.note = "";
-  EXPECT_FALSE(price::item_eq(a, noted)) << "an empty note is not an absent one";
+  EXPECT_FALSE(item_eq(a, noted)) << "an empty note is not an absent one";
   Item tiered = a;
   tiered.mods[0].tier = 1;
-  EXPECT_FALSE(price::item_eq(a, tiered));
+  EXPECT_FALSE(item_eq(a, tiered));
 }
 
 }  // namespace

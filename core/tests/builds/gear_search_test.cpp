@@ -11,16 +11,11 @@
 namespace brindlet {
 namespace {
 
-using price::MarketFilter;
-using price::MarketSearch;
-using price::MarketStat;
-using price::ModKind;
-
 // Two rows share the life text (one entry with a further id); the
 // attribute line reads lower for "reduced".
-const price::StatIndex& stats() {
-  static const price::StatIndex index = [] {
-    auto built = price::build_stat_index(R"({"result":[
+const StatIndex& stats() {
+  static const StatIndex index = [] {
+    auto built = build_stat_index(R"({"result":[
       {"id":"pseudo","entries":[{"id":"pseudo.pseudo_total_life","text":"+# total maximum Life","type":"pseudo"}]},
       {"id":"explicit","entries":[
         {"id":"explicit.stat_3299347043","text":"# to maximum Life","type":"explicit"},
@@ -30,17 +25,17 @@ const price::StatIndex& stats() {
         {"id":"explicit.stat_2739148464","text":"Has no Attribute Requirements","type":"explicit"},
         {"id":"explicit.stat_1509134228","text":"#% increased Physical Damage","type":"explicit"}]}]})");
     EXPECT_TRUE(built) << (built ? "" : built.error());
-    return built ? std::move(*built) : price::StatIndex{};
+    return built ? std::move(*built) : StatIndex{};
   }();
   return index;
 }
 
-const price::ModPool& pool() {
-  static const price::ModPool built = [] {
-    price::ModPool p;
-    p.bases.emplace("Oak Greathammer", price::Base{"item", {"mace", "two_hand_weapon", "weapon"}});
-    p.bases.emplace("Wooden Club", price::Base{"item", {"mace", "one_hand_weapon", "weapon"}});
-    p.bases.emplace("Iron Cap", price::Base{"item", {"helmet", "str_armour"}});
+const ModPool& pool() {
+  static const ModPool built = [] {
+    ModPool p;
+    p.bases.emplace("Oak Greathammer", Base{"item", {"mace", "two_hand_weapon", "weapon"}});
+    p.bases.emplace("Wooden Club", Base{"item", {"mace", "one_hand_weapon", "weapon"}});
+    p.bases.emplace("Iron Cap", Base{"item", {"helmet", "str_armour"}});
     return p;
   }();
   return built;
@@ -79,7 +74,7 @@ TEST(GearSearch, TheSearchOfOneWantedPiece) {
   struct Case {
     const char* what;
     Gear gear;
-    const price::ModPool* pool;
+    const ModPool* pool;
     MarketSearch search;
   };
   const Case cases[] = {
@@ -127,7 +122,7 @@ TEST(GearSearch, TheSearchOfOneWantedPiece) {
 
 TEST(GearSearch, WeaponLinesAreMatchedWithTheBasesClass) {
   // A local stat matches on a weapon only; the class comes from the base.
-  auto built = price::build_stat_index(R"json({"result":[{"id":"explicit","entries":[
+  auto built = build_stat_index(R"json({"result":[{"id":"explicit","entries":[
       {"id":"explicit.stat_local_speed","text":"#% increased Attack Speed (Local)","type":"explicit"},
       {"id":"explicit.stat_681332047","text":"#% increased Attack Speed","type":"explicit"}]}]})json");
   ASSERT_TRUE(built) << built.error();
@@ -142,7 +137,7 @@ TEST(GearSearch, WeaponLinesAreMatchedWithTheBasesClass) {
 }
 
 TEST(GearSearch, AnEmptyStatListGivesNoStats) {
-  const price::StatIndex empty;
+  const StatIndex empty;
   EXPECT_EQ(build_gear_search(gear(GearSlot::helmet, {"+80 to maximum Life"}), empty, nullptr),
             search_of("", "armour.helmet", "nonunique"));
 }

@@ -17,33 +17,43 @@ namespace {
 
 // gtest's own Test::Setup would hide the record inside test bodies.
 using BuildSetup = brindlet::Setup;
-using price::KeptCheck;
-using price::KeptMarket;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-price::MarketSearch bow_search() {
-  price::MarketSearch s;
+MarketSearch bow_search() {
+  MarketSearch s;
   s.text = "Expert Bombard Crossbow";
-  s.filters["rarity"] = price::MarketFilter{std::nullopt, std::nullopt, "rare"};
-  s.filters["ilvl"] = price::MarketFilter{75.0, 86.0, std::nullopt};
-  s.stats = {price::MarketStat{"explicit.stat_1", {}, "#% increased Physical Damage", price::ModKind::explicit_, 100.0,
-                               std::nullopt, true},
-             price::MarketStat{"pseudo.total_life", {"explicit.stat_2"}, "+# total maximum Life",
-                               price::ModKind::pseudo, std::nullopt, std::nullopt, false}};
-  s.sort = price::Sort{"price", false};
+  s.filters["rarity"] = MarketFilter{std::nullopt, std::nullopt, "rare"};
+  s.filters["ilvl"] = MarketFilter{75.0, 86.0, std::nullopt};
+  s.stats = {
+      MarketStat{"explicit.stat_1", {}, "#% increased Physical Damage", ModKind::explicit_, 100.0, std::nullopt, true},
+      MarketStat{"pseudo.total_life",
+                 {"explicit.stat_2"},
+                 "+# total maximum Life",
+                 ModKind::pseudo,
+                 std::nullopt,
+                 std::nullopt,
+                 false}};
+  s.sort = Sort{"price", false};
   return s;
 }
 
 KeptCheck ring_check() {
   KeptCheck k;
   k.name = "ring";
-  k.kept.item.rarity = price::Rarity::rare;
+  k.kept.item.rarity = Rarity::rare;
   k.kept.item.name = "Storm Loop";
   k.kept.item.base_line = "Ruby Ring";
   k.kept.search.base = "Ruby Ring";
-  k.kept.search.stats = {price::StatFilter{{"explicit.stat_3"}, "+#% to Fire Resistance", price::ModKind::explicit_,
-                                           std::nullopt, 30.0, std::nullopt, 25.0, std::nullopt, true}};
+  k.kept.search.stats = {StatFilter{{"explicit.stat_3"},
+                                    "+#% to Fire Resistance",
+                                    ModKind::explicit_,
+                                    std::nullopt,
+                                    30.0,
+                                    std::nullopt,
+                                    25.0,
+                                    std::nullopt,
+                                    true}};
   return k;
 }
 
@@ -126,28 +136,28 @@ TEST(SetupEq, NaNsEqualNothing) {
 TEST(RulesEq, SavedMarketSearchesEntryByEntry) {
   const struct {
     const char* what;
-    std::function<void(price::MarketSearch&)> change;
+    std::function<void(MarketSearch&)> change;
     bool equal;
   } cases[] = {
-      {"nothing", [](price::MarketSearch&) {}, true},
+      {"nothing", [](MarketSearch&) {}, true},
       {"filters set in another order",
-       [](price::MarketSearch& s) {
+       [](MarketSearch& s) {
          s.filters.clear();
-         s.filters["ilvl"] = price::MarketFilter{75.0, 86.0, std::nullopt};
-         s.filters["rarity"] = price::MarketFilter{std::nullopt, std::nullopt, "rare"};
+         s.filters["ilvl"] = MarketFilter{75.0, 86.0, std::nullopt};
+         s.filters["rarity"] = MarketFilter{std::nullopt, std::nullopt, "rare"};
        },
        true},
-      {"stats in another order", [](price::MarketSearch& s) { std::swap(s.stats[0], s.stats[1]); }, false},
-      {"text", [](price::MarketSearch& s) { s.text += "s"; }, false},
-      {"filter minimum", [](price::MarketSearch& s) { s.filters["ilvl"].min = 76.0; }, false},
-      {"filter option gone", [](price::MarketSearch& s) { s.filters["rarity"].option.reset(); }, false},
-      {"filter added", [](price::MarketSearch& s) { s.filters["corrupted"] = {}; }, false},
-      {"stat also", [](price::MarketSearch& s) { s.stats[1].also.clear(); }, false},
-      {"stat enabled", [](price::MarketSearch& s) { s.stats[1].enabled = true; }, false},
-      {"stat kind", [](price::MarketSearch& s) { s.stats[0].kind = price::ModKind::implicit; }, false},
-      {"stat maximum", [](price::MarketSearch& s) { s.stats[0].max = 200.0; }, false},
-      {"sort none", [](price::MarketSearch& s) { s.sort.reset(); }, false},
-      {"sort key", [](price::MarketSearch& s) { s.sort->key = "ilvl"; }, false},
+      {"stats in another order", [](MarketSearch& s) { std::swap(s.stats[0], s.stats[1]); }, false},
+      {"text", [](MarketSearch& s) { s.text += "s"; }, false},
+      {"filter minimum", [](MarketSearch& s) { s.filters["ilvl"].min = 76.0; }, false},
+      {"filter option gone", [](MarketSearch& s) { s.filters["rarity"].option.reset(); }, false},
+      {"filter added", [](MarketSearch& s) { s.filters["corrupted"] = {}; }, false},
+      {"stat also", [](MarketSearch& s) { s.stats[1].also.clear(); }, false},
+      {"stat enabled", [](MarketSearch& s) { s.stats[1].enabled = true; }, false},
+      {"stat kind", [](MarketSearch& s) { s.stats[0].kind = ModKind::implicit; }, false},
+      {"stat maximum", [](MarketSearch& s) { s.stats[0].max = 200.0; }, false},
+      {"sort none", [](MarketSearch& s) { s.sort.reset(); }, false},
+      {"sort key", [](MarketSearch& s) { s.sort->key = "ilvl"; }, false},
   };
   const std::vector<KeptMarket> base{KeptMarket{"bow", bow_search()}};
   for (const auto& c : cases) {

@@ -19,7 +19,7 @@
 #include "support/test_files.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kData = BRINDLET_TEST_DATA;
@@ -392,4 +392,4 @@ TEST(TradeData, BareResultListsReadLikeTheFullForm) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

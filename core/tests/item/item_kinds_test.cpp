@@ -25,7 +25,7 @@
 #include "support/test_files.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kData = BRINDLET_TEST_DATA;
@@ -360,4 +360,4 @@ INSTANTIATE_TEST_SUITE_P(NamesData, EveryLanguage,
                          });
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

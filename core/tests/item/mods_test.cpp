@@ -11,7 +11,7 @@
 #include "base/json.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kData = BRINDLET_TEST_DATA;
@@ -560,4 +560,4 @@ TEST(ModDescriptions, RealTiersAgreeWithTheTradeTierTable) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

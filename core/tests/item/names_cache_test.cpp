@@ -8,7 +8,7 @@
 #include "support/test_files.h"
 #include "item/names.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kNames = std::string(BRINDLET_TEST_DATA) + "/names/";
@@ -16,7 +16,7 @@ const std::string kNames = std::string(BRINDLET_TEST_DATA) + "/names/";
 Names small_names() {
   Names names;
   names.language = "de";
-  names.bases = {{"Rubinring", names::Base{"Ruby Ring", "Ring"}}, {"Wegstein", names::Base{"Waystone", std::nullopt}}};
+  names.bases = {{"Rubinring", NamesBase{"Ruby Ring", "Ring"}}, {"Wegstein", NamesBase{"Waystone", std::nullopt}}};
   names.uniques = {{"Kopfschmuck", "Crown of Eyes"}};
   names.mods = {{"# zu geist", "# to Spirit"}, {"#% erhöhte rüstung", "#% increased Armour"}};
   return names;
@@ -117,12 +117,22 @@ TEST(NamesCache, DataBeyondTheBoundsDoesNotRead) {
     std::function<void(Names&)> change;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {"a wording of more words than the bound", [&](Names& n) { n.mods.emplace(words(kMostWordingWords + 1), "#"); }},
+           {"a wording of more words than the bound",
+            [&](Names& n) { n.mods.emplace(words(kMostWordingWords + 1), "#"); }},
            {"a wording over the text bound", [&](Names& n) { n.mods.emplace(over, "#"); }},
            {"an English wording over it", [&](Names& n) { n.mods.emplace("#", over); }},
-           {"a base name over it", [&](Names& n) { n.bases.emplace(over, names::Base{"Ring", "Ring"}); }},
-           {"an English base name over it", [&](Names& n) { n.bases.emplace("Ring", names::Base{over, "Ring"}); }},
-           {"a category over it", [&](Names& n) { n.bases.emplace("Ring", names::Base{"Ring", over}); }},
+           {"a base name over it",
+            [&](Names& n) {
+              n.bases.emplace(over, NamesBase{"Ring", "Ring"});
+            }},
+           {"an English base name over it",
+            [&](Names& n) {
+              n.bases.emplace("Ring", NamesBase{over, "Ring"});
+            }},
+           {"a category over it",
+            [&](Names& n) {
+              n.bases.emplace("Ring", NamesBase{"Ring", over});
+            }},
            {"a unique over it", [&](Names& n) { n.uniques.emplace("Kopf", over); }},
            {"more entries than the bound",
             [&](Names& n) {
@@ -150,4 +160,4 @@ TEST(NamesCache, DataBeyondTheBoundsDoesNotRead) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -12,7 +12,7 @@
 #include "item/names.h"
 #include "base/unicode_text.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kNames = std::string(BRINDLET_TEST_DATA) + "/names/";
@@ -90,9 +90,9 @@ TEST(NameRows, BasesAndUniques) {
       "]";
   const Names names = names_of(kEnglishStats, kForeignStats, items);
   EXPECT_EQ(names.language, "de");
-  EXPECT_EQ(names.bases, (TextMap<names::Base>{{"Saphirring", {"Sapphire Ring", "Ring"}},
-                                               {"Ander Fall", {"Other Case", std::nullopt}},
-                                               {"Schmal er Ring", {"Thin Ring", std::nullopt}}}));
+  EXPECT_EQ(names.bases, (TextMap<NamesBase>{{"Saphirring", {"Sapphire Ring", "Ring"}},
+                                             {"Ander Fall", {"Other Case", std::nullopt}},
+                                             {"Schmal er Ring", {"Thin Ring", std::nullopt}}}));
   EXPECT_EQ(names.uniques, (TextMap<std::string>{{"Saphirring", "Ventor's Gamble"}}));
 }
 
@@ -286,7 +286,7 @@ TEST(NamesFiles, KnownEntries) {
   struct Case {
     const char* code;
     const char* base;
-    names::Base english_base;
+    NamesBase english_base;
     const char* unique;
     const char* english_unique;
     const char* wording;
@@ -639,4 +639,4 @@ TEST(NamesFuzz, MangledRows) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -15,7 +15,7 @@
 #include "base/unicode_text.h"
 #include "support/fuzz_text.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::vector<std::string>& pieces() {
@@ -51,7 +51,7 @@ TEST(ItemTextFuzz, RandomTextsNeverBreakTheReaders) {
   for (const auto& [code, words] : language_words()) {
     Names n;
     n.language = code;
-    n.bases.emplace("Wegstein", names::Base{"Waystone", std::string("Map")});
+    n.bases.emplace("Wegstein", NamesBase{"Waystone", std::string("Map")});
     n.mods.emplace("# zu maximalem leben", "# to maximum Life");
     names.push_back(std::move(n));
   }
@@ -87,4 +87,4 @@ TEST(ItemTextFuzz, MangledCopies) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -15,7 +15,7 @@
 #include "support/item_copies.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kData = BRINDLET_TEST_DATA;
@@ -131,4 +131,4 @@ TEST(ReadAndMatch, TranslatedGermanCopy) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 Result<Item> item_from(const std::string& text) {
@@ -249,4 +249,4 @@ TEST(ItemJson, NonFiniteIsWrittenAsNullAndNeverReadBack) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -9,7 +9,7 @@
 
 #include "item/item.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 ItemMod plain(ModKind kind, std::vector<std::string> lines) {
@@ -727,4 +727,4 @@ TEST(ParseItemText, NeverYieldsNaN) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

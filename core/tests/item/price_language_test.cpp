@@ -20,7 +20,7 @@
 #include "base/unicode_text.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kData = BRINDLET_TEST_DATA;
@@ -368,14 +368,14 @@ TEST(TranslateItemText, MarkupAndReminders) {
 
 TEST(TranslateItemText, BasesAndClasses) {
   Names names = empty_names("de");
-  names.bases.emplace("Wegstein (Level 16)", names::Base{"Waystone (Tier 16)", std::string("Map")});
-  names.bases.emplace("Wegstein", names::Base{"Waystone", std::string("Map")});
-  names.bases.emplace("Sphäre", names::Base{"Orb", std::string("Currency")});
-  names.bases.emplace("Gemme", names::Base{"Gem", std::string("Support Skill Gem")});
-  names.bases.emplace("Großes Lebensfläschchen", names::Base{"Large Life Flask", std::string("Flask")});
-  names.bases.emplace("Großes Manafläschchen", names::Base{"Large Mana Flask", std::string("Flask")});
-  names.bases.emplace("Fläschchen", names::Base{"Flask of Something", std::string("Flask")});
-  names.bases.emplace("Ohne", names::Base{"Nothing", std::nullopt});
+  names.bases.emplace("Wegstein (Level 16)", NamesBase{"Waystone (Tier 16)", std::string("Map")});
+  names.bases.emplace("Wegstein", NamesBase{"Waystone", std::string("Map")});
+  names.bases.emplace("Sphäre", NamesBase{"Orb", std::string("Currency")});
+  names.bases.emplace("Gemme", NamesBase{"Gem", std::string("Support Skill Gem")});
+  names.bases.emplace("Großes Lebensfläschchen", NamesBase{"Large Life Flask", std::string("Flask")});
+  names.bases.emplace("Großes Manafläschchen", NamesBase{"Large Mana Flask", std::string("Flask")});
+  names.bases.emplace("Fläschchen", NamesBase{"Flask of Something", std::string("Flask")});
+  names.bases.emplace("Ohne", NamesBase{"Nothing", std::nullopt});
   names.uniques.emplace("Das Einzige", "The Only One");
 
   // Magic name line: the longest whole-word base it holds.
@@ -407,13 +407,13 @@ TEST(TranslateItemText, BasesAndClasses) {
 
   // Inside longer words in Japanese.
   Names ja = empty_names("ja");
-  ja.bases.emplace("兜", names::Base{"Helmet", std::string("Helmet")});
+  ja.bases.emplace("兜", NamesBase{"Helmet", std::string("Helmet")});
   EXPECT_EQ(translated(ja, "レアリティ: マジック\n頑丈な兜の守り\n"), "Item Class: Helmets\nRarity: Magic\nHelmet\n");
 
   // Equal lengths: the greater name in byte order.
   Names tie = empty_names("de");
-  tie.bases.emplace("Aaa", names::Base{"First", std::string("Ring")});
-  tie.bases.emplace("Bbb", names::Base{"Second", std::string("Amulet")});
+  tie.bases.emplace("Aaa", NamesBase{"First", std::string("Ring")});
+  tie.bases.emplace("Bbb", NamesBase{"Second", std::string("Amulet")});
   EXPECT_EQ(translated(tie, "Seltenheit: Magisch\nAaa Bbb\n"), "Item Class: Amulets\nRarity: Magic\nSecond\n");
 }
 
@@ -445,8 +445,8 @@ TEST(NamesFromTradeData, PairsStatsAndStaticNamesById) {
   EXPECT_EQ(names->language, "de");
   EXPECT_EQ(names->mods, (ForeignWordings{{"#% erhöhte rüstung", "#% increased Armour"},
                                           {"# zu maximalem leben", "# to maximum Life"}}));
-  EXPECT_EQ(names->bases, (TextMap<names::Base>{{"Göttliche Sphäre", names::Base{"Divine Orb", "Currency"}},
-                                               {"Wegstein (Level 1)", names::Base{"Waystone (Tier 1)", "Map"}}}));
+  EXPECT_EQ(names->bases, (TextMap<NamesBase>{{"Göttliche Sphäre", NamesBase{"Divine Orb", "Currency"}},
+                                              {"Wegstein (Level 1)", NamesBase{"Waystone (Tier 1)", "Map"}}}));
   EXPECT_EQ(translate_stat_line(names->mods, "+12 zu maximalem Leben"), "+12 to maximum Life");
 
   // Without static data on either side, only the stat wordings.
@@ -648,7 +648,7 @@ TEST_P(TranslateCurrency, ClassRarityAndName) {
   Names names = empty_names(c.code);
   for (const auto& [id, text] : foreign) {
     if (auto hit = english.find(id); hit != english.end()) {
-      names.bases.emplace(normalize_foreign_text(text), names::Base{hit->second, std::string("Currency")});
+      names.bases.emplace(normalize_foreign_text(text), NamesBase{hit->second, std::string("Currency")});
     }
   }
   auto parsed = read_json(testing::read_data_file(kData + c.foreign));
@@ -692,9 +692,6 @@ INSTANTIATE_TEST_SUITE_P(
         StaticCase{"pt", "/trade2/pt/static.json", "/trade2/en/static.json"}));
 
 }  // namespace
-}  // namespace brindlet::price
-
-namespace brindlet::price {
 namespace {
 
 // The community names data of a language, as the program ships it.
@@ -798,4 +795,4 @@ TEST(RearrangedWordings, NeverTwoStatsForOneLine) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -11,7 +11,7 @@
 #include "base/unicode_text.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kData = BRINDLET_TEST_DATA;
@@ -664,9 +664,6 @@ TEST(ForeignStats, GermanAndFrenchLinesMatchTheEnglishStats) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
-
-namespace brindlet::price {
 namespace {
 
 // A long section matches as its short pattern does, repeat by repeat: runs
@@ -877,4 +874,4 @@ TEST(StatMatcher, ArbitraryTextNeverBreaksTheReaders) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

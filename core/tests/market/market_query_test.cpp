@@ -7,7 +7,7 @@
 #include "support/test_files.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 MarketSearch search_of(const std::string& json) {
@@ -165,4 +165,4 @@ TEST(ExchangeQuery, BodiesAreByteExact) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

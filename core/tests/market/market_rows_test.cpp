@@ -6,7 +6,7 @@
 
 #include "support/test_files.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kSamples = std::string(BRINDLET_TEST_DATA) + "/trade2/samples/ee2/";
@@ -390,4 +390,4 @@ TEST(WantedMarks, EnabledStatsMarkTheirLines) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 MarketListing offer(const std::string& id, std::optional<Price> price = std::nullopt) {
@@ -56,4 +56,4 @@ TEST(MarketBatches, OnlyASearchSortedByPriceUpwardKeepsItsEstimate) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

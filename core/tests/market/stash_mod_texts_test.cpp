@@ -9,15 +9,15 @@
 namespace brindlet {
 namespace {
 
-price::MarketMod mod(std::string id, std::string text) {
-  price::MarketMod entry;
+MarketMod mod(std::string id, std::string text) {
+  MarketMod entry;
   entry.id = std::move(id);
   entry.text = std::move(text);
   return entry;
 }
 
 TEST(KnownModTexts, ComparedFormSortedOnce) {
-  const std::vector<price::MarketMod> mods = {
+  const std::vector<MarketMod> mods = {
       mod("explicit.a", "+# to maximum Life"),
       mod("implicit.a", "+# to maximum Life"),
       mod("explicit.b", "Adds # to # Physical Damage (Local)"),

@@ -14,7 +14,7 @@
 #include "support/test_data.h"
 #include "trade/price_past.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 using testing::real_check;
@@ -32,31 +32,41 @@ const CheckFields& amulet() {
 MarketSearch bow_search() {
   MarketSearch s;
   s.text = "Expert Bombard Crossbow";
-  s.filters["rarity"] = price::MarketFilter{std::nullopt, std::nullopt, "rare"};
-  s.filters["ilvl"] = price::MarketFilter{75.0, 86.0, std::nullopt};
-  s.stats = {price::MarketStat{"explicit.stat_1509134228", {}, "#% increased Physical Damage", price::ModKind::explicit_,
-                               100.0, std::nullopt, true},
-             price::MarketStat{"pseudo.pseudo_total_life", {"explicit.stat_3299347043"}, "+# total maximum Life",
-                               price::ModKind::pseudo, std::nullopt, std::nullopt, false}};
-  s.sort = price::Sort{"price", false};
+  s.filters["rarity"] = MarketFilter{std::nullopt, std::nullopt, "rare"};
+  s.filters["ilvl"] = MarketFilter{75.0, 86.0, std::nullopt};
+  s.stats = {MarketStat{"explicit.stat_1509134228",
+                        {},
+                        "#% increased Physical Damage",
+                        ModKind::explicit_,
+                        100.0,
+                        std::nullopt,
+                        true},
+             MarketStat{"pseudo.pseudo_total_life",
+                        {"explicit.stat_3299347043"},
+                        "+# total maximum Life",
+                        ModKind::pseudo,
+                        std::nullopt,
+                        std::nullopt,
+                        false}};
+  s.sort = Sort{"price", false};
   return s;
 }
 
 Answer priced(std::uint64_t at, double amount) {
-  return Answer{at, "Standard", 12, price::Price{amount, "divine"}, price::Currency{"Divine Orb", std::nullopt}};
+  return Answer{at, "Standard", 12, Price{amount, "divine"}, Currency{"Divine Orb", std::nullopt}};
 }
 
 // As the callers read a list: parsed with a repeated key refused.
 Result<std::vector<KeptCheck>> checks_of_text(std::string_view text) {
   auto parsed = read_json(text);
   if (!parsed) return std::move(parsed).take_error();
-  return read_kept_list<price::CheckFields>(*parsed);
+  return read_kept_list<CheckFields>(*parsed);
 }
 
 Result<std::vector<KeptMarket>> market_of_text(std::string_view text) {
   auto parsed = read_json(text);
   if (!parsed) return std::move(parsed).take_error();
-  return read_kept_list<price::MarketSearch>(*parsed);
+  return read_kept_list<MarketSearch>(*parsed);
 }
 
 std::string checks_text(const std::vector<KeptCheck>& list) {
@@ -204,14 +214,14 @@ TEST(KeptListsJson, OneBadMarketElementRefusesTheWholeList) {
 
 TEST(KeptFromStore, CopiesNamesAndSearchesButNotAnswersOrIds) {
   BRINDLET_NEEDS_SHARED_DATA();
-  price::PriceHistory checks;
-  checks.saved.push_back(price::PriceEntry{"bows", crossbow(), priced(5, 1), priced(4, 2), 8});
-  checks.saved.push_back(price::PriceEntry{std::nullopt, amulet(), std::nullopt, std::nullopt, 9});
-  checks.recent.push_back(price::PriceEntry{"recent", amulet(), priced(6, 3), std::nullopt, 10});
+  PriceHistory checks;
+  checks.saved.push_back(PriceEntry{"bows", crossbow(), priced(5, 1), priced(4, 2), 8});
+  checks.saved.push_back(PriceEntry{std::nullopt, amulet(), std::nullopt, std::nullopt, 9});
+  checks.recent.push_back(PriceEntry{"recent", amulet(), priced(6, 3), std::nullopt, 10});
   EXPECT_EQ(kept_of(checks.saved), (std::vector<KeptCheck>{{"bows", crossbow()}, {std::nullopt, amulet()}}));
 
-  price::MarketHistory market;
-  market.saved.push_back(price::MarketEntry{std::nullopt, bow_search(), priced(5, 1), std::nullopt, 3});
+  MarketHistory market;
+  market.saved.push_back(MarketEntry{std::nullopt, bow_search(), priced(5, 1), std::nullopt, 3});
   EXPECT_EQ(kept_of(market.saved), (std::vector<KeptMarket>{{std::nullopt, bow_search()}}));
   EXPECT_TRUE(kept_of<CheckFields>({}).empty());
 }
@@ -244,7 +254,7 @@ TEST(AddSavedCheck, NamesAreTrimmedCutAndDroppedWhenTheyAddNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    price::PriceHistory store;
+    PriceHistory store;
     add_saved(store, KeptCheck{c.typed, crossbow()}, std::nullopt);
     ASSERT_EQ(store.saved.size(), 1u);
     EXPECT_EQ(store.saved[0].name, c.stored);
@@ -265,7 +275,7 @@ TEST(AddSavedMarket, NamesAreDroppedWhenTheyAreTheSearchText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    price::MarketHistory store;
+    MarketHistory store;
     add_saved(store, KeptMarket{c.typed, bow_search()}, std::nullopt);
     ASSERT_EQ(store.saved.size(), 1u);
     EXPECT_EQ(store.saved[0].name, c.stored);
@@ -286,7 +296,7 @@ TEST(AddSavedCheck, TakesTheAnswersOfTheEarlierEntryOrOfTheSameRecentCheck) {
   struct Case {
     const char* what;
     std::vector<CheckFields> recent;  // answered priced(10 + i, i + 1), none before
-    std::optional<price::PriceEntry> earlier;
+    std::optional<PriceEntry> earlier;
     std::optional<Answer> last;
     std::optional<Answer> before;
   };
@@ -298,22 +308,22 @@ TEST(AddSavedCheck, TakesTheAnswersOfTheEarlierEntryOrOfTheSameRecentCheck) {
       {"another item", {amulet()}, std::nullopt, std::nullopt, std::nullopt},
       {"the earlier entry wins over the recent one",
        {crossbow()},
-       price::PriceEntry{"old name", amulet(), priced(3, 7), priced(2, 8), 77},
+       PriceEntry{"old name", amulet(), priced(3, 7), priced(2, 8), 77},
        priced(3, 7),
        priced(2, 8)},
-      {"an earlier entry without answers", {crossbow()}, price::PriceEntry{}, std::nullopt, std::nullopt},
+      {"an earlier entry without answers", {crossbow()}, PriceEntry{}, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    price::PriceHistory store;
+    PriceHistory store;
     for (std::size_t i = 0; i < c.recent.size(); ++i) {
-      store.recent.push_back(price::PriceEntry{std::nullopt, c.recent[i], priced(10 + i, double(i + 1)),
-                                               std::nullopt, store.next_id()});
+      store.recent.push_back(
+          PriceEntry{std::nullopt, c.recent[i], priced(10 + i, double(i + 1)), std::nullopt, store.next_id()});
     }
-    const std::vector<price::PriceEntry> recent_before = store.recent;
+    const std::vector<PriceEntry> recent_before = store.recent;
     add_saved(store, KeptCheck{"kept", crossbow()}, c.earlier);
     ASSERT_EQ(store.saved.size(), 1u);
-    const price::PriceEntry& added = store.saved[0];
+    const PriceEntry& added = store.saved[0];
     EXPECT_EQ(added.last, c.last);
     EXPECT_EQ(added.before, c.before);
     EXPECT_EQ(added.name, "kept");
@@ -330,13 +340,13 @@ TEST(AddSavedCheck, TakesTheAnswersOfTheEarlierEntryOrOfTheSameRecentCheck) {
 
 TEST(AddSavedMarket, TakesTheAnswersOfTheSameRecentSearchWhateverItsSort) {
   MarketSearch sorted_down = bow_search();
-  sorted_down.sort = price::Sort{"price", true};
+  sorted_down.sort = Sort{"price", true};
   MarketSearch fewer_stats = bow_search();
   fewer_stats.stats.pop_back();
 
-  price::MarketHistory store;
-  store.recent.push_back(price::MarketEntry{std::nullopt, fewer_stats, priced(1, 1), std::nullopt, store.next_id()});
-  store.recent.push_back(price::MarketEntry{"r", sorted_down, priced(2, 2), priced(1, 3), store.next_id()});
+  MarketHistory store;
+  store.recent.push_back(MarketEntry{std::nullopt, fewer_stats, priced(1, 1), std::nullopt, store.next_id()});
+  store.recent.push_back(MarketEntry{"r", sorted_down, priced(2, 2), priced(1, 3), store.next_id()});
   add_saved(store, KeptMarket{std::nullopt, bow_search()}, std::nullopt);
   ASSERT_EQ(store.saved.size(), 1u);
   EXPECT_EQ(store.saved[0].last, priced(2, 2));
@@ -345,8 +355,7 @@ TEST(AddSavedMarket, TakesTheAnswersOfTheSameRecentSearchWhateverItsSort) {
   EXPECT_EQ(store.saved[0].name, std::nullopt);
   EXPECT_EQ(store.recent.size(), 2u);
 
-  add_saved(store, KeptMarket{"given", fewer_stats},
-                   price::MarketEntry{"e", bow_search(), priced(9, 9), std::nullopt, 40});
+  add_saved(store, KeptMarket{"given", fewer_stats}, MarketEntry{"e", bow_search(), priced(9, 9), std::nullopt, 40});
   ASSERT_EQ(store.saved.size(), 2u);
   EXPECT_EQ(store.saved[1].last, priced(9, 9));
   EXPECT_EQ(store.saved[1].kept, fewer_stats);
@@ -356,8 +365,8 @@ TEST(AddSavedMarket, TakesTheAnswersOfTheSameRecentSearchWhateverItsSort) {
 // limited here, the same check twice included.
 TEST(AddSavedCheck, AppendsUnderTheNextIdsInTheOrderAdded) {
   BRINDLET_NEEDS_SHARED_DATA();
-  price::PriceHistory store;
-  store.saved.push_back(price::PriceEntry{"first", amulet(), std::nullopt, std::nullopt, 1});
+  PriceHistory store;
+  store.saved.push_back(PriceEntry{"first", amulet(), std::nullopt, std::nullopt, 1});
   store.last_id = 41;
   add_saved(store, KeptCheck{"a", crossbow()}, std::nullopt);
   add_saved(store, KeptCheck{"b", crossbow()}, std::nullopt);
@@ -379,17 +388,17 @@ TEST(AddSavedCheck, AppendsUnderTheNextIdsInTheOrderAdded) {
 // there gives the same saved searches, its file text included.
 TEST(KeptFromStore, ATravelledListAddsBackToTheSameSavedEntries) {
   BRINDLET_NEEDS_SHARED_DATA();
-  price::PriceHistory here;
-  here.saved.push_back(price::PriceEntry{"bows", crossbow(), priced(5, 1), std::nullopt, 1});
-  here.saved.push_back(price::PriceEntry{std::nullopt, amulet(), std::nullopt, std::nullopt, 2});
+  PriceHistory here;
+  here.saved.push_back(PriceEntry{"bows", crossbow(), priced(5, 1), std::nullopt, 1});
+  here.saved.push_back(PriceEntry{std::nullopt, amulet(), std::nullopt, std::nullopt, 2});
   auto read = checks_of_text(checks_text(kept_of(here.saved)));
   ASSERT_TRUE(read) << read.error();
 
-  price::PriceHistory there;
+  PriceHistory there;
   for (KeptCheck& kept : *read) add_saved(there, std::move(kept), std::nullopt);
   here.saved[0].last.reset();
-  EXPECT_EQ(price::search_store_text(there), price::search_store_text(here));
+  EXPECT_EQ(search_store_text(there), search_store_text(here));
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -12,7 +12,7 @@
 #include "searches/kept.h"
 #include "support/temp_folder.h"
 
-namespace brindlet::price {
+namespace brindlet {
 
 // A search of a made-up place: a text, and an order that is the place's
 // view of the search rather than the search.
@@ -107,4 +107,4 @@ TEST(SearchKindOfAPlace, TheRulesTheListsTheFileAndTheTravellingFormComeWithIt) 
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

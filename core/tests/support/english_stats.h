@@ -12,11 +12,11 @@
 
 namespace brindlet::testing {
 
-inline const price::StatIndex& english_stat_index() {
-  static const price::StatIndex index = [] {
-    auto built = price::build_stat_index(read_data_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/stats.json"));
+inline const StatIndex& english_stat_index() {
+  static const StatIndex index = [] {
+    auto built = build_stat_index(read_data_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/stats.json"));
     EXPECT_TRUE(built) << (built ? "" : built.error());
-    return built ? std::move(*built) : price::StatIndex{};
+    return built ? std::move(*built) : StatIndex{};
   }();
   return index;
 }

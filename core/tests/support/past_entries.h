@@ -11,32 +11,41 @@
 
 namespace brindlet::testing {
 
-inline price::Item ring(const std::string& name) {
-  price::Item item;
+inline Item ring(const std::string& name) {
+  Item item;
   item.item_class = "Rings";
-  item.rarity = price::Rarity::rare;
+  item.rarity = Rarity::rare;
   item.name = name;
   item.base_line = "Gold Ring";
   item.item_level = 80;
-  item.mods = {price::ItemMod{price::ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                              {"+40 to maximum Life"}}};
+  item.mods = {
+      ItemMod{ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {"+40 to maximum Life"}}};
   return item;
 }
 
 // The ring's search; `min` is the life filter's lower limit.
-inline price::Search ring_search(ListingStatus status = ListingStatus::online, double min = 36) {
-  price::Search s;
+inline Search ring_search(ListingStatus status = ListingStatus::online, double min = 36) {
+  Search s;
   s.base = "Gold Ring";
   s.status = status;
   s.rarity = "nonunique";
-  s.facts = {price::Fact{price::FactKind::ilvl, "Item level", 80, 75.0, std::nullopt, true, false}};
-  s.stats = {price::StatFilter{{"explicit.stat_3299347043"}, "+40 to maximum Life", price::ModKind::explicit_, 3u,
-                               40.0, std::array<double, 2>{35, 45}, min, std::nullopt, true, false, false}};
+  s.facts = {Fact{FactKind::ilvl, "Item level", 80, 75.0, std::nullopt, true, false}};
+  s.stats = {StatFilter{{"explicit.stat_3299347043"},
+                        "+40 to maximum Life",
+                        ModKind::explicit_,
+                        3u,
+                        40.0,
+                        std::array<double, 2>{35, 45},
+                        min,
+                        std::nullopt,
+                        true,
+                        false,
+                        false}};
   return s;
 }
 
-inline price::Answer answer_at(std::uint64_t at) {
-  return price::Answer{at, "Standard", 3, price::Price{5.0, "exalted"}, price::Currency{"Exalted Orb", std::nullopt}};
+inline Answer answer_at(std::uint64_t at) {
+  return Answer{at, "Standard", 3, Price{5.0, "exalted"}, Currency{"Exalted Orb", std::nullopt}};
 }
 
 // An entry of the ring `item`, built up a call at a time.
@@ -52,10 +61,10 @@ struct EntrySpec {
   EntrySpec& with(ListingStatus s) { status = s; return *this; }
   EntrySpec& limit(double m) { min = m; return *this; }
 
-  price::PriceEntry entry() const {
-    price::PriceEntry e;
+  PriceEntry entry() const {
+    PriceEntry e;
     e.name = label;
-    e.kept = price::CheckFields{ring(item), ring_search(status, min)};
+    e.kept = CheckFields{ring(item), ring_search(status, min)};
     if (last_at) e.last = answer_at(*last_at);
     return e;
   }
@@ -68,8 +77,8 @@ inline EntrySpec E(std::string item) {
 }
 
 // A store of the entries, numbered as a load numbers them: saved first.
-inline price::PriceHistory store_of(const std::vector<EntrySpec>& saved, const std::vector<EntrySpec>& recent) {
-  price::PriceHistory store;
+inline PriceHistory store_of(const std::vector<EntrySpec>& saved, const std::vector<EntrySpec>& recent) {
+  PriceHistory store;
   for (const auto& s : saved) store.saved.push_back(s.entry());
   for (const auto& s : recent) store.recent.push_back(s.entry());
   for (auto* list : {&store.saved, &store.recent}) {
@@ -80,7 +89,7 @@ inline price::PriceHistory store_of(const std::vector<EntrySpec>& saved, const s
 
 // "A 'Mine' #3 @5 available min 50": the item, the name, the id, the last
 // answer's time, then the search's status and limit where not the usual.
-inline std::string summary(const price::PriceEntry& e, bool with_id = true) {
+inline std::string summary(const PriceEntry& e, bool with_id = true) {
   std::string out = e.kept.item.name;
   if (e.name) out += " '" + *e.name + "'";
   if (with_id) out += " #" + std::to_string(e.id);
@@ -91,7 +100,7 @@ inline std::string summary(const price::PriceEntry& e, bool with_id = true) {
   return out;
 }
 
-inline std::vector<std::string> summaries(const std::vector<price::PriceEntry>& list, bool with_ids = true) {
+inline std::vector<std::string> summaries(const std::vector<PriceEntry>& list, bool with_ids = true) {
   std::vector<std::string> out;
   for (const auto& e : list) out.push_back(summary(e, with_ids));
   return out;

@@ -14,19 +14,18 @@
 
 namespace brindlet::testing {
 
-inline price::CheckFields real_check(const char* copy) {
-  static const price::BaseNames bases = [] {
-    auto read =
-        price::read_base_names(read_data_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/items.json"));
+inline CheckFields real_check(const char* copy) {
+  static const BaseNames bases = [] {
+    auto read = read_base_names(read_data_file(std::string(BRINDLET_TEST_DATA) + "/trade2/en/items.json"));
     EXPECT_TRUE(read);
-    return read ? std::move(*read) : price::BaseNames{};
+    return read ? std::move(*read) : BaseNames{};
   }();
-  auto item = price::parse_item_text(copy);
+  auto item = parse_item_text(copy);
   EXPECT_TRUE(item);
   if (!item) return {};
-  auto search = price::build_default_search(*item, english_stat_index(), bases);
+  auto search = build_default_search(*item, english_stat_index(), bases);
   EXPECT_TRUE(search);
-  return price::CheckFields{*item, search ? *search : price::Search{}};
+  return CheckFields{*item, search ? *search : Search{}};
 }
 
 }  // namespace brindlet::testing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 TEST(TradeAnswers, SearchAnswersAndErrors) {
@@ -69,4 +69,4 @@ TEST(TradeAnswers, UnreadableDescriptionsNameTheFault) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

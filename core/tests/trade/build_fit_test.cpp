@@ -10,7 +10,7 @@
 
 #include "trade/price_view.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 Item ring(std::string name, std::vector<std::string> lines = {"+52 to maximum Life"}) {
@@ -164,4 +164,4 @@ TEST(MarkBuildFits, EveryCheckOfTheView) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 using Kind = CheckState::Kind;
@@ -219,4 +219,4 @@ TEST(AddCheck, AWaystoneGetsItsModifierLinesAsRows) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -11,7 +11,7 @@
 #include "support/test_files.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kData = BRINDLET_TEST_DATA;
@@ -292,4 +292,4 @@ TEST(DefaultSearch, LocalStatTemplates) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
@@ -185,4 +185,4 @@ TEST(RateLimitHeaders, OnlyVisibleAsciiHeadersAndTheFirstOfARepeatCount) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -5,7 +5,7 @@
 #include "trade/totals.h"
 #include "support/test_files.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 const std::string kSamples = std::string(BRINDLET_TEST_DATA) + "/trade2/samples/";
@@ -297,4 +297,4 @@ TEST(FetchedListing, EstimateIsTheMiddleByPosition) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

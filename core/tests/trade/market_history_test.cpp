@@ -6,7 +6,7 @@
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
@@ -179,4 +179,4 @@ TEST(MarketSameSearch, SortIsIgnoredAndEverythingElseCounts) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

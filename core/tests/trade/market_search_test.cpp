@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 Result<MarketSearch> read_text(const std::string& text) {
@@ -179,4 +179,4 @@ TEST(MarketSearchRecord, SameSearchIgnoresOnlyTheSort) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

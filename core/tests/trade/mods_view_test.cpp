@@ -12,7 +12,7 @@
 #include "support/english_stats.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 using State = ModsView::State;
@@ -312,4 +312,4 @@ TEST(CheckModsView, TakesTheCheckTheDataAndThePool) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

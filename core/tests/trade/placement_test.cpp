@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -75,4 +75,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -15,7 +15,7 @@
 #include "support/test_files.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
@@ -674,4 +674,4 @@ TEST(PriceHistoryFile, AKilledWriterNeverTearsTheStore) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

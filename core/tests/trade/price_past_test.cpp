@@ -11,7 +11,7 @@
 #include "support/past_entries.h"
 #include "support/temp_folder.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
@@ -360,4 +360,4 @@ TEST(UpdatePriceHistory, KilledWritesLeaveAWholeFile) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 using Kind = CheckState::Kind;
@@ -296,4 +296,4 @@ TEST(BuildPriceView, ACheckIsSavedWithAnEqualItemAndTheSameSearch) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 StatFilter stat(std::vector<std::string> ids, std::optional<double> min, std::optional<double> max, bool on = true) {
@@ -102,4 +102,4 @@ TEST(StatIds, FoldsAndWeights) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 using Rolls = std::vector<std::optional<double>>;
@@ -101,4 +101,4 @@ TEST(ListingRolls, FactsTotalsAndOrderFollowTheListings) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 Search sample() {
@@ -119,4 +119,4 @@ TEST(SearchRecord, ArrayFormsAndTheOneDifferenceOfTheReaders) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 // One listing with the given offers (each: paid currency, paid amount, given amount, id).
@@ -165,4 +165,4 @@ TEST(CleanWhisper, KeepsOnlyWhispersToASeller) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

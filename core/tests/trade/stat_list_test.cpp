@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 using std::chrono::milliseconds;
@@ -118,4 +118,4 @@ TEST(MarketMods, WritesTheEntriesInTheirOrder) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

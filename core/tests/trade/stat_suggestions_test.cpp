@@ -13,7 +13,7 @@
 #include "support/english_stats.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 StatEntry entry(std::string id, ModKind kind, std::string text) { return StatEntry{std::move(id), {}, std::move(text), kind}; }
@@ -173,4 +173,4 @@ TEST(StatSuggestions, OverTheEnglishStats) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -16,7 +16,7 @@
 #include "support/test_files.h"
 #include "support/test_data.h"
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 std::string data_file(const std::string& kind) {
@@ -219,4 +219,4 @@ TEST(StaticData, AFileIsFreshForLessThanADayAndNeverFromTheFuture) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 StatFilter stat(std::string id, std::optional<double> value, bool enabled = true) {
@@ -92,4 +92,4 @@ TEST(ItemTotals, ListingTotals) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

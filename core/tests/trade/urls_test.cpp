@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindlet::price {
+namespace brindlet {
 namespace {
 
 constexpr std::string_view kBase = "https://site.test";
@@ -85,4 +85,4 @@ TEST(TradeUrls, ExchangeLinkCarriesTheStoredQuery) {
 }
 
 }  // namespace
-}  // namespace brindlet::price
+}  // namespace brindlet

@@ -15,11 +15,6 @@
 
 namespace brindlet {
 
-using x11::get_property;
-using x11::latin1_to_utf8;
-using x11::longs_of;
-using x11::Property;
-
 namespace {
 
 constexpr std::chrono::milliseconds kClipboardWait{100};
@@ -110,9 +105,9 @@ Time X11Platform::State::server_time() {
   return CurrentTime;
 }
 
-std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::steady_clock::time_point answer_by,
-                                                    std::chrono::steady_clock::time_point end, std::size_t most,
-                                                    bool& busy) {
+std::optional<WindowProperty> X11Platform::State::convert(Atom target, std::chrono::steady_clock::time_point answer_by,
+                                                          std::chrono::steady_clock::time_point end, std::size_t most,
+                                                          bool& busy) {
   XDeleteProperty(clip, clip_window, transfer);
   XConvertSelection(clip, clipboard, target, transfer, clip_window, CurrentTime);
   XFlush(clip);
@@ -127,7 +122,8 @@ std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::st
     return std::nullopt;
   }
   if (event.xselection.property == None) return std::nullopt;
-  std::optional<Property> p = get_property(clip, clip_window, transfer, AnyPropertyType, true, units_for(most));
+  std::optional<WindowProperty> p =
+      get_window_property(clip, clip_window, transfer, AnyPropertyType, true, units_for(most));
   if (p && p->cut) XDeleteProperty(clip, clip_window, transfer);
   if (!p || p->type != incr) {
     if (p && p->format == 8 && (p->cut || p->bytes.size() > most)) return std::nullopt;
@@ -139,7 +135,7 @@ std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::st
   // before any chunk is taken.
   const std::vector<unsigned long> announced = longs_of(*p);
   if (!announced.empty() && announced[0] > most) return std::nullopt;
-  Property whole;
+  WindowProperty whole;
   whole.format = 8;
   if (!announced.empty()) whole.bytes.reserve(announced[0]);
   while (true) {
@@ -152,8 +148,8 @@ std::optional<Property> X11Platform::State::convert(Atom target, std::chrono::st
                     chunk_event)) {
       return std::nullopt;
     }
-    std::optional<Property> chunk =
-        get_property(clip, clip_window, transfer, AnyPropertyType, true, units_for(most - whole.bytes.size()));
+    std::optional<WindowProperty> chunk =
+        get_window_property(clip, clip_window, transfer, AnyPropertyType, true, units_for(most - whole.bytes.size()));
     if (!chunk) return std::nullopt;
     if (chunk->cut || chunk->bytes.size() > most - whole.bytes.size()) {
       XDeleteProperty(clip, clip_window, transfer);
@@ -325,7 +321,8 @@ std::optional<ClipboardSnapshot> X11Platform::save_clipboard() {
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + kMostClipboardWait;
   bool busy = false;
-  std::optional<Property> list = s.convert(s.targets, start + kClipboardWait, end, kMostClipboardOffers * 4, busy);
+  std::optional<WindowProperty> list =
+      s.convert(s.targets, start + kClipboardWait, end, kMostClipboardOffers * 4, busy);
   if (busy) return std::nullopt;
   ClipboardSnapshot snapshot;
   if (!list || list->format != 32) return snapshot;
@@ -342,7 +339,7 @@ std::optional<ClipboardSnapshot> X11Platform::save_clipboard() {
   for (std::size_t place : clipboard_kinds_to_save(names)) {
     if (std::chrono::steady_clock::now() >= end) break;
     bool slow = false;
-    std::optional<Property> data = s.convert(offered[place], end, end, kMostClipboardBytes - bytes, slow);
+    std::optional<WindowProperty> data = s.convert(offered[place], end, end, kMostClipboardBytes - bytes, slow);
     if (!data || data->format != 8) continue;
     bytes += data->bytes.size();
     snapshot.push_back(ClipboardEntry{names[place], std::move(data->bytes)});
@@ -381,7 +378,7 @@ std::optional<std::string> X11Platform::clipboard_text() {
   for (Atom target : {s.utf8_string, s.text_plain_utf8, static_cast<Atom>(XA_STRING)}) {
     bool busy = false;
     const auto answer_by = std::min(end, std::chrono::steady_clock::now() + kClipboardWait);
-    std::optional<Property> data = s.convert(target, answer_by, end, kMostClipboardBytes, busy);
+    std::optional<WindowProperty> data = s.convert(target, answer_by, end, kMostClipboardBytes, busy);
     if (busy) return std::nullopt;
     if (data && data->format == 8) return data->type == XA_STRING ? latin1_to_utf8(data->bytes) : data->bytes;
   }

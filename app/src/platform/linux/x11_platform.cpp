@@ -17,9 +17,7 @@
 
 namespace brindlet {
 
-namespace x11 {
-
-std::optional<Property> get_property(Display* d, Window w, Atom name, Atom type, bool remove, long most) {
+std::optional<WindowProperty> get_window_property(Display* d, Window w, Atom name, Atom type, bool remove, long most) {
   Atom actual = None;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -30,7 +28,7 @@ std::optional<Property> get_property(Display* d, Window w, Atom name, Atom type,
     if (data) XFree(data);
     return std::nullopt;
   }
-  Property p;
+  WindowProperty p;
   p.type = actual;
   p.format = format;
   p.count = count;
@@ -43,7 +41,7 @@ std::optional<Property> get_property(Display* d, Window w, Atom name, Atom type,
   return p;
 }
 
-std::vector<unsigned long> longs_of(const Property& p) {
+std::vector<unsigned long> longs_of(const WindowProperty& p) {
   std::vector<unsigned long> out;
   if (p.format != 32) return out;
   out.resize(p.count);
@@ -63,8 +61,6 @@ std::string latin1_to_utf8(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace x11
 
 X11Platform::State::~State() {
   if (clip_thread.joinable()) {

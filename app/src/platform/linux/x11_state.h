@@ -36,9 +36,7 @@ typedef struct xcb_connection_t xcb_connection_t;
 
 namespace brindlet {
 
-namespace x11 {
-
-struct Property {
+struct WindowProperty {
   Atom type = 0;  // none
   int format = 0;
   unsigned long count = 0;
@@ -49,14 +47,12 @@ struct Property {
 // Reads `most` 32-bit units of the value at most; a longer value comes cut,
 // and is not deleted then. Nothing when the window has no such property.
 // A `type` of 0 takes any type.
-std::optional<Property> get_property(Display* d, Window w, Atom name, Atom type = 0, bool remove = false,
-                                     long most = 0x1000000);
+std::optional<WindowProperty> get_window_property(Display* d, Window w, Atom name, Atom type = 0, bool remove = false,
+                                                  long most = 0x1000000);
 // The 32-bit values of a property of format 32.
-std::vector<unsigned long> longs_of(const Property& p);
+std::vector<unsigned long> longs_of(const WindowProperty& p);
 // Latin-1 text (STRING, the old window names) as UTF-8.
 std::string latin1_to_utf8(std::string_view text);
-
-}  // namespace x11
 
 // A shared memory segment the server writes captures into (x11_capture).
 struct ShmSegment;
@@ -171,8 +167,8 @@ struct X11Platform::State {
   // Asks the owner for `target`: the answer must come by `answer_by` (else
   // `busy` is set), incremental data by `end`. 8-bit data above `most`
   // bytes is refused; a longer list of 32-bit data comes cut.
-  std::optional<x11::Property> convert(Atom target, std::chrono::steady_clock::time_point answer_by,
-                                  std::chrono::steady_clock::time_point end, std::size_t most, bool& busy)
+  std::optional<WindowProperty> convert(Atom target, std::chrono::steady_clock::time_point answer_by,
+                                        std::chrono::steady_clock::time_point end, std::size_t most, bool& busy)
       REQUIRES(clip_lock);
   bool take_ownership(const ClipboardSnapshot& contents) REQUIRES(clip_lock);
   // Answers a SelectionRequest.

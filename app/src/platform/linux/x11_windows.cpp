@@ -19,10 +19,6 @@
 
 namespace brindlet {
 
-using x11::get_property;
-using x11::latin1_to_utf8;
-using x11::longs_of;
-
 std::vector<TopWindow> X11Platform::top_level_windows() {
   State& s = *state_;
   LockGuard guard(s.lock);
@@ -31,13 +27,13 @@ std::vector<TopWindow> X11Platform::top_level_windows() {
   if (s.watch.windows) return *s.watch.windows;
   std::vector<unsigned long> clients;
   bool stacking = false;
-  if (auto p = get_property(d, s.root, s.net_client_list_stacking, XA_WINDOW)) {
+  if (auto p = get_window_property(d, s.root, s.net_client_list_stacking, XA_WINDOW)) {
     clients = longs_of(*p);
     stacking = true;
   }
   if (clients.empty()) {
     stacking = false;
-    if (auto p = get_property(d, s.root, s.net_client_list, XA_WINDOW)) clients = longs_of(*p);
+    if (auto p = get_window_property(d, s.root, s.net_client_list, XA_WINDOW)) clients = longs_of(*p);
   }
   // Stacking order is bottom to top; callers want the topmost first.
   if (stacking) std::reverse(clients.begin(), clients.end());
@@ -53,17 +49,17 @@ std::vector<TopWindow> X11Platform::top_level_windows() {
     if (!XGetWindowAttributes(d, w, &attributes)) continue;
     TopWindow top;
     top.window = w;
-    if (auto p = get_property(d, w, s.net_wm_pid, XA_CARDINAL)) {
+    if (auto p = get_window_property(d, w, s.net_wm_pid, XA_CARDINAL)) {
       auto v = longs_of(*p);
       if (!v.empty()) top.pid = static_cast<std::uint32_t>(v[0]);
     }
-    if (auto p = get_property(d, w, s.net_wm_name, s.utf8_string); p && p->format == 8) {
+    if (auto p = get_window_property(d, w, s.net_wm_name, s.utf8_string); p && p->format == 8) {
       top.title = p->bytes;
-    } else if (auto q = get_property(d, w, XA_WM_NAME); q && q->format == 8) {
+    } else if (auto q = get_window_property(d, w, XA_WM_NAME); q && q->format == 8) {
       top.title = q->type == XA_STRING ? latin1_to_utf8(q->bytes) : q->bytes;
     }
     long state = -1;
-    if (auto p = get_property(d, w, s.wm_state, s.wm_state)) {
+    if (auto p = get_window_property(d, w, s.wm_state, s.wm_state)) {
       auto v = longs_of(*p);
       if (!v.empty()) state = static_cast<long>(v[0]);
     }
@@ -98,11 +94,11 @@ bool X11Platform::window_minimised(WindowHandle window) {
   if (kept->minimised) return *kept->minimised;
   ErrorTrap trap(s.display);
   bool minimised = false;
-  if (auto p = get_property(s.display, window, s.wm_state, s.wm_state)) {
+  if (auto p = get_window_property(s.display, window, s.wm_state, s.wm_state)) {
     auto v = longs_of(*p);
     if (!v.empty() && v[0] == IconicState) minimised = true;
   }
-  if (auto p = get_property(s.display, window, s.net_wm_state, XA_ATOM); p && !minimised) {
+  if (auto p = get_window_property(s.display, window, s.net_wm_state, XA_ATOM); p && !minimised) {
     for (unsigned long atom : longs_of(*p)) {
       if (atom == s.net_wm_state_hidden) minimised = true;
     }
@@ -218,7 +214,7 @@ WindowHandle X11Platform::foreground_window() {
   if (s.watch.active) return *s.watch.active;
   ErrorTrap trap(s.display);
   WindowHandle active = 0;
-  if (auto p = get_property(s.display, s.root, s.net_active_window, XA_WINDOW)) {
+  if (auto p = get_window_property(s.display, s.root, s.net_active_window, XA_WINDOW)) {
     auto v = longs_of(*p);
     if (!v.empty()) active = v[0];
   }
@@ -304,7 +300,7 @@ bool input_shape_whole(Display* d, Window w) {
 
 // The client window at or under `frame` (the window that carries WM_STATE).
 Window find_client(Display* d, Window frame, Atom wm_state, int depth = 0) {
-  if (auto p = get_property(d, frame, wm_state, wm_state)) return frame;
+  if (auto p = get_window_property(d, frame, wm_state, wm_state)) return frame;
   if (depth > 3) return 0;
   Window root, parent;
   Window* children = nullptr;
