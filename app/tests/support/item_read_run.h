@@ -24,7 +24,6 @@ extern char** environ;
 
 namespace brindlet::testing {
 
-namespace tool_fs = std::filesystem;
 
 struct ToolRun {
   int status = -1;  // exit status, -1 when it did not exit normally
@@ -36,31 +35,31 @@ struct ToolRun {
 class Folder {
  public:
   Folder() {
-    std::string pattern = (tool_fs::temp_directory_path() / "brindlet-item-read-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "brindlet-item-read-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     path_ = pattern;
   }
   ~Folder() {
     std::error_code ec;
-    tool_fs::remove_all(path_, ec);
+    std::filesystem::remove_all(path_, ec);
   }
-  const tool_fs::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
 
   // A file of the folder: a link to `target`.
-  void link(const tool_fs::path& name, const tool_fs::path& target) const {
-    tool_fs::create_directories((path_ / name).parent_path());
-    tool_fs::create_symlink(target, path_ / name);
+  void link(const std::filesystem::path& name, const std::filesystem::path& target) const {
+    std::filesystem::create_directories((path_ / name).parent_path());
+    std::filesystem::create_symlink(target, path_ / name);
   }
-  void write(const tool_fs::path& name, const std::string& text) const {
-    tool_fs::create_directories((path_ / name).parent_path());
+  void write(const std::filesystem::path& name, const std::string& text) const {
+    std::filesystem::create_directories((path_ / name).parent_path());
     std::ofstream(path_ / name, std::ios::binary) << text;
   }
 
  private:
-  tool_fs::path path_;
+  std::filesystem::path path_;
 };
 
-inline std::string read_whole(const tool_fs::path& path) {
+inline std::string read_whole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
@@ -71,8 +70,8 @@ inline std::string read_whole(const tool_fs::path& path) {
 inline ToolRun item_read(const std::vector<std::string>& args, const std::string& input) {
   Folder io;
   io.write("in.txt", input);
-  const tool_fs::path in = io.path() / "in.txt";
-  const tool_fs::path out = io.path() / "out.json";
+  const std::filesystem::path in = io.path() / "in.txt";
+  const std::filesystem::path out = io.path() / "out.json";
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
