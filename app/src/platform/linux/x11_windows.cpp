@@ -251,7 +251,7 @@ bool X11Platform::wait_for_foreground(WindowHandle window, std::chrono::steady_c
     {
       State::PumpAtEnd pumped{s};
       ErrorTrap trap(s.clip);
-      if (auto p = get_property(s.clip, s.root, s.net_active_window, XA_WINDOW)) {
+      if (auto p = get_window_property(s.clip, s.root, s.net_active_window, XA_WINDOW)) {
         auto v = longs_of(*p);
         if (!v.empty()) active = v[0];
       }
