@@ -24,6 +24,8 @@ test_packages=(
   # The compiler of the thread-safety check, and the reader of its list of
   # compile commands.
   clang jq
+  # The C++ formatter the test command checks the sources with.
+  clang-format
   xvfb openbox dbus xdotool x11-utils libglib2.0-bin pulseaudio gtk-update-icon-cache
   # A compositing manager, and a Wayland desktop with XWayland, for the
   # window tests.

@@ -12,6 +12,19 @@ bash tools/setup-page-tests.sh
 
 # The source layout: folder order and where system headers may be.
 bash tools/check-layout.sh
+# The house style: every C++ file and page script as the formatters lay it out.
+bash tools/check-format.sh
+# The check must see a file out of style: one of each kind.
+style_tree=$(mktemp -d)
+printf 'int  main( ){return 0;}\n' >"$style_tree/wrong.cpp"
+printf 'const a = {b:1}\n' >"$style_tree/wrong.js"
+for wrong in "$style_tree"/wrong.*; do
+  if bash tools/check-format.sh "$wrong" >/dev/null 2>&1; then
+    echo "the format check passed $(basename "$wrong"), which is not formatted" >&2
+    exit 1
+  fi
+done
+rm -rf "$style_tree"
 # The check must see a wrong include: each case adds one include to a small
 # tree of empty files and expects the check on that tree to pass or fail.
 layout_files=(core/src/base/file_calls.h core/src/base/text.h core/src/game/window.h app/src/platform/game.h
