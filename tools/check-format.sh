@@ -2,6 +2,8 @@
 # Fails on a source file that is not formatted: the C++ files by Debian's
 # clang-format (.clang-format), the page scripts and the tools' JavaScript by
 # the Prettier pinned in the page tests' packages (.prettierrc.json).
+# The templates CMake fills in (*.cpp.in) are left as they are: the
+# formatter would split their @NAME@ fields.
 #
 #   bash tools/check-format.sh          lists the files that are not formatted
 #   bash tools/check-format.sh --fix    formats them in place
@@ -27,7 +29,7 @@ if [[ $# -gt 0 ]]; then
     esac
   done
 else
-  mapfile -t cpp < <(git ls-files -- '*.cpp' '*.h' '*.inc' '*.cpp.in')
+  mapfile -t cpp < <(git ls-files -- '*.cpp' '*.h' '*.inc')
   mapfile -t js < <(git ls-files -- '*.js' | grep -v -e '^ui/lang/' -e '/node_modules/')
 fi
 
