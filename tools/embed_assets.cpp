@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: embed_assets <pages folder> [<more pages folder> ...] <output .cpp>\n"
-                         "       embed_assets --names <names folder> <output .cpp>\n");
+    std::fprintf(stderr,
+                 "usage: embed_assets <pages folder> [<more pages folder> ...] <output .cpp>\n"
+                 "       embed_assets --names <names folder> <output .cpp>\n");
     return 2;
   }
   try {

@@ -109,8 +109,7 @@ bool is_base64url_43(std::string_view text) {
 }
 
 std::int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 std::string two(unsigned value) {
@@ -163,15 +162,14 @@ std::string http_date_text(DateForm form, std::int64_t seconds) {
     case DateForm::none:
       return "";
     case DateForm::fixdate:
-      return std::string(kDays[wd.c_encoding()]) + ", " + two(d) + " " + month + " " + std::to_string(y) + " " +
-             clock + " GMT";
+      return std::string(kDays[wd.c_encoding()]) + ", " + two(d) + " " + month + " " + std::to_string(y) + " " + clock +
+             " GMT";
     case DateForm::rfc850:
       return std::string(kLongDays[wd.c_encoding()]) + ", " + two(d) + "-" + month + "-" +
              two(static_cast<unsigned>(y % 100)) + " " + clock + " GMT";
     case DateForm::asctime: {
       std::string day_text = d < 10 ? " " + std::to_string(d) : std::to_string(d);
-      return std::string(kDays[wd.c_encoding()]) + " " + month + " " + day_text + " " + clock + " " +
-             std::to_string(y);
+      return std::string(kDays[wd.c_encoding()]) + " " + month + " " + day_text + " " + clock + " " + std::to_string(y);
     }
   }
   return "";
@@ -449,9 +447,8 @@ struct FakeAccountService::State {
 
   void call(const std::string& entry, const httplib::Request& req, httplib::Response& res) {
     json envelope = json::parse(req.body, nullptr, false);
-    if (!envelope.is_object() || envelope.size() != 3 || !envelope.contains("args") ||
-        !envelope["args"].is_object() || envelope.value("format", json()) != "json" || !envelope.contains("path") ||
-        !envelope["path"].is_string()) {
+    if (!envelope.is_object() || envelope.size() != 3 || !envelope.contains("args") || !envelope["args"].is_object() ||
+        envelope.value("format", json()) != "json" || !envelope.contains("path") || !envelope["path"].is_string()) {
       return put_json(res, 400, error("bad_request"));
     }
     std::string function = envelope["path"].get<std::string>();
@@ -490,8 +487,8 @@ struct FakeAccountService::State {
       return put_json(res, 200, success(json{{"body", item.body}, {"version", item.version}}));
     }
     // sync:push
-    if (!args.contains("base") || !args["base"].is_number() || !args.contains("body") ||
-        !args["body"].is_string() || !args.contains("changed") || !args["changed"].is_number()) {
+    if (!args.contains("base") || !args["base"].is_number() || !args.contains("body") || !args["body"].is_string() ||
+        !args.contains("changed") || !args["changed"].is_number()) {
       return put_json(res, 200, error("bad_request"));
     }
     auto& kinds = data[account];

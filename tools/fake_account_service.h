@@ -36,12 +36,12 @@ inline constexpr const char* kClientId = "Brindlet0Client1";
 
 struct LoggedRequest {
   std::string method;
-  std::string path;    // without the query
-  std::string target;  // path and query as sent
+  std::string path;                                          // without the query
+  std::string target;                                        // path and query as sent
   std::vector<std::pair<std::string, std::string>> headers;  // as sent
   std::string body;                                          // raw
-  int status = 0;      // of the answer given
-  std::string function;  // the envelope's "path" for "/api/*", else empty
+  int status = 0;                                            // of the answer given
+  std::string function;                                      // the envelope's "path" for "/api/*", else empty
 
   // The first header of this name, ignoring case.
   std::optional<std::string> header(std::string_view name) const;
@@ -61,7 +61,7 @@ struct ForcedReply {
 // of the typed one.
 struct IdClaims {
   std::optional<std::string> iss{};  // nullopt after set_claims leaves it out;
-                                   // the service starts with its own base()
+                                     // the service starts with its own base()
   std::optional<std::string> sub = "user-1";
   std::optional<std::string> aud{};  // the service starts with its client id
   // Seconds since 1970; 0 means this PC's clock + 3600 at issue.

@@ -69,8 +69,7 @@ struct Limit {
     std::string state;
     for (const SiteRule& rule : rules) {
       if (!state.empty()) state += ",";
-      state += std::to_string(count(now, rule.period)) + ":" + std::to_string(rule.period) + ":" +
-               std::to_string(left);
+      state += std::to_string(count(now, rule.period)) + ":" + std::to_string(rule.period) + ":" + std::to_string(left);
     }
     res.set_header("X-Rate-Limit-Policy", kPolicies[endpoint]);
     res.set_header("X-Rate-Limit-Rules", "Ip");

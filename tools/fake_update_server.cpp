@@ -61,33 +61,35 @@ struct FakeUpdateServer::State {
     const std::size_t piece = std::max<std::size_t>(served->piece_bytes, 1);
     if (served->content_length) {
       const std::uint64_t announced = served->announced.value_or(served->body.size());
-      res.set_content_provider(
-          announced, served->content_type, [this, served, piece, announced](size_t offset, size_t, httplib::DataSink& sink) {
-            const std::string& body = served->body;
-            if (offset >= body.size()) return false;  // announced more than there is: cut
-            pace(offset);
-            std::size_t size = std::min<std::size_t>(piece, body.size() - offset);
-            // The last announced piece carries whatever runs past the length.
-            if (offset + size >= announced) size = body.size() - offset;
-            return sink.write(body.data() + offset, size);
-          });
+      res.set_content_provider(announced, served->content_type,
+                               [this, served, piece, announced](size_t offset, size_t, httplib::DataSink& sink) {
+                                 const std::string& body = served->body;
+                                 if (offset >= body.size()) return false;  // announced more than there is: cut
+                                 pace(offset);
+                                 std::size_t size = std::min<std::size_t>(piece, body.size() - offset);
+                                 // The last announced piece carries whatever runs past the length.
+                                 if (offset + size >= announced) size = body.size() - offset;
+                                 return sink.write(body.data() + offset, size);
+                               });
       return;
     }
     auto sent = std::make_shared<std::uint64_t>(0);
-    res.set_chunked_content_provider(served->content_type, [this, served, piece, sent](size_t, httplib::DataSink& sink) {
-      const std::string& body = served->body;
-      if (served->cut_after && *sent >= *served->cut_after) return false;
-      if (*sent >= body.size()) {
-        sink.done();
-        return true;
-      }
-      pace(*sent);
-      std::size_t size = std::min<std::size_t>(piece, body.size() - *sent);
-      if (served->cut_after) size = std::min<std::size_t>(size, *served->cut_after - *sent);
-      const bool written = sink.write(body.data() + *sent, size);
-      *sent += size;
-      return written;
-    });
+    res.set_chunked_content_provider(served->content_type,
+                                     [this, served, piece, sent](size_t, httplib::DataSink& sink) {
+                                       const std::string& body = served->body;
+                                       if (served->cut_after && *sent >= *served->cut_after) return false;
+                                       if (*sent >= body.size()) {
+                                         sink.done();
+                                         return true;
+                                       }
+                                       pace(*sent);
+                                       std::size_t size = std::min<std::size_t>(piece, body.size() - *sent);
+                                       if (served->cut_after)
+                                         size = std::min<std::size_t>(size, *served->cut_after - *sent);
+                                       const bool written = sink.write(body.data() + *sent, size);
+                                       *sent += size;
+                                       return written;
+                                     });
   }
 };
 

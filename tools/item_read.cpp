@@ -36,12 +36,12 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/result.h"
+#include "base/store_file.h"
 #include "item/item.h"
 #include "item/language.h"
 #include "item/names.h"
 #include "item/stats.h"
-#include "base/result.h"
-#include "base/store_file.h"
 
 namespace {
 

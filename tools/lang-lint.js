@@ -170,7 +170,10 @@ function cppStrings(source) {
     if (c === '"') {
       let j = i + 1;
       while (j < n && source[j] !== '"' && source[j] !== '\n') j += source[j] === '\\' ? 2 : 1;
-      let value = source.slice(i + 1, j).replace(/\\(["'\\])/g, '$1').replace(/\\n/g, '\n');
+      let value = source
+        .slice(i + 1, j)
+        .replace(/\\(["'\\])/g, '$1')
+        .replace(/\\n/g, '\n');
       if (run !== null) {
         out[out.length - 1] += value;
       } else {
@@ -292,7 +295,15 @@ function lint(options) {
     for (const k of labels) {
       const said = words[k];
       if (typeof said === 'string' && [...said].length > SHORT_LABEL_LIMIT) {
-        problems.push(code + ': the short label ' + JSON.stringify(k) + ' is over ' + SHORT_LABEL_LIMIT + ' characters: ' + JSON.stringify(said));
+        problems.push(
+          code +
+            ': the short label ' +
+            JSON.stringify(k) +
+            ' is over ' +
+            SHORT_LABEL_LIMIT +
+            ' characters: ' +
+            JSON.stringify(said),
+        );
       }
     }
   }
@@ -325,7 +336,8 @@ function lint(options) {
   // around values.
   const backend = [];
   for (const dir of options.backendDirs) {
-    for (const file of walk(dir, (f) => /\.(?:cpp|h)$/.test(f))) backend.push(...cppStrings(fs.readFileSync(file, 'utf8')));
+    for (const file of walk(dir, (f) => /\.(?:cpp|h)$/.test(f)))
+      backend.push(...cppStrings(fs.readFileSync(file, 'utf8')));
   }
   const backendSet = new Set(backend);
   const inBackend = (key) => {

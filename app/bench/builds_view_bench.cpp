@@ -43,8 +43,8 @@ std::optional<std::string> base_for(const ModPool& pool, GearSlot slot) {
 }
 
 Builds full_store(const ModPool& pool) {
-  const std::vector<std::string> lines = {"+80 to maximum Life", "+30% to Fire Resistance",
-                                          "+25% to Cold Resistance", "+20 to Strength"};
+  const std::vector<std::string> lines = {"+80 to maximum Life", "+30% to Fire Resistance", "+25% to Cold Resistance",
+                                          "+20 to Strength"};
   std::vector<Gear> gear;
   for (GearSlot slot : all_gear_slots()) {
     Gear g;

@@ -28,8 +28,8 @@ Setup& setup() {
     Setup made;
     brindlet::testing::XSession::start({3840, 2160, true});
     made.platform = X11Platform::open();
-    made.game = std::make_unique<brindlet::testing::StandinGame>(brindlet::testing::StandinGame::Options{
-        "PathOfExile_x64.exe", {"--size", "2560x1440", "--hud", "0.6", "0.4"}});
+    made.game = std::make_unique<brindlet::testing::StandinGame>(
+        brindlet::testing::StandinGame::Options{"PathOfExile_x64.exe", {"--size", "2560x1440", "--hud", "0.6", "0.4"}});
     Display* d = XOpenDisplay(nullptr);
     made.root = DefaultRootWindow(d);
     XCloseDisplay(d);

@@ -17,11 +17,11 @@
 #include <thread>
 
 #include "helper/engine.h"
+#include "platform/linux/process_scanner.h"
+#include "platform/linux/x11_platform.h"
 #include "screen/hud_detect.h"
 #include "support/fake_shell.h"
 #include "support/hud_painter.h"
-#include "platform/linux/process_scanner.h"
-#include "platform/linux/x11_platform.h"
 #include "support/standin_game.h"
 #include "support/temp_folder.h"
 #include "support/x_session.h"

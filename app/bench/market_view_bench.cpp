@@ -17,8 +17,8 @@ using namespace brindlet;
 
 MarketState hundred_offers() {
   std::vector<MarketListing> read;
-  for (const char* name : {"trade2/samples/ee2/fetch-standard-7-items.json",
-                           "trade2/samples/ee2/fetch-fate-of-the-vaal-20-items.json"}) {
+  for (const char* name :
+       {"trade2/samples/ee2/fetch-standard-7-items.json", "trade2/samples/ee2/fetch-fate-of-the-vaal-20-items.json"}) {
     auto offers = read_market_fetch_answer(shared_data(name));
     if (offers) read.insert(read.end(), offers->begin(), offers->end());
   }

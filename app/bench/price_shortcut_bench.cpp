@@ -53,10 +53,10 @@
 
 #include "fake_trade_site.h"
 #include "platform/linux/desktop_parts.h"
-#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "program/app.h"
 #include "support/desktop_program.h"
+#include "support/gtk_shell.h"
 #include "support/item_copies.h"
 #include "support/standin_game.h"
 #include "support/temp_folder.h"
@@ -108,8 +108,8 @@ std::optional<double> await_number(WebKitWebView* view, const std::string& body)
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto& s = *static_cast<State*>(data);
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result,
-                                                                               &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value) {
           if (jsc_value_is_number(value)) s.value = jsc_value_to_double(value);
           g_object_unref(value);
@@ -238,8 +238,10 @@ struct Desk {
       site.set_data(kind, body);
     }
     const std::string listings = read_file(kData + "/trade2/samples/ee2/fetch-standard-7-items.json");
-    if (listings.empty()) broken = "no fetch answer in the shared data";
-    else site.add_listings(listings);
+    if (listings.empty())
+      broken = "no fetch answer in the shared data";
+    else
+      site.add_listings(listings);
     write_file(item, testing::kRareBodyArmour);
   }
 };
@@ -434,10 +436,7 @@ void price_shortcut_to_found_card(benchmark::State& state) {
   state.counters["site_ms"] = site_ms;
 }
 
-BENCHMARK(price_shortcut_to_found_card)
-    ->Iterations(kPresses)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(price_shortcut_to_found_card)->Iterations(kPresses)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -150,8 +150,8 @@ std::optional<TopBar> read_top_bar(Display* d, Window main) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(d, main, &a) || a.map_state != IsViewable || a.width < 400) return std::nullopt;
   const int width = a.width, height = std::min(a.height, 100);
-  XImage* image = XGetImage(d, main, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(d, main, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return std::nullopt;
   std::vector<Rgb> pixels(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y)
@@ -333,8 +333,8 @@ class Desk {
       int format;
       unsigned long n, after;
       unsigned char* data = nullptr;
-      const bool read = XGetWindowProperty(x_, w, embed, 0, 1, False, AnyPropertyType, &type, &format, &n, &after,
-                                           &data) == Success;
+      const bool read =
+          XGetWindowProperty(x_, w, embed, 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data) == Success;
       if (data) XFree(data);
       if (read && type == None) return w;
     }
@@ -400,7 +400,12 @@ class Desk {
     XTestFakeButtonEvent(x_, 1, True, CurrentTime);
     XTestFakeButtonEvent(x_, 1, False, CurrentTime);
     XSync(x_, False);
-    const bool changed = testing::wait_for([&] { auto now = top_bar(); return now && now->chosen() == tab; }, 5000);
+    const bool changed = testing::wait_for(
+        [&] {
+          auto now = top_bar();
+          return now && now->chosen() == tab;
+        },
+        5000);
     // Out of the way, so that no label stays lit under the pointer.
     XTestFakeMotionEvent(x_, -1, 0, kScreenHeight - 1, CurrentTime);
     XSync(x_, False);
@@ -410,8 +415,8 @@ class Desk {
   std::string start_game() {
     if (game_ && kill(game_->pid(), 0) == 0) return {};
     game_ = std::make_unique<testing::StandinGame>(testing::StandinGame::Options{
-        "PathOfExile_x64.exe", {"--size", std::to_string(kGameWidth) + "x" + std::to_string(kGameHeight),
-                                "--picture", playing_.string()}});
+        "PathOfExile_x64.exe",
+        {"--size", std::to_string(kGameWidth) + "x" + std::to_string(kGameHeight), "--picture", playing_.string()}});
     if (!game_->window()) return "the stand-in game did not start";
     XWindowAttributes a;
     if (!XGetWindowAttributes(x_, game_->window(), &a) || a.width != kGameWidth || a.height != kGameHeight) {
@@ -453,7 +458,8 @@ class Desk {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(x_, False);
-    return testing::wait_for([&] { return game_in_front(); }, 5000) ? std::string() : "the game did not come to the front";
+    return testing::wait_for([&] { return game_in_front(); }, 5000) ? std::string()
+                                                                    : "the game did not come to the front";
   }
 
   // Presses keys through XTest, all down in order and up in reverse.
@@ -578,7 +584,8 @@ void measure(benchmark::State& state, Desk& desk, const std::function<std::strin
     state.counters["total_private_mb"] = private_total;
     if (server > 0) state.counters["x_server_cpu"] = (server_after - server_before) / wall;
   }
-  if (std::string left = holds(); !left.empty()) state.SkipWithError(("left the state while measured: " + left).c_str());
+  if (std::string left = holds(); !left.empty())
+    state.SkipWithError(("left the state while measured: " + left).c_str());
 }
 
 // Runs the steps in order; answers the first one's failure.
@@ -620,15 +627,18 @@ std::string main_on_tab(Desk& desk, int tab) {
 void main_window(benchmark::State& state, int tab) {
   Desk& desk = Desk::get();
   std::string why = steps({[&] { return desk.ensure_running(); },
-                           [&] { desk.stop_game(); return std::string(); },
-                           [&] { return desk.open_main(); },
-                           [&] { return desk.show_tab(tab); }});
+                           [&] {
+                             desk.stop_game();
+                             return std::string();
+                           },
+                           [&] { return desk.open_main(); }, [&] { return desk.show_tab(tab); }});
   if (!why.empty()) return skip(state, why);
   // A tab shown lays out and paints its lists for a moment; the row is the
   // window left open on it, so it waits for that to end and says how long
   // it took.
   const std::optional<double> settled = desk.wait_for_rest();
-  if (!settled) return skip(state, "the tab was still busy " + std::to_string(kRestWaitMost.count()) + " s after it showed");
+  if (!settled)
+    return skip(state, "the tab was still busy " + std::to_string(kRestWaitMost.count()) + " s after it showed");
   measure(state, desk, [&] { return main_on_tab(desk, tab); });
   state.counters["settled_s"] = *settled;
 }
@@ -636,7 +646,10 @@ void main_window(benchmark::State& state, int tab) {
 void tray(benchmark::State& state) {
   Desk& desk = Desk::get();
   std::string why = steps({[&] { return desk.ensure_running(); },
-                           [&] { desk.stop_game(); return std::string(); },
+                           [&] {
+                             desk.stop_game();
+                             return std::string();
+                           },
                            [&] { return desk.close_main(); }});
   if (!why.empty()) return skip(state, why);
   measure(state, desk, [&] { return desk.main_viewable() ? "the main window showed" : ""; });
@@ -645,10 +658,8 @@ void tray(benchmark::State& state) {
 // The game in front, the program armed and reading it, the main window
 // closed.
 std::string playing(Desk& desk) {
-  return steps({[&] { return desk.ensure_running(); },
-                [&] { return desk.start_game(); },
-                [&] { return desk.close_main(); },
-                [&] { return desk.bring_game_to_front(); },
+  return steps({[&] { return desk.ensure_running(); }, [&] { return desk.start_game(); },
+                [&] { return desk.close_main(); }, [&] { return desk.bring_game_to_front(); },
                 [&] { return desk.arm_and_check_reading(); }});
 }
 
@@ -667,14 +678,13 @@ void game_tray(benchmark::State& state) {
 
 void game_main_window(benchmark::State& state) {
   Desk& desk = Desk::get();
-  std::string why = steps({[&] { return playing(desk); },
-                           [&] { return desk.open_main(); },
-                           [&] { return desk.show_tab(0); },
-                           [&] {
-                             auto bar = desk.top_bar();
-                             if (!bar) return "the main window is not to be seen";
-                             return bar->start_button_gold ? "the main window shows the program not armed" : "";
-                           }});
+  std::string why =
+      steps({[&] { return playing(desk); }, [&] { return desk.open_main(); }, [&] { return desk.show_tab(0); },
+             [&] {
+               auto bar = desk.top_bar();
+               if (!bar) return "the main window is not to be seen";
+               return bar->start_button_gold ? "the main window shows the program not armed" : "";
+             }});
   if (!why.empty()) return skip(state, why);
   measure(state, desk, [&] {
     if (!desk.game_running()) return std::string("the game ended");
@@ -695,9 +705,8 @@ void game_price_window(benchmark::State& state) {
                            (taken ? ", which the program took: nothing in it shows the window yet"
                                   : ", which went to the game: the program did not hold the key"));
   }
-  measure(state, desk, [&] {
-    return desk.window_viewable("Brindlet price check") ? "" : "the price check window closed";
-  });
+  measure(state, desk,
+          [&] { return desk.window_viewable("Brindlet price check") ? "" : "the price check window closed"; });
 }
 
 void game_overlay(benchmark::State& state) {

@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "account/account_service.h"
-#include "trade/price_past.h"
-#include "market/market_past.h"
-#include "bench_configs.h"
 #include "account/sync_cycle.h"
 #include "account/synced_searches.h"
+#include "bench_configs.h"
 #include "bench_data.h"
 #include "item/stats.h"
+#include "market/market_past.h"
 #include "shell/events.h"
 #include "support/fake_credentials.h"
 #include "support/fake_shell.h"
 #include "support/item_copies.h"
 #include "trade/default_search.h"
+#include "trade/price_past.h"
 
 namespace {
 

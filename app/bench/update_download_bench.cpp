@@ -42,7 +42,8 @@ void BM_DownloadRelease(benchmark::State& state) {
   std::uint64_t steps = 0;
   for (auto _ : state) {
     steps = 0;
-    auto bytes = fetch_release_file(url, DownloadLimits{}, [&steps](double) { ++steps; }, nullptr);
+    auto bytes = fetch_release_file(
+        url, DownloadLimits{}, [&steps](double) { ++steps; }, nullptr);
     if (!bytes || bytes->size() != kBodyBytes) {
       state.SkipWithError(bytes ? "short body" : bytes.error().c_str());
       break;

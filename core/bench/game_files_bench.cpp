@@ -13,8 +13,8 @@ namespace {
 using brindlet::testing::plan_slot;
 using brindlet::testing::plan_text;
 
-constexpr const char* kSlots[] = {"Weapon1", "Offhand1", "Weapon2", "Offhand2", "Helm1",  "BodyArmour1",
-                                  "Gloves1", "Boots1",   "Amulet1", "Belt1",    "Ring1",  "Ring2"};
+constexpr const char* kSlots[] = {"Weapon1", "Offhand1", "Weapon2", "Offhand2", "Helm1", "BodyArmour1",
+                                  "Gloves1", "Boots1",   "Amulet1", "Belt1",    "Ring1", "Ring2"};
 constexpr const char* kStages[] = {"Act 1", "Act 3", "Late campaign", "Early maps", "Endgame"};
 
 // 300 files of 60 builds, five stages each, of about 20 KB a file: every

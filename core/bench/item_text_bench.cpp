@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "bench_data.h"
 #include "base/json.h"
+#include "base/unicode_text.h"
+#include "bench_data.h"
 #include "item/item.h"
 #include "item/language.h"
 #include "item/stats.h"
-#include "base/unicode_text.h"
 
 namespace {
 

@@ -26,9 +26,8 @@ const std::string& document() {
           {"note", "~b/o " + std::to_string(i % 40) + " exalted — «fast trade»"},
       };
       for (int k = 0; k < 6; ++k) {
-        listing["stats"].push_back({{"id", "explicit.stat_" + std::to_string(1000 + k * 37)},
-                                    {"value", share(rng) * 100},
-                                    {"tier", k + 1}});
+        listing["stats"].push_back(
+            {{"id", "explicit.stat_" + std::to_string(1000 + k * 37)}, {"value", share(rng) * 100}, {"tier", k + 1}});
       }
       all.push_back(std::move(listing));
       if (i % 100 == 0) dump = all.dump();

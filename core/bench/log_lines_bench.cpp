@@ -2,7 +2,6 @@
 // start-up pass does.
 #include <benchmark/benchmark.h>
 
-
 #include "bench_data.h"
 #include "recap/log_lines.h"
 

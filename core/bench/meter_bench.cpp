@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "support/hud_painter.h"
 #include "screen/hud_detect.h"
 #include "screen/meter.h"
 #include "screen/regions.h"
+#include "support/hud_painter.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <optional>
 #include <string>
 
-#include "bench_data.h"
 #include "base/json.h"
+#include "bench_data.h"
 #include "item/item.h"
 #include "item/language.h"
 #include "item/names.h"
@@ -155,9 +155,9 @@ void QueryBody(benchmark::State& state, const std::string& which) {
   for (auto _ : state) benchmark::DoNotOptimize(query_body(*search));
 }
 
-#define ITEM_ROWS(row)                                                                    \
-  BENCHMARK_CAPTURE(row, rare, std::string("rare"))->Unit(benchmark::kMicrosecond);       \
-  BENCHMARK_CAPTURE(row, unique, std::string("unique"))->Unit(benchmark::kMicrosecond);   \
+#define ITEM_ROWS(row)                                                                  \
+  BENCHMARK_CAPTURE(row, rare, std::string("rare"))->Unit(benchmark::kMicrosecond);     \
+  BENCHMARK_CAPTURE(row, unique, std::string("unique"))->Unit(benchmark::kMicrosecond); \
   BENCHMARK_CAPTURE(row, german_rare, std::string("german_rare"))->Unit(benchmark::kMicrosecond)
 
 ITEM_ROWS(PriceCheckItem);

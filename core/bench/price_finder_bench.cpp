@@ -79,8 +79,10 @@ ModPool generated_pool(const std::string& base, const std::vector<std::string>& 
     family.domain = "item";
     const std::string& text = texts[(static_cast<std::size_t>(f) * 37) % texts.size()];
     for (int t = 0; t < 8; ++t) {
-      family.rows.push_back(Row{"Tier " + std::to_string(t), static_cast<std::uint32_t>(80 - 10 * t),
-                                tier_text(text, t), {{tags.front(), true}}});
+      family.rows.push_back(Row{"Tier " + std::to_string(t),
+                                static_cast<std::uint32_t>(80 - 10 * t),
+                                tier_text(text, t),
+                                {{tags.front(), true}}});
     }
     pool.families.push_back(std::move(family));
   }

@@ -19,8 +19,17 @@ Search full_search(ListingStatus status, double min) {
   const char* ids[] = {"explicit.stat_3372524247", "explicit.stat_4220027924", "explicit.stat_1671376347",
                        "explicit.stat_4080418644", "pseudo.pseudo_total_resistance"};
   for (const char* id : ids) {
-    search.stats.push_back(StatFilter{{id}, "+#% to a Resistance of the ring", ModKind::explicit_, 2u, 30.0,
-                                      std::array<double, 2>{26, 30}, 27.0, std::nullopt, true, false, false});
+    search.stats.push_back(StatFilter{{id},
+                                      "+#% to a Resistance of the ring",
+                                      ModKind::explicit_,
+                                      2u,
+                                      30.0,
+                                      std::array<double, 2>{26, 30},
+                                      27.0,
+                                      std::nullopt,
+                                      true,
+                                      false,
+                                      false});
   }
   return search;
 }
@@ -40,8 +49,8 @@ PriceEntry full_entry(const std::string& item, ListingStatus status, double min,
 PriceHistory full_store(bool one_item) {
   PriceHistory store;
   for (int i = 0; i < 100; ++i) {
-    store.saved.push_back(full_entry(one_item ? "Ring" : "Ring " + std::to_string(i), ListingStatus::online,
-                                     20 + i, 1767225600000 + i));
+    store.saved.push_back(
+        full_entry(one_item ? "Ring" : "Ring " + std::to_string(i), ListingStatus::online, 20 + i, 1767225600000 + i));
   }
   for (int i = 0; i < 30; ++i) {
     store.recent.push_back(full_entry(one_item ? "Ring" : "Ring " + std::to_string(i * 3), ListingStatus::available,

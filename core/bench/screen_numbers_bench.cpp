@@ -2,11 +2,11 @@
 // eight skill-bar slots from pictures already captured.
 #include <benchmark/benchmark.h>
 
-#include "support/number_drawing.h"
-#include "support/tick_fakes.h"
 #include "helper/engine_status.h"
 #include "helper/numbers.h"
 #include "screen/skills.h"
+#include "support/number_drawing.h"
+#include "support/tick_fakes.h"
 
 namespace brindlet {
 namespace {

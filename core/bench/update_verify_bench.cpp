@@ -23,9 +23,7 @@ std::string base64_of(const std::string& bytes) {
   return base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-const unsigned char* bytes_of(const std::string& text) {
-  return reinterpret_cast<const unsigned char*>(text.data());
-}
+const unsigned char* bytes_of(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
 struct SignedRelease {
   std::string file;
@@ -53,8 +51,8 @@ std::string signature_file(const std::string& file, bool prehashed, const std::s
   const std::string signature = detached(signed_bytes, secret);
   const std::string global = detached(signature + trusted_comment, secret);
   return "untrusted comment: signature from minisign secret key\n" +
-         base64_of(std::string(prehashed ? "ED" : "Ed") + key_id + signature) + "\ntrusted comment: " +
-         trusted_comment + "\n" + base64_of(global) + "\n";
+         base64_of(std::string(prehashed ? "ED" : "Ed") + key_id + signature) +
+         "\ntrusted comment: " + trusted_comment + "\n" + base64_of(global) + "\n";
 }
 
 const SignedRelease& signed_release() {
@@ -68,10 +66,9 @@ const SignedRelease& signed_release() {
     crypto_sign_keypair(public_key, secret);
     std::string key_id(8, '\0');
     randombytes_buf(key_id.data(), key_id.size());
-    made.public_key_base64 =
-        base64_of("untrusted comment: minisign public key\n" +
-                  base64_of("Ed" + key_id + std::string(reinterpret_cast<char*>(public_key), sizeof public_key)) +
-                  "\n");
+    made.public_key_base64 = base64_of(
+        "untrusted comment: minisign public key\n" +
+        base64_of("Ed" + key_id + std::string(reinterpret_cast<char*>(public_key), sizeof public_key)) + "\n");
     const std::string comment = "timestamp:1798761600\tfile:brindlet\tversion:0.1.30";
     made.prehashed_base64 = base64_of(signature_file(made.file, true, key_id, secret, comment));
     made.legacy_base64 = base64_of(signature_file(made.file, false, key_id, secret, comment));

@@ -190,18 +190,20 @@ void update_seeds() {
   seed("update_signature", "file.bin", even + file);
   seed("update_signature", "file-base64.bin", "\x02" + base64_text(file));
   seed("update_signature", "key.bin",
-       even + "untrusted comment: minisign public key FCAD31EC8D8FD26C\n"
-       "RWRs0o+N7DGt/CksHLcrb1I1LDW2YwYg4x4HUWJBUOZU+LW2l31TXFf3\n");
+       even +
+           "untrusted comment: minisign public key FCAD31EC8D8FD26C\n"
+           "RWRs0o+N7DGt/CksHLcrb1I1LDW2YwYg4x4HUWJBUOZU+LW2l31TXFf3\n");
 }
 
 void trade_seeds() {
   seed("trade_answers", "search.json", R"({"id":"Ab3dE","complexity":11,"result":["a1","b2","c3"],"total":6045})");
   seed("trade_answers", "error.json", R"({"error":{"code":3,"message":"Rate limit exceeded"}})");
-  seed("trade_answers", "exchange.json",
-       R"({"id":"q","result":{"e1":{"listing":{"indexed":"2026-12-30T10:00:00Z","account":{"name":"s","online":{"league":"Standard"}},)"
-       R"("offers":[{"exchange":{"currency":"divine","amount":1,"whisper":"{0} divine"},)"
-       R"("item":{"currency":"chance","amount":10,"stock":40,"id":"o1","whisper":"{0} chance"}}],)"
-       R"("whisper":"@s buy {0} for {1}"}}}})");
+  seed(
+      "trade_answers", "exchange.json",
+      R"({"id":"q","result":{"e1":{"listing":{"indexed":"2026-12-30T10:00:00Z","account":{"name":"s","online":{"league":"Standard"}},)"
+      R"("offers":[{"exchange":{"currency":"divine","amount":1,"whisper":"{0} divine"},)"
+      R"("item":{"currency":"chance","amount":10,"stock":40,"id":"o1","whisper":"{0} chance"}}],)"
+      R"("whisper":"@s buy {0} for {1}"}}}})");
   seed("rate_limits", "search.txt",
        "x-rate-limit-policy: trade-search-request-limit\nx-rate-limit-rules: Ip,Account\n"
        "x-rate-limit-ip: 5:10:60,15:60:300,30:300:1800\nx-rate-limit-ip-state: 1:10:0,1:60:0,2:300:0\n"
@@ -225,7 +227,8 @@ void names_and_mods_seeds() {
   const std::string english = first_lines("names/en/stats.ndjson", 40);
   const std::string stats = first_lines("names/de/stats.ndjson", 40);
   const std::string items = first_lines("names/de/items.ndjson", 30);
-  if (!english.empty()) seed("names", "rows-de.txt", english + std::string(1, '\0') + stats + std::string(1, '\0') + items);
+  if (!english.empty())
+    seed("names", "rows-de.txt", english + std::string(1, '\0') + stats + std::string(1, '\0') + items);
   if (auto names = read_names_rows("de", english, stats, items)) {
     seed("names", "cache-de.json", write_names_cache(*names));
   }
@@ -260,10 +263,11 @@ void kept_list_seeds() {
 
   Stashes stashes;
   stashes.last = 3;
-  stashes.all.push_back(KeptStash{3, StashSearch{"Life rings", false,
-                                                 {StashRow{"+# to maximum Life", 40, std::nullopt, false},
-                                                  StashRow{"Item Level: #", 75, 82, false},
-                                                  StashRow{"Corrupted", std::nullopt, std::nullopt, true}}}});
+  stashes.all.push_back(KeptStash{
+      3, StashSearch{"Life rings",
+                     false,
+                     {StashRow{"+# to maximum Life", 40, std::nullopt, false}, StashRow{"Item Level: #", 75, 82, false},
+                      StashRow{"Corrupted", std::nullopt, std::nullopt, true}}}});
   stashes.all.push_back(KeptStash{1, StashSearch{"Any", true, {StashRow{"Ward (Max)+", 0.5, 1e6, false}}}});
   seed("stash_searches", "stash-searches.json", stashes_text(stashes));
   seed("stash_searches", "empty.json", stashes_text(Stashes{}));
@@ -289,10 +293,15 @@ void kept_list_seeds() {
 void clipboard_seeds() {
   const std::string item = "Item Class: Rings\nRarity: Rare\nDoom Loop\nRuby Ring\n--------\nItem Level: 81\n";
   std::string offer;
-  for (const auto& [name, data] : std::initializer_list<std::pair<std::string, std::string>>{
-           {"TARGETS", "\x01\x02"}, {"TIMESTAMP", "1"}, {"UTF8_STRING", item},
-           {"text/plain;charset=utf-8", item}, {"image/png", "\xff"}, {"UTF8_STRING", "again"},
-           {"SAVE_TARGETS", ""}, {"text/html", "<b>Doom Loop</b>"}}) {
+  for (const auto& [name, data] :
+       std::initializer_list<std::pair<std::string, std::string>>{{"TARGETS", "\x01\x02"},
+                                                                  {"TIMESTAMP", "1"},
+                                                                  {"UTF8_STRING", item},
+                                                                  {"text/plain;charset=utf-8", item},
+                                                                  {"image/png", "\xff"},
+                                                                  {"UTF8_STRING", "again"},
+                                                                  {"SAVE_TARGETS", ""},
+                                                                  {"text/html", "<b>Doom Loop</b>"}}) {
     offer += name + std::string(1, '\0') + data + std::string(1, '\0');
   }
   seed("clipboard_snapshot", "item.bin", offer);

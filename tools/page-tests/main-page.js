@@ -2,7 +2,14 @@
 // default settings, and a status record.
 'use strict';
 
-const TUNING = { strip_width: 0.3, min_row_coverage: 0.35, max_gap_rows: 4, top_inset: 0, bottom_inset: 0.04, pale_top: 0.07 };
+const TUNING = {
+  strip_width: 0.3,
+  min_row_coverage: 0.35,
+  max_gap_rows: 4,
+  top_inset: 0,
+  bottom_inset: 0.04,
+  pale_top: 0.07,
+};
 
 function globeRule(id, name, globe, below, key, cooldown, mode, sound) {
   return {
@@ -65,7 +72,20 @@ function status(fields = {}) {
   };
 }
 
-const KEY_NAMES = { 1: 'Left click', 2: 'Right click', 4: 'Middle click', 5: 'Mouse 4', 49: '1', 50: '2', 51: '3', 81: 'Q', 69: 'E', 82: 'R', 84: 'T', 70: 'F' };
+const KEY_NAMES = {
+  1: 'Left click',
+  2: 'Right click',
+  4: 'Middle click',
+  5: 'Mouse 4',
+  49: '1',
+  50: '2',
+  51: '3',
+  81: 'Q',
+  69: 'E',
+  82: 'R',
+  84: 'T',
+  70: 'F',
+};
 
 // The market view before any search, as the backend writes it.
 function emptyMarket() {
@@ -83,7 +103,17 @@ function emptyMarket() {
 
 // The account as the backend shows it before anybody signed in.
 function accountView(fields = {}) {
-  return { available: true, person: 'out', name: null, email: null, syncing: 'idle', synced_at: null, problem: null, off: [], ...fields };
+  return {
+    available: true,
+    person: 'out',
+    name: null,
+    email: null,
+    syncing: 'idle',
+    synced_at: null,
+    problem: null,
+    off: [],
+    ...fields,
+  };
 }
 
 // Answers of the stand-in bridge; `config` and `extra` replace the defaults.
@@ -94,7 +124,7 @@ function answers({ config = {}, extra = {}, statusFields = {} } = {}) {
     save_config: { ok: null },
     get_status: { ok: status(statusFields) },
     leagues: { ok: ['Dawn', 'Standard'] },
-    app_version: { ok: '7.8.9' },  // a stand-in; the pages show whatever they are answered
+    app_version: { ok: '7.8.9' }, // a stand-in; the pages show whatever they are answered
     starts_with_game: { ok: false },
     set_words: { ok: null },
     welcomed: { ok: null },
@@ -128,8 +158,13 @@ function formatKeys(names) {
     if (name === 'format_key') {
       window.fakeBridge.calls.push({ name, args: [args], argCount: 2 });
       const base = args.vk & 0xff;
-      const mods = [args.vk & 0x200 ? 'Ctrl+' : '', args.vk & 0x400 ? 'Alt+' : '', args.vk & 0x100 ? 'Shift+' : ''].join('');
-      const plain = (base >= 0x30 && base <= 0x39) || (base >= 0x41 && base <= 0x5a) ? String.fromCharCode(base) : 'Key ' + base;
+      const mods = [
+        args.vk & 0x200 ? 'Ctrl+' : '',
+        args.vk & 0x400 ? 'Alt+' : '',
+        args.vk & 0x100 ? 'Shift+' : '',
+      ].join('');
+      const plain =
+        (base >= 0x30 && base <= 0x39) || (base >= 0x41 && base <= 0x5a) ? String.fromCharCode(base) : 'Key ' + base;
       return Promise.resolve(mods + (names[base] || plain));
     }
     return invoke(name, args);

@@ -112,11 +112,20 @@ function callsOf(page, name) {
 // and a turn of the timers.
 function landed(page) {
   return page.evaluate(
-    () =>
-      new Promise((ok) =>
-        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(ok, 20))),
-      ),
+    () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(ok, 20)))),
   );
 }
 
-module.exports = { WIDTH, HEIGHT, overlayView, note, notesView, zone, logView, overlayStatus, openOverlay, callsOf, landed };
+module.exports = {
+  WIDTH,
+  HEIGHT,
+  overlayView,
+  note,
+  notesView,
+  zone,
+  logView,
+  overlayStatus,
+  openOverlay,
+  callsOf,
+  landed,
+};

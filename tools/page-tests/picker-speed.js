@@ -15,7 +15,23 @@ const { startServer, launch, openPage } = require('./support');
 
 const ROUNDS = 15;
 // One key at a time, as a player types, then a word that most texts hold.
-const TYPED = ['f', 'fi', 'fir', 'fire', 'fire ', 'fire r', 'fire re', 'fire res', '', 'l', 'li', 'lif', 'life', '', 'o'];
+const TYPED = [
+  'f',
+  'fi',
+  'fir',
+  'fire',
+  'fire ',
+  'fire r',
+  'fire re',
+  'fire res',
+  '',
+  'l',
+  'li',
+  'lif',
+  'life',
+  '',
+  'o',
+];
 
 function statsFile() {
   if (process.argv[2]) return process.argv[2];
@@ -105,9 +121,15 @@ function summary(times) {
   try {
     console.log(`${file}: ${rows} rows, ${answer.length} entries in the market_mods answer`);
     console.log(`Chromium ${browser.version()}, ${ROUNDS} rounds of ${TYPED.length} key presses`);
-    const every = answer.length === rows ? null : answer.concat(Array.from({ length: rows - answer.length }, (_, i) => ({ ...answer[i], id: answer[i].id + '.again' })));
+    const every =
+      answer.length === rows
+        ? null
+        : answer.concat(
+            Array.from({ length: rows - answer.length }, (_, i) => ({ ...answer[i], id: answer[i].id + '.again' })),
+          );
     console.log(`the answer (${answer.length} entries): ${summary(await measure(browser, server, answer))}`);
-    if (every) console.log(`every row as an entry (${every.length}): ${summary(await measure(browser, server, every))}`);
+    if (every)
+      console.log(`every row as an entry (${every.length}): ${summary(await measure(browser, server, every))}`);
   } finally {
     await browser.close();
     await server.close();

@@ -34,7 +34,9 @@ const COIN = '<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>';
 // Opens the price page; price_view answers `view`. `answers` adds or
 // replaces command answers.
 async function openPrice(context, server, view, answers = {}, options = {}) {
-  await context.route('https://web.poecdn.com/**', (route) => route.fulfill({ contentType: 'image/svg+xml', body: COIN }));
+  await context.route('https://web.poecdn.com/**', (route) =>
+    route.fulfill({ contentType: 'image/svg+xml', body: COIN }),
+  );
   const ok = { ok: null };
   const page = await openPage(context, server, '/price.html', {
     bridge: {

@@ -68,7 +68,8 @@ const Account = (() => {
     const before = node.getBoundingClientRect()[side];
     change();
     const after = node.getBoundingClientRect()[side];
-    if (before > 0 && after > 0 && before !== after) animate(node, { [side]: before + 'px' }, { [side]: after + 'px' }, ms);
+    if (before > 0 && after > 0 && before !== after)
+      animate(node, { [side]: before + 'px' }, { [side]: after + 'px' }, ms);
   }
 
   const chevron = (cls) => el('span', { class: cls, 'aria-hidden': 'true' });
@@ -81,7 +82,11 @@ const Account = (() => {
   }
 
   function backHeading(text) {
-    const back = el('button', { type: 'button', class: 'back-button', 'aria-label': tr('Back'), 'data-tip': tr('Back') }, chevron('chevron'));
+    const back = el(
+      'button',
+      { type: 'button', class: 'back-button', 'aria-label': tr('Back'), 'data-tip': tr('Back') },
+      chevron('chevron'),
+    );
     back.addEventListener('click', () => {
       if (pages) turn(pages.home, -1, null);
     });
@@ -139,7 +144,12 @@ const Account = (() => {
     const row = el(
       'div',
       { class: 'kind' },
-      el('div', {}, el('span', { class: 'label' }, tr(label)), el('span', { class: 'muted small-text' }, tr(explanation))),
+      el(
+        'div',
+        {},
+        el('span', { class: 'label' }, tr(label)),
+        el('span', { class: 'muted small-text' }, tr(explanation)),
+      ),
       button,
     );
     row.show = (v) => {
@@ -273,8 +283,18 @@ const Account = (() => {
     stage.append(next);
     const after = next.getBoundingClientRect().height;
     animate(stage, { height: before + 'px' }, { height: after + 'px' }, TURN_MS);
-    animate(next, { transform: 'translateX(' + way * 40 + 'px)', opacity: 0 }, { transform: 'none', opacity: 1 }, TURN_MS);
-    animate(old, { transform: 'none', opacity: 1 }, { transform: 'translateX(' + -way * 40 + 'px)', opacity: 0 }, LEAVE_MS).then(() => {
+    animate(
+      next,
+      { transform: 'translateX(' + way * 40 + 'px)', opacity: 0 },
+      { transform: 'none', opacity: 1 },
+      TURN_MS,
+    );
+    animate(
+      old,
+      { transform: 'none', opacity: 1 },
+      { transform: 'translateX(' + -way * 40 + 'px)', opacity: 0 },
+      LEAVE_MS,
+    ).then(() => {
       old.classList.remove('leaving');
       if (page !== old) old.remove();
     });
@@ -294,9 +314,18 @@ const Account = (() => {
 
   const word = el('span', { class: 'word' });
   const diamond = el('span', { class: 'diamond', 'aria-hidden': 'true' });
-  const button = el('button', { type: 'button', class: 'btn', 'aria-controls': 'account-panel', 'aria-expanded': 'false' }, word, diamond);
+  const button = el(
+    'button',
+    { type: 'button', class: 'btn', 'aria-controls': 'account-panel', 'aria-expanded': 'false' },
+    word,
+    diamond,
+  );
   const stage = el('div', { class: 'account' });
-  const panel = el('div', { id: 'account-panel', class: 'account-panel', role: 'dialog', 'aria-label': tr('Your account') }, el('div', { class: 'inner' }, stage));
+  const panel = el(
+    'div',
+    { id: 'account-panel', class: 'account-panel', role: 'dialog', 'aria-label': tr('Your account') },
+    el('div', { class: 'inner' }, stage),
+  );
   panel.inert = true;
   const corner = el('div', { id: 'corner', hidden: true }, button, panel);
   document.querySelector('.top').append(corner);
@@ -313,7 +342,8 @@ const Account = (() => {
     word.textContent = text;
     button.classList.toggle('letter', letter);
     const after = button.getBoundingClientRect().width;
-    if (before > 0 && after > 0 && before !== after) animate(button, { width: before + 'px' }, { width: after + 'px' }, 200);
+    if (before > 0 && after > 0 && before !== after)
+      animate(button, { width: before + 'px' }, { width: after + 'px' }, 200);
     if (!first) animate(word, { opacity: 0 }, { opacity: 1 }, 200);
   }
 

@@ -74,7 +74,16 @@ const Builds = (() => {
     if (visible()) BuildsBoard.drawSwitches();
   }
 
-  host.append(BuildsHead.head, BuildsBoard.path, BuildsHead.empty, BuildsBoard.board, BuildsList.list, BuildsAdd.adding, BuildsFiles.files, BuildsFinder.finder);
+  host.append(
+    BuildsHead.head,
+    BuildsBoard.path,
+    BuildsHead.empty,
+    BuildsBoard.board,
+    BuildsList.list,
+    BuildsAdd.adding,
+    BuildsFiles.files,
+    BuildsFinder.finder,
+  );
   setShown(BuildsBoard.path, false);
   setShown(BuildsBoard.board, false);
   setShown(BuildsHead.empty, false);

@@ -38,8 +38,14 @@ const BuildsAdd = (() => {
   function foundRows(rows, from, none) {
     if (!rows.length) return [el('p', { class: 'muted none' }, tr(none))];
     return rows.map((row) => {
-      const line = row.trouble ? el('p', { class: 'line warn' }, told(row.trouble)) : el('p', { class: 'line muted cut' }, BuildsList.rowLine({ ...row, source: null }));
-      const item = el('div', { class: 'found' }, el('div', { class: 'words' }, el('p', { class: 'name cut' }, row.name), line));
+      const line = row.trouble
+        ? el('p', { class: 'line warn' }, told(row.trouble))
+        : el('p', { class: 'line muted cut' }, BuildsList.rowLine({ ...row, source: null }));
+      const item = el(
+        'div',
+        { class: 'found' },
+        el('div', { class: 'words' }, el('p', { class: 'name cut' }, row.name), line),
+      );
       if (!row.trouble) {
         const word = row.known ? tr('Read again') : tr('Add');
         const add = el('button', { type: 'button', class: 'btn small', 'aria-label': word + ' ' + row.name }, word);
@@ -53,7 +59,13 @@ const BuildsAdd = (() => {
   function drawAdd() {
     const n = ++addings;
     const found = el('div', { class: 'found-part' }, el('p', { class: 'muted' }, tr('Looking for builds on this PC')));
-    const box = el('input', { type: 'text', class: 'code', placeholder: tr('Paste it here'), 'aria-label': tr('From a link or a code'), spellcheck: 'false' });
+    const box = el('input', {
+      type: 'text',
+      class: 'code',
+      placeholder: tr('Paste it here'),
+      'aria-label': tr('From a link or a code'),
+      spellcheck: 'false',
+    });
     const codeAdd = el('button', { type: 'button', class: 'btn small' }, tr('Add'));
     const codeRow = el('div', { class: 'code-row' }, box, codeAdd);
     codeAdd.addEventListener('click', () => {
@@ -66,9 +78,25 @@ const BuildsAdd = (() => {
       codeAdd.click();
     });
     const save = el('button', { type: 'button', class: 'btn small' }, tr('Save'));
-    const setupRow = el('div', { class: 'found' }, el('div', { class: 'words' }, el('p', { class: 'name' }, tr('Your triggers and saved searches')), el('p', { class: 'line muted' }, tr('As they are now, without gear'))), save);
+    const setupRow = el(
+      'div',
+      { class: 'found' },
+      el(
+        'div',
+        { class: 'words' },
+        el('p', { class: 'name' }, tr('Your triggers and saved searches')),
+        el('p', { class: 'line muted' }, tr('As they are now, without gear')),
+      ),
+      save,
+    );
     save.addEventListener('click', () => tryAdd(save, setupRow, 'builds_add', { from: 'setup', key: tr('My build') }));
-    adding.replaceChildren(found, el('h4', {}, tr('From a link or a code')), codeRow, el('h4', {}, tr('From your current setup')), setupRow);
+    adding.replaceChildren(
+      found,
+      el('h4', {}, tr('From a link or a code')),
+      codeRow,
+      el('h4', {}, tr('From your current setup')),
+      setupRow,
+    );
     (async () => {
       let answer;
       try {

@@ -42,7 +42,12 @@ const BuildsBoard = (() => {
       stepsKey = key;
       steps.replaceChildren(
         ...stages.map((stage, i) => {
-          const step = el('button', { type: 'button', class: 'step' }, el('span', { class: 'gem', 'aria-hidden': 'true' }), el('span', { class: 'label cut' }, stage.name || tr('Stage {0}', i + 1)));
+          const step = el(
+            'button',
+            { type: 'button', class: 'step' },
+            el('span', { class: 'gem', 'aria-hidden': 'true' }),
+            el('span', { class: 'label cut' }, stage.name || tr('Stage {0}', i + 1)),
+          );
           step.addEventListener('click', () => invoke('builds_stage', { id: build.id, stage: i }).catch(fail));
           return step;
         }),
@@ -109,7 +114,13 @@ const BuildsBoard = (() => {
     doll.replaceChildren(
       ...BuildsSlots.SLOTS.map(([name]) => {
         const piece = BuildsView.piece(name);
-        const cell = el('button', { type: 'button', class: 'cell ' + name, 'data-slot': name, disabled: !piece }, BuildsSlots.picture(BuildsSlots.drawingOf(piece, name)), el('span', { class: 'gem', 'aria-hidden': 'true' }), el('span', { class: 'worn', 'aria-hidden': 'true' }));
+        const cell = el(
+          'button',
+          { type: 'button', class: 'cell ' + name, 'data-slot': name, disabled: !piece },
+          BuildsSlots.picture(BuildsSlots.drawingOf(piece, name)),
+          el('span', { class: 'gem', 'aria-hidden': 'true' }),
+          el('span', { class: 'worn', 'aria-hidden': 'true' }),
+        );
         cell.addEventListener('click', () => {
           slot = name;
           showDoll(0);
@@ -119,7 +130,13 @@ const BuildsBoard = (() => {
         return cell;
       }),
     );
-    if (way !== 0) animate(doll, { transform: 'translateX(' + 24 * way + 'px)', opacity: 0 }, { transform: 'none', opacity: 1 }, 220);
+    if (way !== 0)
+      animate(
+        doll,
+        { transform: 'translateX(' + 24 * way + 'px)', opacity: 0 },
+        { transform: 'none', opacity: 1 },
+        220,
+      );
   }
 
   function showDoll(way) {
@@ -156,7 +173,14 @@ const BuildsBoard = (() => {
     }
     const had = gear.filter((p) => p.has).length;
     const many = build.stages.length > 1;
-    setText(count, gear.length === 0 ? '' : many ? tr('You have {0} of {1} items for this stage', had, gear.length) : tr('You have {0} of {1} items', had, gear.length));
+    setText(
+      count,
+      gear.length === 0
+        ? ''
+        : many
+          ? tr('You have {0} of {1} items for this stage', had, gear.length)
+          : tr('You have {0} of {1} items', had, gear.length),
+    );
   }
 
   // --- The side panel ---
@@ -181,20 +205,36 @@ const BuildsBoard = (() => {
   }
 
   function pieceParts(piece) {
-    if (!piece) return [el('h3', {}, tr('No gear in this build')), el('p', { class: 'muted' }, tr('It keeps your triggers and saved searches, and brings them back when you pick it.'))];
+    if (!piece)
+      return [
+        el('h3', {}, tr('No gear in this build')),
+        el(
+          'p',
+          { class: 'muted' },
+          tr('It keeps your triggers and saved searches, and brings them back when you pick it.'),
+        ),
+      ];
     const build = BuildsView.build();
     const parts = [el('h3', {}, tr(BuildsSlots.labelOf(piece.slot)))];
     if (piece.unique) parts.push(el('p', { class: 'wanted unique' }, piece.unique));
     else parts.push(el('p', { class: 'wanted' + (piece.base ? ' rare' : '') }, piece.base || tr('Any')));
     if (piece.unique && piece.base) parts.push(el('p', { class: 'base muted' }, piece.base));
-    if (piece.level !== null && piece.level !== undefined) parts.push(el('p', { class: 'from muted' }, tr('From level {0}', piece.level)));
+    if (piece.level !== null && piece.level !== undefined)
+      parts.push(el('p', { class: 'from muted' }, tr('From level {0}', piece.level)));
     const mods = Array.isArray(piece.mods) ? piece.mods : [];
     if (mods.length) {
       parts.push(
         el(
           'ul',
           { class: 'wants' },
-          mods.map((m) => el('li', { class: m.met || piece.marked ? 'met' : piece.worn ? 'miss' : '' }, el('span', { class: 'gem', 'aria-hidden': 'true' }), el('span', { class: 'text' }, m.text))),
+          mods.map((m) =>
+            el(
+              'li',
+              { class: m.met || piece.marked ? 'met' : piece.worn ? 'miss' : '' },
+              el('span', { class: 'gem', 'aria-hidden': 'true' }),
+              el('span', { class: 'text' }, m.text),
+            ),
+          ),
         ),
       );
     }
@@ -202,15 +242,40 @@ const BuildsBoard = (() => {
     if (piece.marked) words = tr('You marked it as done.');
     else if (piece.worn && piece.has) words = tr('You wear {0}.', piece.worn);
     else if (piece.worn) words = tr('You wear {0}. It has {1} of {2} mods.', piece.worn, piece.have, piece.of);
-    else words = tr('Got one? Point at it in the game, press {0} and click "I wear this now".', App.cfg ? App.cfg.price.shortcut : '');
+    else
+      words = tr(
+        'Got one? Point at it in the game, press {0} and click "I wear this now".',
+        App.cfg ? App.cfg.price.shortcut : '',
+      );
     parts.push(el('p', { class: 'words' }, words));
-    const find = el('button', { type: 'button', class: 'btn' + (piece.has ? '' : ' gold'), 'aria-haspopup': 'dialog', 'aria-expanded': 'false' }, tr('Find it on the market'));
+    const find = el(
+      'button',
+      {
+        type: 'button',
+        class: 'btn' + (piece.has ? '' : ' gold'),
+        'aria-haspopup': 'dialog',
+        'aria-expanded': 'false',
+      },
+      tr('Find it on the market'),
+    );
     find.addEventListener('click', () => BuildsFinder.open(find, piece));
     const mark = el('button', { type: 'button', class: 'btn' }, piece.marked ? tr('Not done') : tr('Mark as done'));
-    mark.addEventListener('click', () => invoke('builds_mark', { id: build.id, slot: piece.slot, on: !piece.marked }).catch(fail));
+    mark.addEventListener('click', () =>
+      invoke('builds_mark', { id: build.id, slot: piece.slot, on: !piece.marked }).catch(fail),
+    );
     const row = [find, mark];
     if (piece.worn && !piece.marked) {
-      row.push(el('button', { type: 'button', class: 'btn', onclick: () => invoke('builds_take_off', { id: build.id, slot: piece.slot }).catch(fail) }, tr('Not worn anymore')));
+      row.push(
+        el(
+          'button',
+          {
+            type: 'button',
+            class: 'btn',
+            onclick: () => invoke('builds_take_off', { id: build.id, slot: piece.slot }).catch(fail),
+          },
+          tr('Not worn anymore'),
+        ),
+      );
     }
     parts.push(el('div', { class: 'bar-row' }, row));
     return parts;
@@ -225,7 +290,11 @@ const BuildsBoard = (() => {
       'div',
       { class: 'switch' },
       el('div', {}, el('h4', {}, tr(title)), line),
-      el('button', { type: 'button', class: 'btn small', 'aria-label': tr('Edit') + ' ' + tr(title), onclick: edit }, tr('Edit')),
+      el(
+        'button',
+        { type: 'button', class: 'btn small', 'aria-label': tr('Edit') + ' ' + tr(title), onclick: edit },
+        tr('Edit'),
+      ),
     );
   }
   const switches = el(
@@ -244,7 +313,10 @@ const BuildsBoard = (() => {
     if (!App.cfg || !BuildsView.build()) return;
     const acting = (App.cfg.rules || []).filter(acts).map(nameOf);
     setText(triggersLine, acting.length ? acting.join(', ') : tr('None in use'));
-    setText(searchesLine, searches === 1 ? tr('1 search') : searches > 1 ? tr('{0} searches', searches) : tr('None yet'));
+    setText(
+      searchesLine,
+      searches === 1 ? tr('1 search') : searches > 1 ? tr('{0} searches', searches) : tr('None yet'),
+    );
   }
 
   // --- The board ---

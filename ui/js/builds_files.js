@@ -34,7 +34,16 @@ const BuildsFiles = (() => {
   }
 
   function hereRow(row) {
-    const item = el('div', { class: 'found' }, el('div', { class: 'words' }, el('p', { class: 'name cut' }, row.name), el('p', { class: 'line muted cut' }, fileLine(row))));
+    const item = el(
+      'div',
+      { class: 'found' },
+      el(
+        'div',
+        { class: 'words' },
+        el('p', { class: 'name cut' }, row.name),
+        el('p', { class: 'line muted cut' }, fileLine(row)),
+      ),
+    );
     const pen = BuildsPop.iconButton(PEN, 'pen', tr('Rename {0}', row.name), tr('Rename'), () =>
       BuildsPop.renameBox(item, pen, row.name, 60, (typed) => {
         const name = typed.trim();
@@ -61,7 +70,10 @@ const BuildsFiles = (() => {
     item.append(
       BuildsPop.iconButton(CROSS, 'remove', tr('Remove {0}', row.name), tr('Remove'), async () => {
         files.hidePopover();
-        const text = row.files.length === 1 ? tr('Its file goes to the Recycle Bin.') : tr('Its {0} files go to the Recycle Bin.', row.files.length);
+        const text =
+          row.files.length === 1
+            ? tr('Its file goes to the Recycle Bin.')
+            : tr('Its {0} files go to the Recycle Bin.', row.files.length);
         const picked = await ask(tr('Remove {0} from the game?', row.name), text, [
           [tr('Keep it'), 'gold'],
           [tr('Remove'), 'danger'],
@@ -91,7 +103,17 @@ const BuildsFiles = (() => {
         showFilesTrouble(e);
       }
     });
-    return el('div', { class: 'found' }, el('div', { class: 'words' }, el('p', { class: 'name cut' }, row.name), el('p', { class: 'line muted cut' }, fileLine(row))), add);
+    return el(
+      'div',
+      { class: 'found' },
+      el(
+        'div',
+        { class: 'words' },
+        el('p', { class: 'name cut' }, row.name),
+        el('p', { class: 'line muted cut' }, fileLine(row)),
+      ),
+      add,
+    );
   }
 
   async function drawFiles(again) {
@@ -106,7 +128,11 @@ const BuildsFiles = (() => {
     if (n !== fileDraws) return;
     const here = answer && Array.isArray(answer.here) ? answer.here : [];
     const downloads = answer && Array.isArray(answer.downloads) ? answer.downloads : [];
-    const addFile = el('button', { type: 'button', class: 'btn small', onclick: () => chooser.click() }, tr('Add a build file'));
+    const addFile = el(
+      'button',
+      { type: 'button', class: 'btn small', onclick: () => chooser.click() },
+      tr('Add a build file'),
+    );
     const folder = el('button', { type: 'button', class: 'btn small' }, tr('Open the folder'));
     folder.addEventListener('click', () => {
       hideFilesTrouble();
@@ -123,7 +149,12 @@ const BuildsFiles = (() => {
       filesTrouble,
       ...(downloads.length ? [el('h4', {}, tr('In your Downloads')), ...downloads.map(downloadRow)] : []),
       el('div', { class: 'bar-row tools' }, addFile, folder),
-      el('div', { class: 'elsewhere' }, el('p', { class: 'muted' }, tr('On Mobalytics and other sites, download the build file. It shows up here.')), site),
+      el(
+        'div',
+        { class: 'elsewhere' },
+        el('p', { class: 'muted' }, tr('On Mobalytics and other sites, download the build file. It shows up here.')),
+        site,
+      ),
       chooser,
     );
     if (again) animate(files, { opacity: 0.4 }, { opacity: 1 }, 180);

@@ -39,7 +39,14 @@ const BuildsFinder = (() => {
 
   async function open(opener, piece) {
     const build = BuildsView.build();
-    const key = JSON.stringify([build.id, build.stage, piece.slot, piece.base, piece.unique, (piece.mods || []).map((m) => m.text)]);
+    const key = JSON.stringify([
+      build.id,
+      build.stage,
+      piece.slot,
+      piece.base,
+      piece.unique,
+      (piece.mods || []).map((m) => m.text),
+    ]);
     const n = ++finds;
     finderOpener = opener;
     finding = null;
@@ -66,7 +73,14 @@ const BuildsFinder = (() => {
     setText(finderHead, piece.unique || piece.base || tr(BuildsSlots.labelOf(piece.slot)));
     finderHead.className = piece.unique ? 'unique' : piece.base ? 'rare' : '';
     modList.show();
-    finder.replaceChildren(finderHead, el('p', { class: 'muted' }, tr("Switch off what you don't need or add your own mods, then search.")), modList.mods, modList.adder, finderGo, modList.pop);
+    finder.replaceChildren(
+      finderHead,
+      el('p', { class: 'muted' }, tr("Switch off what you don't need or add your own mods, then search.")),
+      modList.mods,
+      modList.adder,
+      finderGo,
+      modList.pop,
+    );
     placeFinder(opener);
   }
 

@@ -17,9 +17,23 @@ const BuildsHead = (() => {
   );
   const author = el('span', { class: 'author muted cut' });
   const guide = el('button', { type: 'button', class: 'btn small' }, tr('Open the guide'));
-  const addOpener = el('button', { type: 'button', class: 'btn small', 'aria-haspopup': 'dialog', 'aria-expanded': 'false' }, tr('Add a build'));
-  const filesOpener = el('button', { type: 'button', class: 'btn small', 'aria-haspopup': 'dialog', 'aria-expanded': 'false' }, tr("Game's builds"));
-  const head = el('div', { class: 'head' }, picker, el('div', { class: 'about' }, author, guide), el('div', { class: 'openers' }, addOpener, filesOpener));
+  const addOpener = el(
+    'button',
+    { type: 'button', class: 'btn small', 'aria-haspopup': 'dialog', 'aria-expanded': 'false' },
+    tr('Add a build'),
+  );
+  const filesOpener = el(
+    'button',
+    { type: 'button', class: 'btn small', 'aria-haspopup': 'dialog', 'aria-expanded': 'false' },
+    tr("Game's builds"),
+  );
+  const head = el(
+    'div',
+    { class: 'head' },
+    picker,
+    el('div', { class: 'about' }, author, guide),
+    el('div', { class: 'openers' }, addOpener, filesOpener),
+  );
 
   guide.addEventListener('click', () => {
     const build = BuildsView.build();
@@ -36,7 +50,10 @@ const BuildsHead = (() => {
       const row = BuildsView.row(build.id);
       const level = row ? row.level : null;
       swapText(pickerName, build.name);
-      setText(pickerLine, [build.class, level === null || level === undefined ? null : tr('level {0}', level)].filter(Boolean).join(', '));
+      setText(
+        pickerLine,
+        [build.class, level === null || level === undefined ? null : tr('level {0}', level)].filter(Boolean).join(', '),
+      );
     } else {
       swapText(pickerName, tr('No build in use'));
       setText(pickerLine, '');
@@ -53,9 +70,21 @@ const BuildsHead = (() => {
   const emptyText = el('p', { class: 'muted' });
   const emptyButtons = el('div', { class: 'bar-row' });
   const empty = el('div', { class: 'empty' }, emptyTitle, emptyText, emptyButtons);
-  const emptyPick = el('button', { type: 'button', class: 'btn gold', onclick: () => BuildsList.open(emptyPick) }, tr('Pick a build'));
-  const emptyAdd = el('button', { type: 'button', class: 'btn gold', onclick: () => BuildsAdd.open(emptyAdd) }, tr('Add a build'));
-  const emptyFiles = el('button', { type: 'button', class: 'btn', onclick: () => BuildsFiles.open(emptyFiles) }, tr("Game's builds"));
+  const emptyPick = el(
+    'button',
+    { type: 'button', class: 'btn gold', onclick: () => BuildsList.open(emptyPick) },
+    tr('Pick a build'),
+  );
+  const emptyAdd = el(
+    'button',
+    { type: 'button', class: 'btn gold', onclick: () => BuildsAdd.open(emptyAdd) },
+    tr('Add a build'),
+  );
+  const emptyFiles = el(
+    'button',
+    { type: 'button', class: 'btn', onclick: () => BuildsFiles.open(emptyFiles) },
+    tr("Game's builds"),
+  );
 
   function drawEmpty() {
     const view = BuildsView.view();
@@ -68,11 +97,17 @@ const BuildsHead = (() => {
       setText(emptyText, tr('Its triggers and saved searches come with it.'));
     } else {
       setText(emptyTitle, tr('Follow a build'));
-      setText(emptyText, tr('See what you still need for each stage, and find it on the market. Your triggers and saved searches switch with the build.'));
+      setText(
+        emptyText,
+        tr(
+          'See what you still need for each stage, and find it on the market. Your triggers and saved searches switch with the build.',
+        ),
+      );
     }
     emptyTitle.classList.toggle('warn', Boolean(view.unread));
     const buttons = view.unread ? [] : [any ? emptyPick : emptyAdd, emptyFiles];
-    if (buttons.length !== emptyButtons.children.length || buttons.some((b, i) => emptyButtons.children[i] !== b)) emptyButtons.replaceChildren(...buttons);
+    if (buttons.length !== emptyButtons.children.length || buttons.some((b, i) => emptyButtons.children[i] !== b))
+      emptyButtons.replaceChildren(...buttons);
   }
 
   return { head, empty, picker, addOpener, filesOpener, emptyPick, emptyAdd, emptyFiles, draw, drawEmpty };

@@ -41,7 +41,12 @@ const BuildsList = (() => {
     listRows.replaceChildren(
       ...BuildsView.view().all.map((row) => {
         const using = Boolean(build && build.id === row.id);
-        const open = el('button', { type: 'button', class: 'open', 'aria-pressed': String(using) }, el('span', { class: 'name cut' }, row.name), el('span', { class: 'about cut' }, rowLine(row)));
+        const open = el(
+          'button',
+          { type: 'button', class: 'open', 'aria-pressed': String(using) },
+          el('span', { class: 'name cut' }, row.name),
+          el('span', { class: 'about cut' }, rowLine(row)),
+        );
         open.addEventListener('click', async () => {
           if (using) {
             list.hidePopover();
@@ -52,15 +57,24 @@ const BuildsList = (() => {
           invoke('builds_switch', { id: row.id }).catch(fail);
         });
         const item = el('div', { class: 'kept' + (using ? ' using' : ''), role: 'listitem' }, open);
-        const pen = BuildsPop.iconButton(PEN, 'pen', tr('Rename {0}', row.name), tr('Rename'), () => BuildsPop.renameBox(item, pen, row.name, 60, (name) => {
-          if (name.trim() !== '' && name.trim() !== row.name) invoke('builds_rename', { id: row.id, name }).catch(fail);
-        }));
+        const pen = BuildsPop.iconButton(PEN, 'pen', tr('Rename {0}', row.name), tr('Rename'), () =>
+          BuildsPop.renameBox(item, pen, row.name, 60, (name) => {
+            if (name.trim() !== '' && name.trim() !== row.name)
+              invoke('builds_rename', { id: row.id, name }).catch(fail);
+          }),
+        );
         const cross = BuildsPop.iconButton(CROSS, 'remove', tr('Remove {0}', row.name), tr('Remove'), async () => {
           list.hidePopover();
-          const picked = await ask(tr('Remove {0}?', row.name), tr('What you marked and wear in this build is lost. Your triggers and saved searches stay as they are now.'), [
-            [tr('Keep it'), 'gold'],
-            [tr('Remove'), 'danger'],
-          ]);
+          const picked = await ask(
+            tr('Remove {0}?', row.name),
+            tr(
+              'What you marked and wear in this build is lost. Your triggers and saved searches stay as they are now.',
+            ),
+            [
+              [tr('Keep it'), 'gold'],
+              [tr('Remove'), 'danger'],
+            ],
+          );
           if (picked === 1) invoke('builds_remove', { id: row.id }).catch(fail);
         });
         item.append(pen, cross);

@@ -5,7 +5,11 @@
 
 const BuildsPop = (() => {
   function iconButton(path, className, label, tip, onclick) {
-    return el('button', { type: 'button', class: 'icon ' + className, 'aria-label': label, 'data-tip': tip, onclick }, icon(path));
+    return el(
+      'button',
+      { type: 'button', class: 'icon ' + className, 'aria-label': label, 'data-tip': tip, onclick },
+      icon(path),
+    );
   }
 
   function placeUnder(pop, anchor) {
@@ -30,7 +34,13 @@ const BuildsPop = (() => {
   // A name box over a row: Enter or leaving keeps the name, Escape drops it.
   function renameBox(item, pen, was, most, keep) {
     if (item.querySelector('.rename:not(.leaving)')) return;
-    const box = el('input', { type: 'text', class: 'rename', maxlength: most, 'aria-label': tr('Name'), spellcheck: 'false' });
+    const box = el('input', {
+      type: 'text',
+      class: 'rename',
+      maxlength: most,
+      'aria-label': tr('Name'),
+      spellcheck: 'false',
+    });
     box.value = was;
     item.append(box);
     animate(box, { opacity: 0 }, { opacity: 1 }, 120);

@@ -36,7 +36,9 @@ const BuildsSlots = (() => {
     shield: ['Shields', 'Bucklers', 'Targes', 'Foci'],
     quiver: ['Quivers'],
   };
-  const DRAWING_OF_CLASS = new Map(Object.entries(CLASS_DRAWINGS).flatMap(([drawing, classes]) => classes.map((c) => [c, drawing])));
+  const DRAWING_OF_CLASS = new Map(
+    Object.entries(CLASS_DRAWINGS).flatMap(([drawing, classes]) => classes.map((c) => [c, drawing])),
+  );
 
   // Line drawings on a 64 by 64 grid: [path, filled] pairs.
   const DRAWINGS = {
@@ -93,7 +95,10 @@ const BuildsSlots = (() => {
       ['M18 36h28M18 46h28', false],
     ],
     gloves: [
-      ['M20 60V38l-5-14c-1-4 4-6 6-2l4 8V12c0-4 5-4 5 0v16V8c0-4 6-4 6 0v20V10c0-4 6-4 6 0v20V16c0-4 6-4 6 0v24l-4 20z', true],
+      [
+        'M20 60V38l-5-14c-1-4 4-6 6-2l4 8V12c0-4 5-4 5 0v16V8c0-4 6-4 6 0v20V10c0-4 6-4 6 0v20V16c0-4 6-4 6 0v24l-4 20z',
+        true,
+      ],
       ['M20 50h24', false],
     ],
     boots: [

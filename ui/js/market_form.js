@@ -40,13 +40,19 @@ const MarketForm = (() => {
   }
 
   function optionSelect(id, list) {
-    const box = select(tr(MarketTable.labelOf(id)), optionsOf(list), (value) => setFilter(id, { option: value || null }));
+    const box = select(tr(MarketTable.labelOf(id)), optionsOf(list), (value) =>
+      setFilter(id, { option: value || null }),
+    );
     redraws.push(() => setValue(box, MarketSearch.filterOf(id).option || ''));
     return box;
   }
 
   function rangeBoxes(id, labelText) {
-    const boxes = Mods.limits(labelText, () => MarketSearch.filterOf(id), (part) => setFilter(id, part));
+    const boxes = Mods.limits(
+      labelText,
+      () => MarketSearch.filterOf(id),
+      (part) => setFilter(id, part),
+    );
     redraws.push(() => boxes.forEach((b) => b.show()));
     return el('span', { class: 'limits' }, boxes);
   }
@@ -60,7 +66,13 @@ const MarketForm = (() => {
     return row(id, shown, kind === 'range' ? rangeBoxes(id, shown) : optionSelect(id, kind));
   }
 
-  const textBox = el('input', { type: 'text', class: 'words', maxlength: 80, placeholder: tr('Item name or type'), 'aria-label': tr('Item name or type') });
+  const textBox = el('input', {
+    type: 'text',
+    class: 'words',
+    maxlength: 80,
+    placeholder: tr('Item name or type'),
+    'aria-label': tr('Item name or type'),
+  });
   textBox.addEventListener('input', () => {
     MarketSearch.draft().text = textBox.value;
     changed();
@@ -74,7 +86,11 @@ const MarketForm = (() => {
     [
       el('option', { value: '' }, tr('Any item')),
       ...MarketTable.CATEGORIES.map(([group, rows]) =>
-        el('optgroup', { label: tr(group) }, rows.map(([value, text]) => el('option', { value }, tr(text)))),
+        el(
+          'optgroup',
+          { label: tr(group) },
+          rows.map(([value, text]) => el('option', { value }, tr(text))),
+        ),
       ),
     ],
     (value) => setFilter('category', { option: value || null }),
@@ -91,7 +107,10 @@ const MarketForm = (() => {
   );
 
   // Wanted mods, with the chips of set filters between them and the adder.
-  const modList = Mods.list(() => MarketSearch.draft().stats, () => changed());
+  const modList = Mods.list(
+    () => MarketSearch.draft().stats,
+    () => changed(),
+  );
   const chips = el('div', { class: 'chips' });
   const strip = el('div', { class: 'strip' }, modList.mods, chips, modList.adder);
   const modsBlock = el('div', { class: 'wanted-mods' }, el('h3', {}, tr('Mods')), strip);
@@ -110,9 +129,11 @@ const MarketForm = (() => {
       refreshAll();
     },
   );
-  [tr('Every seller'), tr("Buy from the seller's merchant. They can be offline"), tr('Write to a seller who is online, then trade in person')].forEach(
-    (tip, i) => trade.querySelectorAll('button')[i].setAttribute('data-tip', tip),
-  );
+  [
+    tr('Every seller'),
+    tr("Buy from the seller's merchant. They can be offline"),
+    tr('Write to a seller who is online, then trade in person'),
+  ].forEach((tip, i) => trade.querySelectorAll('button')[i].setAttribute('data-tip', tip));
   redraws.push(() => {
     const status = App.cfg.price.status;
     if (status === 'any' || status === 'available') allKind = status;
@@ -121,7 +142,11 @@ const MarketForm = (() => {
   const deal = el(
     'div',
     { class: 'deal' },
-    row('price', tr('Price'), el('span', { class: 'pair' }, rangeBoxes('price', tr('Price')), optionSelect('price', 'currency'))),
+    row(
+      'price',
+      tr('Price'),
+      el('span', { class: 'pair' }, rangeBoxes('price', tr('Price')), optionSelect('price', 'currency')),
+    ),
     el('div', { class: 'row how' }, el('span', { class: 'label' }, tr('How you trade')), trade),
   );
   // The price's option select is labelled by the currency.
@@ -169,7 +194,11 @@ const MarketForm = (() => {
       own.unshift(row('league', tr('League'), league), row('listings', tr('Listings'), listings));
       own.push(row('account', tr('Seller'), seller), row('collapse', tr('One for each seller'), collapse));
     }
-    const sheet = el('div', { class: 'slot sheet', id: 'market-sheet-' + id }, el('div', {}, el('div', { class: 'rows' }, own)));
+    const sheet = el(
+      'div',
+      { class: 'slot sheet', id: 'market-sheet-' + id },
+      el('div', {}, el('div', { class: 'rows' }, own)),
+    );
     openSlot(sheet, false);
     head.addEventListener('click', () => flipGroup(id));
     groups.set(id, { head, sheet, summary, count, open: false });
@@ -206,7 +235,8 @@ const MarketForm = (() => {
     changed();
     if (opening) {
       setTimeout(() => {
-        if (groups.get(id).open) groups.get(id).sheet.scrollIntoView({ block: 'nearest', behavior: stillness.matches ? 'auto' : 'smooth' });
+        if (groups.get(id).open)
+          groups.get(id).sheet.scrollIntoView({ block: 'nearest', behavior: stillness.matches ? 'auto' : 'smooth' });
       }, 240);
     }
   }
@@ -265,7 +295,12 @@ const MarketForm = (() => {
         if (control) control.focus({ preventScroll: true });
       }, 240);
     });
-    const remove = el('button', { type: 'button', class: 'icon', 'data-tip': tr('Remove'), 'aria-label': tr('Remove {0}', text) });
+    const remove = el('button', {
+      type: 'button',
+      class: 'icon',
+      'data-tip': tr('Remove'),
+      'aria-label': tr('Remove {0}', text),
+    });
     remove.append(icon(CROSS));
     remove.addEventListener('click', () => {
       delete MarketSearch.draft().filters[id];

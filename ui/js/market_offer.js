@@ -41,12 +41,17 @@ const MarketOffer = (() => {
         : el('span', { class: 'name' }, offer.base),
     );
     const properties = (offer.properties || []).map((p) => {
-      const values = (p.values || []).flatMap(([text, kind], i) => [i ? ', ' : '', el('span', { class: VALUE_KINDS.has(kind) ? 'v' + kind : 'v' }, text)]);
+      const values = (p.values || []).flatMap(([text, kind], i) => [
+        i ? ', ' : '',
+        el('span', { class: VALUE_KINDS.has(kind) ? 'v' + kind : 'v' }, text),
+      ]);
       return el('div', { class: 'prop' }, String(p.name), values.length ? ': ' : '', values);
     });
     const needs = [];
     if (MarketSearch.isNumber(offer.item_level)) needs.push(el('div', {}, tr('Item level {0}', offer.item_level)));
-    const needLine = [offer.requires ? tr('Needs level {0}', offer.requires) : null, ...(offer.needs || [])].filter(Boolean);
+    const needLine = [offer.requires ? tr('Needs level {0}', offer.requires) : null, ...(offer.needs || [])].filter(
+      Boolean,
+    );
     if (needLine.length) needs.push(el('div', { class: 'muted' }, needLine.join(', ')));
     for (const mark of offer.marks || []) needs.push(el('div', { class: 'stamp' }, tr(mark)));
     const mods = offer.mods || [];
@@ -54,7 +59,9 @@ const MarketOffer = (() => {
     const second = mods.filter((m) => OWN_BLOCK.has(m.kind));
     const totals = (offer.totals || [])
       .filter(([, v]) => MarketSearch.isNumber(v))
-      .map(([id, v]) => el('span', { class: 'total' }, tr(MarketTable.TOTALS[id] || id) + ': ', el('b', {}, number(Math.round(v)))));
+      .map(([id, v]) =>
+        el('span', { class: 'total' }, tr(MarketTable.TOTALS[id] || id) + ': ', el('b', {}, number(Math.round(v)))),
+      );
     let price;
     if (offer.price) {
       const shown = money(offer.price, currencies);

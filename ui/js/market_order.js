@@ -26,7 +26,8 @@ const MarketOrder = (() => {
     const filters = MarketSearch.tidy(draft).filters;
     const type = filters.category ? filters.category.option : '';
     for (const id of MarketTable.SORTS) {
-      if (filters[id] || (id === 'dps' && type.startsWith('weapon'))) options.push([id + '|down', tr('Most {0}', tr(MarketTable.labelOf(id)))]);
+      if (filters[id] || (id === 'dps' && type.startsWith('weapon')))
+        options.push([id + '|down', tr('Most {0}', tr(MarketTable.labelOf(id)))]);
     }
     const stats = draft.stats.filter((s) => s.enabled && String(s.text).includes('#'));
     const shorts = stats.map((s) => label(s.text));

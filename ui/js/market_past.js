@@ -26,7 +26,9 @@ const MarketPast = (() => {
     name: MarketSearch.shownName,
     cost: (entry) => {
       const last = entry.last;
-      return last && !last.price && last.total > 0 ? el('span', { class: 'cost quiet' }, MarketResults.listedText(last.total)) : costOf(last);
+      return last && !last.price && last.total > 0
+        ? el('span', { class: 'cost quiet' }, MarketResults.listedText(last.total))
+        : costOf(last);
     },
     about: MarketSearch.describe,
     league: shownLeague,
@@ -34,20 +36,34 @@ const MarketPast = (() => {
     backToPen: true,
   });
 
-  const clockButton = el('button', { type: 'button', class: 'icon clock', 'aria-expanded': 'false', 'aria-label': tr('Your searches'), 'data-tip': tr('Your searches') });
+  const clockButton = el('button', {
+    type: 'button',
+    class: 'icon clock',
+    'aria-expanded': 'false',
+    'aria-label': tr('Your searches'),
+    'data-tip': tr('Your searches'),
+  });
   clockButton.append(icon(Searches.CLOCK));
   clockButton.addEventListener('click', () => show(!listing));
   const ribbon = el('button', { type: 'button', class: 'icon ribbon' });
   ribbon.append(icon(RIBBON));
   ribbon.addEventListener('click', () => {
     if (ribbon.getAttribute('aria-disabled') === 'true') return;
-    invoke('market_save', { search: MarketSearch.tidy(MarketSearch.draft()), on: ribbon.getAttribute('aria-pressed') !== 'true' }).catch(() => {});
+    invoke('market_save', {
+      search: MarketSearch.tidy(MarketSearch.draft()),
+      on: ribbon.getAttribute('aria-pressed') !== 'true',
+    }).catch(() => {});
   });
 
   function showRibbon() {
     const draft = MarketSearch.draft();
     const saved = Boolean(past) && past.saved.some((e) => MarketSearch.same(e, draft));
-    Searches.ribbon(ribbon, saved, Boolean(past && past.full), MarketSearch.isEmpty(draft) ? tr('Choose something to search for first') : '');
+    Searches.ribbon(
+      ribbon,
+      saved,
+      Boolean(past && past.full),
+      MarketSearch.isEmpty(draft) ? tr('Choose something to search for first') : '',
+    );
   }
 
   async function load() {
@@ -91,7 +107,12 @@ const MarketPast = (() => {
     if (tab === name) return;
     tab = name;
     draw();
-    animate(pastBox.querySelector('.list'), { transform: 'translateX(' + (name === 'recent' ? 14 : -14) + 'px)', opacity: 0 }, { transform: 'none', opacity: 1 }, 200);
+    animate(
+      pastBox.querySelector('.list'),
+      { transform: 'translateX(' + (name === 'recent' ? 14 : -14) + 'px)', opacity: 0 },
+      { transform: 'none', opacity: 1 },
+      200,
+    );
   }
 
   function draw() {

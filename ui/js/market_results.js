@@ -66,7 +66,15 @@ const MarketResults = (() => {
   const siteButton = el('button', { type: 'button', class: 'btn small site' }, tr('Trade site'));
   siteButton.addEventListener('click', () => invoke('market_site').catch((e) => toast(told(e), true)));
   // The controls stay one group, so a long title moves them to a row of their own together.
-  const tools = el('div', { class: 'tools' }, MarketOrder.select, lookChoice, siteButton, MarketPast.clockButton, MarketPast.ribbon);
+  const tools = el(
+    'div',
+    { class: 'tools' },
+    MarketOrder.select,
+    lookChoice,
+    siteButton,
+    MarketPast.clockButton,
+    MarketPast.ribbon,
+  );
   const bar = el('div', { class: 'found-bar' }, title, tools);
   const results = el('div', { class: 'results' });
   const found = el('div', { class: 'found' }, bar, results);
@@ -187,9 +195,11 @@ const MarketResults = (() => {
     painted = 'offers';
     if (fresh.length === nodes.length) toTop();
     if (pressed && fresh.length && fresh.length < nodes.length) fresh[0].querySelector('.visit').focus();
-    fresh.slice(0, 8).forEach((node, i) =>
-      animate(node, { transform: 'translateY(10px)', opacity: 0 }, { transform: 'none', opacity: 1 }, 180 + 25 * i),
-    );
+    fresh
+      .slice(0, 8)
+      .forEach((node, i) =>
+        animate(node, { transform: 'translateY(10px)', opacity: 0 }, { transform: 'none', opacity: 1 }, 180 + 25 * i),
+      );
   }
 
   function drawEnd() {
@@ -205,8 +215,12 @@ const MarketResults = (() => {
         parts = [el('p', { class: 'countdown warn' }, countdown())];
       } else {
         key = 'failed ' + view.state;
-        const text = view.state === 'offline' ? tr("Can't reach the trade site") : tr('The trade site turned this down');
-        parts = [el('p', { class: 'warn' }, text), el('button', { type: 'button', class: 'btn small', onclick: more }, tr('Try again'))];
+        const text =
+          view.state === 'offline' ? tr("Can't reach the trade site") : tr('The trade site turned this down');
+        parts = [
+          el('p', { class: 'warn' }, text),
+          el('button', { type: 'button', class: 'btn small', onclick: more }, tr('Try again')),
+        ];
       }
     } else if (Number(view.left) > 0 && !pending()) {
       key = 'more';
@@ -252,7 +266,12 @@ const MarketResults = (() => {
       if (!seen(was) && !seen(now)) continue;
       const dx = clamp(was.left - now.left, -60, 60);
       const dy = clamp(was.top - now.top, -60, 60);
-      animate(node, { transform: 'translate(' + dx + 'px, ' + dy + 'px)', opacity: 0 }, { transform: 'none', opacity: 1 }, 240);
+      animate(
+        node,
+        { transform: 'translate(' + dx + 'px, ' + dy + 'px)', opacity: 0 },
+        { transform: 'none', opacity: 1 },
+        240,
+      );
     }
   }
 
@@ -274,7 +293,12 @@ const MarketResults = (() => {
 
   function slideIn(on) {
     results.scrollTop = 0;
-    animate(results, { transform: 'translateX(' + (on ? 14 : -14) + 'px)', opacity: 0 }, { transform: 'none', opacity: 1 }, 200);
+    animate(
+      results,
+      { transform: 'translateX(' + (on ? 14 : -14) + 'px)', opacity: 0 },
+      { transform: 'none', opacity: 1 },
+      200,
+    );
     animate(title, { opacity: 0 }, { opacity: 1 }, 200);
   }
 

@@ -107,7 +107,10 @@ const MarketSearch = (() => {
     }
     if (f.rarity) parts.push(MarketTable.optionLabel('rarity', f.rarity.option));
     for (const stat of s.stats) if (stat.enabled) parts.push(wantedBy(stat, label(stat.text)));
-    if (f.price) parts.push(wantedBy(f.price, f.price.option ? MarketTable.optionLabel('currency', f.price.option) : tr('Exalted')));
+    if (f.price)
+      parts.push(
+        wantedBy(f.price, f.price.option ? MarketTable.optionLabel('currency', f.price.option) : tr('Exalted')),
+      );
     if (f.account) parts.push(f.account.option);
     if (f.collapse) parts.push(tr('One for each seller'));
     for (const id of Object.keys(f)) if (!APART.has(id)) parts.push(said(id, f[id]));

@@ -78,11 +78,19 @@ const Mods = (() => {
       const dx = was.left - now.left;
       const dy = was.top - now.top;
       if (Math.abs(dx) < 0.5 && Math.abs(dy) < 0.5) continue;
-      node.animate([{ transform: `translate(${dx}px, ${dy}px)` }, { transform: 'none' }], { duration: 200, easing: EASE, id: 'shift' });
+      node.animate([{ transform: `translate(${dx}px, ${dy}px)` }, { transform: 'none' }], {
+        duration: 200,
+        easing: EASE,
+        id: 'shift',
+      });
     }
     const after = strip.getBoundingClientRect().height;
     if (Math.abs(after - height) >= 0.5) {
-      strip.animate([{ height: height + 'px' }, { height: after + 'px' }], { duration: 200, easing: EASE, id: 'shift' });
+      strip.animate([{ height: height + 'px' }, { height: after + 'px' }], {
+        duration: 200,
+        easing: EASE,
+        id: 'shift',
+      });
     }
   }
 
@@ -95,7 +103,14 @@ const Mods = (() => {
       const order = ORDER.indexOf(entry.kind);
       if (order < 0) continue;
       const text = String(entry.text);
-      kept.push({ id: entry.id, also: Array.isArray(entry.also) ? entry.also : [], text, kind: entry.kind, low: text.toLowerCase(), order });
+      kept.push({
+        id: entry.id,
+        also: Array.isArray(entry.also) ? entry.also : [],
+        text,
+        kind: entry.kind,
+        low: text.toLowerCase(),
+        order,
+      });
     }
     return kept.sort((a, b) => a.order - b.order);
   }
@@ -121,7 +136,13 @@ const Mods = (() => {
     function makeRow(stat) {
       const mark = el('span', { class: 'mark', 'aria-hidden': 'true' });
       const tag = TAGS[stat.kind] ? el('span', { class: 'tag' }, tr(TAGS[stat.kind])) : null;
-      const use = el('button', { type: 'button', class: 'use' }, mark, el('span', { class: 'text' }, short(stat.text)), tag);
+      const use = el(
+        'button',
+        { type: 'button', class: 'use' },
+        mark,
+        el('span', { class: 'text' }, short(stat.text)),
+        tag,
+      );
       const row = { stat, leaving: false };
       const boxes = String(stat.text).includes('#')
         ? limits(
@@ -139,7 +160,11 @@ const Mods = (() => {
       if (stat.fixed) {
         remove = el('span', { class: 'remove' });
       } else {
-        remove = el('button', { type: 'button', class: 'icon remove', 'data-tip': tr('Remove'), 'aria-label': tr('Remove {0}', stat.text) }, icon(CROSS));
+        remove = el(
+          'button',
+          { type: 'button', class: 'icon remove', 'data-tip': tr('Remove'), 'aria-label': tr('Remove {0}', stat.text) },
+          icon(CROSS),
+        );
         remove.addEventListener('click', () => {
           const all = stats();
           const at = all.indexOf(stat);
@@ -149,7 +174,13 @@ const Mods = (() => {
           add.focus();
         });
       }
-      const node = el('div', { class: 'filter' }, use, boxes.length ? el('div', { class: 'limits' }, boxes) : null, remove);
+      const node = el(
+        'div',
+        { class: 'filter' },
+        use,
+        boxes.length ? el('div', { class: 'limits' }, boxes) : null,
+        remove,
+      );
       function draw() {
         const on = Boolean(stat.enabled);
         node.classList.toggle('off', !on);
@@ -216,7 +247,15 @@ const Mods = (() => {
 
     function addMod(entry) {
       const all = stats();
-      const fresh = () => ({ id: entry.id, also: [...entry.also], text: entry.text, kind: entry.kind, min: null, max: null, enabled: true });
+      const fresh = () => ({
+        id: entry.id,
+        also: [...entry.also],
+        text: entry.text,
+        kind: entry.kind,
+        min: null,
+        max: null,
+        enabled: true,
+      });
       const found = rows.find((r) => !r.leaving && r.stat.id === entry.id);
       if (found && found.stat.text !== entry.text) {
         const stat = fresh();
@@ -271,13 +310,29 @@ const Mods = (() => {
     const kindButtons = kinds.map((kind, i) => {
       const count = el('span', { class: 'count' });
       counts.set(kind, count);
-      const button = el('button', { type: 'button', 'aria-pressed': 'false' }, el('span', {}, kind === 'all' ? tr('All') : tr(KINDS[kind])), count);
+      const button = el(
+        'button',
+        { type: 'button', 'aria-pressed': 'false' },
+        el('span', {}, kind === 'all' ? tr('All') : tr(KINDS[kind])),
+        count,
+      );
       button.addEventListener('click', () => pickKind(i));
       return button;
     });
-    const side = el('div', { class: 'kinds', role: 'group', 'aria-label': tr('Kind of mod') }, el('span', { class: 'marker', 'aria-hidden': 'true' }), kindButtons);
+    const side = el(
+      'div',
+      { class: 'kinds', role: 'group', 'aria-label': tr('Kind of mod') },
+      el('span', { class: 'marker', 'aria-hidden': 'true' }),
+      kindButtons,
+    );
     const hitList = el('div', { class: 'hits', id: prefix + '-hits', role: 'listbox', 'aria-label': tr('Mods') });
-    const pop = el('div', { class: 'mod-pick', popover: 'auto', role: 'dialog', 'aria-label': tr('Add a mod') }, box, side, hitList);
+    const pop = el(
+      'div',
+      { class: 'mod-pick', popover: 'auto', role: 'dialog', 'aria-label': tr('Add a mod') },
+      box,
+      side,
+      hitList,
+    );
     add.popoverTargetElement = pop;
 
     let picked = 0;
@@ -307,7 +362,13 @@ const Mods = (() => {
       drawn = 0;
       marked = -1;
       if (hits.length === 0) {
-        hitList.replaceChildren(el('p', { class: 'none muted' }, known ? tr('No mod like that') : tr('Loading the mods. This needs the internet.')));
+        hitList.replaceChildren(
+          el(
+            'p',
+            { class: 'none muted' },
+            known ? tr('No mod like that') : tr('Loading the mods. This needs the internet.'),
+          ),
+        );
         box.removeAttribute('aria-activedescendant');
         return;
       }
@@ -321,8 +382,13 @@ const Mods = (() => {
       const nodes = [];
       for (let i = drawn; i < upTo; i++) {
         const entry = hits[i];
-        if (picked === 0 && (i === 0 || hits[i - 1].kind !== entry.kind)) nodes.push(el('h4', { role: 'presentation' }, tr(KINDS[entry.kind])));
-        const row = el('div', { class: 'hit', role: 'option', id: prefix + '-hit-' + i, 'aria-selected': 'false' }, entry.text);
+        if (picked === 0 && (i === 0 || hits[i - 1].kind !== entry.kind))
+          nodes.push(el('h4', { role: 'presentation' }, tr(KINDS[entry.kind])));
+        const row = el(
+          'div',
+          { class: 'hit', role: 'option', id: prefix + '-hit-' + i, 'aria-selected': 'false' },
+          entry.text,
+        );
         row.addEventListener('pointerdown', (e) => e.preventDefault());
         row.addEventListener('pointermove', () => marked !== i && markHit(i, false));
         row.addEventListener('click', () => choose(entry));
@@ -359,7 +425,12 @@ const Mods = (() => {
       picked = i;
       fill();
       box.focus();
-      animate(hitList, { transform: `translateY(${down ? 10 : -10}px)`, opacity: 0 }, { transform: 'none', opacity: 1 }, 180);
+      animate(
+        hitList,
+        { transform: `translateY(${down ? 10 : -10}px)`, opacity: 0 },
+        { transform: 'none', opacity: 1 },
+        180,
+      );
     }
 
     async function load() {
@@ -424,7 +495,8 @@ const Mods = (() => {
       }
     });
     hitList.addEventListener('scroll', () => {
-      if (drawn < hits.length && hitList.scrollTop + hitList.clientHeight >= hitList.scrollHeight - NEAR_END) drawMore();
+      if (drawn < hits.length && hitList.scrollTop + hitList.clientHeight >= hitList.scrollHeight - NEAR_END)
+        drawMore();
     });
     return { mods, adder, pop, show };
   }

@@ -24,7 +24,11 @@ const Searches = (() => {
           el('button', { type: 'button', 'data-tab': 'saved', onclick: () => pickTab('saved') }, tr('Saved')),
           el('button', { type: 'button', 'data-tab': 'recent', onclick: () => pickTab('recent') }, tr('Recent')),
         ),
-        el('p', { class: 'unsaved warn' }, tr("Your searches can't be saved. Check that your disk isn't full, then restart the app.")),
+        el(
+          'p',
+          { class: 'unsaved warn' },
+          tr("Your searches can't be saved. Check that your disk isn't full, then restart the app."),
+        ),
         el('div', { class: 'list', role: 'list' }),
         el('p', { class: 'empty muted' }),
       );
@@ -85,10 +89,23 @@ const Searches = (() => {
       item.cost = el('span', { class: 'cost' });
       item.about = el('span', { class: 'about cut' });
       item.when = el('span', { class: 'when' });
-      const open = el('button', { type: 'button', class: 'open', onclick: () => options.open(item.entry) }, item.name, item.cost, item.about, item.when);
+      const open = el(
+        'button',
+        { type: 'button', class: 'open', onclick: () => options.open(item.entry) },
+        item.name,
+        item.cost,
+        item.about,
+        item.when,
+      );
       const tools = [];
       if (saved) {
-        item.pen = el('button', { type: 'button', class: 'icon pen', 'aria-label': tr('Rename'), 'data-tip': tr('Rename'), onclick: () => rename(item) });
+        item.pen = el('button', {
+          type: 'button',
+          class: 'icon pen',
+          'aria-label': tr('Rename'),
+          'data-tip': tr('Rename'),
+          onclick: () => rename(item),
+        });
         item.pen.append(icon(PEN));
         const remove = el('button', {
           type: 'button',
@@ -175,7 +192,9 @@ const Searches = (() => {
         const { rows, list: node } = frame(area, tab, searches, options.pickTab, options.emptyRecent());
         const now = JSON.stringify([tab, owner === undefined ? null : owner]);
         const stays = drawnFor === now;
-        const tops = stays ? new Map([...kept].map(([id, item]) => [id, item.node.getBoundingClientRect().top])) : new Map();
+        const tops = stays
+          ? new Map([...kept].map(([id, item]) => [id, item.node.getBoundingClientRect().top]))
+          : new Map();
         if (!stays) {
           kept = new Map();
           node.replaceChildren();
@@ -202,7 +221,8 @@ const Searches = (() => {
           const was = tops.get(id);
           const top = item.node.getBoundingClientRect().top;
           if (was === undefined) animate(item.node, { opacity: 0 }, { opacity: 1 }, 200);
-          else if (was !== top) animate(item.node, { transform: 'translateY(' + (was - top) + 'px)' }, { transform: 'none' }, 200);
+          else if (was !== top)
+            animate(item.node, { transform: 'translateY(' + (was - top) + 'px)' }, { transform: 'none' }, 200);
         }
       },
       // Rows measured while the list was away have no place to slide from:

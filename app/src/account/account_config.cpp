@@ -30,10 +30,10 @@ std::string chosen_base(const EnvLookup& env, const char* variable, std::string_
   std::string base = without_trailing_slashes(std::move(*value));
   if (usable_account_base(base)) return base;
   if (refused) {
-    refused->push_back(std::string(variable) +
-                       (kLoopbackServices ? " is not an https address, nor an http one on 127.0.0.1"
-                                          : " is not an https address") +
-                       "; the built-in address is used");
+    refused->push_back(
+        std::string(variable) +
+        (kLoopbackServices ? " is not an https address, nor an http one on 127.0.0.1" : " is not an https address") +
+        "; the built-in address is used");
   }
   return std::string(built);
 }

@@ -39,9 +39,9 @@ AccountClock& system_account_clock();
 
 // The waits of the worker; tests shorten them.
 struct AccountWaits {
-  std::chrono::milliseconds request_wait{5000};   // a loop pass waits this long for requests
-  std::chrono::milliseconds sign_in_wait{300000};  // the browser's time to come back
-  std::chrono::milliseconds apply_wait{20000};     // the main thread's time to apply pulled settings
+  std::chrono::milliseconds request_wait{5000};              // a loop pass waits this long for requests
+  std::chrono::milliseconds sign_in_wait{300000};            // the browser's time to come back
+  std::chrono::milliseconds apply_wait{20000};               // the main thread's time to apply pulled settings
   std::chrono::milliseconds callback_connection_wait{2000};  // one browser connection's time to send its request
 };
 

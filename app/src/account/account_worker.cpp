@@ -80,9 +80,7 @@ std::optional<AccountService> start_account_service(AccountHost host, Shared& sh
   return started;
 }
 
-AccountSteps account_steps() {
-  return AccountSteps{handle_account_request, sync_now};
-}
+AccountSteps account_steps() { return AccountSteps{handle_account_request, sync_now}; }
 
 void run_account_loop(AccountService& service, Receiver<account::AccountRequest>& receiver, const AccountSteps& steps) {
   std::atomic<bool>& quitting = service.shared.quitting;

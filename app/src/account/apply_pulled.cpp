@@ -118,7 +118,8 @@ bool apply_synced(Shared& shared, ShellServices& shell, std::span<const Arrived>
 
     const AppConfig now = shared.settings.app_settings.copy();
     for (const Arrived& item : items) {
-      applied.done.push_back({item.kind, item.version, account::body_print(*account::push_item(kind_of(item), now, own_keys))});
+      applied.done.push_back(
+          {item.kind, item.version, account::body_print(*account::push_item(kind_of(item), now, own_keys))});
     }
     if (own_keys) applied.own_keys = std::move(own_keys);
     return true;

@@ -57,7 +57,8 @@ std::optional<SignInError> finish_with_code(AccountService& service, const std::
                                         {"client_id", service.config.client_id},
                                         {"code_verifier", pkce.verifier}});
   if (auto* error = std::get_if<TokenError>(&answer)) {
-    return SignInError{*error == TokenError::signed_out ? SignInError::Kind::signed_out : SignInError::Kind::failed, {}};
+    return SignInError{*error == TokenError::signed_out ? SignInError::Kind::signed_out : SignInError::Kind::failed,
+                       {}};
   }
   account::Tokens& tokens = std::get<account::Tokens>(answer);
   if (!tokens.id_token || !tokens.refresh_token) return failed();
@@ -67,7 +68,8 @@ std::optional<SignInError> finish_with_code(AccountService& service, const std::
     return failed();
   }
   Json userinfo = nullptr;
-  if (tokens.access_token && (!claims->name || !claims->email)) userinfo = fetch_userinfo(service, *tokens.access_token);
+  if (tokens.access_token && (!claims->name || !claims->email))
+    userinfo = fetch_userinfo(service, *tokens.access_token);
 
   std::optional<account::Saved> kept = std::move(service.kept);
   service.kept.reset();
@@ -129,11 +131,16 @@ std::optional<SignInError> sign_in(AccountService& service) {
   CallbackResult result = wait_for_callback(*listener, wait);
   listener.reset();
   switch (result.end) {
-    case CallbackEnd::code: break;
-    case CallbackEnd::refused: return message(kSignInStoppedInBrowserText);
-    case CallbackEnd::timed_out: return message(kSignInTookTooLongText);
-    case CallbackEnd::stopped: return SignInError{SignInError::Kind::stopped, {}};
-    case CallbackEnd::quitting: return SignInError{SignInError::Kind::quitting, {}};
+    case CallbackEnd::code:
+      break;
+    case CallbackEnd::refused:
+      return message(kSignInStoppedInBrowserText);
+    case CallbackEnd::timed_out:
+      return message(kSignInTookTooLongText);
+    case CallbackEnd::stopped:
+      return SignInError{SignInError::Kind::stopped, {}};
+    case CallbackEnd::quitting:
+      return SignInError{SignInError::Kind::quitting, {}};
   }
   return finish_with_code(service, result.code, redirect_uri, *pkce);
 }
@@ -151,11 +158,16 @@ void handle_sign_in(AccountService& service) {
   std::optional<std::string> problem;
   if (error) {
     switch (error->kind) {
-      case SignInError::Kind::message: problem = error->text; break;
+      case SignInError::Kind::message:
+        problem = error->text;
+        break;
       case SignInError::Kind::failed:
-      case SignInError::Kind::signed_out: problem = kSignInFailedText; break;
+      case SignInError::Kind::signed_out:
+        problem = kSignInFailedText;
+        break;
       case SignInError::Kind::stopped:
-      case SignInError::Kind::quitting: break;
+      case SignInError::Kind::quitting:
+        break;
     }
   }
   service.sync_due = service.host.clock.monotonic();

@@ -197,8 +197,8 @@ void end_cycle(AccountService& service, const Outcome& outcome) {
     changes.problem = std::optional<std::string>();
   } else {
     changes.syncing = account::SyncState::failed;
-    changes.problem =
-        std::optional<std::string>(outcome.kind == Outcome::Kind::message ? outcome.text : std::string(kSyncUnreachableText));
+    changes.problem = std::optional<std::string>(
+        outcome.kind == Outcome::Kind::message ? outcome.text : std::string(kSyncUnreachableText));
   }
   publish_view(service, std::nullopt, changes);
 }

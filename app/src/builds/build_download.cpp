@@ -28,7 +28,8 @@ Result<std::string> download_build_code(std::string_view link, const BuildSiteTa
   // A plain text test on purpose: any link naming that site is turned away
   // before anything is asked of it.
   if (!sites.refused_host.empty() && link.find(sites.refused_host + "/") != std::string_view::npos) {
-    return fail("Mobalytics doesn't let apps read its pages. Download the build file there, then add it under Game's builds.");
+    return fail(
+        "Mobalytics doesn't let apps read its pages. Download the build file there, then add it under Game's builds.");
   }
   const std::optional<std::string> address = normalise_build_link(link, sites.codes);
   if (!address) return fail("This site can't be read from here. Copy the build's code there and paste it instead.");

@@ -260,7 +260,8 @@ CommandAnswer build_files_command(CommandHost& host, const CommandCall& call) {
   std::vector<PlannerFile> downloads;
   if (auto downloads_folder = downloads_dir()) {
     for (PlannerFile& file : read_build_files(*downloads_folder)) {
-      const bool held = std::any_of(here.begin(), here.end(), [&](const PlannerFile& h) { return h.text == file.text; });
+      const bool held =
+          std::any_of(here.begin(), here.end(), [&](const PlannerFile& h) { return h.text == file.text; });
       if (!held) downloads.push_back(std::move(file));
     }
   }

@@ -12,9 +12,9 @@
 #include "builds/build_code.h"
 #include "builds/build_download.h"
 #include "builds/build_files_commands.h"
-#include "builds/build_sites.h"
 #include "builds/build_identity.h"
 #include "builds/build_names.h"
+#include "builds/build_sites.h"
 #include "builds/build_source.h"
 #include "builds/file_walk.h"
 #include "builds/found_build.h"
@@ -118,7 +118,8 @@ CommandAnswer builds_add_command(CommandHost& host, const CommandCall& call) {
   switch (*from) {
     case BuildSource::game:
       for (Build& build : find_game_builds()) {
-        if (game_key(build) == *key) return added_answer(add_build(state, host.shell(), host.events(), std::move(build)));
+        if (game_key(build) == *key)
+          return added_answer(add_build(state, host.shell(), host.events(), std::move(build)));
       }
       return gone;
     case BuildSource::path_of_building: {

@@ -61,8 +61,9 @@ Look look_at(const BuildsStore& store) {
   if (!builds.active) return look;
   const Build* active = find_build(builds, *builds.active);
   if (!active) return look;
-  look.active = ActiveBuild{active->id,     active->name,  active->class_name, active->author,
-                            active->guide.has_value(), active->stage, active->stages, active->worn};
+  look.active =
+      ActiveBuild{active->id,    active->name,   active->class_name, active->author, active->guide.has_value(),
+                  active->stage, active->stages, active->worn};
   return look;
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "shell/assets.h"
 #include "base/store_file.h"
+#include "shell/assets.h"
 
 namespace brindlet {
 

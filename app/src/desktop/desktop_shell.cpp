@@ -58,8 +58,8 @@ WebWindowSpec window_spec(const WindowRecord& record, const std::string& icon_sv
   spec.resizable = record.resizable;
   spec.dark = record.dark;
   if (record.background) {
-    spec.background = ViewColour{record.background->red, record.background->green, record.background->blue,
-                                 record.background->alpha};
+    spec.background =
+        ViewColour{record.background->red, record.background->green, record.background->blue, record.background->alpha};
   }
   spec.icon_svg = icon_svg;
   spec.page_uri = page_uri(record.page);
@@ -232,9 +232,9 @@ void DesktopShell::place_main_window() {
   normal_ = Placement{{0, 0, static_cast<int>(record.width), static_cast<int>(record.height)}, false};
   auto placement = read_placement(placement_path(shared_->settings.settings_path));
   if (!placement || !placement->has_area()) return;
-  desktop_.restore_area(kMainWindow, WindowArea{placement->area[0], placement->area[1],
-                                                placement->area[2] - placement->area[0],
-                                                placement->area[3] - placement->area[1]});
+  desktop_.restore_area(kMainWindow,
+                        WindowArea{placement->area[0], placement->area[1], placement->area[2] - placement->area[0],
+                                   placement->area[3] - placement->area[1]});
   normal_ = Placement{placement->area, false};
   saved_placement_ = *placement;
   shared_->restore_maximized.store(placement->maximized);
@@ -291,8 +291,8 @@ void DesktopShell::build_tray() {
   tray.title = "Brindlet";
   std::vector<std::string> texts = tray_item_texts(*shared_);
   for (std::size_t i = 0; i < kTrayItems.size(); ++i) {
-    tray.items.push_back(TrayEntry{std::string(kTrayItems[i].id),
-                                  i < texts.size() ? texts[i] : std::string(kTrayItems[i].english)});
+    tray.items.push_back(
+        TrayEntry{std::string(kTrayItems[i].id), i < texts.size() ? texts[i] : std::string(kTrayItems[i].english)});
   }
   tray.on_click = [this](std::string_view id) { on_tray_menu(id); };
   // Tray hosts are handed a name to look up, with the program's own theme
@@ -318,9 +318,15 @@ void DesktopShell::on_tray_menu(std::string_view id) {
   std::optional<TrayAction> action = tray_action(id);
   if (!action) return;
   switch (*action) {
-    case TrayAction::show_main_window: show_main_window(); break;
-    case TrayAction::toggle_helper: toggle_armed(); break;
-    case TrayAction::quit: quit(); break;
+    case TrayAction::show_main_window:
+      show_main_window();
+      break;
+    case TrayAction::toggle_helper:
+      toggle_armed();
+      break;
+    case TrayAction::quit:
+      quit();
+      break;
   }
 }
 
@@ -332,7 +338,9 @@ void DesktopShell::toggle_armed() {
 }
 
 void DesktopShell::quit() {
-  if (shared_) keep_for_quit(*shared_, [this] { return std::optional<Placement>(main_placement()); }, saved_placement_);
+  if (shared_)
+    keep_for_quit(
+        *shared_, [this] { return std::optional<Placement>(main_placement()); }, saved_placement_);
   exit_code_ = kExitOk;
   desktop_.quit();
 }
@@ -341,8 +349,9 @@ void DesktopShell::keep_window_placement() {
   // The window's place is read on the main thread, where the windows live.
   (void)on_main<bool>(
       [this] {
-        if (shared_) keep_placement(*shared_, [this] { return std::optional<Placement>(main_placement()); },
-                                    saved_placement_);
+        if (shared_)
+          keep_placement(
+              *shared_, [this] { return std::optional<Placement>(main_placement()); }, saved_placement_);
         return true;
       },
       false);
@@ -497,8 +506,7 @@ void DesktopShell::set_overlay_passes_clicks(bool passes) {
 }
 
 void DesktopShell::shape_overlay() {
-  shape_window(kOverlayWindow, overlay_region_,
-               overlay_passes_clicks_ ? std::vector<WindowArea>{} : overlay_region_);
+  shape_window(kOverlayWindow, overlay_region_, overlay_passes_clicks_ ? std::vector<WindowArea>{} : overlay_region_);
 }
 
 void DesktopShell::sync_overlay_mapped() {
@@ -547,9 +555,8 @@ void DesktopShell::place_price_window(std::int32_t x, std::int32_t y, std::int32
 }
 
 void DesktopShell::set_price_region(double scale, const std::vector<PriceArea>& areas) {
-  later([edges = region_edges(scale, areas)](DesktopShell& shell) {
-    shell.desktop_.shape(kPriceWindow, edges, edges);
-  });
+  later(
+      [edges = region_edges(scale, areas)](DesktopShell& shell) { shell.desktop_.shape(kPriceWindow, edges, edges); });
 }
 
 void DesktopShell::set_price_focusable(bool focusable) {

@@ -28,7 +28,10 @@
 
 namespace brindlet {
 
-class DesktopShell : public WindowShell, public ShellServices, public OverlayWindowShell, public PriceWindowShell,
+class DesktopShell : public WindowShell,
+                     public ShellServices,
+                     public OverlayWindowShell,
+                     public PriceWindowShell,
                      public OverlayWindowControl {
  public:
   // `desktop` must outlive the shell.

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   // Stop requests wait for the headless loop from the very start (not in the
   // waiter, which ends on them).
   if (!brindlet::is_waiter_command_line(args)) brindlet::block_stop_signals();
-  if (std::string why = brindlet::GtkWebDesktop::no_display_text(); !why.empty() && !brindlet::is_waiter_command_line(args)) {
+  if (std::string why = brindlet::GtkWebDesktop::no_display_text();
+      !why.empty() && !brindlet::is_waiter_command_line(args)) {
     std::fprintf(stderr, "%s\n", why.c_str());
   }
   brindlet::HeadlessShell shell;

@@ -20,9 +20,9 @@ struct PictureKind {
   const char* file_name;
 };
 constexpr std::array<PictureKind, 4> kKinds{{{kPastedPictureTypes[0], "pasted.png"},
-                                            {kPastedPictureTypes[1], "pasted.jpg"},
-                                            {kPastedPictureTypes[2], "pasted.gif"},
-                                            {kPastedPictureTypes[3], "pasted.webp"}}};
+                                             {kPastedPictureTypes[1], "pasted.jpg"},
+                                             {kPastedPictureTypes[2], "pasted.gif"},
+                                             {kPastedPictureTypes[3], "pasted.webp"}}};
 
 constexpr std::size_t base64_length(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
 // The largest picture handed over is exactly the largest the notes take.
@@ -46,7 +46,8 @@ void serve_call(const CommandHandler& handler, std::string_view label, std::stri
   const std::uint64_t id = read->id;
   call.respond = [reply, id](CommandAnswer answer) { reply->answer(page_answer(id, answer)); };
   std::string name_text = call.name;
-  if (!handler(std::move(call))) reply->answer(page_answer(id, CommandAnswer::error(command_not_found_text(name_text))));
+  if (!handler(std::move(call)))
+    reply->answer(page_answer(id, CommandAnswer::error(command_not_found_text(name_text))));
 }
 
 }  // namespace
@@ -77,21 +78,20 @@ PageSite page_site(const CommandHandler* handler) {
 std::optional<std::string> pasted_picture_script(std::string_view type, std::string_view bytes) {
   const PictureKind* kind = kind_of(type);
   if (!kind || bytes.size() > kLargestPastedPicture) return std::nullopt;
-  const std::string data =
-      base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  const std::string data = base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   // Base64, the type and the name hold no quote or backslash.
-  std::string script =
-      "(() => { const text = atob('" + data +
-      "');"
-      " const bytes = new Uint8Array(text.length);"
-      " for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);"
-      " const clipboardData = new DataTransfer();"
-      " clipboardData.items.add(new File([bytes], '" +
-      kind->file_name + "', { type: '" + std::string(kind->type) +
-      "' }));"
-      " const target = document.activeElement || document.body;"
-      " if (target) target.dispatchEvent(new ClipboardEvent('paste', { clipboardData, bubbles: true, cancelable: true }));"
-      " })();";
+  std::string script = "(() => { const text = atob('" + data +
+                       "');"
+                       " const bytes = new Uint8Array(text.length);"
+                       " for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);"
+                       " const clipboardData = new DataTransfer();"
+                       " clipboardData.items.add(new File([bytes], '" +
+                       kind->file_name + "', { type: '" + std::string(kind->type) +
+                       "' }));"
+                       " const target = document.activeElement || document.body;"
+                       " if (target) target.dispatchEvent(new ClipboardEvent('paste', { clipboardData, bubbles: true, "
+                       "cancelable: true }));"
+                       " })();";
   return script;
 }
 

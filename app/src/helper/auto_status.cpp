@@ -5,11 +5,11 @@
 #include "base/base64.h"
 #include "base/json_store.h"
 #include "base/mutex.h"
-#include "platform/game_window.h"
 #include "helper/rule_eval.h"
+#include "platform/game_window.h"
+#include "rules/sounds.h"
 #include "settings/settings_commands.h"
 #include "settings/settings_load.h"
-#include "rules/sounds.h"
 
 namespace brindlet {
 
@@ -23,7 +23,8 @@ std::array<bool, 2> globes_hidden(Shared& shared, Platform* platform) {
   if (!window || !platform || !platform->client_origin(window->window)) return {false, false};
   std::array<std::pair<double, double>, 2> centres{{{kLifeCx, kGlobeCy}, {kManaCx, kGlobeCy}}};
   shared.settings.app_settings.with([&](const AppConfig& config) {
-    if (config.hud) centres = {{{config.hud->life.cx, config.hud->life.cy}, {config.hud->mana.cx, config.hud->mana.cy}}};
+    if (config.hud)
+      centres = {{{config.hud->life.cx, config.hud->life.cy}, {config.hud->mana.cx, config.hud->mana.cy}}};
   });
   const WindowHandle overlay = shared.overlay.overlay_window.load();
   // A centre that no other window lies over needs no asking.
@@ -83,7 +84,8 @@ Result<void> emit_status(EventSender& events, const Status& status) {
 
 bool arm_watcher(const AutoHelper& helper, bool armed) {
   helper.shared.helper.engine_status.with([&](EngineStatus& engine) { engine.armed = armed; });
-  const std::uint8_t volume = helper.shared.settings.app_settings.with([](const AppConfig& config) { return config.volume; });
+  const std::uint8_t volume =
+      helper.shared.settings.app_settings.with([](const AppConfig& config) { return config.volume; });
   synth_sound(helper.shared.helper.sound_sender, armed ? Sound::start : Sound::stop, volume, true);
   (void)emit_status(helper.events, current_status(helper.shared, helper.platform));
   // The watch state follows at the engine's next tick, which a waiting

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "shell/commands.h"
-#include "helper/engine_status.h"
-#include "shell/events.h"
-#include "screen/hud_layout.h"
 #include "base/json_record.h"
-#include "platform/platform.h"
-#include "screen/readings.h"
 #include "base/result.h"
-#include "shell/shared.h"
+#include "helper/engine_status.h"
+#include "platform/platform.h"
+#include "screen/hud_layout.h"
+#include "screen/readings.h"
 #include "screen/skills.h"
+#include "shell/commands.h"
+#include "shell/events.h"
+#include "shell/shared.h"
 
 namespace brindlet {
 
@@ -70,9 +70,9 @@ struct JsonFields<Status> {
       json_field("game_state", &Status::game_state), json_field("minimized", &Status::minimized),
       json_field("rules", &Status::rules), json_field("hud_detected", &Status::hud_detected),
       json_field("price_key_busy", &Status::price_key_busy), json_field("toggle_key_busy", &Status::toggle_key_busy),
-      json_field("overlay_key_busy", &Status::overlay_key_busy),
-      json_field("stash_key_busy", &Status::stash_key_busy), json_field("globes_hidden", &Status::globes_hidden),
-      json_field("amounts", &Status::amounts), json_field("skills", &Status::skills));
+      json_field("overlay_key_busy", &Status::overlay_key_busy), json_field("stash_key_busy", &Status::stash_key_busy),
+      json_field("globes_hidden", &Status::globes_hidden), json_field("amounts", &Status::amounts),
+      json_field("skills", &Status::skills));
 };
 
 // What arming, the status and the HUD publication reach: the shared state,

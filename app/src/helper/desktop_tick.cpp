@@ -38,8 +38,7 @@ void DesktopTick::press_key_in_game(std::uint64_t handle, std::uint16_t key) {
 
 std::optional<Frame> DesktopTick::capture_area(const PixelRect& rect, std::vector<std::uint8_t> room) {
   if (window_ == 0 || rect.width == 0 || rect.height == 0) return std::nullopt;
-  const CaptureRect area{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y), rect.width,
-                         rect.height};
+  const CaptureRect area{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y), rect.width, rect.height};
   // The tick only reads its pictures, and lets them go when it ends: the
   // pixels may stay where the window system wrote them.
   std::optional<CapturedFrame> captured =

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <optional>
 
-#include "screen/frame.h"
 #include "platform/game_window.h"
 #include "platform/platform.h"
+#include "screen/frame.h"
 #include "screen/tick_inputs.h"
 
 namespace brindlet {

@@ -3,16 +3,16 @@
 #include <thread>
 #include <vector>
 
+#include "base/json_record.h"
+#include "game/shortcut.h"
 #include "helper/auto_status.h"
-#include "screen/capture_meter.h"
 #include "helper/desktop_tick.h"
 #include "helper/hud_upkeep.h"
 #include "platform/game_window.h"
-#include "base/json_record.h"
-#include "game/shortcut.h"
+#include "rules/sounds.h"
+#include "screen/capture_meter.h"
 #include "settings/live_settings.h"
 #include "settings/settings.h"
-#include "rules/sounds.h"
 #include "shell/window_placement.h"
 
 namespace brindlet {
@@ -218,9 +218,8 @@ class EngineLoop {
 
   void close_stash_on_escape(bool in_front) {
     if (!in_front || !deps_.platform.key_held(kEscapeKey)) return;
-    const bool was_open = shared_.overlay.overlay_state.with([](OverlayState& state) {
-      return std::exchange(state.stash_open, false);
-    });
+    const bool was_open =
+        shared_.overlay.overlay_state.with([](OverlayState& state) { return std::exchange(state.stash_open, false); });
     if (!was_open) return;
     join_ended_stash_closers();
     // Its own thread: the hand-back to the game waits for Esc to be let go.
@@ -281,7 +280,7 @@ class EngineLoop {
   HudUpkeep upkeep_;
   Instant last_status_;
   Instant toggle_retry_at_;
-  Instant look_until_;  // searches go on once a second until then
+  Instant look_until_;        // searches go on once a second until then
   bool status_owed_ = false;  // the latest tick came too soon after a status
   bool news_owed_ = false;    // news came that no search has looked at yet
   WindowHandle price_window_;

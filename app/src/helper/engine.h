@@ -19,13 +19,13 @@
 #include <optional>
 #include <string>
 
-#include "shell/events.h"
 #include "helper/overlay_focus.h"
-#include "platform/platform.h"
 #include "helper/rule_eval.h"
+#include "helper/status_pass.h"
+#include "platform/platform.h"
+#include "shell/events.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
-#include "helper/status_pass.h"
 
 namespace brindlet {
 

@@ -9,11 +9,11 @@
 
 #include "helper/desktop_tick.h"
 #include "helper/hud_upkeep.h"
-#include "screen/hud_detect.h"
-#include "screen/meter.h"
+#include "helper/rule_eval.h"
 #include "platform/capture_exclusion.h"
 #include "platform/game_window.h"
-#include "helper/rule_eval.h"
+#include "screen/hud_detect.h"
+#include "screen/meter.h"
 #include "settings/settings_commands.h"
 
 namespace brindlet {
@@ -88,8 +88,8 @@ std::string live_view(Shared& shared, Platform* platform, ShellServices& shell, 
   const WindowHandle overlay = shared.overlay.overlay_window.load();
   std::string heads, pixels;
   for (Globe globe : {Globe::life, Globe::mana}) {
-    const GlobeGeom g =
-        stored ? (globe == Globe::life ? stored->life : stored->mana) : (globe == Globe::life ? kDefaultLife : kDefaultMana);
+    const GlobeGeom g = stored ? (globe == Globe::life ? stored->life : stored->mana)
+                               : (globe == Globe::life ? kDefaultLife : kDefaultMana);
     const double rp = g.r * H, gx = g.cx * W, gy = g.cy * H;
     const double cw = std::max(std::min(rp * 4.516, W), 1.0);
     const double ch = std::max(std::min(rp * 2.641, H), 1.0);
@@ -97,8 +97,8 @@ std::string live_view(Shared& shared, Platform* platform, ShellServices& shell, 
     const double top = std::clamp(gy - ch / 2, 0.0, H - ch);
     const PixelRect rect{floor_u32(left), floor_u32(top), floor_u32(cw), floor_u32(ch)};
     auto captured = platform->capture_client_area(
-        game->window, CaptureRect{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y), rect.width,
-                                  rect.height});
+        game->window,
+        CaptureRect{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y), rect.width, rect.height});
     if (!captured) return {};
     Frame crop = frame_of(std::move(*captured));
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "helper/auto_status.h"
-#include "shell/commands.h"
-#include "screen/hud_layout.h"
-#include "platform/platform.h"
 #include "base/result.h"
+#include "helper/auto_status.h"
+#include "platform/platform.h"
+#include "screen/hud_layout.h"
+#include "shell/commands.h"
 #include "shell/shell_services.h"
 
 namespace brindlet {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "helper/desktop_tick.h"
+#include "helper/rule_eval.h"
 #include "screen/hud_detect.h"
 #include "screen/meter.h"
 #include "screen/rims.h"
-#include "helper/rule_eval.h"
 
 namespace brindlet {
 
@@ -19,8 +19,7 @@ constexpr double kClose = 1.5;
 constexpr std::size_t kMostRims = 4;
 
 std::optional<Frame> capture(Platform& platform, const GameWindow& window, const PixelRect& rect) {
-  const CaptureRect area{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y), rect.width,
-                         rect.height};
+  const CaptureRect area{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y), rect.width, rect.height};
   auto captured = platform.capture_client_area(window.window, area);
   if (!captured) return std::nullopt;
   return frame_of(std::move(*captured));
@@ -168,8 +167,7 @@ void HudUpkeep::redetect(const AutoHelper& helper, Platform& platform, const Gam
   std::optional<HudLayout> old = std::exchange(candidate_, *detected);
   if (!old) return;
   const HudLayout& fresh = *detected;
-  const bool agree = old->exact == fresh.exact &&
-                     globes_close(*old, fresh, old->client_width, old->client_height) &&
+  const bool agree = old->exact == fresh.exact && globes_close(*old, fresh, old->client_width, old->client_height) &&
                      rims_agree(old->life_rims, fresh.life_rims) && rims_agree(old->mana_rims, fresh.mana_rims);
   if (!agree) return;
   if (!fresh.exact || !globes_mirror(fresh, fresh.client_width)) return;

@@ -7,11 +7,11 @@
 
 #include <optional>
 
-#include "helper/auto_status.h"
-#include "screen/hud_layout.h"
-#include "platform/platform.h"
-#include "screen/tick_inputs.h"
 #include "game/window_record.h"
+#include "helper/auto_status.h"
+#include "platform/platform.h"
+#include "screen/hud_layout.h"
+#include "screen/tick_inputs.h"
 
 namespace brindlet {
 

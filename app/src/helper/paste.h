@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "helper/helper_part.h"
 #include "platform/platform.h"
-#include "base/result.h"
 
 namespace brindlet {
 
@@ -19,7 +19,6 @@ inline constexpr std::string_view kClipboardBusyText = "Another app is using the
 // How long a chat input opened by a paste counts as open without the player
 // pressing Enter or Esc.
 inline constexpr std::chrono::seconds kChatOpenLimit{60};
-
 
 // Brings the game to the front, opens its chat input with Enter (or selects
 // the text of the chat input the last paste opened with Ctrl+A), pastes the

@@ -42,8 +42,7 @@ void sound_player(Receiver<SoundMessage> receiver, SoundOutput& output, const st
   SoundQueue queue(clock());
   for (;;) {
     const auto wait = queue.wait_time(clock());
-    std::optional<SoundMessage> message =
-        wait.count() == 0 ? receiver.try_recv() : receiver.recv_for(wait);
+    std::optional<SoundMessage> message = wait.count() == 0 ? receiver.try_recv() : receiver.recv_for(wait);
     if (message) {
       queue.receive(std::move(*message), clock());
     } else if (receiver.finished()) {

@@ -48,8 +48,9 @@ class SoundQueue {
 std::chrono::nanoseconds wave_duration(std::size_t bytes);
 
 // The body of the "sound" thread; returns when every sender is gone.
-void sound_player(Receiver<SoundMessage> receiver, SoundOutput& output,
-                  const std::function<Instant()>& clock = [] { return std::chrono::steady_clock::now(); });
+void sound_player(
+    Receiver<SoundMessage> receiver, SoundOutput& output,
+    const std::function<Instant()>& clock = [] { return std::chrono::steady_clock::now(); });
 
 // An output for tests: keeps every image it was asked to play.
 class RecordingSoundOutput : public SoundOutput {

@@ -50,8 +50,8 @@ CommandAnswer market_visit_command(CommandHost& host, const CommandCall& call) {
     return opened ? CommandAnswer::null() : CommandAnswer::error(opened.error());
   }
 
-  std::optional<WindowHandle> game = state.helper.game_window.with(
-      [](const std::optional<GameWindow>& w) -> std::optional<WindowHandle> {
+  std::optional<WindowHandle> game =
+      state.helper.game_window.with([](const std::optional<GameWindow>& w) -> std::optional<WindowHandle> {
         if (!w) return std::nullopt;
         return w->window;
       });

@@ -25,14 +25,12 @@ constexpr std::uint64_t kLongestLimitSeconds = 10ull * 365 * 24 * 3600;
 constexpr long kIdleConnectionSeconds = 90;
 
 bool has_header(const HeaderList& headers, std::string_view name) {
-  return std::any_of(headers.begin(), headers.end(),
-                     [&](const auto& h) { return equals_ascii_nocase(h.first, name); });
+  return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return equals_ascii_nocase(h.first, name); });
 }
 
 void erase_headers(HeaderList& headers, std::initializer_list<std::string_view> names) {
   std::erase_if(headers, [&](const auto& h) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](std::string_view n) { return equals_ascii_nocase(h.first, n); });
+    return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return equals_ascii_nocase(h.first, n); });
   });
 }
 
@@ -205,18 +203,16 @@ HttpError stopped_by_caller() { return {HttpErrorKind::stopped, "the transfer wa
 // Whether the status line of an answer is a redirect's, which send() follows
 // instead of taking its body.
 bool names_redirect(long status, const HeaderList& headers) {
-  return is_redirect_status(status) &&
-         std::any_of(headers.begin(), headers.end(),
-                     [](const auto& h) { return h.first == "location" && !h.second.empty(); });
+  return is_redirect_status(status) && std::any_of(headers.begin(), headers.end(), [](const auto& h) {
+           return h.first == "location" && !h.second.empty();
+         });
 }
 
 // The Content-Length that frames a body: none for answers that carry no
 // body or are sent in chunks, nor when the values disagree or are no byte
 // count.
-std::optional<std::uint64_t> framing_length(std::string_view method, long status,
-                                            const HeaderList& headers) {
-  if (method == "HEAD" || status < 200 || status == 204 || status == 304 ||
-      has_header(headers, "transfer-encoding")) {
+std::optional<std::uint64_t> framing_length(std::string_view method, long status, const HeaderList& headers) {
+  if (method == "HEAD" || status < 200 || status == 204 || status == 304 || has_header(headers, "transfer-encoding")) {
     return std::nullopt;
   }
   std::optional<std::uint64_t> length;
@@ -247,8 +243,8 @@ struct HopAnswer {
   const BodyLimits& limits;
   bool unpack = false;
   std::string_view method;
-  std::uint64_t received = 0;  // body bytes as they came, before unpacking
-  bool watched = false;        // the final answer's body, shown to on_chunk
+  std::uint64_t received = 0;           // body bytes as they came, before unpacking
+  bool watched = false;                 // the final answer's body, shown to on_chunk
   std::optional<std::uint64_t> length;  // its framing Content-Length
   bool started = false;
   std::optional<Unpacker> unpacker;
@@ -336,8 +332,8 @@ struct HopAnswer {
       stopped = HttpError{HttpErrorKind::other, "out of memory"};
       return false;
     }
-    stopped = HttpError{HttpErrorKind::other, "the answer is packed as \"" + codings +
-                                                  "\", which the client cannot unpack"};
+    stopped =
+        HttpError{HttpErrorKind::other, "the answer is packed as \"" + codings + "\", which the client cannot unpack"};
     return false;
   }
 
@@ -355,8 +351,8 @@ struct HopAnswer {
     if (limits.keep_first) {
       kept = true;
     } else {
-      stopped = HttpError{HttpErrorKind::too_large,
-                          "the answer was larger than " + byte_text(limit) + std::string(how)};
+      stopped =
+          HttpError{HttpErrorKind::too_large, "the answer was larger than " + byte_text(limit) + std::string(how)};
     }
     return false;
   }
@@ -380,13 +376,11 @@ std::optional<HttpError> cut_body(const std::string& method, long status, const 
     const auto length = parse_plus_digits(value);
     if (!length) {
       return HttpError{HttpErrorKind::incomplete,
-                       "the answer's Content-Length is no byte count the client can take: " +
-                           value.substr(0, 40)};
+                       "the answer's Content-Length is no byte count the client can take: " + value.substr(0, 40)};
     }
     if (*length != answer.received) {
-      return HttpError{HttpErrorKind::incomplete, "the answer's Content-Length is " +
-                                                      std::to_string(*length) + " bytes, but " +
-                                                      std::to_string(answer.received) + " arrived"};
+      return HttpError{HttpErrorKind::incomplete, "the answer's Content-Length is " + std::to_string(*length) +
+                                                      " bytes, but " + std::to_string(answer.received) + " arrived"};
     }
   }
   return std::nullopt;
@@ -531,8 +525,7 @@ bool redirect_allowed(std::string_view original_url, std::string_view next_url) 
   if (!next) return false;
   if (next->scheme == "https") return true;
   const auto original = parse_url(original_url);
-  return original && original->scheme == "http" && original->host == "127.0.0.1" &&
-         next->host == "127.0.0.1";
+  return original && original->scheme == "http" && original->host == "127.0.0.1" && next->host == "127.0.0.1";
 }
 
 struct HttpClient::State {
@@ -546,18 +539,16 @@ struct HttpClient::State {
   }
 
   HttpError curl_error(CURLcode code) const {
-    return {kind_of(code), error_text[0] != '\0' ? std::string(error_text)
-                                                 : std::string(curl_easy_strerror(code))};
+    return {kind_of(code), error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code))};
   }
 
   // Runs one exchange. On success the status and the redirect target (empty
   // when the answer names none) are filled in.
-  std::optional<HttpError> exchange(const Hop& hop, long timeout_ms, HopAnswer& answer,
-                                    long& status, std::string& redirect_url);
+  std::optional<HttpError> exchange(const Hop& hop, long timeout_ms, HopAnswer& answer, long& status,
+                                    std::string& redirect_url);
 };
 
-std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeout_ms,
-                                                     HopAnswer& answer, long& status,
+std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeout_ms, HopAnswer& answer, long& status,
                                                      std::string& redirect_url) {
   // Connections, TLS sessions and the DNS cache survive the reset.
   curl_easy_reset(curl);
@@ -636,8 +627,7 @@ std::optional<HttpError> HttpClient::State::exchange(const Hop& hop, long timeou
     if (!plain_get && !plain_post) set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
   }
   if (failed != CURLE_OK) {
-    return HttpError{HttpErrorKind::other,
-                     std::string("could not set up the request: ") + curl_easy_strerror(failed)};
+    return HttpError{HttpErrorKind::other, std::string("could not set up the request: ") + curl_easy_strerror(failed)};
   }
 
   const CURLcode code = curl_easy_perform(curl);
@@ -702,18 +692,15 @@ HttpResult HttpClient::send(const HttpRequest& request) {
           *first,
           request.headers,
           request.body,
-          !request.body.empty() || request.method == "POST" || request.method == "PUT" ||
-              request.method == "PATCH"};
+          !request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH"};
   for (int redirects = 0;; ++redirects) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return timed_out(state_->seconds);
     if (limits.stop_raised()) return stopped_by_caller();
     HopAnswer answer(limits, unpack, hop.method);
     long status = 0;
     std::string next_url;
-    if (auto error =
-            state_->exchange(hop, static_cast<long>(left.count()), answer, status, next_url)) {
+    if (auto error = state_->exchange(hop, static_cast<long>(left.count()), answer, status, next_url)) {
       return std::move(*error);
     }
 
@@ -721,8 +708,7 @@ HttpResult HttpClient::send(const HttpRequest& request) {
       if (unpack && has_header(answer.headers, "content-encoding")) {
         erase_headers(answer.headers, {"content-encoding", "content-length"});
       }
-      return HttpResponse{status, std::move(hop.url), std::move(answer.headers),
-                          std::move(answer.body)};
+      return HttpResponse{status, std::move(hop.url), std::move(answer.headers), std::move(answer.body)};
     }
 
     if (redirects == kMaxHttpRedirects) {
@@ -731,14 +717,12 @@ HttpResult HttpClient::send(const HttpRequest& request) {
     }
     auto next = parse_url(next_url);
     if (!next || !redirect_allowed(request.url, next_url)) {
-      return HttpError{HttpErrorKind::redirect_refused,
-                       "refused a redirect to a non-https address"};
+      return HttpError{HttpErrorKind::redirect_refused, "refused a redirect to a non-https address"};
     }
     if (!same_origin(*first, *next)) {
       erase_headers(hop.headers, {"authorization", "proxy-authorization", "cookie"});
     }
-    if ((status == 303 && hop.method != "HEAD") ||
-        ((status == 301 || status == 302) && hop.method == "POST")) {
+    if ((status == 303 && hop.method != "HEAD") || ((status == 301 || status == 302) && hop.method == "POST")) {
       hop.method = "GET";
       drop_body(hop);
     }
@@ -756,8 +740,7 @@ Result<HttpClient> build_http_client(std::uint64_t seconds, const std::atomic<bo
   if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0) {
     return fail("the HTTP library has no TLS support");
   }
-  if (!is_valid_header_value(user_agent()))
-    return fail("the user agent is not a valid header value");
+  if (!is_valid_header_value(user_agent())) return fail("the user agent is not a valid header value");
 
   auto state = std::make_unique<HttpClient::State>();
   state->curl = curl_easy_init();

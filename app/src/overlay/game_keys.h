@@ -20,8 +20,8 @@ class GameKeys final : public GameShortcuts {
   // `window` and `focus` are the overlay window's, null without one;
   // `desktop` serves the stash key's hand-back of the keyboard. All of them
   // outlive the keys.
-  GameKeys(std::shared_ptr<Shared> shared, EventSender& events, OverlayWindowShell* window,
-           OverlayWindowControl* focus, SharedPlatform& desktop);
+  GameKeys(std::shared_ptr<Shared> shared, EventSender& events, OverlayWindowShell* window, OverlayWindowControl* focus,
+           SharedPlatform& desktop);
   // Waits for the stash toggles still running.
   ~GameKeys() override;
   GameKeys(const GameKeys&) = delete;

@@ -284,8 +284,8 @@ CommandAnswer note_picture_command(CommandHost& host, const CommandCall& call) {
   const bool listed =
       (*state)->overlay.notes_store.with([&](const NotesStore& store) { return lists_picture(store.notes, *name); });
   if (!listed) return CommandAnswer::bytes({});
-  auto bytes = read_file_bytes_at_most(notes_pictures_folder((*state)->settings.settings_path) / *name,
-                                       kLargestPictureBytes);
+  auto bytes =
+      read_file_bytes_at_most(notes_pictures_folder((*state)->settings.settings_path) / *name, kLargestPictureBytes);
   return CommandAnswer::bytes(bytes ? std::move(*bytes) : std::string{});
 }
 

@@ -77,7 +77,8 @@ bool OverlayRecapUpkeep::keep_activity(const StatusPassInput& input) {
   }
   if (active) last_activity_ = now;
   auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(since(now, last_activity_));
-  std::uint64_t idle_ms = std::min<std::uint64_t>(static_cast<std::uint64_t>(quiet.count()), platform_.idle_milliseconds());
+  std::uint64_t idle_ms =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(quiet.count()), platform_.idle_milliseconds());
   idle_seconds_ = idle_ms / 1000;
   return playing;
 }
@@ -103,8 +104,8 @@ void OverlayRecapUpkeep::read_bar(const StatusPassInput& input) {
   auto box = experience_bar_box(game.width, game.height);
   if (!box) return;
   auto captured = platform_.capture_client_area(
-      game.window, CaptureRect{static_cast<std::int32_t>(box->x), static_cast<std::int32_t>(box->y), box->width,
-                               box->height});
+      game.window,
+      CaptureRect{static_cast<std::int32_t>(box->x), static_cast<std::int32_t>(box->y), box->width, box->height});
   if (!captured) return;
   auto share = read_experience_bar(frame_of(std::move(*captured)), game.height);
   if (!share) return;
@@ -125,8 +126,8 @@ void OverlayRecapUpkeep::place_overlay(const StatusPassInput& input, bool shown,
   std::optional<OverlayFrame> wanted;
   if (input.game && (shown || panels.needed)) {
     WindowHandle overlay = shared_.overlay.overlay_window.load();
-    bool in_front = input.game_in_front ||
-                    (panels.stash_open && overlay != 0 && platform_.foreground_window() == overlay);
+    bool in_front =
+        input.game_in_front || (panels.stash_open && overlay != 0 && platform_.foreground_window() == overlay);
     std::optional<ScreenPoint> origin = in_front ? platform_.client_origin(input.game->window) : std::nullopt;
     if (origin && input.game->width > 0 && input.game->height > 0) {
       wanted = overlay_frame_over(*origin, static_cast<std::int32_t>(input.game->width),

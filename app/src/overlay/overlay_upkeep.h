@@ -7,12 +7,12 @@
 #include <chrono>
 #include <optional>
 
-#include "shell/events.h"
+#include "helper/status_pass.h"
 #include "overlay/overlay_window.h"
 #include "platform/gamepads.h"
 #include "platform/platform.h"
+#include "shell/events.h"
 #include "shell/shared.h"
-#include "helper/status_pass.h"
 
 namespace brindlet {
 
@@ -51,7 +51,7 @@ class OverlayRecapUpkeep final : public OverlayUpkeep {
 
  private:
   struct PanelNeed {
-    bool needed = false;      // a panel needs the overlay
+    bool needed = false;  // a panel needs the overlay
     bool stash_open = false;
   };
   // Activity and idle time; true when the bar may be read in this pass.

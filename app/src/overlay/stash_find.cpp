@@ -10,12 +10,12 @@
 
 #include "base/mutex.h"
 #include "helper/overlay_focus.h"
+#include "helper/paste.h"
 #include "overlay/overlay_upkeep.h"
 #include "overlay/stash_commands.h"
 #include "overlay/stash_store.h"
 #include "platform/clipboard_loan.h"
 #include "platform/game_input.h"
-#include "helper/paste.h"
 
 namespace brindlet {
 
@@ -68,8 +68,8 @@ Result<void> type_search_keys(Platform& platform, ClipboardLoan& loan, bool empt
 }  // namespace
 
 Result<void> find_in_stash(Platform& platform, Shared& shared, const StashSearch& search) {
-  std::optional<WindowHandle> game = shared.helper.game_window.with(
-      [](const std::optional<GameWindow>& w) -> std::optional<WindowHandle> {
+  std::optional<WindowHandle> game =
+      shared.helper.game_window.with([](const std::optional<GameWindow>& w) -> std::optional<WindowHandle> {
         if (!w) return std::nullopt;
         return w->window;
       });
@@ -126,8 +126,7 @@ CommandAnswer stash_typing_command(CommandHost& host, const CommandCall& call) {
   if (!on) return CommandAnswer::error(on.error());
   auto state = command_state(host, call);
   if (!state) return CommandAnswer::error(state.error());
-  if (Platform* platform = host.platform())
-    set_overlay_typing(*platform, host.shell().overlay_focus(), **state, *on);
+  if (Platform* platform = host.platform()) set_overlay_typing(*platform, host.shell().overlay_focus(), **state, *on);
   return CommandAnswer::null();
 }
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
+#include "base/result.h"
 #include "overlay/stash_search.h"
 #include "platform/platform.h"
-#include "base/result.h"
 #include "shell/commands.h"
 #include "shell/shared.h"
 

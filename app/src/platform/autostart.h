@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/environment.h"
 #include "base/result.h"
+#include "platform/environment.h"
 
 namespace brindlet {
 

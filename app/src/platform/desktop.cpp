@@ -31,9 +31,7 @@ DesktopParts::DesktopParts(PlatformOpener open_platform, SoundOpener open_sound,
   if (!open_sound_) open_sound_ = [] { return std::make_unique<SilentOutput>(); };
 }
 
-std::unique_ptr<Platform> DesktopParts::open_platform() const {
-  return open_platform_ ? open_platform_() : nullptr;
-}
+std::unique_ptr<Platform> DesktopParts::open_platform() const { return open_platform_ ? open_platform_() : nullptr; }
 
 SoundOpener DesktopParts::sound_opener() const { return open_sound_; }
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.h"
 #include "base/result.h"
+#include "platform/platform.h"
 
 namespace brindlet {
 

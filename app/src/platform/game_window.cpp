@@ -12,8 +12,10 @@ namespace {
 
 std::int32_t saturate(double v) {
   if (std::isnan(v)) return 0;
-  if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+  if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(v);
 }
 
@@ -39,8 +41,8 @@ WindowHandle largest(const std::vector<TopWindow>& windows, auto&& qualifies) {
 
 }  // namespace
 
-std::optional<GameWindow> game_window_state(WindowSystem& windows, WindowHandle window,
-                                            std::string_view process_name, std::uint32_t pid) {
+std::optional<GameWindow> game_window_state(WindowSystem& windows, WindowHandle window, std::string_view process_name,
+                                            std::uint32_t pid) {
   if (window == 0 || !windows.window_exists(window)) return std::nullopt;
   if (windows.window_minimised(window)) return std::nullopt;
   auto size = windows.client_size(window);

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "rules/meter_settings.h"
 #include "platform/platform.h"
+#include "rules/meter_settings.h"
 
 namespace brindlet {
 
@@ -23,8 +23,8 @@ inline constexpr std::string_view kGameTitles[] = {"Path of Exile 2", "Path of E
 
 // The window as a GameWindow, or nullopt when it is gone, minimised or has
 // an empty client area.
-std::optional<GameWindow> game_window_state(WindowSystem& windows, WindowHandle window,
-                                            std::string_view process_name, std::uint32_t pid);
+std::optional<GameWindow> game_window_state(WindowSystem& windows, WindowHandle window, std::string_view process_name,
+                                            std::uint32_t pid);
 
 // What the frame analyser needs of the game: the window, pictures of it and
 // whether a point of it shows the game.
@@ -44,8 +44,7 @@ class GameWindowTracker : public GameWindowSource {
   // test; the overlay counts as part of the game there. `now` tells the time
   // the searches are spaced by (none: the steady clock).
   GameWindowTracker(Platform& platform, std::vector<std::string> target_names,
-                    const std::atomic<WindowHandle>* overlay = nullptr,
-                    std::function<Clock::time_point()> now = {});
+                    const std::atomic<WindowHandle>* overlay = nullptr, std::function<Clock::time_point()> now = {});
 
   std::optional<GameWindow> find_game_window() override;
   std::optional<CapturedFrame> capture_area(const GameWindow& window, CaptureRect rect) override;

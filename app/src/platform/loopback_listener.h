@@ -28,7 +28,7 @@ class LoopbackConnection {
 
 // What a wait on the listener and its connections found ready.
 struct LoopbackReady {
-  bool listener = false;     // a connection waits to be accepted
+  bool listener = false;       // a connection waits to be accepted
   std::vector<bool> readable;  // per connection waited on: a read does not block
 };
 

@@ -51,15 +51,14 @@ std::optional<std::filesystem::path> trade_dir(const Environment& env = Environm
 // trade data folder or the language code is empty or holds anything but
 // ASCII letters, digits, '-' and '_' (the code comes from outside data and
 // must never pick another folder).
-std::optional<std::filesystem::path> names_cache_path(
-    std::string_view language, const Environment& env = Environment::process());
+std::optional<std::filesystem::path> names_cache_path(std::string_view language,
+                                                      const Environment& env = Environment::process());
 
 // The game's documents folder ("Documents/My Games/Path of Exile 2"): the
 // first that exists of the places where the system's game installs keep it;
 // when none exists, the place the first game library found would use;
 // nothing when no game library is found either.
-std::optional<std::filesystem::path> game_documents_dir(
-    const Environment& env = Environment::process());
+std::optional<std::filesystem::path> game_documents_dir(const Environment& env = Environment::process());
 
 // The folder Path of Building keeps its exports in ("Path of Building
 // (PoE2)/Builds" of a Documents folder): the first that exists of the

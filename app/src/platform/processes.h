@@ -1,8 +1,8 @@
 // Processes: listing the running ones, finding and starting this program.
 #pragma once
 
-#include "platform/environment.h"
 #include "base/result.h"
+#include "platform/environment.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,9 +49,9 @@ Result<void> launch_detached(const std::filesystem::path& program, const std::ve
 
 // How a program run to its end ended.
 struct ProgramEnd {
-  int status = 0;            // its exit status; meaningful only when it exited
-  bool exited = false;       // false when a signal ended it
-  std::string output;        // the start of its standard output, when asked for
+  int status = 0;       // its exit status; meaningful only when it exited
+  bool exited = false;  // false when a signal ended it
+  std::string output;   // the start of its standard output, when asked for
 };
 
 // What run_and_wait does with the program's standard output.

@@ -22,8 +22,7 @@ class WaiterLock {
   ~WaiterLock();
 
  private:
-  friend struct WaiterLockAttempt attempt_waiter_lock(std::string_view identifier,
-                                                      const std::filesystem::path& folder);
+  friend struct WaiterLockAttempt attempt_waiter_lock(std::string_view identifier, const std::filesystem::path& folder);
   explicit WaiterLock(int handle) : handle_(handle) {}
   int handle_ = -1;
 };

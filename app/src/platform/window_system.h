@@ -21,11 +21,11 @@ namespace brindlet {
 // One top-level window as the window list gives it.
 struct TopWindow {
   WindowHandle window = 0;
-  std::uint32_t pid = 0;     // 0 when the window names no process
-  std::string title;         // UTF-8
-  bool visible = false;      // shown or minimised (not withdrawn)
-  bool owned = false;        // a dialog or helper of another window
-  std::int64_t area = 0;     // client width x height
+  std::uint32_t pid = 0;  // 0 when the window names no process
+  std::string title;      // UTF-8
+  bool visible = false;   // shown or minimised (not withdrawn)
+  bool owned = false;     // a dialog or helper of another window
+  std::int64_t area = 0;  // client width x height
 };
 
 struct ScreenPoint {
@@ -52,10 +52,10 @@ struct ScreenRect {
 // it, as the window system told at one moment: a tick's point tests are
 // answered from it instead of asking the window system for each point.
 struct ClientCover {
-  ScreenRect client;              // the client area
-  ScreenRect screen;              // the whole screen
-  std::vector<ScreenRect> above;  // windows above the client that overlap it, the allowed one apart
-  std::vector<ScreenRect> solid;  // those of them that take input at every point (no part lets it through)
+  ScreenRect client;                // the client area
+  ScreenRect screen;                // the whole screen
+  std::vector<ScreenRect> above;    // windows above the client that overlap it, the allowed one apart
+  std::vector<ScreenRect> solid;    // those of them that take input at every point (no part lets it through)
   std::vector<ScreenRect> allowed;  // where the allowed window overlaps it
 
   // Every point of the area lies on the screen, and no window but the

@@ -11,27 +11,27 @@
 #include "builds/builds_file.h"
 #include "builds/price_builds.h"
 #include "helper/engine.h"
+#include "helper/paste.h"
+#include "helper/player.h"
 #include "overlay/notes_store.h"
 #include "overlay/stash_store.h"
-#include "recap/game_log.h"
-#include "helper/paste.h"
-#include "platform/paths.h"
 #include "platform/autostart.h"
 #include "platform/credentials.h"
 #include "platform/environment.h"
+#include "platform/paths.h"
 #include "platform/threads.h"
-#include "update/update_setup.h"
-#include "helper/player.h"
+#include "recap/game_log.h"
+#include "settings/settings_load.h"
+#include "settings/waiter.h"
+#include "shell/second_launch.h"
+#include "shell/version.h"
 #include "trade/mod_pool_load.h"
 #include "trade/names_load.h"
 #include "trade/search_history.h"
 #include "trade/trade_data_refresh.h"
-#include "shell/second_launch.h"
-#include "settings/settings_load.h"
 #include "trade/trade_views.h"
 #include "trade/trade_worker.h"
-#include "shell/version.h"
-#include "settings/waiter.h"
+#include "update/update_setup.h"
 
 namespace brindlet {
 
@@ -151,9 +151,8 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   // The price shortcut copies through the commands' connection, opened at
   // the first press: the engine's serves the engine thread alone.
   if (engine_platform_) {
-    NamesSource names{
-        [loads, shared](std::string_view code) { return names_for_language(loads, shared, code); },
-        [loads, shared](std::string_view code) { return load_names_file(loads, *shared, code); }};
+    NamesSource names{[loads, shared](std::string_view code) { return names_for_language(loads, shared, code); },
+                      [loads, shared](std::string_view code) { return load_names_file(loads, *shared, code); }};
     price_shortcuts_ = std::make_unique<PriceShortcuts>(
         PriceFlow{shared, nullptr, host_.events(), services_.price_window(), std::move(names), nullptr, {}, {}},
         desktop_.command_platform());
@@ -178,10 +177,9 @@ Result<void> Application::setup(const std::vector<std::string>& args) {
   }
   TradeDataSetup trade_data;
   trade_data.trade_folder = trade_dir();
-  trade_data.start_mod_pool_load = [loads, shared] {
-    start_mod_pool_load(loads, shared, false);
-  };
-  price_thread_ = start_trade_worker(shared, host_.events(), std::make_shared<EventTradeViews>(trade_reach(*shared), host_.events()),
+  trade_data.start_mod_pool_load = [loads, shared] { start_mod_pool_load(loads, shared, false); };
+  price_thread_ = start_trade_worker(shared, host_.events(),
+                                     std::make_shared<EventTradeViews>(trade_reach(*shared), host_.events()),
                                      std::move(price_receiver), trade_data_steps(std::move(trade_data)));
   shared->trade.price_requests.send(TradeJob::refresh());
   // The running game's folder comes from the engine's window tracker, through
@@ -229,7 +227,8 @@ int run(const std::vector<std::string>& args, WindowShell& shell, DesktopParts& 
   assembly.setup = [&] { return app.setup(args); };
   assembly.command_handler = [&](CommandCall call) { return app.dispatch(std::move(call)); };
   assembly.on_second_instance = [&](const std::vector<std::string>& later, const std::string&) {
-    on_second_instance(app.shared(), shell.events(), [&] { shell.show_main_window(); }, later);
+    on_second_instance(
+        app.shared(), shell.events(), [&] { shell.show_main_window(); }, later);
   };
   return shell.run(context, assembly);
 }

@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "shell/commands.h"
-#include "shell/events.h"
+#include "base/result.h"
 #include "overlay/game_keys.h"
 #include "overlay/overlay_upkeep.h"
 #include "platform/credentials.h"
 #include "platform/desktop.h"
 #include "program/game_shortcuts.h"
-#include "base/result.h"
+#include "shell/commands.h"
+#include "shell/events.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
 #include "trade/data_loads.h"

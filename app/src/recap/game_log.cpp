@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "base/json.h"
-#include "platform/game_install.h"
 #include "base/store_file.h"
+#include "platform/game_install.h"
 
 namespace brindlet {
 
@@ -22,9 +22,7 @@ bool has_control_character(std::string_view s) {
 
 }  // namespace
 
-fs::path game_folder_file(const fs::path& settings_path) {
-  return settings_path.parent_path() / kGameFolderFile;
-}
+fs::path game_folder_file(const fs::path& settings_path) { return settings_path.parent_path() / kGameFolderFile; }
 
 std::optional<fs::path> read_game_folder_file(const fs::path& file) {
   Result<std::string> read = read_file_bytes(file);
@@ -106,8 +104,8 @@ void GameLogFollower::pass() {
   if (!looked_before || result.recognised) (void)emit(events_, "log");
 }
 
-void follow_game_log(RecapPart& recap, const SettingsPart& settings, const QuitFlag& quitting,
-                     EventSender& events, GameLogSources sources) {
+void follow_game_log(RecapPart& recap, const SettingsPart& settings, const QuitFlag& quitting, EventSender& events,
+                     GameLogSources sources) {
   GameLogFollower follower(recap, settings, events, std::move(sources));
   while (!quitting.load()) {
     follower.pass();

@@ -20,13 +20,13 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/game_install.h"
-#include "shell/events.h"
-#include "recap/log_lines.h"
-#include "platform/paths.h"
 #include "helper/helper_part.h"
+#include "platform/game_install.h"
+#include "platform/paths.h"
+#include "recap/log_lines.h"
 #include "recap/recap_part.h"
 #include "settings/settings_part.h"
+#include "shell/events.h"
 #include "shell/shared.h"
 
 namespace brindlet {
@@ -95,7 +95,7 @@ class GameLogFollower {
 
 // The body of the "log" thread: a pass about every second until
 // `quitting` is raised, which ends the wait between two at once.
-void follow_game_log(RecapPart& recap, const SettingsPart& settings, const QuitFlag& quitting,
-                     EventSender& events, GameLogSources sources);
+void follow_game_log(RecapPart& recap, const SettingsPart& settings, const QuitFlag& quitting, EventSender& events,
+                     GameLogSources sources);
 
 }  // namespace brindlet

@@ -5,7 +5,8 @@
 namespace brindlet {
 
 LogView progress_view(Shared& shared, std::int64_t now, std::optional<std::int64_t> start) {
-  const bool holds_window = shared.helper.game_window.with([](const std::optional<GameWindow>& w) { return w.has_value(); });
+  const bool holds_window =
+      shared.helper.game_window.with([](const std::optional<GameWindow>& w) { return w.has_value(); });
   const bool playing = holds_window || shared.helper.minimized.load();
   return shared.recap.log_state.with([&](const GameLog& log) {
     LogView view = view_log(log, playing, now, start);

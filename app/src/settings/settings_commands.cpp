@@ -3,10 +3,10 @@
 #include <array>
 
 #include "base/mutex.h"
+#include "game/shortcut.h"
 #include "platform/desktop_open.h"
 #include "settings/settings_check.h"
 #include "settings/settings_load.h"
-#include "game/shortcut.h"
 
 namespace brindlet {
 
@@ -53,8 +53,8 @@ Result<void> replace_settings(Shared& shared, ShellServices& shell, const AppCon
 
   if (auto fault = validate_config(next)) return fail(std::move(*fault));
   if (auto fault = check_autopress_consent(next)) return fail(std::move(*fault));
-  for (const std::string* text : {&next.price.shortcut, &next.overlay.shortcut, &next.notes.shortcut,
-                                  &next.stash.shortcut}) {
+  for (const std::string* text :
+       {&next.price.shortcut, &next.overlay.shortcut, &next.notes.shortcut, &next.stash.shortcut}) {
     if (!parse_shortcut(*text)) return fail(*text + " can't be used here. Pick another key.");
   }
 

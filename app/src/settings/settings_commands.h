@@ -15,11 +15,11 @@
 
 #include "base/mutex.h"
 #include "base/store_file.h"
-#include "shell/commands.h"
+#include "base/thread_annotations.h"
 #include "settings/settings.h"
+#include "shell/commands.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
-#include "base/thread_annotations.h"
 
 namespace brindlet {
 

@@ -14,7 +14,6 @@ bool is_waiter_command_line(const std::vector<std::string>& args) {
   return args.size() == 4 && args[1] == "--wait-for-game";
 }
 
-
 std::vector<std::string> load_target_processes(const std::filesystem::path& settings_path) {
   Result<AppConfig> loaded = load_config(settings_path);
   if (!loaded) return default_target_processes();
@@ -27,9 +26,7 @@ std::string with_game_argument(std::int64_t unix_seconds) {
 
 WaiterDeps WaiterDeps::system() {
   WaiterDeps deps;
-  deps.autostart_enabled = [](std::string_view identifier) {
-    return brindlet::autostart_enabled(identifier);
-  };
+  deps.autostart_enabled = [](std::string_view identifier) { return brindlet::autostart_enabled(identifier); };
   deps.load_targets = load_target_processes;
   deps.list_processes = brindlet::list_processes;
   deps.current_exe = current_exe_path;
@@ -42,8 +39,8 @@ WaiterDeps WaiterDeps::system() {
   return deps;
 }
 
-WaiterEnd wait_for_game(std::string_view identifier, const std::filesystem::path& settings_path,
-                        WaiterDeps& deps, std::string* why) {
+WaiterEnd wait_for_game(std::string_view identifier, const std::filesystem::path& settings_path, WaiterDeps& deps,
+                        std::string* why) {
   if (!deps.lock_folder) {
     if (why) *why = "no private folder for its lock";
     return WaiterEnd::lock_unusable;

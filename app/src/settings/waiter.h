@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/waiter_lock.h"
 #include "platform/processes.h"
+#include "platform/waiter_lock.h"
 
 namespace brindlet {
 
@@ -59,7 +59,7 @@ enum class WaiterEnd {
 // command line. Returns when the waiter ends; `why` then says, for
 // lock_unusable, what is wrong with the lock (the process ends with a
 // failure status for that end only).
-WaiterEnd wait_for_game(std::string_view identifier, const std::filesystem::path& settings_path,
-                        WaiterDeps& deps, std::string* why = nullptr);
+WaiterEnd wait_for_game(std::string_view identifier, const std::filesystem::path& settings_path, WaiterDeps& deps,
+                        std::string* why = nullptr);
 
 }  // namespace brindlet

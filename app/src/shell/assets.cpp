@@ -25,7 +25,8 @@ std::optional<std::string> decompress(const EmbeddedAsset& asset) {
   // An empty file still has a one-byte stream; an empty output buffer needs a valid pointer.
   uint8_t spare = 0;
   uint8_t* target = out.empty() ? &spare : reinterpret_cast<uint8_t*>(out.data());
-  if (BrotliDecoderDecompress(asset.packed.size(), asset.packed.data(), &size, target) != BROTLI_DECODER_RESULT_SUCCESS ||
+  if (BrotliDecoderDecompress(asset.packed.size(), asset.packed.data(), &size, target) !=
+          BROTLI_DECODER_RESULT_SUCCESS ||
       size != asset.size) {
     return std::nullopt;
   }

@@ -14,8 +14,8 @@
 namespace brindlet {
 
 struct EmbeddedAsset {
-  std::string_view key;           // "/js/kit.js"
-  std::string_view content_type;  // the type the bytes announce (fonts, pictures); empty for text
+  std::string_view key;                   // "/js/kit.js"
+  std::string_view content_type;          // the type the bytes announce (fonts, pictures); empty for text
   std::span<const unsigned char> packed;  // Brotli stream
   std::size_t size = 0;                   // bytes once decompressed
 };
@@ -74,10 +74,10 @@ std::string page_policy(std::string_view key);
 std::string asset_content_type(std::string_view path, const EmbeddedAsset& asset);
 
 struct ServedAsset {
-  std::string key;           // the record that answered
+  std::string key;  // the record that answered
   std::string bytes;
   std::string content_type;
-  std::string policy;        // "Content-Security-Policy" value: page_policy for pages, else kAssetPolicy
+  std::string policy;  // "Content-Security-Policy" value: page_policy for pages, else kAssetPolicy
 };
 
 // Answers a request path of the page origin: the asset, with the fallbacks

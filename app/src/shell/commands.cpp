@@ -12,9 +12,7 @@ std::shared_ptr<Shared> CommandHost::shared() const {
   return shared_;
 }
 
-std::string command_not_found_text(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
-}
+std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 Result<std::shared_ptr<Shared>> command_state(CommandHost& host, const CommandCall& call) {
   auto shared = host.shared();

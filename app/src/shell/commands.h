@@ -12,13 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "shell/counted_threads.h"
-#include "shell/events.h"
 #include "base/json.h"
 #include "base/json_record.h"
 #include "base/mutex.h"
 #include "base/result.h"
 #include "platform/desktop.h"
+#include "shell/counted_threads.h"
+#include "shell/events.h"
 #include "shell/shared.h"
 #include "shell/shell_services.h"
 #include "shell/task_pool.h"
@@ -46,9 +46,9 @@ using Responder = std::function<void(CommandAnswer)>;
 // One page call as the bridge delivers it.
 struct CommandCall {
   std::string name;
-  Json args = Json::object();            // the named arguments
-  std::optional<std::string> raw_body;   // set when the page sent bytes instead
-  std::string window;                    // label of the calling window
+  Json args = Json::object();           // the named arguments
+  std::optional<std::string> raw_body;  // set when the page sent bytes instead
+  std::string window;                   // label of the calling window
   Responder respond;
 };
 

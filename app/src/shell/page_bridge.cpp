@@ -87,8 +87,8 @@ Result<PageCall> read_page_call(std::string_view text) {
   const Json& message = *parsed;
   auto id = message.find("id");
   auto name = message.find("name");
-  bool counted = id != message.end() && id->is_number_integer() &&
-                 (id->is_number_unsigned() || id->get<std::int64_t>() >= 0);
+  bool counted =
+      id != message.end() && id->is_number_integer() && (id->is_number_unsigned() || id->get<std::int64_t>() >= 0);
   if (!counted) return fail("page call without an id");
   if (name == message.end() || !name->is_string()) return fail("page call without a name");
   PageCall out;

@@ -36,8 +36,8 @@ bool accept_account_link(Shared& shared, const std::vector<std::string>& args) {
     auto& account = shared.account;
     account.sign_in_asked.store(true);
     // A sign-in already waiting for the browser is not asked for twice.
-    const bool waiting =
-        account.view.with([](const account::AccountView& view) { return view.person == account::SignInState::waiting; });
+    const bool waiting = account.view.with(
+        [](const account::AccountView& view) { return view.person == account::SignInState::waiting; });
     if (!waiting) account::send_account_request(account, account::SignInRequest{});
     return true;
   }

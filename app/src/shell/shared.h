@@ -107,8 +107,7 @@ class QuitFlag : public EngineFlag {
 };
 
 struct Shared {
-  explicit Shared(std::filesystem::path settings, AppConfig config = default_config(),
-                  EngineStatus engine = {})
+  explicit Shared(std::filesystem::path settings, AppConfig config = default_config(), EngineStatus engine = {})
       : settings(std::move(settings), std::move(config)), helper(std::move(engine)) {}
   Shared(const Shared&) = delete;
   Shared& operator=(const Shared&) = delete;

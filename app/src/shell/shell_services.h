@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "shell/window_placement.h"
 #include "game/window_record.h"
 #include "platform/trash.h"
+#include "shell/window_placement.h"
 
 namespace brindlet {
 

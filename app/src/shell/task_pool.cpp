@@ -27,9 +27,7 @@ void TaskPool::spawn(std::function<void()> task) {
   ready_.notify_one();
 }
 
-unsigned TaskPool::default_size() {
-  return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-}
+unsigned TaskPool::default_size() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
 
 void TaskPool::work() {
   for (;;) {

@@ -23,8 +23,8 @@ struct Placement {
 template <>
 struct JsonFields<Placement> {
   static constexpr std::string_view name = "Placement";
-  static constexpr auto fields = std::make_tuple(json_required("area", &Placement::area),
-                                                 json_required("maximized", &Placement::maximized));
+  static constexpr auto fields =
+      std::make_tuple(json_required("area", &Placement::area), json_required("maximized", &Placement::maximized));
 };
 
 // window.json beside the settings file.

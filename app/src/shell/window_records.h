@@ -17,7 +17,7 @@ struct Rgba {
 
 struct WindowRecord {
   std::string_view label;
-  std::string_view page;   // relative to the page origin
+  std::string_view page;  // relative to the page origin
   std::string_view title;
   double width = 800;
   double height = 600;
@@ -37,10 +37,10 @@ struct WindowRecord {
 inline constexpr std::array<WindowRecord, 3> kWindowRecords{{
     {kMainWindow, "index.html", "Brindlet", 1120, 860, 900, 620, true, true, false, false, false, true, true,
      Rgba{7, 7, 7, 255}, true},
-    {kPriceWindow, "price.html", "Brindlet price check", 647, 400, std::nullopt, std::nullopt, false, false, true,
-     true, true, false, false, std::nullopt, false},
-    {kOverlayWindow, "overlay.html", "Brindlet overlay", 400, 300, std::nullopt, std::nullopt, false, false, true,
-     true, true, false, false, std::nullopt, false},
+    {kPriceWindow, "price.html", "Brindlet price check", 647, 400, std::nullopt, std::nullopt, false, false, true, true,
+     true, false, false, std::nullopt, false},
+    {kOverlayWindow, "overlay.html", "Brindlet overlay", 400, 300, std::nullopt, std::nullopt, false, false, true, true,
+     true, false, false, std::nullopt, false},
 }};
 
 }  // namespace brindlet

@@ -38,8 +38,7 @@ DataLoads data_loads(std::shared_ptr<LoadEvents> events, const Environment& env)
   return loads;
 }
 
-Result<std::string> download_data_file(const std::string& url, const std::atomic<bool>* stop,
-                                       std::uint64_t max_bytes) {
+Result<std::string> download_data_file(const std::string& url, const std::atomic<bool>* stop, std::uint64_t max_bytes) {
   auto client = build_http_client(kDownloadHttpSeconds, stop);
   if (!client) return std::move(client).take_error();
   HttpRequest request;

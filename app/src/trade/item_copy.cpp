@@ -103,8 +103,7 @@ ItemCopy copy_in_front(Platform& platform, HelperPart& helper, WindowHandle game
 
 void CopyClock::sleep_for(std::chrono::milliseconds span) { std::this_thread::sleep_for(span); }
 
-ItemCopy copy_item_text(Platform& platform, TradePart& trade, HelperPart& helper, WindowHandle game,
-                        CopyClock& clock) {
+ItemCopy copy_item_text(Platform& platform, TradePart& trade, HelperPart& helper, WindowHandle game, CopyClock& clock) {
   // A press while another copies is dropped.
   if (!trade.price_check_lock.try_lock()) return {ItemCopy::Outcome::dropped, {}};
   ItemCopy copy = copy_in_front(platform, helper, game, clock);

@@ -50,7 +50,6 @@ struct ItemCopy {
 // their state: a held Ctrl or Alt is not released, a held Shift is let go
 // before the chord and not pressed again. Blocks for the two chords' waits
 // at most (about 700 ms), besides the clipboard owners' answers.
-ItemCopy copy_item_text(Platform& platform, TradePart& trade, HelperPart& helper, WindowHandle game,
-                        CopyClock& clock);
+ItemCopy copy_item_text(Platform& platform, TradePart& trade, HelperPart& helper, WindowHandle game, CopyClock& clock);
 
 }  // namespace brindlet

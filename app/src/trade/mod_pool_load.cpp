@@ -89,9 +89,7 @@ void load_mod_pool(const DataLoads& app, Shared& shared) {
   if (path) (void)write_cache_bytes(*path, write_mod_pool(*pool));
   // The old pool is let go after the lock: the last holder frees it.
   std::shared_ptr<const ModPool> old;
-  shared.trade.mod_pool.with([&](ModPoolState& state) {
-    old = std::exchange(state.pool, std::move(pool));
-  });
+  shared.trade.mod_pool.with([&](ModPoolState& state) { old = std::exchange(state.pool, std::move(pool)); });
   finish(app, shared, kModPoolLoaded);
 }
 

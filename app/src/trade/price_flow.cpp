@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <thread>
-#include <mutex>
 #include <utility>
 
 #include "trade/check_list.h"

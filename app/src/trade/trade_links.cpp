@@ -3,8 +3,8 @@
 #include <array>
 
 #include "platform/desktop_open.h"
-#include "trade/urls.h"
 #include "trade/trade_worker.h"
+#include "trade/urls.h"
 
 namespace brindlet {
 
@@ -14,7 +14,8 @@ std::optional<std::string> trade_site_query(TradeReach reach, std::string league
   return seller_search_link(reach.trade.trade_site, league, query, account);
 }
 
-std::optional<std::string> trade_site_url(TradeReach reach, std::uint64_t id, const std::optional<std::string>& account) {
+std::optional<std::string> trade_site_url(TradeReach reach, std::uint64_t id,
+                                          const std::optional<std::string>& account) {
   std::string league;
   Json request;
   bool currency = false;

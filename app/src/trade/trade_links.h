@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "shell/commands.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "shell/commands.h"
 #include "trade/trade_worker.h"
 
 namespace brindlet {
@@ -25,7 +25,8 @@ std::optional<std::string> trade_site_query(TradeReach reach, std::string league
 // currency check that went to the exchange (the account is not used there),
 // else the search page. A check no longer open gives the plain search page
 // of the current league.
-std::optional<std::string> trade_site_url(TradeReach reach, std::uint64_t id, const std::optional<std::string>& account);
+std::optional<std::string> trade_site_url(TradeReach reach, std::uint64_t id,
+                                          const std::optional<std::string>& account);
 
 // The trade-site page of the market's last search, filtered to a seller
 // when an account is given.

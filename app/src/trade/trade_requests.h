@@ -40,9 +40,9 @@ std::uint64_t now_ms();
 
 // What a wait reports to the job it serves.
 struct LimitHooks {
-  std::function<bool()> current;                 // false: the job is gone, stop
-  std::function<void(std::uint64_t)> limited;    // called each step of a wait with the wait left
-  std::function<void()> searching_again;         // after a wait that was long enough to show
+  std::function<bool()> current;               // false: the job is gone, stop
+  std::function<void(std::uint64_t)> limited;  // called each step of a wait with the wait left
+  std::function<void()> searching_again;       // after a wait that was long enough to show
 };
 
 // Waits longer than this show the job as limited.

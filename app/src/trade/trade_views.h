@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/events.h"
 #include "market/market_part.h"
+#include "shell/events.h"
 #include "trade/trade_part.h"
 #include "trade/trade_worker.h"
 

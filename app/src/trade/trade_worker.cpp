@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "trade/default_search.h"
 #include "market/market_query.h"
 #include "platform/threads.h"
+#include "trade/default_search.h"
 #include "trade/query.h"
-#include "trade/urls.h"
 #include "trade/search_history.h"
+#include "trade/urls.h"
 
 namespace brindlet {
 
@@ -129,8 +129,7 @@ void TradeWorker::update_market_status(CheckState state) {
 
 TradeOutcome TradeWorker::send(RequestKind kind, const HttpRequest& request) {
   if (!requester_) return TradeOffline{};
-  LimitHooks hooks{[this] { return job_current(); },
-                   [this](std::uint64_t wait) { mark_limited(views_, reach_, wait); },
+  LimitHooks hooks{[this] { return job_current(); }, [this](std::uint64_t wait) { mark_limited(views_, reach_, wait); },
                    [this] { update_market_status(CheckState::of(Kind::searching)); }};
   return requester_->send_limited(kind, request, hooks);
 }

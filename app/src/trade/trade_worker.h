@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "base/channel.h"
-#include "shell/events.h"
 #include "net/http_client.h"
-#include "trade/answers.h"
-#include "trade/trade_state.h"
+#include "shell/events.h"
 #include "shell/shared.h"
+#include "trade/answers.h"
 #include "trade/trade_requests.h"
+#include "trade/trade_state.h"
 
 namespace brindlet {
 

@@ -4,18 +4,20 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/store_file.h"
 #include "platform/self_install.h"
 #include "shell/quit_steps.h"
 #include "update/update_setup.h"
 #include "update/updater_config.h"
-#include "base/store_file.h"
 
 namespace brindlet {
 
 namespace {
 
 constexpr std::string_view kDebianStart = "!<arch>\ndebian-binary";
-constexpr std::string_view kElfStart = "\x7f" "ELF";
+constexpr std::string_view kElfStart =
+    "\x7f"
+    "ELF";
 
 // This start's arguments without the program path, for the new program.
 std::vector<std::string> former_args(const update::UpdatePart& part) {

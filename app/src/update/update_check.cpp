@@ -14,8 +14,8 @@ bool is_success(long status) { return status >= 200 && status < 300; }
 
 // The release the manifest at `endpoint` announces; a text for the log when
 // it announces none this copy can fetch.
-Result<update::Release> ask_endpoint(HttpClient& client, const std::string& endpoint,
-                                     const update::UpdatePart& part, const std::atomic<bool>* stop) {
+Result<update::Release> ask_endpoint(HttpClient& client, const std::string& endpoint, const update::UpdatePart& part,
+                                     const std::atomic<bool>* stop) {
   if (!usable_update_address(endpoint)) return fail(endpoint + " is not an address updates come from");
   HttpRequest request;
   request.url = endpoint;
@@ -73,15 +73,13 @@ std::optional<double> DownloadProgress::take(std::uint64_t size, std::optional<s
 }
 
 Result<std::string> download_release(const update::Release& release, const DownloadLimits& limits,
-                                     const std::function<void(double)>& progress,
-                                     const std::atomic<bool>* stop) {
+                                     const std::function<void(double)>& progress, const std::atomic<bool>* stop) {
   if (!usable_update_address(release.url)) return fail("the file's address is not on https");
   return fetch_release_file(release.url, limits, progress, stop);
 }
 
 Result<std::string> fetch_release_file(const std::string& url, const DownloadLimits& limits,
-                                       const std::function<void(double)>& progress,
-                                       const std::atomic<bool>* stop) {
+                                       const std::function<void(double)>& progress, const std::atomic<bool>* stop) {
   auto client = build_http_client(limits.seconds);
   if (!client) return fail(client.error());
   HttpRequest request;

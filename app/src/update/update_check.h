@@ -63,20 +63,17 @@ struct DownloadLimits {
 // Fails (a text for the log) on any error, a status outside 2xx, a body past
 // `limits.max_bytes`, or once `stop` is set.
 Result<std::string> download_release(const update::Release& release, const DownloadLimits& limits,
-                                     const std::function<void(double)>& progress,
-                                     const std::atomic<bool>* stop);
+                                     const std::function<void(double)>& progress, const std::atomic<bool>* stop);
 
 // The same GET for an address the caller has already found usable
 // (download_release checks the release's); the download benchmark uses it
 // on a plain http stand-in host in a build that takes https only.
 Result<std::string> fetch_release_file(const std::string& url, const DownloadLimits& limits,
-                                       const std::function<void(double)>& progress,
-                                       const std::atomic<bool>* stop);
+                                       const std::function<void(double)>& progress, const std::atomic<bool>* stop);
 
 // Checks the release's bytes against its signature with the entry's key
 // and, when the entry requires it, the version the signature names. Fails
 // with a text for the log.
-Result<void> verify_download(const update::UpdaterEntry& entry, const update::Release& release,
-                             std::string_view bytes);
+Result<void> verify_download(const update::UpdaterEntry& entry, const update::Release& release, std::string_view bytes);
 
 }  // namespace brindlet

@@ -34,8 +34,7 @@ bool usable_update_address(std::string_view url, bool allow_loopback_http) {
   }
   const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   const std::string_view host = authority.substr(0, authority.find(':'));
-  return !host.empty() && authority.find('@') == std::string_view::npos &&
-         url.find('\\') == std::string_view::npos;
+  return !host.empty() && authority.find('@') == std::string_view::npos && url.find('\\') == std::string_view::npos;
 }
 
 bool usable_update_address(std::string_view url) { return usable_update_address(url, kWithTests); }

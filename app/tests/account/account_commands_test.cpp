@@ -163,9 +163,13 @@ TEST(AccountCommands, ChooseReadsKindsInTheirOrder) {
     bool on;
   } cases[] = {
       {"names", R"({"kinds":["searches","market"],"on":false})", {SyncKind::searches, SyncKind::market}, false},
-      {"objects naming a kind", R"({"kinds":[{"market":null},"settings"],"on":true})",
-       {SyncKind::market, SyncKind::settings}, true},
-      {"a kind twice", R"({"kinds":["triggers","triggers"],"on":false})", {SyncKind::triggers, SyncKind::triggers},
+      {"objects naming a kind",
+       R"({"kinds":[{"market":null},"settings"],"on":true})",
+       {SyncKind::market, SyncKind::settings},
+       true},
+      {"a kind twice",
+       R"({"kinds":["triggers","triggers"],"on":false})",
+       {SyncKind::triggers, SyncKind::triggers},
        false},
       {"none", R"({"kinds":[],"on":false})", {}, false},
   };
@@ -239,14 +243,26 @@ TEST(AccountCommands, ChooseAsTheWorkerCarriesItOut) {
     const char* args;
     std::vector<SyncKind> after;  // the record's "off" after the pass
   } cases[] = {
-      {"no kinds while signed in", true, {SyncKind::market, SyncKind::settings}, R"({"kinds":[],"on":false})",
+      {"no kinds while signed in",
+       true,
+       {SyncKind::market, SyncKind::settings},
+       R"({"kinds":[],"on":false})",
        {SyncKind::market, SyncKind::settings}},
-      {"two off, one of them off already", true, {SyncKind::searches, SyncKind::triggers},
-       R"({"kinds":["searches","market"],"on":false})", {SyncKind::triggers, SyncKind::searches, SyncKind::market}},
-      {"a kind given twice", true, {}, R"({"kinds":["market","market"],"on":false})",
+      {"two off, one of them off already",
+       true,
+       {SyncKind::searches, SyncKind::triggers},
+       R"({"kinds":["searches","market"],"on":false})",
+       {SyncKind::triggers, SyncKind::searches, SyncKind::market}},
+      {"a kind given twice",
+       true,
+       {},
+       R"({"kinds":["market","market"],"on":false})",
        {SyncKind::market, SyncKind::market}},
-      {"on removes every time it is there", true, {SyncKind::market, SyncKind::settings, SyncKind::market},
-       R"({"kinds":["market"],"on":true})", {SyncKind::settings}},
+      {"on removes every time it is there",
+       true,
+       {SyncKind::market, SyncKind::settings, SyncKind::market},
+       R"({"kinds":["market"],"on":true})",
+       {SyncKind::settings}},
       {"signed out", false, {SyncKind::triggers}, R"({"kinds":["settings"],"on":false})", {SyncKind::triggers}},
   };
   for (const auto& k : cases) {
@@ -332,10 +348,18 @@ TEST(AccountViewRace, CommandsWhileTheWorkerRuns) {
   auto page = [&](int seed) {
     for (int i = 0; i < 200; ++i) {
       switch ((i + seed) % 5) {
-        case 0: c.call("account_choose", Json{{"kinds", {"searches", "market"}}, {"on", false}}); break;
-        case 1: c.call("account_choose", Json{{"kinds", {"market"}}, {"on", true}}); break;
-        case 2: c.call("account_sync"); break;
-        case 3: c.call("account_asked_for"); break;
+        case 0:
+          c.call("account_choose", Json{{"kinds", {"searches", "market"}}, {"on", false}});
+          break;
+        case 1:
+          c.call("account_choose", Json{{"kinds", {"market"}}, {"on", true}});
+          break;
+        case 2:
+          c.call("account_sync");
+          break;
+        case 3:
+          c.call("account_asked_for");
+          break;
         default: {
           auto view = read_json(c.call("account_view").body);
           EXPECT_TRUE(view.ok());

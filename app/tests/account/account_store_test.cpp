@@ -27,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using account::Saved;
 using account::SyncKind;
-using testing::TempFolder;
 using testing::file_bytes;
+using testing::TempFolder;
 using testing::write_file;
 
 Saved record_of(std::string user) {
@@ -40,7 +40,8 @@ Saved record_of(std::string user) {
 }
 
 TEST(AccountStore, LiesBesideTheSettingsFile) {
-  EXPECT_EQ(account_file_path("/home/p/.config/brindlet/config.json"), fs::path("/home/p/.config/brindlet/account.json"));
+  EXPECT_EQ(account_file_path("/home/p/.config/brindlet/config.json"),
+            fs::path("/home/p/.config/brindlet/account.json"));
   EXPECT_EQ(account_file_path("config.json"), fs::path("account.json"));
 }
 
@@ -77,7 +78,7 @@ TEST(AccountStore, SavesTheWholeRecordThroughATemporaryFile) {
   const std::string written = account::write_account_text(record);
   const struct {
     const char* what;
-    std::optional<std::string> earlier;  // account.json before the save
+    std::optional<std::string> earlier;   // account.json before the save
     std::optional<std::string> left_tmp;  // account.json.tmp before the save
   } cases[] = {
       {"no earlier file", std::nullopt, std::nullopt},

@@ -65,7 +65,7 @@ struct Worker {
   TempFolder dir;
   fs::path settings = dir.path() / "config.json";
   fs::path file = dir.path() / "account.json";
-  std::shared_ptr<Shared> shared = [] (const fs::path& path) {
+  std::shared_ptr<Shared> shared = [](const fs::path& path) {
     auto made = std::make_shared<Shared>(path);
     // Services on a closed port: a sync step or token renewal fails at once.
     made->account.config = {"http://127.0.0.1:9", "brindletdesktop1", "http://127.0.0.1:9"};
@@ -112,8 +112,8 @@ TEST(AccountWorker, StartPlacesTheRecordByTheStoredSignIn) {
     bool credential;
     std::optional<std::string> file;  // account.json before the start
     bool fresh_settings;
-    bool in;                        // shown signed in, the record current
-    bool kept;                      // the record kept for a later sign-in
+    bool in;                         // shown signed in, the record current
+    bool kept;                       // the record kept for a later sign-in
     std::optional<Saved> rewritten;  // account.json after the start; none: as before
   } cases[] = {
       {"neither", false, std::nullopt, false, false, false, std::nullopt},
@@ -163,8 +163,8 @@ TEST(AccountWorker, StartPlacesTheRecordByTheStoredSignIn) {
     } else {
       EXPECT_FALSE(fs::exists(w.file));
     }
-    const std::string shown = view_text(c.in ? account::SignInState::in : account::SignInState::out,
-                                        c.in ? &*service.current : nullptr);
+    const std::string shown =
+        view_text(c.in ? account::SignInState::in : account::SignInState::out, c.in ? &*service.current : nullptr);
     EXPECT_EQ(w.account_events(), std::vector<std::string>{shown});
     EXPECT_EQ(account::write_account_view(w.shared->account.view.with([](auto& v) { return v; })), shown);
   }
@@ -208,18 +208,17 @@ struct Recorded {
 
   AccountSteps steps() {
     AccountSteps real = account_steps();
-    return AccountSteps{
-        [this, real](AccountService& service, account::AccountRequest request) {
-          static const char* const kNames[] = {"sign in", "sign out", "sync now", "choose", "ask"};
-          calls.push_back(kNames[request.index()]);
-          real.handle(service, std::move(request));
-        },
-        [this, real](AccountService& service) {
-          calls.push_back("sync");
-          due_at_sync.push_back(service.sync_due);
-          real.sync(service);
-          if (after_sync) after_sync(service);
-        }};
+    return AccountSteps{[this, real](AccountService& service, account::AccountRequest request) {
+                          static const char* const kNames[] = {"sign in", "sign out", "sync now", "choose", "ask"};
+                          calls.push_back(kNames[request.index()]);
+                          real.handle(service, std::move(request));
+                        },
+                        [this, real](AccountService& service) {
+                          calls.push_back("sync");
+                          due_at_sync.push_back(service.sync_due);
+                          real.sync(service);
+                          if (after_sync) after_sync(service);
+                        }};
   }
 };
 

@@ -40,8 +40,8 @@ using account::OwnKeys;
 using account::Settings;
 using account::SyncKind;
 using account::Triggers;
-using testing::TempFolder;
 using testing::file_bytes;
+using testing::TempFolder;
 
 constexpr std::string_view kConsentText = "Turn on \"Let the app press keys for you\" in Settings first.";
 
@@ -203,24 +203,51 @@ TEST_F(ApplyPulled, KeepsThisPcsKeyWhereThePulledOneCannotBeUsed) {
   } cases[] = {
       {"all usable", "Ctrl+8", "Ctrl+E", "Ctrl+Shift+8", {}},
       {"start/stop held", "Ctrl+7", "Ctrl+E", "Ctrl+Shift+8", {toggle, std::nullopt, std::nullopt}},
-      {"price on the notes key", "Ctrl+8", "Ctrl+Shift+N", "Ctrl+Shift+8",
+      {"price on the notes key",
+       "Ctrl+8",
+       "Ctrl+Shift+N",
+       "Ctrl+Shift+8",
        {std::nullopt, OwnKey{"Ctrl+D", "Ctrl+Shift+N"}, std::nullopt}},
-      {"overlay on the stash key", "Ctrl+8", "Ctrl+E", "Ctrl+Shift+F",
+      {"overlay on the stash key",
+       "Ctrl+8",
+       "Ctrl+E",
+       "Ctrl+Shift+F",
        {std::nullopt, std::nullopt, OwnKey{"Ctrl+Shift+9", "Ctrl+Shift+F"}}},
-      {"start/stop held, price on the notes key", "Ctrl+7", "Ctrl+Shift+N", "Ctrl+Shift+8",
+      {"start/stop held, price on the notes key",
+       "Ctrl+7",
+       "Ctrl+Shift+N",
+       "Ctrl+Shift+8",
        {toggle, OwnKey{"Ctrl+D", "Ctrl+Shift+N"}, std::nullopt}},
-      {"start/stop held, overlay on the notes key", "Ctrl+7", "Ctrl+E", "Ctrl+Shift+N",
+      {"start/stop held, overlay on the notes key",
+       "Ctrl+7",
+       "Ctrl+E",
+       "Ctrl+Shift+N",
        {toggle, std::nullopt, OwnKey{"Ctrl+Shift+9", "Ctrl+Shift+N"}}},
-      {"price on the stash key, overlay on the notes key", "Ctrl+8", "Ctrl+Shift+F", "Ctrl+Shift+N",
+      {"price on the stash key, overlay on the notes key",
+       "Ctrl+8",
+       "Ctrl+Shift+F",
+       "Ctrl+Shift+N",
        {std::nullopt, OwnKey{"Ctrl+D", "Ctrl+Shift+F"}, OwnKey{"Ctrl+Shift+9", "Ctrl+Shift+N"}}},
       // Where more than one choice would do, the earlier one is taken.
-      {"start/stop on the price key", "Ctrl+E", "Ctrl+E", "Ctrl+Shift+8",
+      {"start/stop on the price key",
+       "Ctrl+E",
+       "Ctrl+E",
+       "Ctrl+Shift+8",
        {OwnKey{"Ctrl+9", "Ctrl+E"}, std::nullopt, std::nullopt}},
-      {"overlay on the price key", "Ctrl+8", "Ctrl+E", "Ctrl+E",
+      {"overlay on the price key",
+       "Ctrl+8",
+       "Ctrl+E",
+       "Ctrl+E",
        {std::nullopt, OwnKey{"Ctrl+D", "Ctrl+E"}, std::nullopt}},
-      {"all three on one key", "Ctrl+E", "Ctrl+E", "Ctrl+E",
+      {"all three on one key",
+       "Ctrl+E",
+       "Ctrl+E",
+       "Ctrl+E",
        {OwnKey{"Ctrl+9", "Ctrl+E"}, OwnKey{"Ctrl+D", "Ctrl+E"}, std::nullopt}},
-      {"none usable", "Ctrl+7", "Ctrl+Shift+F", "Ctrl+Shift+N",
+      {"none usable",
+       "Ctrl+7",
+       "Ctrl+Shift+F",
+       "Ctrl+Shift+N",
        {toggle, OwnKey{"Ctrl+D", "Ctrl+Shift+F"}, OwnKey{"Ctrl+Shift+9", "Ctrl+Shift+N"}}},
   };
   for (const auto& c : cases) {
@@ -391,8 +418,8 @@ TEST_F(ApplyPulled, NothingChangesWhenNoChoiceCanBeApplied) {
     if (c.settings) {
       Settings pulled = pulled_settings();
       pulled.toggle_shortcut = "Ctrl+7";
-      items.push_back({*account::push_item(SyncKind::settings, default_config(), std::nullopt), pulled,
-                       std::nullopt, 3, SyncKind::settings});
+      items.push_back({*account::push_item(SyncKind::settings, default_config(), std::nullopt), pulled, std::nullopt, 3,
+                       SyncKind::settings});
     }
     if (c.triggers) {
       Triggers pulled = account::triggers_from_config(default_config());
@@ -402,8 +429,8 @@ TEST_F(ApplyPulled, NothingChangesWhenNoChoiceCanBeApplied) {
         pulled.rules[1].mode = RuleMode::both;
         if (c.unwritable) pulled.rules[1].mode = RuleMode::alert_only, pulled.rules[1].cooldown_ms = 10;
       }
-      items.push_back({*account::push_item(SyncKind::triggers, default_config(), std::nullopt), pulled,
-                       std::nullopt, 4, SyncKind::triggers});
+      items.push_back({*account::push_item(SyncKind::triggers, default_config(), std::nullopt), pulled, std::nullopt, 4,
+                       SyncKind::triggers});
     }
     auto [reply, answers] = make_channel<Applied>();
     apply_pulled(shared, events, shell, items, std::make_shared<ApplyHandOff>(), std::move(reply));
@@ -466,11 +493,10 @@ TEST_F(ApplyPulled, ASaveMadeHereMeanwhileStopsTheApply) {
     RecordingEventSender events;
     Triggers triggers = account::triggers_from_config(default_config());
     triggers.hidden = {"mana-flask"};
-    Arrived item = c.settings
-                       ? Arrived{*account::push_item(SyncKind::settings, default_config(), std::nullopt),
-                                 pulled_settings(), std::nullopt, 3, SyncKind::settings}
-                       : Arrived{*account::push_item(SyncKind::triggers, default_config(), std::nullopt), triggers,
-                                 std::nullopt, 4, SyncKind::triggers};
+    Arrived item = c.settings ? Arrived{*account::push_item(SyncKind::settings, default_config(), std::nullopt),
+                                        pulled_settings(), std::nullopt, 3, SyncKind::settings}
+                              : Arrived{*account::push_item(SyncKind::triggers, default_config(), std::nullopt),
+                                        triggers, std::nullopt, 4, SyncKind::triggers};
     AppConfig page = default_config();
     c.change(page);
     ASSERT_TRUE(save_page_settings(shared, shell, page, 0).ok());

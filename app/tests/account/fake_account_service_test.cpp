@@ -63,8 +63,8 @@ TEST(FakeAccountService, SignInCodeIsTakenOnceWithTheRightVerifier) {
   std::string code = service.codes().at(0);
   EXPECT_EQ(res->get_header_value("Location"), redirect + "?code=" + code + "&state=" + kState);
 
-  std::string exchange = "grant_type=authorization_code&code=" + code + "&redirect_uri=" +
-                         httplib::detail::encode_query_param(redirect) + "&client_id=" + kClientId +
+  std::string exchange = "grant_type=authorization_code&code=" + code +
+                         "&redirect_uri=" + httplib::detail::encode_query_param(redirect) + "&client_id=" + kClientId +
                          "&code_verifier=";
   auto wrong = client.form("/oauth/token", exchange + "wrong");
   ASSERT_TRUE(wrong);
@@ -75,8 +75,9 @@ TEST(FakeAccountService, SignInCodeIsTakenOnceWithTheRightVerifier) {
   auto again = client.http.Get(authorize_target(redirect, account::body_print(kVerifier)));
   ASSERT_TRUE(again);
   code = service.codes().at(1);
-  exchange = "grant_type=authorization_code&code=" + code + "&redirect_uri=" +
-             httplib::detail::encode_query_param(redirect) + "&client_id=" + kClientId + "&code_verifier=";
+  exchange = "grant_type=authorization_code&code=" + code +
+             "&redirect_uri=" + httplib::detail::encode_query_param(redirect) + "&client_id=" + kClientId +
+             "&code_verifier=";
   auto good = client.form("/oauth/token", exchange + kVerifier);
   ASSERT_TRUE(good);
   ASSERT_EQ(good->status, 200) << good->body;
@@ -146,8 +147,10 @@ TEST(FakeAccountService, FunctionsNeedTheCurrentIdTokenButReportsNone) {
   EXPECT_EQ(client.call("query", R"({"args":{"app":"a","text":"t"},"format":"json","path":"support:ask"})",
                         token)["errorData"],
             "not_found");
-  EXPECT_EQ(client.call("mutation", R"({"args":{"app":"0.1.29 linux","text":"hi"},"format":"json","path":"issues:report"})")["status"],
-            "success");
+  EXPECT_EQ(
+      client.call("mutation",
+                  R"({"args":{"app":"0.1.29 linux","text":"hi"},"format":"json","path":"issues:report"})")["status"],
+      "success");
   ASSERT_EQ(service.reports().size(), 1u);
   EXPECT_EQ(service.reports()[0].text, "hi");
 }
@@ -187,9 +190,9 @@ TEST(FakeAccountService, QuestionLimitsAndForcedAnswers) {
   EXPECT_EQ(ask("q")["errorData"], "too_many");
 
   service.force("support:ask", {{500, R"({"status":"success","value":1})", {{"Date", "garbage"}}}});
-  auto res = client.http.Post("/api/mutation", {{"Authorization", "Bearer " + token}},
-                              R"({"args":{"app":"a","text":"q"},"format":"json","path":"support:ask"})",
-                              "application/json");
+  auto res =
+      client.http.Post("/api/mutation", {{"Authorization", "Bearer " + token}},
+                       R"({"args":{"app":"a","text":"q"},"format":"json","path":"support:ask"})", "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 500);
   EXPECT_EQ(res->get_header_value("Date"), "garbage");

@@ -115,7 +115,9 @@ std::optional<Opened> opened_address(StubOpener& opener) {
   return opened;
 }
 
-std::string request_for(std::string_view target) { return "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; }
+std::string request_for(std::string_view target) {
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
 
 std::string page_bytes(account::CallbackAnswer answer) {
   const account::CallbackPage& page = account::callback_page(answer);
@@ -182,8 +184,7 @@ TEST_F(SignInCallback, AnswersNotHereWhileTheWaitGoesOn) {
       request_for("/callback?state=another&" + code_and_state),
   };
   for (const std::string& request : requests) {
-    EXPECT_EQ(ask(opened->port, request), page_bytes(account::CallbackAnswer::not_here))
-        << request.substr(0, 80);
+    EXPECT_EQ(ask(opened->port, request), page_bytes(account::CallbackAnswer::not_here)) << request.substr(0, 80);
   }
   // Still waiting: the browser's refusal for this attempt ends it.
   EXPECT_EQ(ask(opened->port, request_for("/callback?state=" + state + "&error=access_denied")),
@@ -381,8 +382,8 @@ TEST(CallbackWait, AConnectionWhoseTimeOutsCannotBeSetIsAnsweredNotHere) {
   AccountClock clock;
   std::atomic<bool> stop{false};
   std::atomic<bool> quitting{false};
-  const CallbackWait wait{"abc", clock.monotonic() + 60s, 2s, clock, stop, quitting,
-                          [](const std::string& english) { return english; }};
+  const CallbackWait wait{
+      "abc", clock.monotonic() + 60s, 2s, clock, stop, quitting, [](const std::string& english) { return english; }};
   CallbackResult result;
   std::thread waiter([&] { result = wait_for_callback(listener, wait); });
   // Nothing is sent: the page is the answer to the connection alone.
@@ -408,7 +409,8 @@ TEST_F(SignInCallback, IdleConnectionsDoNotHoldUpTheBrowsersReturn) {
   ASSERT_EQ(idle.size(), 100u);
   // The browser's return comes after all of them.
   const auto asked_at = std::chrono::steady_clock::now();
-  const std::string answer = ask(opened->port, request_for("/callback?state=" + opened->state + "&error=access_denied"));
+  const std::string answer =
+      ask(opened->port, request_for("/callback?state=" + opened->state + "&error=access_denied"));
   const auto answered_in = std::chrono::steady_clock::now() - asked_at;
   EXPECT_EQ(answer, page_bytes(account::CallbackAnswer::not_signed_in));
   std::cout << "answered behind 100 idle connections in "

@@ -22,22 +22,22 @@
 #include "account/account_store.h"
 #include "account/backend_call.h"
 #include "account/body_print.h"
-#include "trade/price_past.h"
-#include "market/market_past.h"
 #include "account/sync_push.h"
 #include "account/synced_bodies.h"
 #include "account/synced_searches.h"
 #include "account/tokens.h"
 #include "fake_account_service.h"
+#include "market/market_past.h"
 #include "settings/settings_load.h"
 #include "support/english_stats.h"
 #include "support/fake_credentials.h"
 #include "support/fake_shell.h"
 #include "support/item_copies.h"
 #include "support/temp_folder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "trade/default_search.h"
-#include "support/test_data.h"
+#include "trade/price_past.h"
 
 namespace brindlet {
 namespace {
@@ -276,7 +276,8 @@ TEST_F(SyncCycle, ASecondPcTakesTheAccountsSettingsAndJoinsItsSavedSearches) {
     const Json args = args_of(push);
     pushes.emplace_back(args["kind"], args["base"].get<double>());
   }
-  EXPECT_EQ(pushes, (std::vector<std::pair<std::string, double>>{{"triggers", 0.0}, {"searches", 6.0}, {"market", 2.0}}));
+  EXPECT_EQ(pushes,
+            (std::vector<std::pair<std::string, double>>{{"triggers", 0.0}, {"searches", 6.0}, {"market", 2.0}}));
   EXPECT_EQ(record().known.at(SyncKind::market), (Known{3, account::body_print(fake_.synced(kUser, "market")->body)}));
   EXPECT_EQ(record().known.at(SyncKind::searches).version, 7u);
   // The stores are on disk and the windows told.

@@ -135,12 +135,9 @@ TEST_F(BuildDownloadTest, FailedRequestsAndErrorStatusesAreNotOpened) {
     const char* link;
     std::optional<std::string> body;  // none: not opened
   } cases[] = {
-      {"https://share.test/gone", std::nullopt},
-      {"https://share.test/unknown", std::nullopt},
-      {"https://share.test/bad", std::nullopt},
-      {"https://share.test/broken", std::nullopt},
-      {"https://share.test/late", std::nullopt},
-      {"https://share.test/odd", "an odd status"},
+      {"https://share.test/gone", std::nullopt}, {"https://share.test/unknown", std::nullopt},
+      {"https://share.test/bad", std::nullopt},  {"https://share.test/broken", std::nullopt},
+      {"https://share.test/late", std::nullopt}, {"https://share.test/odd", "an odd status"},
       {"https://share.test/nothing", ""},
   };
   for (const auto& c : cases) {

@@ -23,8 +23,8 @@
 #include "program/command_table.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
-#include "support/stub_opener.h"
 #include "support/item_copies.h"
+#include "support/stub_opener.h"
 #include "support/temp_folder.h"
 
 namespace brindlet {
@@ -122,44 +122,74 @@ TEST_F(BuildEditCommands, EachEditIsWrittenHeldAndAnnouncedEvenWhenItChangesNoth
     Json args;
     std::function<void(Builds&)> change;  // on the start document
   } cases[] = {
-      {"a stage past the last is the last", "builds_stage", {{"id", 1}, {"stage", 7}},
+      {"a stage past the last is the last",
+       "builds_stage",
+       {{"id", 1}, {"stage", 7}},
        [](Builds& b) { b.all[0].stage = 2; }},
       {"a stage in range", "builds_stage", {{"id", 1}, {"stage", 1}}, [](Builds& b) { b.all[0].stage = 1; }},
       {"a stage of a build with no stages is 0", "builds_stage", {{"id", 2}, {"stage", 5}}, [](Builds&) {}},
-      {"a stage of an out-of-range build comes back in range", "builds_stage", {{"id", 3}, {"stage", 0}},
+      {"a stage of an out-of-range build comes back in range",
+       "builds_stage",
+       {{"id", 3}, {"stage", 0}},
        [](Builds& b) { b.all[2].stage = 0; }},
-      {"marking a slot done", "builds_mark", {{"id", 1}, {"slot", "ring2"}, {"on", true}},
+      {"marking a slot done",
+       "builds_mark",
+       {{"id", 1}, {"slot", "ring2"}, {"on", true}},
        [](Builds& b) { b.all[0].stages[0].done.insert(GearSlot::ring2); }},
-      {"marking a done slot again keeps one entry", "builds_mark", {{"id", 1}, {"slot", "helmet"}, {"on", true}},
+      {"marking a done slot again keeps one entry",
+       "builds_mark",
+       {{"id", 1}, {"slot", "helmet"}, {"on", true}},
        [](Builds&) {}},
-      {"unmarking a done slot", "builds_mark", {{"id", 1}, {"slot", "helmet"}, {"on", false}},
+      {"unmarking a done slot",
+       "builds_mark",
+       {{"id", 1}, {"slot", "helmet"}, {"on", false}},
        [](Builds& b) { b.all[0].stages[0].done.clear(); }},
-      {"unmarking a slot that is not done", "builds_mark", {{"id", 1}, {"slot", "boots"}, {"on", false}},
+      {"unmarking a slot that is not done",
+       "builds_mark",
+       {{"id", 1}, {"slot", "boots"}, {"on", false}},
        [](Builds&) {}},
-      {"marking in a build whose stage is no stage changes no stage", "builds_mark",
-       {{"id", 3}, {"slot", "helmet"}, {"on", true}}, [](Builds&) {}},
-      {"taking off a worn item", "builds_take_off", {{"id", 1}, {"slot", "helmet"}},
+      {"marking in a build whose stage is no stage changes no stage",
+       "builds_mark",
+       {{"id", 3}, {"slot", "helmet"}, {"on", true}},
+       [](Builds&) {}},
+      {"taking off a worn item",
+       "builds_take_off",
+       {{"id", 1}, {"slot", "helmet"}},
        [](Builds& b) { b.all[0].worn.erase(GearSlot::helmet); }},
       {"taking off a slot with nothing worn", "builds_take_off", {{"id", 1}, {"slot", "boots"}}, [](Builds&) {}},
-      {"marking a slot named as a map of its name", "builds_mark", {{"id", 1}, {"slot", {{"ring2", nullptr}}}, {"on", true}},
+      {"marking a slot named as a map of its name",
+       "builds_mark",
+       {{"id", 1}, {"slot", {{"ring2", nullptr}}}, {"on", true}},
        [](Builds& b) { b.all[0].stages[0].done.insert(GearSlot::ring2); }},
-      {"taking off a slot named as a map of its name", "builds_take_off", {{"id", 1}, {"slot", {{"helmet", nullptr}}}},
+      {"taking off a slot named as a map of its name",
+       "builds_take_off",
+       {{"id", 1}, {"slot", {{"helmet", nullptr}}}},
        [](Builds& b) { b.all[0].worn.erase(GearSlot::helmet); }},
-      {"a rename is trimmed of Unicode white space", "builds_rename",
-       {{"id", 1}, {"name", "\xE3\x80\x80 New  name \t\n"}}, [](Builds& b) { b.all[0].name = "New  name"; }},
-      {"a rename of 70 characters keeps 60, not 60 bytes", "builds_rename", {{"id", 2}, {"name", seventy}},
+      {"a rename is trimmed of Unicode white space",
+       "builds_rename",
+       {{"id", 1}, {"name", "\xE3\x80\x80 New  name \t\n"}},
+       [](Builds& b) { b.all[0].name = "New  name"; }},
+      {"a rename of 70 characters keeps 60, not 60 bytes",
+       "builds_rename",
+       {{"id", 2}, {"name", seventy}},
        [&](Builds& b) { b.all[1].name = seventy.substr(0, 120); }},
-      {"a rename makes the player's name the build's own", "builds_rename", {{"id", 3}, {"name", "Found"}},
+      {"a rename makes the player's name the build's own",
+       "builds_rename",
+       {{"id", 3}, {"name", "Found"}},
        [](Builds& b) {
          b.all[2].name = "Found";
          b.all[2].added_as.reset();
        }},
-      {"removing the active build leaves none active", "builds_remove", {{"id", 1}},
+      {"removing the active build leaves none active",
+       "builds_remove",
+       {{"id", 1}},
        [](Builds& b) {
          b.all.erase(b.all.begin());
          b.active.reset();
        }},
-      {"removing another build keeps the active one", "builds_remove", {{"id", 2}},
+      {"removing another build keeps the active one",
+       "builds_remove",
+       {{"id", 2}},
        [](Builds& b) { b.all.erase(b.all.begin() + 1); }},
       {"removing an id of no build", "builds_remove", {{"id", 9}}, [](Builds&) {}},
   };
@@ -193,26 +223,44 @@ TEST_F(BuildEditCommands, RefusedCallsChangeWriteAndSendNothing) {
       {"a rename of no build", "builds_rename", {{"id", 9}, {"name", "x"}}, kGoneText},
       {"a rename to white space only", "builds_rename", {{"id", 1}, {"name", " \t\xE3\x80\x80 "}}, ""},
       {"no id", "builds_stage", {{"stage", 0}}, "command builds_stage missing required key id"},
-      {"an id as text", "builds_remove", {{"id", "1"}},
+      {"an id as text",
+       "builds_remove",
+       {{"id", "1"}},
        "invalid args `id` for command `builds_remove`: invalid type: string \"1\", expected u64"},
-      {"a negative stage", "builds_stage", {{"id", 1}, {"stage", -1}},
+      {"a negative stage",
+       "builds_stage",
+       {{"id", 1}, {"stage", -1}},
        "invalid args `stage` for command `builds_stage`: invalid value: integer `-1`, expected u64"},
-      {"a slot with a capital letter", "builds_mark", {{"id", 1}, {"slot", "Helmet"}, {"on", true}},
+      {"a slot with a capital letter",
+       "builds_mark",
+       {{"id", 1}, {"slot", "Helmet"}, {"on", true}},
        "invalid args `slot` for command `builds_mark`: unknown variant `Helmet`, expected one of `weapon1`, "
        "`offhand1`, `weapon2`, `offhand2`, `helmet`, `body`, `gloves`, `boots`, `amulet`, `belt`, `ring1`, "
        "`ring2`, `life_flask`, `mana_flask`, `charm1`, `charm2`, `charm3`"},
       {"no on", "builds_mark", {{"id", 1}, {"slot", "helmet"}}, "command builds_mark missing required key on"},
-      {"on as text", "builds_mark", {{"id", 1}, {"slot", "helmet"}, {"on", "true"}},
+      {"on as text",
+       "builds_mark",
+       {{"id", 1}, {"slot", "helmet"}, {"on", "true"}},
        "invalid args `on` for command `builds_mark`: invalid type: string \"true\", expected a boolean"},
-      {"a slot as a number", "builds_take_off", {{"id", 1}, {"slot", 4}},
+      {"a slot as a number",
+       "builds_take_off",
+       {{"id", 1}, {"slot", 4}},
        "invalid args `slot` for command `builds_take_off`: invalid type: integer `4`, expected string or map"},
-      {"a slot as a map of two names", "builds_mark", {{"id", 1}, {"slot", {{"ring1", nullptr}, {"ring2", nullptr}}}, {"on", true}},
+      {"a slot as a map of two names",
+       "builds_mark",
+       {{"id", 1}, {"slot", {{"ring1", nullptr}, {"ring2", nullptr}}}, {"on", true}},
        "invalid args `slot` for command `builds_mark`: invalid value: map, expected map with a single key"},
-      {"a slot as a map of a name and a value", "builds_take_off", {{"id", 1}, {"slot", {{"helmet", 1}}}},
+      {"a slot as a map of a name and a value",
+       "builds_take_off",
+       {{"id", 1}, {"slot", {{"helmet", 1}}}},
        "invalid args `slot` for command `builds_take_off`: invalid value: map, expected map with a single key"},
-      {"a name as a number", "builds_rename", {{"id", 1}, {"name", 5}},
+      {"a name as a number",
+       "builds_rename",
+       {{"id", 1}, {"name", 5}},
        "invalid args `name` for command `builds_rename`: invalid type: integer `5`, expected a string"},
-      {"an id with a fraction", "builds_guide", {{"id", 1.5}},
+      {"an id with a fraction",
+       "builds_guide",
+       {{"id", 1.5}},
        "invalid args `id` for command `builds_guide`: invalid type: floating point `1.5`, expected u64"},
   };
   for (const auto& c : cases) {
@@ -286,8 +334,9 @@ TEST_F(BuildEditCommandsRace, MarksSentAtOnceAreAllKept) {
     auto answered = std::make_shared<std::promise<CommandAnswer>>();
     answers.push_back(answered->get_future());
     Json args = {{"id", 1}, {"slot", std::string(enum_name(slot))}, {"on", true}};
-    ASSERT_TRUE(dispatch_command(host_, CommandCall{"builds_mark", std::move(args), std::nullopt, "main",
-                                                    [answered](CommandAnswer a) { answered->set_value(std::move(a)); }}));
+    ASSERT_TRUE(
+        dispatch_command(host_, CommandCall{"builds_mark", std::move(args), std::nullopt, "main",
+                                            [answered](CommandAnswer a) { answered->set_value(std::move(a)); }}));
   }
   for (auto& answer : answers) {
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);

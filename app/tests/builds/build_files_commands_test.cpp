@@ -20,10 +20,10 @@
 #include "support/command_call.h"
 #include "support/fake_shell.h"
 #include "support/game_plans.h"
+#include "support/scoped_variable.h"
 #include "support/stub_opener.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
-#include "support/scoped_variable.h"
 
 namespace brindlet {
 namespace {
@@ -124,7 +124,8 @@ TEST_F(BuildFiles, FilesOfOneBuildMakeOneRow) {
   write_file(planner() / "a.build", plan_text("Act 1 - Storm Bow"));
   write_file(planner() / "b.build", plan_text("Act 2 - [Ranger] Storm Bow"));
   write_file(planner() / "c.build", plan_text("Maps - Storm Bow"));
-  write_file(planner() / "d.build", plan_text("Bow", json::array(), {{"link", "https://guide.test/bow"}, {"author", "Ann"}}));
+  write_file(planner() / "d.build",
+             plan_text("Bow", json::array(), {{"link", "https://guide.test/bow"}, {"author", "Ann"}}));
   write_file(planner() / "e.build", plan_text("Maps - Storm Bow", json::array(), {{"link", "https://guide.test/bow"}}));
   write_file(planner() / "plan without a name.build", plan_text(""));
 
@@ -142,7 +143,8 @@ TEST_F(BuildFiles, FilesOfOneBuildMakeOneRow) {
 
 TEST_F(BuildFiles, AFollowedBuildIsKnown) {
   write_file(planner() / "a.build", plan_text("Act 1 - Storm Bow"));
-  write_file(planner() / "b.build", plan_text("Act 1 - Frost Witch", json::array(), {{"link", "https://guide.test/w"}}));
+  write_file(planner() / "b.build",
+             plan_text("Act 1 - Frost Witch", json::array(), {{"link", "https://guide.test/w"}}));
   const auto known = [&] {
     const Json here = listing()["here"];
     return std::vector<bool>{here[0]["known"].get<bool>(), here[1]["known"].get<bool>()};

@@ -67,14 +67,10 @@ TEST(BuildSites, TheVariableSwapsEverySiteForTheStandIn) {
       const char* link;
       const char* path;
     } roles[] = {
-        {"https://share.test/abc", "/pob/abc"},
-        {"https://codes.test/abc", "/abc/raw"},
-        {"https://api.codes.test/abc/raw", "/abc/raw"},
-        {"https://ninja.test/poe2/pob/abc", "/poe2/pob/raw/abc"},
-        {"https://db.test/us/pob/abc", "/pob/abc/raw"},
-        {"https://paste1.test/abc", "/paste/abc/raw"},
-        {"https://paste2.test/abc", "/raw/abc"},
-        {"https://guide.test/poe2/pob/abc", "/poe2/api/pob/abc"},
+        {"https://share.test/abc", "/pob/abc"},         {"https://codes.test/abc", "/abc/raw"},
+        {"https://api.codes.test/abc/raw", "/abc/raw"}, {"https://ninja.test/poe2/pob/abc", "/poe2/pob/raw/abc"},
+        {"https://db.test/us/pob/abc", "/pob/abc/raw"}, {"https://paste1.test/abc", "/paste/abc/raw"},
+        {"https://paste2.test/abc", "/raw/abc"},        {"https://guide.test/poe2/pob/abc", "/poe2/api/pob/abc"},
     };
     for (const auto& role : roles) {
       EXPECT_EQ(normalise_build_link(role.link, table.codes), c.origin + role.path) << c.what << ": " << role.link;

@@ -6,8 +6,8 @@
 // they were.
 #include "builds/build_switch.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,25 +211,73 @@ TEST(BuildSwitch, WhatASwitchLeavesByCase) {
     const char* what;
     std::optional<std::uint64_t> active;
     std::uint64_t target;
-    std::vector<std::string> builds;            // names after the switch
+    std::vector<std::string> builds;             // names after the switch
     std::optional<std::uint64_t> keeps_current;  // the build whose setup is then what was in place
     std::string rules;                           // in the settings after the switch
     std::optional<std::string> config_rules;     // in config.json; none: never written
     std::vector<std::string> checks, market;
     std::vector<std::string> events;
   } cases[] = {
-      {"target already active", 2, 2, {"A", "B", "C", "E", "N"}, std::nullopt, "now", std::nullopt, {"now"}, {"now"},
+      {"target already active",
+       2,
+       2,
+       {"A", "B", "C", "E", "N"},
+       std::nullopt,
+       "now",
+       std::nullopt,
+       {"now"},
+       {"now"},
        kBuildsEvents},
       {"an active build exists", 1, 2, {"A", "B", "C", "E", "N"}, 1, "B", "B", {"B1", "B2"}, {"B"}, kAllEvents},
-      {"no active build, an equal setup", std::nullopt, 4, {"A", "B", "C", "E", "N"}, std::nullopt, "now", "now",
-       {"now"}, {"now"}, kAllEvents},
-      {"no active build, another setup", std::nullopt, 2, {"A", "B", "C", "E", "N", "My build"}, 6, "B", "B",
-       {"B1", "B2"}, {"B"}, kAllEvents},
-      {"the active id names no build", 99, 2, {"A", "B", "C", "E", "N", "My build"}, 6, "B", "B", {"B1", "B2"},
-       {"B"}, kAllEvents},
-      {"no active build, no setup", std::nullopt, 3, {"A", "B", "C", "E", "N"}, std::nullopt, "now", std::nullopt,
-       {"now"}, {"now"}, kBuildsEvents},
-      {"both lists unknown", 1, 5, {"A", "B", "C", "E", "N"}, 1, "N", "N", {"now"}, {"now"},
+      {"no active build, an equal setup",
+       std::nullopt,
+       4,
+       {"A", "B", "C", "E", "N"},
+       std::nullopt,
+       "now",
+       "now",
+       {"now"},
+       {"now"},
+       kAllEvents},
+      {"no active build, another setup",
+       std::nullopt,
+       2,
+       {"A", "B", "C", "E", "N", "My build"},
+       6,
+       "B",
+       "B",
+       {"B1", "B2"},
+       {"B"},
+       kAllEvents},
+      {"the active id names no build",
+       99,
+       2,
+       {"A", "B", "C", "E", "N", "My build"},
+       6,
+       "B",
+       "B",
+       {"B1", "B2"},
+       {"B"},
+       kAllEvents},
+      {"no active build, no setup",
+       std::nullopt,
+       3,
+       {"A", "B", "C", "E", "N"},
+       std::nullopt,
+       "now",
+       std::nullopt,
+       {"now"},
+       {"now"},
+       kBuildsEvents},
+      {"both lists unknown",
+       1,
+       5,
+       {"A", "B", "C", "E", "N"},
+       1,
+       "N",
+       "N",
+       {"now"},
+       {"now"},
        {":config", "main:builds", "price:price"}},
   };
   for (const auto& c : cases) {
@@ -313,8 +361,7 @@ TEST(BuildSwitch, ASetupThatCannotBePutInPlaceUndoesTheBuilds) {
          t.shared_->settings.app_settings.replace(live);
        },
        "Ctrl+Nowhere can't be used here. Pick another key."},
-      {"config.json cannot be written",
-       [](World& t, Builds&) { fs::create_directories(t.data_ / "config.json.tmp"); },
+      {"config.json cannot be written", [](World& t, Builds&) { fs::create_directories(t.data_ / "config.json.tmp"); },
        std::string(kSaveFailedText)},
   };
   for (const auto& c : cases) {
@@ -354,8 +401,8 @@ TEST(BuildSwitch, RefusalsChangeNothing) {
       {"builds.json was unreadable, even for the active id", 1,
        [](World& t) { t.shared_->builds.builds_store.with([](BuildsStore& s) { s.file.reset(); }); },
        "Your builds can't be read, so nothing is changed. Restart the app."},
-      {"builds.json cannot be written", 2,
-       [](World& t) { fs::create_directories(t.data_ / "builds.json.new"); }, std::string(kSaveFailedText)},
+      {"builds.json cannot be written", 2, [](World& t) { fs::create_directories(t.data_ / "builds.json.new"); },
+       std::string(kSaveFailedText)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

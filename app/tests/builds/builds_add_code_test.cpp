@@ -53,8 +53,10 @@ class BuildsAddCode : public ::testing::Test {
     ::setenv(kBuildSitesVariable, site_.origin().c_str(), 1);
   }
   ~BuildsAddCode() override {
-    if (earlier_) ::setenv(kBuildSitesVariable, earlier_->c_str(), 1);
-    else ::unsetenv(kBuildSitesVariable);
+    if (earlier_)
+      ::setenv(kBuildSitesVariable, earlier_->c_str(), 1);
+    else
+      ::unsetenv(kBuildSitesVariable);
   }
   void SetUp() override { ASSERT_GT(site_.port(), 0); }
 

@@ -99,9 +99,9 @@ TEST_F(BuildsChange, AFailedChangeLeavesMemoryAndFileAndSendsNothing) {
   const std::string before = write_builds(two_builds());
   const struct {
     const char* what;
-    std::string start;          // builds.json's bytes at start
-    bool folder_in_the_way;     // a folder named builds.json.new
-    bool change_fails;          // the change itself answers an error
+    std::string start;       // builds.json's bytes at start
+    bool folder_in_the_way;  // a folder named builds.json.new
+    bool change_fails;       // the change itself answers an error
     const char* text;
   } cases[] = {
       {"an unread store", before.substr(1), false, false, kUnreadText},

@@ -25,9 +25,9 @@
 #include "platform/desktop_open.h"
 #include "support/command_call.h"
 #include "support/fake_shell.h"
+#include "support/scoped_variable.h"
 #include "support/stub_opener.h"
 #include "support/temp_folder.h"
-#include "support/scoped_variable.h"
 #include "support/test_data.h"
 
 namespace brindlet {
@@ -76,15 +76,15 @@ class BuildsFound : public ::testing::Test {
   fs::path pob() const { return home_ / "Documents" / "Path of Building (PoE2)" / "Builds"; }
 
   void write_planner(const std::string& boots_mod, bool with_maps) {
-    write_bytes(planner() / "act1.build",
-                plan("Act 1 - Storm Bow", {{"Helm1", "Felt Cap\n1. +30 to maximum Life"},
-                                           {"Boots1", "Rawhide Boots\n1. " + boots_mod}}));
+    write_bytes(planner() / "act1.build", plan("Act 1 - Storm Bow", {{"Helm1", "Felt Cap\n1. +30 to maximum Life"},
+                                                                     {"Boots1", "Rawhide Boots\n1. " + boots_mod}}));
     write_bytes(planner() / "act2.build", plan("Act 2 - Storm Bow", {{"Weapon1", "Tribal Bow"}}));
     if (with_maps) write_bytes(planner() / "maps.build", plan("Maps - Storm Bow", {{"Weapon1", "Guardian Bow"}}));
   }
 
   void write_pob() {
-    write_bytes(pob() / "league" / "Storm Bow.xml", read_bytes(fs::path(BRINDLET_TEST_DATA) / "pob/xml/ranger-deadeye-71.xml"));
+    write_bytes(pob() / "league" / "Storm Bow.xml",
+                read_bytes(fs::path(BRINDLET_TEST_DATA) / "pob/xml/ranger-deadeye-71.xml"));
     write_bytes(pob() / "Broken.xml", "<PathOfBuilding2><Build");
     write_bytes(pob() / "a/b/c/d/Deep.xml", read_bytes(fs::path(BRINDLET_TEST_DATA) / "pob/xml/witch-lich-100.xml"));
   }
@@ -286,8 +286,9 @@ TEST_F(BuildsFound, WrongKeysAndStoresAnswerTheirTexts) {
 
   CommandAnswer bad = add("pob", "x");
   EXPECT_EQ(bad.kind, CommandAnswer::Kind::error);
-  EXPECT_EQ(bad.body, "invalid args `from` for command `builds_add`: unknown variant `pob`, expected one of `game`, "
-                      "`path_of_building`, `code`, `setup`");
+  EXPECT_EQ(bad.body,
+            "invalid args `from` for command `builds_add`: unknown variant `pob`, expected one of `game`, "
+            "`path_of_building`, `code`, `setup`");
   EXPECT_EQ(call("builds_add", Json{{"from", "setup"}}).body, "command builds_add missing required key key");
   EXPECT_FALSE(fs::exists(data_ / "builds.json")) << "nothing was written";
 

@@ -14,9 +14,9 @@
 #include "support/english_stats.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "trade/stat_list.h"
-#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -184,10 +184,10 @@ TEST_F(BuildsViewCommand, AStageIndexPastTheLastStage) {
   for (std::uint64_t stage : {2u, 7u}) {
     Builds builds;
     builds.active = 1;
-    builds.all = {build(1, "Past",
-                        {Stage{"Act 1", {gear(GearSlot::helmet), gear(GearSlot::boots)}, {GearSlot::boots}},
-                         Stage{"Act 2", {}, {}}},
-                        stage)};
+    builds.all = {build(
+        1, "Past",
+        {Stage{"Act 1", {gear(GearSlot::helmet), gear(GearSlot::boots)}, {GearSlot::boots}}, Stage{"Act 2", {}, {}}},
+        stage)};
     store(builds);
     const Json b = view()["build"];
     EXPECT_EQ(b["stage"], stage);
@@ -201,12 +201,12 @@ TEST_F(BuildsViewCommand, EachCellOfTheCurrentStage) {
   give_pool();
   Build b = build(1, "Cells", {Stage{"Now", {}, {GearSlot::gloves, GearSlot::helmet}}});
   b.stages[0].gear = {
-      gear(GearSlot::gloves, {"+20 to Strength", "+10 to Dexterity"}),           // marked, nothing worn
-      gear(GearSlot::helmet),                                                   // marked, nothing wanted
-      gear(GearSlot::weapon1, {"+10 to Strength"}, "Wooden Club"),             // worn of another class
-      gear(GearSlot::weapon2, {"+10 to Strength"}),                             // the same, no base wanted
+      gear(GearSlot::gloves, {"+20 to Strength", "+10 to Dexterity"}),  // marked, nothing worn
+      gear(GearSlot::helmet),                                           // marked, nothing wanted
+      gear(GearSlot::weapon1, {"+10 to Strength"}, "Wooden Club"),      // worn of another class
+      gear(GearSlot::weapon2, {"+10 to Strength"}),                     // the same, no base wanted
       gear(GearSlot::boots, {"+20 to Strength", "+10 to Dexterity", "+5% to Cold Resistance"}),  // two of three
-      gear(GearSlot::belt, {"+10 to Strength"}),                                 // met in full
+      gear(GearSlot::belt, {"+10 to Strength"}),                                                 // met in full
   };
   const Item mace = item_of("Two Hand Maces", "Skull Crack", {"+20 to Strength"});
   b.worn = {{GearSlot::weapon1, mace},
@@ -291,14 +291,14 @@ TEST_F(BuildsViewCommand, AWantedUniqueIsHadOnlyAsThatUnique) {
 class BuildsMarketCommand : public BuildsViewCommand {
  protected:
   BuildsMarketCommand() {
-    Build b = build(4, "Smasher",
-                    {Stage{"Campaign", {gear(GearSlot::helmet, {}, "Iron Cap")}, {}},
-                     Stage{"Maps",
-                           {gear(GearSlot::helmet, {"+80 to maximum Life", "+30% to Fire Resistance"}, "Iron Cap"),
-                            gear(GearSlot::ring1, {"+80 to maximum Life"}),
-                            gear(GearSlot::weapon1, {}, "Oak Greathammer")},
-                           {}}},
-                    1);
+    Build b =
+        build(4, "Smasher",
+              {Stage{"Campaign", {gear(GearSlot::helmet, {}, "Iron Cap")}, {}},
+               Stage{"Maps",
+                     {gear(GearSlot::helmet, {"+80 to maximum Life", "+30% to Fire Resistance"}, "Iron Cap"),
+                      gear(GearSlot::ring1, {"+80 to maximum Life"}), gear(GearSlot::weapon1, {}, "Oak Greathammer")},
+                     {}}},
+              1);
     Builds builds;
     builds.active = 4;
     builds.all = {b};

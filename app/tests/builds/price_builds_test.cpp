@@ -55,7 +55,8 @@ Builds two_builds() {
   storm.name = "Stormcaller";
   storm.source = BuildSource::path_of_building;
   storm.stages = {Stage{"Campaign", {wanting(GearSlot::amulet, {kLife})}, {}},
-                  Stage{"Maps", {wanting(GearSlot::ring1, {kLife, kFire}), wanting(GearSlot::ring2, {kLife, kCold})},
+                  Stage{"Maps",
+                        {wanting(GearSlot::ring1, {kLife, kFire}), wanting(GearSlot::ring2, {kLife, kCold})},
                         {GearSlot::ring1}}};
   storm.stage = 1;
   storm.worn[GearSlot::ring1] = kOther;

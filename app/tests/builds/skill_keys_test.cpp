@@ -44,14 +44,29 @@ TEST(SkillKeys, SlotLineValues) {
     std::string value;
     std::uint16_t key;
   } cases[] = {
-      {"81", 81},        {"81 2", 81 + 0x200}, {"81 1", 0},   {"", 0},       {"300", 0},
-      {"+81", 81},       {"0", 0},             {"254", 254},  {"255", 0},    {"81\t 2 7", 81 + 0x200},
-      {"81 +2", 81 + 0x200}, {"81 x", 0},      {"x 2", 0},    {"+", 0},      {"8a", 0},
-      {"70000 2", 0},    {"300 2", 0},         {"81\xC2\xA0" "2", 81 + 0x200},  // a no-break space splits words
+      {"81", 81},
+      {"81 2", 81 + 0x200},
+      {"81 1", 0},
+      {"", 0},
+      {"300", 0},
+      {"+81", 81},
+      {"0", 0},
+      {"254", 254},
+      {"255", 0},
+      {"81\t 2 7", 81 + 0x200},
+      {"81 +2", 81 + 0x200},
+      {"81 x", 0},
+      {"x 2", 0},
+      {"+", 0},
+      {"8a", 0},
+      {"70000 2", 0},
+      {"300 2", 0},
+      {"81\xC2\xA0"
+       "2",
+       81 + 0x200},  // a no-break space splits words
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(read_skill_keys(section("[ACTION_KEYS]", c.value)), with_slot4(c.key))
-        << "'" << c.value << "'";
+    EXPECT_EQ(read_skill_keys(section("[ACTION_KEYS]", c.value)), with_slot4(c.key)) << "'" << c.value << "'";
   }
 }
 
@@ -195,9 +210,10 @@ TEST_F(SkillKeysCommand, TheGamesFileElseTheDefaults) {
   fs::create_directories(ini().parent_path());
   EXPECT_EQ(keys(), "[1,5,2,81,69,82,84,70]") << "no file";
 
-  testing::write_file(ini(), "[ACTION_KEYS]\nuse_bound_skill1=1\nuse_bound_skill2=4\nuse_bound_skill3=2\n"
-                             "use_bound_skill4=87 2\nuse_bound_skill5=300\nuse_bound_skill6=82\n"
-                             "use_bound_skill7=84\nuse_bound_skill8=70\n");
+  testing::write_file(ini(),
+                      "[ACTION_KEYS]\nuse_bound_skill1=1\nuse_bound_skill2=4\nuse_bound_skill3=2\n"
+                      "use_bound_skill4=87 2\nuse_bound_skill5=300\nuse_bound_skill6=82\n"
+                      "use_bound_skill7=84\nuse_bound_skill8=70\n");
   EXPECT_EQ(keys(), "[1,4,2,599,0,82,84,70]");
 
   testing::write_file(ini(), "[ACTION_KEYS]\nuse_bound_skill1=1\xFF\n");

@@ -35,8 +35,9 @@ class ShellLogic : public ::testing::Test {
   int run_shell(std::vector<Step> steps) {
     // A name of the test's own, so that parallel tests never hand over to
     // each other.
-    AppContext context{"Brindlet", "0.0.0",
-                       std::string("app.brindlet.logic-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    AppContext context{
+        "Brindlet", "0.0.0",
+        std::string("app.brindlet.logic-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     AppAssembly assembly;
     assembly.args = {"brindlet"};
     auto shared = std::make_shared<Shared>(home_.path() / "config.json");
@@ -86,42 +87,43 @@ TEST_F(ShellLogic, TheOverlayIsPlacedWhileHiddenAndShownOnlyWithARegionToDraw) {
   desktop_.monitor_scale = 2;
   desktop_.scale = 2;
   auto overlay = [&] { return desktop_.windows.at(std::string(kOverlayWindow)); };
-  EXPECT_EQ(run_shell({[&](DesktopShell& shell) {
-              desktop_.take_calls();
-              // Physical pixels in, logical ones to the desktop.
-              shell.place_overlay(OverlayFrame{1.5, 100, 80, 640, 360});
-              EXPECT_EQ(desktop_.take_calls(),
-                        (Lines{"zoom overlay 0.750000", "hide overlay", "move overlay 50 40", "resize overlay 320 180"}));
-              EXPECT_FALSE(desktop_.visible(kOverlayWindow));
+  EXPECT_EQ(
+      run_shell({[&](DesktopShell& shell) {
+        desktop_.take_calls();
+        // Physical pixels in, logical ones to the desktop.
+        shell.place_overlay(OverlayFrame{1.5, 100, 80, 640, 360});
+        EXPECT_EQ(desktop_.take_calls(),
+                  (Lines{"zoom overlay 0.750000", "hide overlay", "move overlay 50 40", "resize overlay 320 180"}));
+        EXPECT_FALSE(desktop_.visible(kOverlayWindow));
 
-              // A region: shaped before it shows, every click passing.
-              shell.set_overlay_region({PixelEdges{10, 20, 70, 60}, PixelEdges{5, 5, 5, 9}});
-              EXPECT_EQ(desktop_.take_calls(), (Lines{"shape overlay 1 drawn 0 clickable",
-                                                      "shape overlay 1 drawn 0 clickable", "show overlay"}));
-              EXPECT_EQ(overlay().drawn, (std::vector<PixelEdges>{{10, 20, 70, 60}}));
+        // A region: shaped before it shows, every click passing.
+        shell.set_overlay_region({PixelEdges{10, 20, 70, 60}, PixelEdges{5, 5, 5, 9}});
+        EXPECT_EQ(desktop_.take_calls(),
+                  (Lines{"shape overlay 1 drawn 0 clickable", "shape overlay 1 drawn 0 clickable", "show overlay"}));
+        EXPECT_EQ(overlay().drawn, (std::vector<PixelEdges>{{10, 20, 70, 60}}));
 
-              // The same frame again leaves the window where it is.
-              shell.place_overlay(OverlayFrame{1.5, 100, 80, 640, 360});
-              EXPECT_EQ(desktop_.take_calls(), (Lines{"zoom overlay 0.750000"}));
+        // The same frame again leaves the window where it is.
+        shell.place_overlay(OverlayFrame{1.5, 100, 80, 640, 360});
+        EXPECT_EQ(desktop_.take_calls(), (Lines{"zoom overlay 0.750000"}));
 
-              // Taking clicks: the region takes them.
-              shell.set_overlay_passes_clicks(false);
-              EXPECT_EQ(desktop_.take_calls(), (Lines{"shape overlay 1 drawn 1 clickable"}));
-              EXPECT_EQ(overlay().clickable, overlay().drawn);
+        // Taking clicks: the region takes them.
+        shell.set_overlay_passes_clicks(false);
+        EXPECT_EQ(desktop_.take_calls(), (Lines{"shape overlay 1 drawn 1 clickable"}));
+        EXPECT_EQ(overlay().clickable, overlay().drawn);
 
-              // An empty region: nothing drawn, and the window goes.
-              shell.set_overlay_region({});
-              EXPECT_EQ(desktop_.take_calls(), (Lines{"shape overlay 0 drawn 0 clickable", "hide overlay"}));
-              shell.set_overlay_region({PixelEdges{10, 20, 70, 60}});
-              EXPECT_TRUE(desktop_.visible(kOverlayWindow));
-              desktop_.take_calls();
-              shell.hide_overlay();
-              EXPECT_EQ(desktop_.take_calls(), (Lines{"shape overlay 0 drawn 0 clickable", "hide overlay"}));
-              // Away from the game, a region alone does not bring it back.
-              shell.set_overlay_region({PixelEdges{10, 20, 70, 60}});
-              EXPECT_FALSE(desktop_.visible(kOverlayWindow));
-            }}),
-            kExitOk);
+        // An empty region: nothing drawn, and the window goes.
+        shell.set_overlay_region({});
+        EXPECT_EQ(desktop_.take_calls(), (Lines{"shape overlay 0 drawn 0 clickable", "hide overlay"}));
+        shell.set_overlay_region({PixelEdges{10, 20, 70, 60}});
+        EXPECT_TRUE(desktop_.visible(kOverlayWindow));
+        desktop_.take_calls();
+        shell.hide_overlay();
+        EXPECT_EQ(desktop_.take_calls(), (Lines{"shape overlay 0 drawn 0 clickable", "hide overlay"}));
+        // Away from the game, a region alone does not bring it back.
+        shell.set_overlay_region({PixelEdges{10, 20, 70, 60}});
+        EXPECT_FALSE(desktop_.visible(kOverlayWindow));
+      }}),
+      kExitOk);
 }
 
 TEST_F(ShellLogic, ThePriceWindowIsHeldAtItsSizeAndMovedTwiceOnlyWhenItMoves) {
@@ -133,13 +135,28 @@ TEST_F(ShellLogic, ThePriceWindowIsHeldAtItsSizeAndMovedTwiceOnlyWhenItMoves) {
     double scale;
     Lines calls;
   } cases[] = {
-      {"first placing", 100, 60, 400, 200, 3.0,
+      {"first placing",
+       100,
+       60,
+       400,
+       200,
+       3.0,
        {"zoom price 1.500000", "hide price", "move price 50 30", "resize exactly price 200 100", "show price",
         "move price 50 30"}},
-      {"the same place", 100, 60, 400, 200, 3.0,
+      {"the same place",
+       100,
+       60,
+       400,
+       200,
+       3.0,
        {"zoom price 1.500000", "move price 50 30", "resize exactly price 200 100", "show price"}},
       // No zoom that is no number, and never an empty window.
-      {"a zoom that is no number", 100, 60, 1, 0, no_number,
+      {"a zoom that is no number",
+       100,
+       60,
+       1,
+       0,
+       no_number,
        {"hide price", "move price 50 30", "resize exactly price 1 1", "show price", "move price 50 30"}},
       {"a zoom of nothing", 100, 60, 1, 0, 0.0, {"move price 50 30", "resize exactly price 1 1", "show price"}},
   };
@@ -167,8 +184,7 @@ TEST_F(ShellLogic, ThePagesComeBackTogetherOnceAndNotAgainRightAfter) {
                        },
                        [&](DesktopShell&) {
                          // The main page first, the others beside it afterwards.
-                         EXPECT_EQ(desktop_.take_calls(),
-                                   (Lines{"reload main", "reload overlay", "reload price"}));
+                         EXPECT_EQ(desktop_.take_calls(), (Lines{"reload main", "reload overlay", "reload price"}));
                          desktop_.news.view_ended(kMainWindow);
                        },
                        [&](DesktopShell&) { EXPECT_TRUE(desktop_.take_calls().empty()); }}),
@@ -241,8 +257,12 @@ TEST(PageSite, CallsAreServedOnlyForTheProgramsPagesAndUnknownOnesAnswerAnError)
     Lines served;  // the windows the handler served
   } cases[] = {
       {"a call from a page", page, call, page_answer(3, CommandAnswer::json("7")), std::nullopt, {"price"}},
-      {"an unknown command", page, unknown, page_answer(4, CommandAnswer::error(command_not_found_text("nope"))),
-       std::nullopt, {}},
+      {"an unknown command",
+       page,
+       unknown,
+       page_answer(4, CommandAnswer::error(command_not_found_text("nope"))),
+       std::nullopt,
+       {}},
       {"a page elsewhere", "http://127.0.0.1:9/index.html", call, std::nullopt, std::string(kPageRefusedText), {}},
       {"a picture of the program", page_uri("logo.svg"), call, std::nullopt, std::string(kPageRefusedText), {}},
       {"no text", page, std::nullopt, std::nullopt, std::string(kPageRefusedText), {}},

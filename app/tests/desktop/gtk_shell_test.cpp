@@ -6,17 +6,17 @@
 // game, and quitting.
 #include <gtest/gtest.h>
 
-#include "recap/game_log.h"
+#include "desktop/app_icon.h"
 #include "helper/overlay_focus.h"
 #include "overlay/overlay_upkeep.h"
-#include "desktop/app_icon.h"
 #include "platform/linux/desktop_parts.h"
-#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
+#include "recap/game_log.h"
 #include "shell/events.h"
 #include "shell/version.h"
 #include "support/compositor.h"
 #include "support/game_front.h"
+#include "support/gtk_shell.h"
 #include "support/program_home.h"
 #include "support/standin_game.h"
 #include "support/stub_opener.h"
@@ -213,12 +213,16 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     };
 
     pass(t0, true);
-    ASSERT_TRUE(pump_until([&] {
-      return x.origin(overlay) == std::make_pair(origin->x, origin->y) && x.size(overlay) == std::make_pair(800, 600);
-    }, kLongWait)) << x.origin(overlay).first << "," << x.origin(overlay).second;
-    ASSERT_TRUE(pump_until([&] {
-      return x.shape(overlay, ShapeInput).size() == 1 && x.shape(overlay, ShapeBounding).size() == 1;
-    }, kLongWait));
+    ASSERT_TRUE(pump_until(
+        [&] {
+          return x.origin(overlay) == std::make_pair(origin->x, origin->y) &&
+                 x.size(overlay) == std::make_pair(800, 600);
+        },
+        kLongWait))
+        << x.origin(overlay).first << "," << x.origin(overlay).second;
+    ASSERT_TRUE(pump_until(
+        [&] { return x.shape(overlay, ShapeInput).size() == 1 && x.shape(overlay, ShapeBounding).size() == 1; },
+        kLongWait));
     auto input = x.shape(overlay, ShapeInput);
     EXPECT_EQ(input[0].x, 10);
     EXPECT_EQ(input[0].y, 20);
@@ -236,10 +240,12 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     shared.overlay.overlay_state.with([](OverlayState& s) { s.notes_open = false; });
     upkeep.apply_overlay();
     // The window manager copies the shape to its frame in its own time.
-    ASSERT_TRUE(pump_until([&] {
-      return x.shape(overlay, ShapeInput).empty() && x.shape(x.parent(overlay), ShapeInput).empty() &&
-             x.pointer_reaches(origin->x + 30, origin->y + 40, game.window());
-    }, kLongWait));
+    ASSERT_TRUE(pump_until(
+        [&] {
+          return x.shape(overlay, ShapeInput).empty() && x.shape(x.parent(overlay), ShapeInput).empty() &&
+                 x.pointer_reaches(origin->x + 30, origin->y + 40, game.window());
+        },
+        kLongWait));
     from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
     EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, kLongWait));
@@ -256,7 +262,8 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     EXPECT_TRUE(x.shape(overlay, ShapeBounding).empty());
     EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
     // The overlay has left; its frame goes once the window manager has seen it.
-    ASSERT_TRUE(pump_until([&] { return x.pointer_reaches(origin->x + 30, origin->y + 40, game.window()); }, kLongWait));
+    ASSERT_TRUE(
+        pump_until([&] { return x.pointer_reaches(origin->x + 30, origin->y + 40, game.window()); }, kLongWait));
     from = game.line_count();
     x.click(origin->x + 30, origin->y + 40);
     EXPECT_TRUE(pump_until([&] { return front.saw_click(from); }, kLongWait));
@@ -288,7 +295,8 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
     ASSERT_TRUE(front.ready());
     Window overlay = xid(shell.window("overlay"));
     const auto over_game = std::make_pair(front.origin->x, front.origin->y);
-    ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
+    ASSERT_TRUE(
+        pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
     auto frame = shell.state()->overlay.overlay_state.copy().overlay_frame;
     EXPECT_DOUBLE_EQ(frame->zoom, 600 / 1080.0);
     // Nothing to draw yet: it stays unmapped. Once it has a region it shows
@@ -296,9 +304,12 @@ TEST_F(Shell, TheEngineKeepsTheOverlayOverTheGameWhileItIsInFront) {
     pump_for(300);
     EXPECT_FALSE(x.viewable(overlay));
     shell.set_overlay_region({{10, 20, 60, 60}});
-    ASSERT_TRUE(pump_until([&] {
-      return x.viewable(overlay) && x.origin(overlay) == over_game && x.size(overlay) == std::make_pair(800, 600);
-    }, kLongWait)) << x.origin(overlay).first << "," << x.origin(overlay).second;
+    ASSERT_TRUE(pump_until(
+        [&] {
+          return x.viewable(overlay) && x.origin(overlay) == over_game && x.size(overlay) == std::make_pair(800, 600);
+        },
+        kLongWait))
+        << x.origin(overlay).first << "," << x.origin(overlay).second;
 
     // Another window in front: the overlay leaves the game.
     Window main = xid(shell.window("main"));
@@ -458,13 +469,15 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
       // frames (when it is up) and the screen has caught up with them.
       auto settled = [&] {
         if (x.viewable(overlay)) {
-          EXPECT_TRUE(run_js(shell.view("overlay"), "await new Promise((ok) => requestAnimationFrame(() => "
-                                                    "requestAnimationFrame(ok))); return true;")
+          EXPECT_TRUE(run_js(shell.view("overlay"),
+                             "await new Promise((ok) => requestAnimationFrame(() => "
+                             "requestAnimationFrame(ok))); return true;")
                           .ok);
         }
         EXPECT_TRUE(x.screen_caught_up(kLongWait));
       };
-      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
+      ASSERT_TRUE(
+          pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
       pump_for(500);  // time for a wrong map to show
       settled();
       EXPECT_TRUE(game_shows()) << shown();
@@ -481,7 +494,8 @@ TEST_F(Shell, TheGameStaysVisibleUnderTheOverlay) {
       shell.show_main_window();
       ASSERT_TRUE(pump_until([&] { return !x.viewable(overlay); }, kLongWait));
       ASSERT_TRUE(front.ready());
-      ASSERT_TRUE(pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
+      ASSERT_TRUE(
+          pump_until([&] { return shell.state()->overlay.overlay_state.copy().overlay_frame.has_value(); }, kLongWait));
       settled();
       EXPECT_TRUE(game_shows()) << shown();
     });
@@ -498,8 +512,8 @@ TEST_F(Shell, TheRunningGamesFolderIsWrittenDownAndItsLogFollowed) {
   // The game installed elsewhere: its program is a copy of the stand-in (so
   // that its process's executable lies in that folder), its log real lines.
   const fs::path installed = root_ / "Path of Exile 2";
-  const std::string lines = testing::read_data_file(std::string(BRINDLET_TEST_DATA) +
-                                                    "/logs/FullCampaign-Client.excerpt-lines207-686.txt");
+  const std::string lines =
+      testing::read_data_file(std::string(BRINDLET_TEST_DATA) + "/logs/FullCampaign-Client.excerpt-lines207-686.txt");
   testing::write_file(installed / "logs" / "Client.txt", lines);
   fs::copy_file(testing::StandinGame::built_executable(), installed / "PathOfExile_x64.exe");
   const fs::path game = fs::canonical(installed);
@@ -515,7 +529,8 @@ TEST_F(Shell, TheRunningGamesFolderIsWrittenDownAndItsLogFollowed) {
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     std::shared_ptr<Shared> state = shell.state();
     ASSERT_TRUE(state);
-    ASSERT_TRUE(pump_until([&] { return state->recap.log_state.copy().path == game / "logs" / "Client.txt"; }, kLongWait))
+    ASSERT_TRUE(
+        pump_until([&] { return state->recap.log_state.copy().path == game / "logs" / "Client.txt"; }, kLongWait))
         << "the log followed: " << state->recap.log_state.copy().path.value_or("none");
     EXPECT_EQ(testing::read_file(data() / "game-folder.txt"), game.string());
     GameLog log = state->recap.log_state.copy();
@@ -530,8 +545,8 @@ TEST_F(Shell, QuittingSavesTheRunsOnceMore) {
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     shell.state()->recap.progress_store.with([&](RunStore& store) {
       before = store;
-      store.runs.push_back(brindlet::Run{-5, "Mira", {2, 0.5}, {2, 0.75}, 300.0, 12.0,
-                                                  {{.id = "G1_1", .seed = 7, .exp = 300.0, .level = 1}}});
+      store.runs.push_back(brindlet::Run{
+          -5, "Mira", {2, 0.5}, {2, 0.75}, 300.0, 12.0, {{.id = "G1_1", .seed = 7, .exp = 300.0, .level = 1}}});
     });
   });
   EXPECT_EQ(code, 0);
@@ -539,8 +554,9 @@ TEST_F(Shell, QuittingSavesTheRunsOnceMore) {
   EXPECT_TRUE(before->runs.empty());
   std::ifstream in(data() / "progress.json");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "[{\"start\":-5,\"who\":\"Mira\",\"from\":[2,0.5],\"now\":[2,0.75],\"earned\":300.0,"
-                  "\"seconds\":12.0,\"zones\":[[\"G1_1\",1,300.0,7]]}]");
+  EXPECT_EQ(text,
+            "[{\"start\":-5,\"who\":\"Mira\",\"from\":[2,0.5],\"now\":[2,0.75],\"earned\":300.0,"
+            "\"seconds\":12.0,\"zones\":[[\"G1_1\",1,300.0,7]]}]");
 }
 
 TEST_F(Shell, ClosingTheMainWindowHidesItAndTheTrayBringsItBack) {
@@ -574,7 +590,8 @@ TEST_F(Shell, PagesCallCommandsAndTheTrayFollowsTheWords) {
     WebKitWebView* price = shell.view("price");
     ASSERT_TRUE(wait_loaded(price));
     // The main page hands over its own words once at start; ours must come after.
-    ASSERT_TRUE(pump_until([&] { return run_js(main, "return document.body.classList.contains('ready');").value == "true"; }));
+    ASSERT_TRUE(
+        pump_until([&] { return run_js(main, "return document.body.classList.contains('ready');").value == "true"; }));
     EXPECT_EQ(run_js(main, "return await __BRINDLET__.core.invoke('app_version');").value,
               "\"" + std::string(kAppVersion) + "\"");
     EXPECT_EQ(run_js(price, "try { await __BRINDLET__.core.invoke('nope'); } catch (e) { return e; }").value,
@@ -607,7 +624,8 @@ TEST_F(Shell, PagesCallCommandsAndTheTrayFollowsTheWords) {
 TEST_F(Shell, ScrollAreasOfThePagesHaveClassicScrollbars) {
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     WebKitWebView* main = shell.view("main");
-    ASSERT_TRUE(pump_until([&] { return run_js(main, "return document.body.classList.contains('ready');").value == "true"; }));
+    ASSERT_TRUE(
+        pump_until([&] { return run_js(main, "return document.body.classList.contains('ready');").value == "true"; }));
     auto room = run_js(main, R"js(
       const box = document.createElement('div');
       box.style.cssText = 'position: fixed; top: 0; left: 0; width: 120px; height: 60px; overflow-y: scroll;';
@@ -687,8 +705,9 @@ TEST_F(Shell, SecondStartsHandOverTheirArguments) {
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     Window main = xid(shell.window("main"));
     WebKitWebView* view = shell.view("main");
-    ASSERT_TRUE(run_js(view, "window.asked = 0; await __BRINDLET__.event.listen('account_asked_for', () => "
-                             "window.asked++); return true;")
+    ASSERT_TRUE(run_js(view,
+                       "window.asked = 0; await __BRINDLET__.event.listen('account_asked_for', () => "
+                       "window.asked++); return true;")
                     .ok);
     // The account link, with a trailing slash.
     EXPECT_EQ(run_and_pump({BRINDLET_EXE, "brindlet://account/"}), 0);
@@ -703,9 +722,8 @@ TEST_F(Shell, SecondStartsHandOverTheirArguments) {
     // A fresh launch by the game waiter leaves the hidden window alone.
     gtk_widget_hide(GTK_WIDGET(shell.window("main")));
     ASSERT_TRUE(pump_until([&] { return !x.viewable(main); }));
-    auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count();
+    auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_EQ(run_and_pump({BRINDLET_EXE, "--with-game=" + std::to_string(now), "brindlet://account"}), 0);
     pump_for(700);
     EXPECT_FALSE(x.viewable(main));
@@ -783,7 +801,8 @@ TEST_F(Shell, ASavedMaximisedPlacementMaximisesTheFirstShowOnly) {
         gtk_window_unmaximize(shell.window("main"));
         // Both the window manager and GTK must have seen the change before the
         // window is hidden, or GTK maps it maximised again.
-        ASSERT_TRUE(pump_until([&] { return !maximised() && !gtk_window_is_maximized(shell.window("main")); }, kLongWait));
+        ASSERT_TRUE(
+            pump_until([&] { return !maximised() && !gtk_window_is_maximized(shell.window("main")); }, kLongWait));
         gtk_widget_hide(GTK_WIDGET(shell.window("main")));
         gtk_menu_item_activate(shell.tray_item("show"));
         ASSERT_TRUE(pump_until([&] { return x.viewable(main); }));
@@ -913,8 +932,8 @@ TEST_F(Shell, MainWindowScreenshot) {
       if (shot) g_object_unref(shot);
       shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
       if (!shot || gdk_pixbuf_get_width(shot) < 1120) return false;
-      const guchar* pixel = gdk_pixbuf_get_pixels(shot) + 400 * gdk_pixbuf_get_rowstride(shot) +
-                            560 * gdk_pixbuf_get_n_channels(shot);
+      const guchar* pixel =
+          gdk_pixbuf_get_pixels(shot) + 400 * gdk_pixbuf_get_rowstride(shot) + 560 * gdk_pixbuf_get_n_channels(shot);
       return pixel[0] + pixel[1] + pixel[2] < 60;
     };
     EXPECT_TRUE(pump_until(dark_middle, 10000));

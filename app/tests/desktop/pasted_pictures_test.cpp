@@ -16,13 +16,13 @@
 
 #include "base/base64.h"
 #include "base/json.h"
-#include "platform/linux/desktop_parts.h"
-#include "support/gtk_shell.h"
 #include "desktop/page_site.h"
+#include "platform/linux/desktop_parts.h"
 #include "program/app.h"
 #include "shell/assets.h"
-#include "support/program_home.h"
+#include "support/gtk_shell.h"
 #include "support/page_views.h"
+#include "support/program_home.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_clipboard.h"
@@ -33,9 +33,9 @@ namespace brindlet {
 namespace {
 
 using testing::ClipboardOwner;
+using testing::kLongWait;
 using testing::png_picture;
 using testing::pump_for;
-using testing::kLongWait;
 using testing::pump_until;
 using testing::run_js;
 
@@ -63,7 +63,7 @@ std::string bmp_picture() {
     bytes.push_back(static_cast<char>(v & 0xFF));
     bytes.push_back(static_cast<char>(v >> 8));
   };
-  le32(58), le32(0), le32(54);                 // file size, reserved, pixel offset
+  le32(58), le32(0), le32(54);                    // file size, reserved, pixel offset
   le32(40), le32(1), le32(1), le16(1), le16(24);  // header size, 1 x 1, one plane, 24 bits
   le32(0), le32(4), le32(2835), le32(2835), le32(0), le32(0);
   bytes += std::string("\x00\x00\xff\x00", 4);  // blue, green, red, row padding
@@ -152,7 +152,10 @@ TEST_F(PastedPictures, APictureWithoutTextReachesThePageAsOneFileAndTextPastesAs
        ctrl_v,
        {{"pasted.png", "image/png", base64_of(png)}},
        ""},
-      {"text beside the picture", {{"UTF8_STRING", "a trade note"}, {"image/png", png}}, ctrl_v, std::nullopt,
+      {"text beside the picture",
+       {{"UTF8_STRING", "a trade note"}, {"image/png", png}},
+       ctrl_v,
+       std::nullopt,
        "a trade note"},
       {"text alone", {{"UTF8_STRING", "just words"}}, ctrl_v, std::nullopt, "just words"},
   };
@@ -251,7 +254,9 @@ TEST_F(NotesPaste, APictureCopiedAloneIsStoredWithTheOpenNote) {
         return true;
       })) << testing::read_file(list);
       EXPECT_TRUE(name.ends_with(".png"))
-          << "focused: " << run_js(main, "return String(document.activeElement && document.activeElement.outerHTML).slice(0, 80);").value;
+          << "focused: "
+          << run_js(main, "return String(document.activeElement && document.activeElement.outerHTML).slice(0, 80);")
+                 .value;
       if (!name.empty()) {
         EXPECT_EQ(testing::read_file(home_.data() / "notes" / name), png);
       }
@@ -270,14 +275,9 @@ TEST(PastedPictureScript, OnlyTheKindsAndSizesTheNotesTake) {
     std::string_view bytes;
     bool made;
   } cases[] = {
-      {"image/png", "\x89PNG", true},
-      {"image/jpeg", "\xFF\xD8\xFF", true},
-      {"image/gif", "GIF89a", true},
-      {"image/webp", "RIFF", true},
-      {"image/bmp", "BM", false},
-      {"text/plain", "words", false},
-      {"image/png", largest, true},
-      {"image/png", too_large, false},
+      {"image/png", "\x89PNG", true}, {"image/jpeg", "\xFF\xD8\xFF", true}, {"image/gif", "GIF89a", true},
+      {"image/webp", "RIFF", true},   {"image/bmp", "BM", false},           {"text/plain", "words", false},
+      {"image/png", largest, true},   {"image/png", too_large, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pasted_picture_script(c.type, c.bytes).has_value(), c.made) << c.type << " " << c.bytes.size();

@@ -9,15 +9,15 @@
 #include <thread>
 
 #include "base/json.h"
-#include "shell/assets.h"
-#include "shell/commands.h"
-#include "shell/page_bridge.h"
-#include "program/command_table.h"
-#include "shell/version.h"
-#include "support/fake_shell.h"
 #include "desktop/page_events.h"
 #include "desktop/page_site.h"
 #include "platform/linux/gtk_web_desktop.h"
+#include "program/command_table.h"
+#include "shell/assets.h"
+#include "shell/commands.h"
+#include "shell/page_bridge.h"
+#include "shell/version.h"
+#include "support/fake_shell.h"
 #include "support/page_views.h"
 #include "support/web_test.h"
 
@@ -59,8 +59,8 @@ class WebBridge : public ::testing::Test {
     };
   }
 
-  WebKitWebView* open(const std::string& label, bool guarded, const std::string& uri,
-                      WebKitWebView* beside = nullptr, bool wait = true) {
+  WebKitWebView* open(const std::string& label, bool guarded, const std::string& uri, WebKitWebView* beside = nullptr,
+                      bool wait = true) {
     return views_.open(label, guarded, uri, beside, wait);
   }
 
@@ -97,8 +97,8 @@ TEST_F(WebBridge, InvokeAnswersJsonBytesAndErrorTexts) {
        "return [b instanceof ArrayBuffer, Array.from(new Uint8Array(b))];",
        true, "[true,[0,1,254,255]]"},
       {"return await __BRINDLET__.core.invoke('test_raw_size', new Uint8Array([1, 2, 3]).buffer);", true, "3"},
-      {"return await __BRINDLET__.core.invoke('test_raw_size', new Uint8Array([9, 8, 7, 6, 5]).subarray(1, 3));",
-       true, "2"},
+      {"return await __BRINDLET__.core.invoke('test_raw_size', new Uint8Array([9, 8, 7, 6, 5]).subarray(1, 3));", true,
+       "2"},
   };
   for (const auto& c : cases) {
     JsResult result = run_js(view, c.body);
@@ -184,8 +184,9 @@ TEST_F(WebBridge, EventsReachExactlyTheirWindows) {
   ASSERT_TRUE(pump_until([&] { return seen(overlay).find("script") != std::string::npos; }));
   EXPECT_EQ(seen(overlay), "[[\"status\",{\"armed\":true}],[\"status\",\"</script>\xE2\x80\xA8\"]]");
   // An unlistened handler gets nothing more.
-  ASSERT_TRUE(run_js(main, "window.seen = []; const off = await __BRINDLET__.event.listen('log', (e) => "
-                           "window.seen.push(e.event)); off(); return true;")
+  ASSERT_TRUE(run_js(main,
+                     "window.seen = []; const off = await __BRINDLET__.event.listen('log', (e) => "
+                     "window.seen.push(e.event)); off(); return true;")
                   .ok);
   ASSERT_TRUE(emit(events, "log").ok());
   ASSERT_TRUE(emit(events, "account_asked_for").ok());
@@ -201,9 +202,11 @@ TEST_F(WebBridge, AHiddenWindowGetsOnlyTheLastStatusWhenShown) {
   EventWindows shown(views_.site(), {{"main", "index.html"}});
   PageEvents& events = shown.events;
   WebKitWebView* main = shown.desktop.view("main");
-  ASSERT_TRUE(run_js(main, "window.seen = []; for (const name of ['status', 'account_asked_for']) await __BRINDLET__.event.listen("
-                           "name, (e) => window.seen.push([e.event, e.payload])); return true;")
-                  .ok);
+  ASSERT_TRUE(
+      run_js(main,
+             "window.seen = []; for (const name of ['status', 'account_asked_for']) await __BRINDLET__.event.listen("
+             "name, (e) => window.seen.push([e.event, e.payload])); return true;")
+          .ok);
   auto seen = [&] { return run_js(main, "return window.seen;").value; };
   GtkWidget* window = GTK_WIDGET(shown.desktop.window("main"));
   gtk_widget_hide(window);
@@ -272,7 +275,8 @@ TEST_F(WebBridge, PolicyBlocksScriptsAndPicturesFromElsewhere) {
       "const load = (tag, src) => new Promise((done) => { const e = document.createElement(tag);"
       " e.onload = () => done('loaded'); e.onerror = () => done('blocked'); e.src = src;"
       " document.body.appendChild(e); });"
-      "return [await load('img', '" + server.url("/a.png") + "'), await load('script', '" + server.url("/a.js") +
+      "return [await load('img', '" +
+      server.url("/a.png") + "'), await load('script', '" + server.url("/a.js") +
       "'), window.foreign === true,"
       " await load('img', 'data:image/gif;base64,R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==')];";
   JsResult result = run_js(view, body);
@@ -315,16 +319,16 @@ TEST_F(WebBridge, PagesOfAnotherOriginCannotCall) {
 TEST_F(WebBridge, OnlyTheProgramsHtmlPagesCanCall) {
   enum class Shown {
     page,
-    inert,   // under the strict policy: no script runs there at all
-    other,   // the main page's bytes served as a style sheet: scripts run, but it is no page
+    inert,  // under the strict policy: no script runs there at all
+    other,  // the main page's bytes served as a style sheet: scripts run, but it is no page
   };
   struct Case {
     const char* page;
     Shown shown;
   } cases[] = {
-      {"index.html", Shown::page},   {"overlay.html", Shown::page}, {"price", Shown::page},
-      {"logo.svg", Shown::inert},    {"img/orb.svg", Shown::inert}, {"fonts/OFL.txt", Shown::inert},
-      {"base.css", Shown::inert},    {"js/kit.js", Shown::inert},   {"x.css", Shown::other},
+      {"index.html", Shown::page}, {"overlay.html", Shown::page}, {"price", Shown::page},
+      {"logo.svg", Shown::inert},  {"img/orb.svg", Shown::inert}, {"fonts/OFL.txt", Shown::inert},
+      {"base.css", Shown::inert},  {"js/kit.js", Shown::inert},   {"x.css", Shown::other},
   };
   std::vector<std::string> probes;
   CommandHandler pages = handler_;

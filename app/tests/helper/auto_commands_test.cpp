@@ -101,8 +101,8 @@ TEST_F(PlaySound, BeforeSetupTheStateIsMissing) {
 TEST_F(FormatKey, AnswersTheDisplayName) {
   host.manage(shared);
   const std::pair<int, const char*> cases[] = {
-      {0x270, "\"Ctrl+F1\""}, {0x787, "\"Ctrl+Alt+Shift+F24\""}, {49, "\"1\""}, {0, "\"Key 0\""},
-      {0xFFFF, "\"Ctrl+Alt+Shift+Key 255\""},
+      {0x270, "\"Ctrl+F1\""}, {0x787, "\"Ctrl+Alt+Shift+F24\""},      {49, "\"1\""},
+      {0, "\"Key 0\""},       {0xFFFF, "\"Ctrl+Alt+Shift+Key 255\""},
   };
   for (const auto& [vk, text] : cases) {
     auto answer = call("format_key", Json{{"vk", vk}});
@@ -116,7 +116,8 @@ TEST_F(FormatKey, RefusesCodesOutsideSixteenBits) {
   const ArgCase cases[] = {
       {Json{{"vk", 65536}}, "invalid args `vk` for command `format_key`: invalid value: integer `65536`, expected u16"},
       {Json{{"vk", -1}}, "invalid args `vk` for command `format_key`: invalid value: integer `-1`, expected u16"},
-      {Json{{"vk", 2.5}}, "invalid args `vk` for command `format_key`: invalid type: floating point `2.5`, expected u16"},
+      {Json{{"vk", 2.5}},
+       "invalid args `vk` for command `format_key`: invalid type: floating point `2.5`, expected u16"},
       {Json{{"vk", "65"}}, "invalid args `vk` for command `format_key`: invalid type: string \"65\", expected u16"},
       {Json::object(), "command format_key missing required key vk"},
   };

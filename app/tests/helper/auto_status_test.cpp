@@ -2,12 +2,12 @@
 // shared state without a desktop.
 #include <gtest/gtest.h>
 
+#include "base/json.h"
 #include "helper/auto_status.h"
 #include "helper/rule_eval.h"
 #include "program/command_table.h"
-#include "support/fake_shell.h"
-#include "base/json.h"
 #include "settings/settings_commands.h"
+#include "support/fake_shell.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
 
@@ -86,8 +86,9 @@ TEST(AutoStatus, ReadingsGameAndBusyFlagsShowAsTheEngineLeftThem) {
   EXPECT_NE(text.find(R"({"id":"mana-flask","name":"Mana flask","value":null,"hit":false,"last_fired_ms_ago":0})"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find(R"("price_key_busy":true,"toggle_key_busy":false,"overlay_key_busy":false,"stash_key_busy":false)"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(R"("price_key_busy":true,"toggle_key_busy":false,"overlay_key_busy":false,"stash_key_busy":false)"),
+      std::string::npos);
   EXPECT_NE(text.find(R"("amounts":{"life":{"now":120,"max":480},"shield":null,"mana":null,"ward":false})"),
             std::string::npos);
   EXPECT_NE(text.find(R"("skills":["unknown","unknown","cooling",)"), std::string::npos);
@@ -214,10 +215,10 @@ TEST(SkillsView, EmptyMeansAnEvenBrightness) {
     bool empty;
   } cases[] = {
       {{}, false},
-      {{50, 10, 10, 10, 50, 10}, true},          // both pixels at brightness 50
-      {{0, 0, 0, 27, 0, 0}, true},               // deviation 13.5
-      {{0, 0, 0, 28, 0, 0}, false},              // deviation 14
-      {{0, 0, 0, 0, 0, 0, 200}, false},          // a last short group is a pixel
+      {{50, 10, 10, 10, 50, 10}, true},  // both pixels at brightness 50
+      {{0, 0, 0, 27, 0, 0}, true},       // deviation 13.5
+      {{0, 0, 0, 28, 0, 0}, false},      // deviation 14
+      {{0, 0, 0, 0, 0, 0, 200}, false},  // a last short group is a pixel
   };
   for (const Case& c : cases) EXPECT_EQ(slot_looks_empty(c.rgb), c.empty) << c.rgb.size();
 }

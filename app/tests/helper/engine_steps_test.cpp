@@ -5,12 +5,12 @@
 
 #include "helper/auto_status.h"
 #include "helper/engine.h"
-#include "support/fake_shell.h"
+#include "shell/window_placement.h"
 #include "support/fake_platform.h"
+#include "support/fake_shell.h"
 #include "support/recording_overlay.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
-#include "shell/window_placement.h"
 
 #include <mutex>
 

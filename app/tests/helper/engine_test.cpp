@@ -3,25 +3,25 @@
 // the HUD commands and the game-time shortcuts.
 #include <gtest/gtest.h>
 
+#include "game/shortcut.h"
 #include "helper/auto_status.h"
 #include "helper/engine.h"
-#include "support/fake_shell.h"
 #include "helper/hud_commands.h"
-#include "support/hud_painter.h"
+#include "helper/player.h"
 #include "platform/capture_exclusion.h"
 #include "platform/linux/x11_error_trap.h"
 #include "platform/linux/x11_keys.h"
 #include "platform/linux/x11_platform.h"
-#include "helper/player.h"
-#include "game/shortcut.h"
 #include "support/fake_platform.h"
+#include "support/fake_shell.h"
+#include "support/hud_painter.h"
 #include "support/standin_game.h"
 #include "support/temp_folder.h"
 #include "support/x_session.h"
 
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <atomic>
@@ -76,7 +76,9 @@ class KeysShell : public ShellServices {
     stop_ = true;
     thread_.join();
   }
-  Result<void> register_toggle_key(std::string_view text) override { return register_shortcut(text, [] {}); }
+  Result<void> register_toggle_key(std::string_view text) override {
+    return register_shortcut(text, [] {});
+  }
   Result<void> unregister_shortcut(std::string_view text) override {
     auto key = parse_shortcut(text);
     if (key) keys_->release(*key);
@@ -122,8 +124,8 @@ class OtherClient {
   }
   // Takes Ctrl+D and keeps it.
   void hold_ctrl_d() {
-    XGrabKey(display_, XKeysymToKeycode(display_, XK_d), ControlMask, DefaultRootWindow(display_), False,
-             GrabModeAsync, GrabModeAsync);
+    XGrabKey(display_, XKeysymToKeycode(display_, XK_d), ControlMask, DefaultRootWindow(display_), False, GrabModeAsync,
+             GrabModeAsync);
     XSync(display_, False);
   }
   void ungrab_ctrl_d() {
@@ -155,9 +157,8 @@ class Engine : public ::testing::Test {
     shared_ = std::make_shared<Shared>(folder_.path() / "config.json", std::move(config), std::move(engine));
     auto [sender, receiver] = make_channel<SoundMessage>();
     shared_->helper.sound_sender = std::move(sender);
-    sound_thread_ = std::thread([this, receiver = std::move(receiver)]() mutable {
-      sound_player(std::move(receiver), sound_out_);
-    });
+    sound_thread_ = std::thread(
+        [this, receiver = std::move(receiver)]() mutable { sound_player(std::move(receiver), sound_out_); });
     deps_.emplace(EngineDeps{shared_, events_, shell, *platform_, nullptr, nullptr, shortcuts, clock});
     engine_thread_ = std::thread([this] { engine_loop(*deps_); });
   }
@@ -228,7 +229,8 @@ TEST_F(Engine, LowLifeFiresWithItsSoundEventAndKeyWhileTheGameIsInFront) {
   arm_watcher(AutoHelper{*shared_, events_, platform_.get()}, true);
 
   ASSERT_TRUE(status_says(R"("status":"running")")) << last_status();
-  EXPECT_TRUE(status_says(R"("game":"PathOfExile_x64")")) << last_status() << " " << shared_->helper.game_window.copy().has_value();
+  EXPECT_TRUE(status_says(R"("game":"PathOfExile_x64")"))
+      << last_status() << " " << shared_->helper.game_window.copy().has_value();
 
   // The life rule fires; its payload's keys in their order: the rule's id,
   // name, mode, sound and key, then the value read.
@@ -278,9 +280,10 @@ TEST_F(Engine, LowLifeFiresWithItsSoundEventAndKeyWhileTheGameIsInFront) {
   ASSERT_TRUE(wait_foreground(game.window()));
   ASSERT_TRUE(game.command("picture " + high.string()));
   ASSERT_TRUE(status_says(R"("id":"life-flask","name":"Life flask","value":0.)"));
-  ASSERT_TRUE(wait_until([&] { return last_status().find(R"("name":"Life flask","value":0.9)") != std::string::npos ||
-                                      last_status().find(R"("name":"Life flask","value":0.8)") != std::string::npos; }))
-      << last_status();
+  ASSERT_TRUE(wait_until([&] {
+    return last_status().find(R"("name":"Life flask","value":0.9)") != std::string::npos ||
+           last_status().find(R"("name":"Life flask","value":0.8)") != std::string::npos;
+  })) << last_status();
   const std::size_t fired_before = named("fired").size();
   std::this_thread::sleep_for(3s);  // longer than the life rule's cooldown
   EXPECT_EQ(named("fired").size(), fired_before);
@@ -367,7 +370,9 @@ void put_game_in_front(testing::FakePlatform& platform) {
 struct FakeDesk {
   explicit FakeDesk(const AppConfig& config)
       : shared(std::make_shared<Shared>(folder.path() / "config.json", config)) {}
-  EngineDeps deps(EngineClock& clock) { return EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock}; }
+  EngineDeps deps(EngineClock& clock) {
+    return EngineDeps{shared, events, shell, platform, nullptr, nullptr, nullptr, &clock};
+  }
 
   testing::TempFolder folder;
   std::shared_ptr<Shared> shared;

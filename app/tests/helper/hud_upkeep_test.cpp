@@ -2,10 +2,10 @@
 // the game handed out by a scripted desktop.
 #include <gtest/gtest.h>
 
-#include "support/hud_painter.h"
 #include "helper/hud_upkeep.h"
 #include "screen/hud_detect.h"
 #include "support/fake_platform.h"
+#include "support/hud_painter.h"
 #include "support/temp_folder.h"
 
 namespace brindlet {

@@ -136,7 +136,7 @@ TEST(SoundPlayer, PlaysSynthesisedSoundsAtTheirVolume) {
   auto [sender, receiver] = make_channel<SoundMessage>();
   RecordingSoundOutput output;
   std::thread player([&, r = std::move(receiver)]() mutable { sound_player(std::move(r), output); });
-  synth_sound(sender, Sound::coin, 0, true);   // silent: nothing sent
+  synth_sound(sender, Sound::coin, 0, true);  // silent: nothing sent
   synth_sound(sender, Sound::coin, 40, true);
   ASSERT_TRUE(wait_for(output, 1));
   EXPECT_EQ(*output.played()[0], sound_wave(Sound::coin, 40));

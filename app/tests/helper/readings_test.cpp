@@ -4,9 +4,9 @@
 // them.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,8 +14,8 @@
 #include <fstream>
 
 #include "platform/linux/desktop_parts.h"
-#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
+#include "support/gtk_shell.h"
 #include "support/standin_game.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
@@ -24,8 +24,8 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::pump_for;
 using testing::kLongWait;
+using testing::pump_for;
 using testing::pump_until;
 using testing::run_js;
 using testing::wait_loaded;
@@ -58,8 +58,8 @@ class Readings : public ::testing::TestWithParam<std::pair<int, int>> {
   static void SetUpTestSuite() { testing::XSession::start({2560, 1460, true}); }
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("brindlet-readings-" + std::to_string(getpid()) + "-" +
-                                         std::to_string(GetParam().first));
+    root_ = fs::temp_directory_path() /
+            ("brindlet-readings-" + std::to_string(getpid()) + "-" + std::to_string(GetParam().first));
     fs::remove_all(root_);
     fs::create_directories(root_ / "run");
     chmod((root_ / "run").c_str(), 0700);
@@ -98,10 +98,12 @@ TEST_P(Readings, TheTabShowsWhatTheGameDraws) {
 
       auto shows = [&](double life, double mana) {
         std::pair<std::string, std::string> seen;
-        bool ok = pump_until([&] {
-          seen = shown_readings(main);
-          return reads(seen.first, life) && reads(seen.second, mana);
-        }, kLongWait);
+        bool ok = pump_until(
+            [&] {
+              seen = shown_readings(main);
+              return reads(seen.first, life) && reads(seen.second, mana);
+            },
+            kLongWait);
         EXPECT_TRUE(ok) << "life shows " << seen.first << " where the game draws " << life * 100 << "%, mana shows "
                         << seen.second << " where it draws " << mana * 100 << "%";
       };
@@ -109,18 +111,23 @@ TEST_P(Readings, TheTabShowsWhatTheGameDraws) {
       // holds.
       shows(0.4, 0.8);
       pump_for(3500);  // at least one more detection attempt
-      EXPECT_FALSE(shell.state()->settings.app_settings.copy().hud) << "a layout was learnt from globes that are not full";
+      EXPECT_FALSE(shell.state()->settings.app_settings.copy().hud)
+          << "a layout was learnt from globes that are not full";
       shows(0.4, 0.8);
 
       // Full globes, as in town: the layout for this size is found and kept.
       ASSERT_TRUE(game.command("hud 1 1"));
-      ASSERT_TRUE(pump_until([&] {
-        auto hud = shell.state()->settings.app_settings.copy().hud;
-        return hud && hud->client_width == static_cast<std::uint32_t>(W) &&
-               hud->client_height == static_cast<std::uint32_t>(H);
-      }, kLongWait)) << "no layout found on the stand-in's full globes";
+      ASSERT_TRUE(pump_until(
+          [&] {
+            auto hud = shell.state()->settings.app_settings.copy().hud;
+            return hud && hud->client_width == static_cast<std::uint32_t>(W) &&
+                   hud->client_height == static_cast<std::uint32_t>(H);
+          },
+          kLongWait))
+          << "no layout found on the stand-in's full globes";
       shows(1.0, 1.0);
-      for (auto [life, mana] : {std::pair{0.9, 0.6}, std::pair{0.6, 0.45}, std::pair{0.4, 0.35}, std::pair{0.75, 0.2}}) {
+      for (auto [life, mana] :
+           {std::pair{0.9, 0.6}, std::pair{0.6, 0.45}, std::pair{0.4, 0.35}, std::pair{0.75, 0.2}}) {
         ASSERT_TRUE(game.command("hud " + std::to_string(life) + " " + std::to_string(mana)));
         shows(life, mana);
       }

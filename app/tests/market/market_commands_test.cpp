@@ -35,8 +35,11 @@ std::string sample(const std::string& name) {
   return testing::read_file(std::string(BRINDLET_TEST_DATA) + "/trade2/samples/" + name);
 }
 
-const Json kLife = {{"id", "explicit.stat_3299347043"}, {"text", "+# to maximum Life"}, {"kind", "explicit"},
-                    {"min", 50},  {"enabled", true}};
+const Json kLife = {{"id", "explicit.stat_3299347043"},
+                    {"text", "+# to maximum Life"},
+                    {"kind", "explicit"},
+                    {"min", 50},
+                    {"enabled", true}};
 
 Json search_of(const std::string& text, Json filters = Json::object(), Json stats = Json::array()) {
   return {{"text", text}, {"filters", std::move(filters)}, {"stats", std::move(stats)}};
@@ -162,21 +165,39 @@ TEST_F(MarketCommands, SearchAndMoreFollowTheStateTable) {
     Json args;
     Starts starts;
   };
-  const Json switched_off = {{"id", "explicit.stat_3299347043"}, {"text", "+# to maximum Life"},
-                             {"kind", "explicit"}, {"enabled", false}};
+  const Json switched_off = {
+      {"id", "explicit.stat_3299347043"}, {"text", "+# to maximum Life"}, {"kind", "explicit"}, {"enabled", false}};
   const Case cases[] = {
-      {"blank text, no filters and only switched-off stats", listed(), "market_search",
-       {{"search", search_of(" \t ", Json::object(), {switched_off})}}, Starts::nothing},
-      {"nothing at all before the first search", MarketState{}, "market_search", {{"search", search_of("")}},
+      {"blank text, no filters and only switched-off stats",
+       listed(),
+       "market_search",
+       {{"search", search_of(" \t ", Json::object(), {switched_off})}},
        Starts::nothing},
-      {"only a filter starts", MarketState{}, "market_search",
-       {{"search", search_of("", {{"ilvl", {{"min", 80}}}})}}, Starts::search},
-      {"only an enabled stat starts", listed(), "market_search",
-       {{"search", search_of("  ", Json::object(), {kLife})}}, Starts::search},
-      {"words start while old offers are shown", listed(), "market_search", {{"search", search_of("Bone Ring")}},
+      {"nothing at all before the first search",
+       MarketState{},
+       "market_search",
+       {{"search", search_of("")}},
+       Starts::nothing},
+      {"only a filter starts",
+       MarketState{},
+       "market_search",
+       {{"search", search_of("", {{"ilvl", {{"min", 80}}}})}},
        Starts::search},
-      {"a new search while one runs", listed(Kind::searching), "market_search",
-       {{"search", search_of("Bone Ring")}}, Starts::search},
+      {"only an enabled stat starts",
+       listed(),
+       "market_search",
+       {{"search", search_of("  ", Json::object(), {kLife})}},
+       Starts::search},
+      {"words start while old offers are shown",
+       listed(),
+       "market_search",
+       {{"search", search_of("Bone Ring")}},
+       Starts::search},
+      {"a new search while one runs",
+       listed(Kind::searching),
+       "market_search",
+       {{"search", search_of("Bone Ring")}},
+       Starts::search},
       {"more of a listed search", listed(), "market_more", Json::object(), Starts::more},
       {"more while searching", listed(Kind::searching), "market_more", Json::object(), Starts::nothing},
       {"more while limited", listed(Kind::limited), "market_more", Json::object(), Starts::nothing},

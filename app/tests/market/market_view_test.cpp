@@ -9,10 +9,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <future>
-#include <mutex>
-#include <thread>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "market/market_commands.h"
@@ -114,9 +114,9 @@ TEST_F(MarketView, TheEventKeepsThePartsOrderAndTheAnswerSortsByName) {
   EXPECT_EQ(keys(written["search"]), (std::vector<std::string>{"text", "filters", "stats", "sort"}));
   ASSERT_EQ(written["offers"].size(), 7u);
   for (const auto& offer : written["offers"]) {
-    EXPECT_EQ(keys(offer), (std::vector<std::string>{"id", "price", "seller", "online", "instant", "indexed",
-                                                     "whisper", "name", "base", "rarity", "item_level", "requires",
-                                                     "needs", "marks", "properties", "mods", "totals"}));
+    EXPECT_EQ(keys(offer), (std::vector<std::string>{"id", "price", "seller", "online", "instant", "indexed", "whisper",
+                                                     "name", "base", "rarity", "item_level", "requires", "needs",
+                                                     "marks", "properties", "mods", "totals"}));
     for (const auto& mod : offer["mods"]) {
       EXPECT_EQ(keys(mod), (std::vector<std::string>{"text", "kind", "tier", "wanted"}));
     }

@@ -15,9 +15,9 @@
 #include <future>
 #include <stdexcept>
 
+#include "helper/paste.h"
 #include "platform/desktop.h"
 #include "platform/desktop_open.h"
-#include "helper/paste.h"
 #include "program/command_table.h"
 #include "support/command_call.h"
 #include "support/fake_platform.h"
@@ -248,8 +248,8 @@ TEST_F(MarketVisit, APasteThatThrowsLeavesTheTypingFree) {
     platform_->foreground = kOther;
     platform_->on_bring_to_front = [](WindowHandle) { throw std::runtime_error("the desktop went away"); };
   }
-  EXPECT_THROW((void)market_visit_command(host_, CommandCall{"market_visit", {{"listing", "w1"}}, std::nullopt, "main",
-                                                             [](CommandAnswer) {}}),
+  EXPECT_THROW((void)market_visit_command(
+                   host_, CommandCall{"market_visit", {{"listing", "w1"}}, std::nullopt, "main", [](CommandAnswer) {}}),
                std::runtime_error);
   {
     std::lock_guard guard(platform_->lock);

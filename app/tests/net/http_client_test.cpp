@@ -118,8 +118,7 @@ class Recorder {
  public:
   void add(const httplib::Request& request) {
     std::lock_guard lock(mutex_);
-    seen_.push_back(
-        {request.method, request.target, request.headers, request.body, request.remote_port});
+    seen_.push_back({request.method, request.target, request.headers, request.body, request.remote_port});
   }
   std::vector<Seen> all() const {
     std::lock_guard lock(mutex_);
@@ -139,8 +138,8 @@ class Recorder {
 // A cpp-httplib server on an ephemeral port of a loopback address.
 class LocalServer {
  public:
-  explicit LocalServer(std::string host = "127.0.0.1", std::unique_ptr<httplib::Server> server =
-                                                           std::make_unique<httplib::Server>())
+  explicit LocalServer(std::string host = "127.0.0.1",
+                       std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
       : host_(std::move(host)), server_(std::move(server)) {
     server_->set_keep_alive_timeout(1);
   }
@@ -206,8 +205,7 @@ std::string percent_encode(std::string_view text) {
 
 std::string gzip(std::string_view text) {
   z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY),
-            Z_OK);
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
   std::string out(deflateBound(&stream, text.size()) + 64, '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   stream.avail_in = static_cast<uInt>(text.size());
@@ -286,9 +284,7 @@ TEST(HttpHeaderText, TokensAreNonEmptyWithoutSeparators) {
 
 TEST(UserAgentText, NamesTheVersionAndTheMakersSite) {
   const std::string agent(user_agent());
-  EXPECT_TRUE(
-      std::regex_match(agent, std::regex(R"(Brindlet/\d+\.\d+\.\d+ \(\+https://[a-z0-9.-]+\))")))
-      << agent;
+  EXPECT_TRUE(std::regex_match(agent, std::regex(R"(Brindlet/\d+\.\d+\.\d+ \(\+https://[a-z0-9.-]+\))"))) << agent;
   EXPECT_EQ(agent, "Brindlet/" + std::string(kAppVersion) + " (+" + std::string(kMakerUrl) + ")");
   EXPECT_TRUE(is_valid_header_value(agent));
 }
@@ -376,35 +372,32 @@ class HttpClientTest : public ::testing::Test {
 
     s.Get("/stall-body", [this](const httplib::Request&, httplib::Response& response) {
       auto step = std::make_shared<int>(0);
-      response.set_chunked_content_provider("application/octet-stream",
-                                            [this, step](size_t, httplib::DataSink& sink) {
-                                              if ((*step)++ == 0) {
-                                                sink.write("early", 5);
-                                              } else {
-                                                gate_.wait_for(3s);
-                                                sink.write("late", 4);
-                                                sink.done();
-                                              }
-                                              return true;
-                                            });
+      response.set_chunked_content_provider("application/octet-stream", [this, step](size_t, httplib::DataSink& sink) {
+        if ((*step)++ == 0) {
+          sink.write("early", 5);
+        } else {
+          gate_.wait_for(3s);
+          sink.write("late", 4);
+          sink.done();
+        }
+        return true;
+      });
     });
 
-    s.Get(R"(/slow-hop/(\d+))",
-          [this](const httplib::Request& request, httplib::Response& response) {
-            gate_.wait_for(600ms);
-            const int n = std::stoi(request.matches[1]);
-            if (n == 0) {
-              response.set_content("done", "application/octet-stream");
-            } else {
-              response.set_redirect("/slow-hop/" + std::to_string(n - 1), 302);
-            }
-          });
+    s.Get(R"(/slow-hop/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+      gate_.wait_for(600ms);
+      const int n = std::stoi(request.matches[1]);
+      if (n == 0) {
+        response.set_content("done", "application/octet-stream");
+      } else {
+        response.set_redirect("/slow-hop/" + std::to_string(n - 1), 302);
+      }
+    });
 
     // /to?code=N&target=URL answers a redirect to URL with status N.
     const auto to = [this](const httplib::Request& request, httplib::Response& response) {
       seen_.add(request);
-      response.set_redirect(request.get_param_value("target"),
-                            std::stoi(request.get_param_value("code")));
+      response.set_redirect(request.get_param_value("target"), std::stoi(request.get_param_value("code")));
     };
     s.Get("/to", to);
     s.Post("/to", to);
@@ -455,18 +448,14 @@ TEST_F(HttpClientTest, EveryRequestCarriesTheClientsIdentity) {
     EXPECT_EQ(seen.count("User-Agent"), 1u);
     EXPECT_EQ(seen.header("Accept"), "*/*");
     EXPECT_EQ(seen.count("Accept"), 1u);
-    EXPECT_NE(seen.header("Accept-Encoding").find("gzip"), std::string::npos)
-        << seen.header("Accept-Encoding");
+    EXPECT_NE(seen.header("Accept-Encoding").find("gzip"), std::string::npos) << seen.header("Accept-Encoding");
   }
 }
 
 TEST_F(HttpClientTest, CallersOwnAcceptHeadersAreKept) {
   HttpClient client = make_client(5);
   const auto result =
-      client.send({"GET",
-                   server_.url("/echo"),
-                   {{"Accept", "application/json"}, {"Accept-Encoding", "identity"}},
-                   ""});
+      client.send({"GET", server_.url("/echo"), {{"Accept", "application/json"}, {"Accept-Encoding", "identity"}}, ""});
   ASSERT_TRUE(result.ok()) << describe(result);
   const Seen seen = seen_.last();
   EXPECT_EQ(seen.header("Accept"), "application/json");
@@ -574,10 +563,7 @@ TEST_F(HttpClientTest, CredentialsStayWithTheFirstOrigin) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto result = client.send(
-        {"GET",
-         c.url,
-         {{"Authorization", "Bearer secret"}, {"Cookie", "session=1"}, {"X-Keep", "yes"}},
-         ""});
+        {"GET", c.url, {{"Authorization", "Bearer secret"}, {"Cookie", "session=1"}, {"X-Keep", "yes"}}, ""});
     ASSERT_TRUE(result.ok()) << describe(result);
     const Seen seen = c.arrives_at->last();
     EXPECT_EQ(seen.target, "/echo");
@@ -598,15 +584,14 @@ TEST_F(HttpClientTest, RedirectStatusDecidesWhetherMethodAndBodyAreKept) {
     const char* final_method;
     bool keeps_body;
   } cases[] = {
-      {301, "POST", "GET", false}, {302, "POST", "GET", false}, {303, "POST", "GET", false},
-      {303, "PUT", "GET", false},  {302, "PUT", "PUT", true},   {307, "POST", "POST", true},
-      {308, "PUT", "PUT", true},
+      {301, "POST", "GET", false}, {302, "POST", "GET", false}, {303, "POST", "GET", false}, {303, "PUT", "GET", false},
+      {302, "PUT", "PUT", true},   {307, "POST", "POST", true}, {308, "PUT", "PUT", true},
   };
   HttpClient client = make_client(5);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.code) + " " + c.method);
-    const auto result = client.send(
-        {c.method, to(server_, c.code, "/echo"), {{"Content-Type", "text/x-payload"}}, "payload"});
+    const auto result =
+        client.send({c.method, to(server_, c.code, "/echo"), {{"Content-Type", "text/x-payload"}}, "payload"});
     ASSERT_TRUE(result.ok()) << describe(result);
     const Seen seen = seen_.last();
     EXPECT_EQ(seen.target, "/echo");
@@ -647,13 +632,11 @@ TEST_F(HttpClientTest, PostBodyAndHeadersArriveIntact) {
   std::string body;
   for (int i = 0; i < 5000; ++i) body += static_cast<char>(i % 256);  // NULs and high bytes
   HttpClient client = make_client(5);
-  const auto result = client.send({"POST",
-                                   server_.url("/echo"),
-                                   {{"Content-Type", "application/octet-stream"},
-                                    {"X-Token", "a b\tc"},
-                                    {"X-Twice", "1"},
-                                    {"X-Twice", "2"}},
-                                   body});
+  const auto result = client.send(
+      {"POST",
+       server_.url("/echo"),
+       {{"Content-Type", "application/octet-stream"}, {"X-Token", "a b\tc"}, {"X-Twice", "1"}, {"X-Twice", "2"}},
+       body});
   ASSERT_TRUE(result.ok()) << describe(result);
   EXPECT_EQ(result->status, 200);
   EXPECT_EQ(result->body, "echo");
@@ -766,8 +749,7 @@ TEST_F(HttpClientErrorTest, FailuresAreSortedByKind) {
       " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
       key + " -out " + cert + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  LocalServer untrusted("127.0.0.1",
-                        std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()));
+  LocalServer untrusted("127.0.0.1", std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str()));
   untrusted.routes().Get("/", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("should not be read", "text/plain");
   });
@@ -779,8 +761,7 @@ TEST_F(HttpClientErrorTest, FailuresAreSortedByKind) {
     std::string url;
     HttpErrorKind kind;
   } cases[] = {
-      {"nothing listens", "http://127.0.0.1:" + std::to_string(closed_port()) + "/",
-       HttpErrorKind::connect},
+      {"nothing listens", "http://127.0.0.1:" + std::to_string(closed_port()) + "/", HttpErrorKind::connect},
       {"https to a plain server", server_.origin("https") + "/echo", HttpErrorKind::tls},
       {"self-signed certificate", untrusted.origin("https") + "/", HttpErrorKind::tls},
   };
@@ -808,10 +789,7 @@ std::string pattern(std::uint64_t from, std::uint64_t size) {
 // One gzip stream packed a piece at a time, for bodies that never end.
 class GzipStream {
  public:
-  GzipStream() {
-    EXPECT_EQ(deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY),
-              Z_OK);
-  }
+  GzipStream() { EXPECT_EQ(deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK); }
   GzipStream(const GzipStream&) = delete;
   GzipStream& operator=(const GzipStream&) = delete;
   ~GzipStream() { deflateEnd(&stream_); }
@@ -864,8 +842,7 @@ class HttpBodyTest : public HttpClientTest {
     });
     s.Get(R"(/sized-gzip/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
       response.set_header("Content-Encoding", "gzip");
-      response.set_content(gzip(pattern(0, std::stoull(request.matches[1]))),
-                           "application/octet-stream");
+      response.set_content(gzip(pattern(0, std::stoull(request.matches[1]))), "application/octet-stream");
     });
     s.Get("/bomb", [](const httplib::Request&, httplib::Response& response) {
       response.set_header("Content-Encoding", "gzip");
@@ -879,44 +856,41 @@ class HttpBodyTest : public HttpClientTest {
     });
     s.Get("/half-gzip-chunked", [](const httplib::Request&, httplib::Response& response) {
       response.set_header("Content-Encoding", "gzip");
-      response.set_chunked_content_provider("application/octet-stream",
-                                            [](size_t, httplib::DataSink& sink) {
-                                              const std::string packed = gzip(pattern(0, 100000));
-                                              sink.write(packed.data(), packed.size() / 2);
-                                              sink.done();
-                                              return true;
-                                            });
+      response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+        const std::string packed = gzip(pattern(0, 100000));
+        sink.write(packed.data(), packed.size() / 2);
+        sink.done();
+        return true;
+      });
     });
     s.Get("/endless", [](const httplib::Request&, httplib::Response& response) {
-      response.set_chunked_content_provider("application/octet-stream",
-                                            [](size_t offset, httplib::DataSink& sink) {
-                                              if (offset >= kEndlessGivesUp) return false;
-                                              const std::string piece = pattern(offset, 64 * 1024);
-                                              return sink.write(piece.data(), piece.size());
-                                            });
+      response.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kEndlessGivesUp) return false;
+        const std::string piece = pattern(offset, 64 * 1024);
+        return sink.write(piece.data(), piece.size());
+      });
     });
     s.Get("/endless-gzip", [](const httplib::Request&, httplib::Response& response) {
       response.set_header("Content-Encoding", "gzip");
       auto stream = std::make_shared<GzipStream>();
       auto unpacked = std::make_shared<std::uint64_t>(0);
-      response.set_chunked_content_provider(
-          "application/octet-stream", [stream, unpacked](size_t, httplib::DataSink& sink) {
-            if (*unpacked >= kEndlessGivesUp) return false;
-            const std::string piece = stream->pack(pattern(*unpacked, 64 * 1024));
-            *unpacked += 64 * 1024;
-            return sink.write(piece.data(), piece.size());
-          });
+      response.set_chunked_content_provider("application/octet-stream",
+                                            [stream, unpacked](size_t, httplib::DataSink& sink) {
+                                              if (*unpacked >= kEndlessGivesUp) return false;
+                                              const std::string piece = stream->pack(pattern(*unpacked, 64 * 1024));
+                                              *unpacked += 64 * 1024;
+                                              return sink.write(piece.data(), piece.size());
+                                            });
     });
     // Empty gzip members one after another: bytes arrive, nothing unpacks.
     s.Get("/endless-empty-gzip", [](const httplib::Request&, httplib::Response& response) {
       response.set_header("Content-Encoding", "gzip");
-      response.set_chunked_content_provider("application/octet-stream",
-                                            [](size_t offset, httplib::DataSink& sink) {
-                                              if (offset >= kEndlessGivesUp) return false;
-                                              std::string piece;
-                                              for (int i = 0; i < 1000; ++i) piece += gzip("");
-                                              return sink.write(piece.data(), piece.size());
-                                            });
+      response.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kEndlessGivesUp) return false;
+        std::string piece;
+        for (int i = 0; i < 1000; ++i) piece += gzip("");
+        return sink.write(piece.data(), piece.size());
+      });
     });
     HttpClientTest::SetUp();
   }
@@ -930,8 +904,7 @@ TEST_F(HttpBodyTest, AnswersPastTheRequestsLimitFail) {
     std::uint64_t unpacked;
     const char* error;  // nullptr: an answer of `unpacked` pattern bytes
   } cases[] = {
-      {"gzip bomb past the default", "/bomb", kApiAnswerBytes, kApiAnswerBytes,
-       "larger than 32 MiB once unpacked"},
+      {"gzip bomb past the default", "/bomb", kApiAnswerBytes, kApiAnswerBytes, "larger than 32 MiB once unpacked"},
       {"endless body", "/endless", kMiB, kMiB, "larger than 1 MiB"},
       {"endless gzip", "/endless-gzip", kMiB, kMiB, "larger than 1 MiB once unpacked"},
       {"endless gzip that unpacks to nothing", "/endless-empty-gzip", kMiB, kApiAnswerBytes,
@@ -1015,13 +988,12 @@ class HttpChunkTest : public HttpBodyTest {
     httplib::Server& s = server_.routes();
     s.Get(R"(/chunked/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
       const std::uint64_t size = std::stoull(request.matches[1]);
-      response.set_chunked_content_provider("application/octet-stream",
-                                            [size](size_t offset, httplib::DataSink& sink) {
-                                              const std::string piece = pattern(offset, std::min<std::uint64_t>(size - offset, 4096));
-                                              sink.write(piece.data(), piece.size());
-                                              if (offset + piece.size() >= size) sink.done();
-                                              return true;
-                                            });
+      response.set_chunked_content_provider("application/octet-stream", [size](size_t offset, httplib::DataSink& sink) {
+        const std::string piece = pattern(offset, std::min<std::uint64_t>(size - offset, 4096));
+        sink.write(piece.data(), piece.size());
+        if (offset + piece.size() >= size) sink.done();
+        return true;
+      });
     });
     // A redirect with a body of its own, which is no part of the answer.
     s.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
@@ -1049,8 +1021,8 @@ TEST_F(HttpChunkTest, EachPieceOfTheFinalBodyIsShownWithStatusAndLength) {
     const char* name;
     std::string url;
     long status;
-    std::uint64_t total;                        // bytes shown, as received
-    std::optional<std::uint64_t> announced;     // the Content-Length shown with each piece
+    std::uint64_t total;                     // bytes shown, as received
+    std::optional<std::uint64_t> announced;  // the Content-Length shown with each piece
   } cases[] = {
       {"a sized body", server_.url("/sized/300000"), 200, 300000, 300000},
       {"a body sent in chunks has no length", server_.url("/chunked/300000"), 200, 300000, std::nullopt},
@@ -1139,23 +1111,19 @@ TEST(HttpClientWire, BodiesMustMatchTheirLengthAndPacking) {
     std::optional<HttpErrorKind> error;  // none: an answer with `body`
     std::string body;
   } cases[] = {
-      {"Content-Length past 64 bits",
-       raw_answer("Content-Length: 99999999999999999999\r\n", "hello"), HttpErrorKind::incomplete,
-       ""},
-      {"Content-Length longer than the body", raw_answer("Content-Length: 100\r\n", "hello"),
+      {"Content-Length past 64 bits", raw_answer("Content-Length: 99999999999999999999\r\n", "hello"),
        HttpErrorKind::incomplete, ""},
-      {"Content-Length matching", raw_answer("Content-Length: 5\r\n", "hello"), std::nullopt,
-       "hello"},
+      {"Content-Length longer than the body", raw_answer("Content-Length: 100\r\n", "hello"), HttpErrorKind::incomplete,
+       ""},
+      {"Content-Length matching", raw_answer("Content-Length: 5\r\n", "hello"), std::nullopt, "hello"},
       {"gzip cut at the close", raw_answer("Content-Encoding: gzip\r\n", packed.substr(0, 20)),
        HttpErrorKind::incomplete, ""},
-      {"two gzip members", raw_answer("Content-Encoding: gzip\r\n", packed + gzip("!")),
-       std::nullopt, std::string(kPlainText) + "!"},
-      {"not gzip at all", raw_answer("Content-Encoding: gzip\r\n", "plain text"),
-       HttpErrorKind::other, ""},
-      {"gzip followed by other bytes", raw_answer("Content-Encoding: gzip\r\n", packed + "tail"),
-       HttpErrorKind::other, ""},
-      {"packed as the client did not ask", raw_answer("Content-Encoding: br\r\n", "packed"),
-       HttpErrorKind::other, ""},
+      {"two gzip members", raw_answer("Content-Encoding: gzip\r\n", packed + gzip("!")), std::nullopt,
+       std::string(kPlainText) + "!"},
+      {"not gzip at all", raw_answer("Content-Encoding: gzip\r\n", "plain text"), HttpErrorKind::other, ""},
+      {"gzip followed by other bytes", raw_answer("Content-Encoding: gzip\r\n", packed + "tail"), HttpErrorKind::other,
+       ""},
+      {"packed as the client did not ask", raw_answer("Content-Encoding: br\r\n", "packed"), HttpErrorKind::other, ""},
   };
   HttpClient client = make_client(5);
   for (const auto& c : cases) {
@@ -1210,16 +1178,15 @@ class HttpClientProxyTest : public HttpClientTest {
     HttpClientTest::SetUp();
     // Answers for the target itself; a forwarding proxy is not needed to see
     // that the request went to it.
-    proxy_.routes().set_pre_routing_handler(
-        [this](const httplib::Request& request, httplib::Response& response) {
-          proxy_seen_.add(request);
-          if (request.method == "CONNECT") {
-            response.status = 403;
-          } else {
-            response.set_content("from proxy", "application/octet-stream");
-          }
-          return httplib::Server::HandlerResponse::Handled;
-        });
+    proxy_.routes().set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+      proxy_seen_.add(request);
+      if (request.method == "CONNECT") {
+        response.status = 403;
+      } else {
+        response.set_content("from proxy", "application/octet-stream");
+      }
+      return httplib::Server::HandlerResponse::Handled;
+    });
     ASSERT_NO_FATAL_FAILURE(proxy_.start());
   }
 

@@ -192,8 +192,8 @@ TEST_F(NotesCommands, APictureIsKnownByItsFirstBytes) {
       {base64_of(std::string("RIFF\x04\0\0\0WEBP", 12)), "webp"},
       {base64_of(std::string("RIFF\x04\0\0\0WEB", 11)), ""},
       {base64_of("\x89PNX"), ""},
-      {"/9j/", "jpg"},   // 0xFF 0xD8 0xFF
-      {"/9j", ""},       // no Base64: no bytes
+      {"/9j/", "jpg"},  // 0xFF 0xD8 0xFF
+      {"/9j", ""},      // no Base64: no bytes
       {"/9j/\n", ""},
       {"data:image/jpeg;base64,/9j/", ""},
       {"", ""},
@@ -254,10 +254,8 @@ TEST_F(NotesCommands, PictureChecksComeInOrderSizeKindUnreadNoteCount) {
     std::string_view answer;
   };
   const Case cases[] = {
-      {"{broken", 5, &too_large, kPictureTooLargeText},
-      {"{broken", 5, &not_a_picture, kNotAPictureText},
-      {"{broken", 5, &picture, kListUnreadText},
-      {full, 5, &picture, kNoteGoneText},
+      {"{broken", 5, &too_large, kPictureTooLargeText}, {"{broken", 5, &not_a_picture, kNotAPictureText},
+      {"{broken", 5, &picture, kListUnreadText},        {full, 5, &picture, kNoteGoneText},
       {full, 1, &picture, kTooManyPicturesText},
   };
   for (const Case& c : cases) {
@@ -323,16 +321,19 @@ TEST_F(NotesCommands, OnlyPictureNamesThatANoteListsAreReadOrDeleted) {
   // past the reader's own sorting out.
   for (bool through_reader : {true, false}) {
     if (through_reader) {
-      start_with("{\"last\":5,\"open\":1,\"all\":[{\"id\":1,\"pictures\":[\"../config.json\",\"..\\\\config.json\","
-                 "\"2.png\",\"" + outside.string() + "\"]}]}");
+      start_with(
+          "{\"last\":5,\"open\":1,\"all\":[{\"id\":1,\"pictures\":[\"../config.json\",\"..\\\\config.json\","
+          "\"2.png\",\"" +
+          outside.string() + "\"]}]}");
     } else {
       start_with("{\"last\":5,\"open\":1,\"all\":[]}");
-      shared_->overlay.notes_store.with(
-          [&](NotesStore& store) { store.notes.all.push_back(Note{1, "", "", hand_edited}); });
+      shared_->overlay.notes_store.with([&](NotesStore& store) {
+        store.notes.all.push_back(Note{1, "", "", hand_edited});
+      });
     }
-    for (const std::string& name : {std::string("../config.json"), std::string("..\\config.json"), outside.string(),
-                                    std::string("3.png"), std::string("config.json"), std::string("2.png\n"),
-                                    std::string("2.png\0", 6), std::string("notes/2.png")}) {
+    for (const std::string& name :
+         {std::string("../config.json"), std::string("..\\config.json"), outside.string(), std::string("3.png"),
+          std::string("config.json"), std::string("2.png\n"), std::string("2.png\0", 6), std::string("notes/2.png")}) {
       CommandAnswer read = call("note_picture", Json{{"name", name}});
       EXPECT_EQ(read.kind, CommandAnswer::Kind::bytes) << name;
       EXPECT_EQ(read.body, "") << name;
@@ -377,8 +378,9 @@ TEST_F(NotesCommands, APictureLeavesItsNoteAndItsFile) {
 }
 
 TEST_F(NotesCommands, WritingAndOpeningANote) {
-  start_with("{\"last\":7,\"open\":2,\"all\":[{\"id\":2,\"title\":\"a\",\"text\":\"b\",\"pictures\":[\"3.png\"]},"
-             "{\"id\":7}]}");
+  start_with(
+      "{\"last\":7,\"open\":2,\"all\":[{\"id\":2,\"title\":\"a\",\"text\":\"b\",\"pictures\":[\"3.png\"]},"
+      "{\"id\":7}]}");
   // The title trimmed of Unicode white space, then cut to 60 characters;
   // the text only cut.
   const std::string long_title = "\xE2\x80\x83 " + std::string(59, 'x') + "\xC3\xA9\xC3\xA9 \t";
@@ -456,7 +458,8 @@ TEST_F(NotesCommands, TheSideIsKeptInTheSettingsAndAFailedSaveIsAnswered) {
   // The text says why, as every other save of config.json does: here a
   // record too large to be read back.
   fs::remove(folder_.path() / "config.json.tmp");
-  shared_->settings.app_settings.with([](AppConfig& live) { live.rules[0].name = std::string(kMaxSettingsBytes, 'n'); });
+  shared_->settings.app_settings.with(
+      [](AppConfig& live) { live.rules[0].name = std::string(kMaxSettingsBytes, 'n'); });
   expect_error(call("notes_side", Json{{"left", true}}), kSettingsTooLargeText);
   EXPECT_TRUE(shared_->settings.app_settings.copy().notes.left);
 }

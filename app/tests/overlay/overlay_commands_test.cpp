@@ -45,8 +45,9 @@ TEST(OverlayViewCommand, AnswersTheCurrentViewAndStoresNothing) {
   CommandAnswer first = call();
   EXPECT_EQ(first.kind, CommandAnswer::Kind::json);
   EXPECT_EQ(first.body, write_overlay_view(overlay_view_of(*shared)));
-  EXPECT_TRUE(first.body.starts_with("{\"on\":true,\"editing\":false,\"shield\":false,\"start_key\":\"Ctrl+9\","
-                                     "\"notes\":true,"));
+  EXPECT_TRUE(
+      first.body.starts_with("{\"on\":true,\"editing\":false,\"shield\":false,\"start_key\":\"Ctrl+9\","
+                             "\"notes\":true,"));
   EXPECT_FALSE(shared->overlay.overlay_state.copy().last_view);
   EXPECT_EQ(call().body, first.body);
   EXPECT_TRUE(events.events().empty());
@@ -121,7 +122,9 @@ class OverlayCommands : public ::testing::Test {
     return out;
   }
   void place(double zoom) {
-    shared_->overlay.overlay_state.with([&](OverlayState& s) { s.overlay_frame = OverlayFrame{zoom, 0, 0, 1920, 1080}; });
+    shared_->overlay.overlay_state.with([&](OverlayState& s) {
+      s.overlay_frame = OverlayFrame{zoom, 0, 0, 1920, 1080};
+    });
   }
   void block_config_writes() { fs::create_directories(folder_.path() / "config.json.tmp"); }
 
@@ -149,9 +152,18 @@ TEST_F(OverlayCommands, SetStoresThePlacementInRangeAndSavesIt) {
       {"by position", Json::array({true, "Ctrl+P", 0.1, 0.2, 1.5, 0.5, {"skill"}}), 0.1, 0.2, 1.5, 0.5, {"skill"}},
       {"hidden: a gone rule dropped, a repeated one kept",
        Json{{"hidden", {"nested", "gone", "life-flask", "nested"}}},
-       0.27, 0.79, 1, 1, {"nested", "life-flask", "nested"}},
-      {"own key and shown switch ignored", Json{{"shown", false}, {"shortcut", "Ctrl+P"}, {"x", 0.4}}, 0.4, 0.79, 1,
-       1, {}},
+       0.27,
+       0.79,
+       1,
+       1,
+       {"nested", "life-flask", "nested"}},
+      {"own key and shown switch ignored",
+       Json{{"shown", false}, {"shortcut", "Ctrl+P"}, {"x", 0.4}},
+       0.4,
+       0.79,
+       1,
+       1,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "overlay/overlay_upkeep.h"
 #include "base/store_file.h"
+#include "overlay/overlay_upkeep.h"
 #include "support/experience_bar_picture.h"
 #include "support/fake_platform.h"
 #include "support/recording_overlay.h"
@@ -309,10 +309,8 @@ TEST_F(OverlayUpkeepTest, TheRecapStaysClosedBehindOtherPanelsOrWithTheSettingOf
     const char* what;
     bool notes, stash, editing, recap_on, zone_open;
   } cases[] = {
-      {"notes open", true, false, false, true, true},
-      {"stash open", false, true, false, true, true},
-      {"editing", false, false, true, true, true},
-      {"setting off", false, false, false, false, true},
+      {"notes open", true, false, false, true, true},  {"stash open", false, true, false, true, true},
+      {"editing", false, false, true, true, true},     {"setting off", false, false, false, false, true},
       {"zone left", false, false, false, true, false},
   };
   for (const auto& c : cases) {

@@ -56,9 +56,7 @@ class StashCommands : public ::testing::Test {
 
   fs::path file() const { return folder_.path() / "stash-searches.json"; }
 
-  void write_file(const std::string& bytes) {
-    std::ofstream(file(), std::ios::binary) << bytes;
-  }
+  void write_file(const std::string& bytes) { std::ofstream(file(), std::ios::binary) << bytes; }
   std::string file_bytes() const {
     std::ifstream in(file(), std::ios::binary);
     std::ostringstream out;
@@ -218,8 +216,8 @@ TEST_F(StashCommands, KeepTrimsAndCutsTheNameByCharacters) {
   struct Case {
     std::string given, kept;
   };
-  for (const Case& c : {Case{"\t Life \n", "Life"}, Case{seventy, std::string(59, 'a') + "\xC3\xA9"},
-                        Case{"   ", ""}}) {
+  for (const Case& c :
+       {Case{"\t Life \n", "Life"}, Case{seventy, std::string(59, 'a') + "\xC3\xA9"}, Case{"   ", ""}}) {
     CommandAnswer id = keep_new(search_json(c.given));
     ASSERT_EQ(id.kind, CommandAnswer::Kind::json) << id.body;
     EXPECT_EQ(held().all.at(0).search.name, c.kept);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "helper/paste.h"
 #include "overlay/stash_find.h"
 #include "overlay/stash_text.h"
 #include "platform/game_input.h"
-#include "helper/paste.h"
 #include "shell/task_pool.h"
 #include "support/command_call.h"
 #include "support/fake_platform.h"
@@ -35,7 +35,9 @@ Events join(std::initializer_list<Events> parts) {
 const Events kTyped = join({ctrl('F'), ctrl('A'), ctrl('V'), plain(13)});
 const Events kCleared = join({ctrl('F'), ctrl('A'), plain(8), plain(13)});
 
-StashSearch life_search() { return StashSearch{"life", false, {StashRow{"+# to maximum Life", 50, std::nullopt, false}}}; }
+StashSearch life_search() {
+  return StashSearch{"life", false, {StashRow{"+# to maximum Life", 50, std::nullopt, false}}};
+}
 
 class StashFindTest : public ::testing::Test {
  protected:
@@ -52,7 +54,8 @@ class StashFindTest : public ::testing::Test {
     return n;
   }
 
-  const ClipboardSnapshot before_ = {{"UTF8_STRING", "the player's text"}, {"image/png", std::string("\x89PNG\0\1", 6)}};
+  const ClipboardSnapshot before_ = {{"UTF8_STRING", "the player's text"},
+                                     {"image/png", std::string("\x89PNG\0\1", 6)}};
   FakePlatform fake_;
   Shared shared_;
 };
@@ -354,7 +357,8 @@ TEST_F(StashPanelCommands, TypingRefusesAFaultyOnAndTouchesNothing) {
   };
   const Case cases[] = {
       {Json::object(), "command stash_typing missing required key on"},
-      {Json{{"on", "yes"}}, "invalid args `on` for command `stash_typing`: invalid type: string \"yes\", expected a boolean"},
+      {Json{{"on", "yes"}},
+       "invalid args `on` for command `stash_typing`: invalid type: string \"yes\", expected a boolean"},
       {Json{{"on", 1}}, "invalid args `on` for command `stash_typing`: invalid type: integer `1`, expected a boolean"},
       {Json{{"on", nullptr}}, "invalid args `on` for command `stash_typing`: invalid type: null, expected a boolean"},
   };

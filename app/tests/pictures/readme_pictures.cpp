@@ -5,23 +5,23 @@
 // BRINDLET_PICTURES; tools/screenshots.sh runs this and checks the sizes.
 // The main window's tabs are taken at the window's size, what stands over
 // the game at the game's size.
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <nlohmann/json.hpp>
 
 #include "fake_trade_site.h"
 #include "helper/auto_status.h"
 #include "platform/linux/desktop_parts.h"
-#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "program/app.h"
 #include "settings/settings.h"
 #include "support/builds_home.h"
+#include "support/game_front.h"
+#include "support/gtk_shell.h"
 #include "support/hud_painter.h"
 #include "support/item_copies.h"
 #include "support/program_home.h"
-#include "support/game_front.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
@@ -237,7 +237,8 @@ class ReadmePictures : public ::testing::Test {
       EXPECT_TRUE(wait_loaded(shell.view("overlay")));
       Scene scene(shell, x);
       scene.game = std::make_unique<testing::StandinGame>(testing::StandinGame::Options{
-          "PathOfExile_x64.exe", {"--size", "1600x900", "--picture", hud_picture(root_, 1.0, 1.0).string(), "--item", item_.string()}});
+          "PathOfExile_x64.exe",
+          {"--size", "1600x900", "--picture", hud_picture(root_, 1.0, 1.0).string(), "--item", item_.string()}});
       if (scene.game->window() != 0) {
         script(scene);
       } else {
@@ -277,9 +278,10 @@ TEST_F(ReadmePictures, EachPartOfTheProgram) {
     ASSERT_TRUE(s.game_in_front(XK_d, ControlMask));
     s.x.move_pointer(s.origin.x + kGameWidth * 3 / 4, s.origin.y + kGameHeight / 2);
     s.x.press_chord({XK_Control_L, XK_d});
-    EXPECT_TRUE(s.until(s.price, "const v = await __BRINDLET__.core.invoke('price_view');"
-                                 " return v.checks.length > 0 && v.checks[0].state === 'found' &&"
-                                 " document.querySelectorAll('#sellers .ask').length > 0;"))
+    EXPECT_TRUE(s.until(s.price,
+                        "const v = await __BRINDLET__.core.invoke('price_view');"
+                        " return v.checks.length > 0 && v.checks[0].state === 'found' &&"
+                        " document.querySelectorAll('#sellers .ask').length > 0;"))
         << s.says(s.price, "document.body");
     pump_for(1500);
     EXPECT_TRUE(s.photograph_game("price-check.png"));
@@ -290,13 +292,16 @@ TEST_F(ReadmePictures, EachPartOfTheProgram) {
 
     // The Market tab with the listings of a search.
     ASSERT_TRUE(s.open_tab("market"));
-    const std::string market = "const market = document.getElementById('market');"
-                               " const picker = () => document.querySelector('.mod-pick');";
+    const std::string market =
+        "const market = document.getElementById('market');"
+        " const picker = () => document.querySelector('.mod-pick');";
     ASSERT_EQ(s.value(s.main, market + R"js(
       market.querySelector('.adder button').click();
       return true;
-    )js"), true);
-    ASSERT_TRUE(s.until(s.main, market + " return opened(picker()) && picker().querySelectorAll('[role=\"option\"]').length > 0;"))
+    )js"),
+              true);
+    ASSERT_TRUE(s.until(
+        s.main, market + " return opened(picker()) && picker().querySelectorAll('[role=\"option\"]').length > 0;"))
         << s.says(s.main, "document.querySelector('.mod-pick')");
     ASSERT_EQ(s.value(s.main, market + R"js(
       put(picker().querySelector('input'), 'maximum life');
@@ -304,16 +309,20 @@ TEST_F(ReadmePictures, EachPartOfTheProgram) {
       if (!hit) return says(picker()).slice(0, 300);
       hit.click();
       return true;
-    )js"), true);
+    )js"),
+              true);
     ASSERT_EQ(s.value(s.main, market + R"js(
       const row = [...market.querySelectorAll('.filter')].find((r) => says(r).includes('maximum Life'));
       if (!row) return null;
       put(row.querySelector('input'), '40');
       named(tr('Search'), market)[0].click();
       return true;
-    )js"), true);
-    EXPECT_TRUE(s.until(s.main, "const v = await __BRINDLET__.core.invoke('market_view');"
-                                " return v.state === 'listed' && document.querySelectorAll('#market article.offer').length > 0;"))
+    )js"),
+              true);
+    EXPECT_TRUE(
+        s.until(s.main,
+                "const v = await __BRINDLET__.core.invoke('market_view');"
+                " return v.state === 'listed' && document.querySelectorAll('#market article.offer').length > 0;"))
         << s.says(s.main, "document.getElementById('market')");
     pump_for(1500);
     EXPECT_TRUE(s.photograph_main("market.png"));
@@ -321,11 +330,14 @@ TEST_F(ReadmePictures, EachPartOfTheProgram) {
     // The Builds tab following the game's build planner build.
     ASSERT_TRUE(s.open_tab("builds"));
     const std::string builds = "const builds = document.getElementById('builds');";
-    ASSERT_TRUE(s.until(s.main, builds + " const b = named(tr('Add a build'), builds)[0]; if (b) b.click(); return Boolean(b);"));
-    ASSERT_TRUE(s.until(s.main, "const p = pop(); if (!p) return false;"
-                                " const add = named(tr('Add'), p).find((n) => { for (let up = n.parentElement, i = 0; up && i < 5; up = up.parentElement, i++) {"
-                                " if (says(up).includes('Storm Bow')) return true; } return false; });"
-                                " if (add) add.click(); return Boolean(add);"))
+    ASSERT_TRUE(s.until(
+        s.main, builds + " const b = named(tr('Add a build'), builds)[0]; if (b) b.click(); return Boolean(b);"));
+    ASSERT_TRUE(s.until(s.main,
+                        "const p = pop(); if (!p) return false;"
+                        " const add = named(tr('Add'), p).find((n) => { for (let up = n.parentElement, i = 0; up && i "
+                        "< 5; up = up.parentElement, i++) {"
+                        " if (says(up).includes('Storm Bow')) return true; } return false; });"
+                        " if (add) add.click(); return Boolean(add);"))
         << s.says(s.main, "pop()");
     EXPECT_TRUE(s.until(s.main, builds + " return pop() === null && says(builds).includes('Storm Bow');"))
         << s.says(s.main, "document.getElementById('builds')");
@@ -336,12 +348,16 @@ TEST_F(ReadmePictures, EachPartOfTheProgram) {
     ASSERT_TRUE(s.open_tab("tools"));
     ASSERT_EQ(s.value(s.main, "App.openTool(2); return true;"), true);
     const std::string pane = "const pane = document.getElementById('tools');";
-    ASSERT_TRUE(s.until(s.main, pane + " const b = named(tr('New note'), pane)[0]; if (b) b.click(); return Boolean(b);"));
-    ASSERT_TRUE(s.until(s.main, pane + " return named(tr('Title'), pane).length === 1 && named(tr('Note'), pane).length === 1;"));
-    ASSERT_EQ(s.value(s.main, pane + " put(named(tr('Title'), pane)[0], 'Arbiter of Ash');"
-                                     " put(named(tr('Note'), pane)[0], 'Stand behind the pillars when he raises the hammer.\\n"
-                                     "Dodge the slam to the left, then hit his back.\\nFire resistance above 75%.'); return true;"),
-              true);
+    ASSERT_TRUE(
+        s.until(s.main, pane + " const b = named(tr('New note'), pane)[0]; if (b) b.click(); return Boolean(b);"));
+    ASSERT_TRUE(s.until(
+        s.main, pane + " return named(tr('Title'), pane).length === 1 && named(tr('Note'), pane).length === 1;"));
+    ASSERT_EQ(
+        s.value(s.main,
+                pane + " put(named(tr('Title'), pane)[0], 'Arbiter of Ash');"
+                       " put(named(tr('Note'), pane)[0], 'Stand behind the pillars when he raises the hammer.\\n"
+                       "Dodge the slam to the left, then hit his back.\\nFire resistance above 75%.'); return true;"),
+        true);
     pump_for(1000);
     ASSERT_NO_FATAL_FAILURE(s.photograph_panel("notes", XK_n, "notes-over-game.png"));
 

@@ -12,17 +12,17 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_account_service.h"
-#include "platform/linux/desktop_parts.h"
-#include "support/gtk_shell.h"
-#include "shell/version.h"
 #include "platform/credentials.h"
+#include "platform/linux/desktop_parts.h"
+#include "shell/version.h"
+#include "support/gtk_shell.h"
 #include "support/program_home.h"
+#include "support/scoped_variable.h"
 #include "support/secret_service_session.h"
 #include "support/sign_in_rig.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
-#include "support/scoped_variable.h"
 
 #include <stdlib.h>
 
@@ -105,52 +105,62 @@ class AccountProgram : public ::testing::Test {
 
 TEST_F(AccountProgram, SignInSyncAskSignOut) {
   const fs::path account_file = home_.data() / "account.json";
-  int code = run_program([&](GtkShell& shell) {
-    // Signed out: the corner offers the sign-in, and its panel's button starts it.
-    ASSERT_TRUE(until(shell, "return shown(corner) && says(corner) === 'Sign in';")) << page_text(shell);
-    ASSERT_TRUE(until(shell, "corner.click(); return shown(panel);")) << page_text(shell);
-    ASSERT_EQ(value(shell, "const b = named('Sign in', panel); if (b.length !== 1) return false; b[0].click(); return true;"),
-              true)
-        << page_text(shell);
+  int code =
+      run_program([&](GtkShell& shell) {
+        // Signed out: the corner offers the sign-in, and its panel's button starts it.
+        ASSERT_TRUE(until(shell, "return shown(corner) && says(corner) === 'Sign in';")) << page_text(shell);
+        ASSERT_TRUE(until(shell, "corner.click(); return shown(panel);")) << page_text(shell);
+        ASSERT_EQ(
+            value(shell,
+                  "const b = named('Sign in', panel); if (b.length !== 1) return false; b[0].click(); return true;"),
+            true)
+            << page_text(shell);
 
-    // The stand-in browser went through the authorization to the callback;
-    // the corner shows the player's initial and the panel their name.
-    ASSERT_TRUE(until(shell, "return says(corner) === 'A';")) << page_text(shell);
-    EXPECT_EQ(service_.requests("/oauth/authorize").size(), 1u);
-    EXPECT_EQ(service_.codes().size(), 1u);
-    json saved = json::parse(testing::file_bytes(account_file), nullptr, false);
-    EXPECT_EQ(saved.value("user", ""), "user-1");
-    EXPECT_EQ(saved.value("name", ""), "Ada Lovelace");
-    // The refresh token went to the keyring, and into no file.
-    std::optional<std::string> token = system_credentials().read("app.brindlet/account");
-    ASSERT_TRUE(token.has_value());
-    EXPECT_TRUE(service_.refresh_token_known(*token));
-    EXPECT_EQ(testing::file_bytes(account_file).find(*token), std::string::npos);
+        // The stand-in browser went through the authorization to the callback;
+        // the corner shows the player's initial and the panel their name.
+        ASSERT_TRUE(until(shell, "return says(corner) === 'A';")) << page_text(shell);
+        EXPECT_EQ(service_.requests("/oauth/authorize").size(), 1u);
+        EXPECT_EQ(service_.codes().size(), 1u);
+        json saved = json::parse(testing::file_bytes(account_file), nullptr, false);
+        EXPECT_EQ(saved.value("user", ""), "user-1");
+        EXPECT_EQ(saved.value("name", ""), "Ada Lovelace");
+        // The refresh token went to the keyring, and into no file.
+        std::optional<std::string> token = system_credentials().read("app.brindlet/account");
+        ASSERT_TRUE(token.has_value());
+        EXPECT_TRUE(service_.refresh_token_known(*token));
+        EXPECT_EQ(testing::file_bytes(account_file).find(*token), std::string::npos);
 
-    // The first sync after the sign-in pushes this PC's four kinds.
-    ASSERT_TRUE(pump_until([&] { return service_.synced("user-1", "market").has_value(); }, kWait));
-    EXPECT_TRUE(service_.synced("user-1", "settings").has_value());
-    EXPECT_TRUE(service_.synced("user-1", "triggers").has_value());
+        // The first sync after the sign-in pushes this PC's four kinds.
+        ASSERT_TRUE(pump_until([&] { return service_.synced("user-1", "market").has_value(); }, kWait));
+        EXPECT_TRUE(service_.synced("user-1", "settings").has_value());
+        EXPECT_TRUE(service_.synced("user-1", "triggers").has_value());
 
-    // A second start with the account link opens the panel of the signed-in player.
-    ASSERT_TRUE(until(shell, "document.body.click(); document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'})); return !shown(panel);"))
-        << page_text(shell);
-    EXPECT_EQ(run_and_pump({BRINDLET_EXE, "brindlet://account"}), 0);
-    ASSERT_TRUE(until(shell, "return shown(panel) && says(panel).includes('Ada Lovelace');")) << page_text(shell);
+        // A second start with the account link opens the panel of the signed-in player.
+        ASSERT_TRUE(until(shell,
+                          "document.body.click(); document.dispatchEvent(new KeyboardEvent('keydown', {key: "
+                          "'Escape'})); return !shown(panel);"))
+            << page_text(shell);
+        EXPECT_EQ(run_and_pump({BRINDLET_EXE, "brindlet://account"}), 0);
+        ASSERT_TRUE(until(shell, "return shown(panel) && says(panel).includes('Ada Lovelace');")) << page_text(shell);
 
-    // "Sync now" asks the service again and ends with everything up to date.
-    const std::size_t looks = service_.requests("sync:status").size();
-    ASSERT_EQ(value(shell, "const b = named('Sync now', panel); if (b.length !== 1) return false; b[0].click(); return true;"),
-              true)
-        << page_text(shell);
-    ASSERT_TRUE(pump_until([&] { return service_.requests("sync:status").size() > looks; }, kWait));
-    EXPECT_TRUE(until(shell, "return says(panel).includes('Everything is up to date');")) << page_text(shell);
+        // "Sync now" asks the service again and ends with everything up to date.
+        const std::size_t looks = service_.requests("sync:status").size();
+        ASSERT_EQ(
+            value(shell,
+                  "const b = named('Sync now', panel); if (b.length !== 1) return false; b[0].click(); return true;"),
+            true)
+            << page_text(shell);
+        ASSERT_TRUE(pump_until([&] { return service_.requests("sync:status").size() > looks; }, kWait));
+        EXPECT_TRUE(until(shell, "return says(panel).includes('Everything is up to date');")) << page_text(shell);
 
-    // A question from the help page reaches the service.
-    ASSERT_EQ(value(shell, "const b = named('Ask for help', panel); if (b.length !== 1) return false; b[0].click(); return true;"),
-              true)
-        << page_text(shell);
-    ASSERT_TRUE(until(shell, R"js(
+        // A question from the help page reaches the service.
+        ASSERT_EQ(
+            value(
+                shell,
+                "const b = named('Ask for help', panel); if (b.length !== 1) return false; b[0].click(); return true;"),
+            true)
+            << page_text(shell);
+        ASSERT_TRUE(until(shell, R"js(
       const box = named('Your question', panel)[0];
       if (!box) return false;
       box.value = 'Where do my saved searches go?';
@@ -159,26 +169,25 @@ TEST_F(AccountProgram, SignInSyncAskSignOut) {
       if (!send || send.disabled) return false;
       send.click();
       return true;
-    )js"))
-        << page_text(shell);
-    ASSERT_TRUE(until(shell, "return says(panel).includes('Sent. You get the answer by email.');")) << page_text(shell);
-    ASSERT_EQ(service_.questions().size(), 1u);
+    )js")) << page_text(shell);
+        ASSERT_TRUE(until(shell, "return says(panel).includes('Sent. You get the answer by email.');"))
+            << page_text(shell);
+        ASSERT_EQ(service_.questions().size(), 1u);
 
-    // Signing out revokes the sign-in and leaves no account file.
-    ASSERT_TRUE(until(shell, R"js(
+        // Signing out revokes the sign-in and leaves no account file.
+        ASSERT_TRUE(until(shell, R"js(
       const back = named('Back', panel)[0];
       if (back) back.click();
       const out = named('Sign out', panel)[0];
       if (!out) return false;
       out.click();
       return true;
-    )js"))
-        << page_text(shell);
-    ASSERT_TRUE(until(shell, "return says(corner) === 'Sign in';")) << page_text(shell);
-    EXPECT_TRUE(pump_until([&] { return !fs::exists(account_file); }, kWait));
-    EXPECT_EQ(service_.revoked(), std::vector<std::string>{*token});
-    EXPECT_FALSE(system_credentials().read("app.brindlet/account").has_value());
-  });
+    )js")) << page_text(shell);
+        ASSERT_TRUE(until(shell, "return says(corner) === 'Sign in';")) << page_text(shell);
+        EXPECT_TRUE(pump_until([&] { return !fs::exists(account_file); }, kWait));
+        EXPECT_EQ(service_.revoked(), std::vector<std::string>{*token});
+        EXPECT_FALSE(system_credentials().read("app.brindlet/account").has_value());
+      });
   EXPECT_EQ(code, 0);
 }
 

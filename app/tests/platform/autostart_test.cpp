@@ -1,8 +1,8 @@
-#include "support/test_files.h"
-#include "platform/linux/texts.h"
-#include "program/command_table.h"
 #include "platform/autostart.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/texts.h"
+#include "program/command_table.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -18,10 +18,10 @@
 #include <sstream>
 #include <thread>
 
-#include "settings/autostart_commands.h"
-#include "support/fake_shell.h"
 #include "platform/desktop_open.h"
 #include "platform/processes.h"
+#include "settings/autostart_commands.h"
+#include "support/fake_shell.h"
 
 extern char** environ;
 
@@ -29,7 +29,6 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 void write_text(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -128,7 +127,8 @@ class Autostart : public ::testing::Test {
 
   int finished_launches() const {
     int n = 0;
-    for (const auto& e : fs::directory_iterator(dir_)) n += e.path().filename().string().rfind("launched.done.", 0) == 0;
+    for (const auto& e : fs::directory_iterator(dir_))
+      n += e.path().filename().string().rfind("launched.done.", 0) == 0;
     return n;
   }
 
@@ -160,9 +160,10 @@ TEST_F(Autostart, OnWritesTheEntryAndStartsTheWaiter) {
   std::string text = testing::read_file(entry());
   EXPECT_EQ(text, *autostart_entry_text("app.brindlet", program_, settings_));
   EXPECT_NE(text.find("\nName=Brindlet\n"), std::string::npos);
-  EXPECT_NE(text.find("\nExec=" + *desktop_exec_line({program_.string(), "--wait-for-game", "app.brindlet",
-                                                       settings_.string()}) + "\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("\nExec=" +
+                *desktop_exec_line({program_.string(), "--wait-for-game", "app.brindlet", settings_.string()}) + "\n"),
+      std::string::npos);
   EXPECT_FALSE(fs::exists(config_ / "autostart" / "app.brindlet.desktop.tmp"));
   ASSERT_TRUE(wait_for_file(dir_ / "launched"));
   EXPECT_EQ(split_nul(testing::read_file(dir_ / "launched")),
@@ -257,7 +258,8 @@ class AutostartCommands : public Autostart {
   CommandAnswer call(CommandHost& host, const std::string& name, Json args = Json::object()) {
     std::promise<CommandAnswer> answer;
     auto future = answer.get_future();
-    CommandCall c{name, std::move(args), std::nullopt, "main", [&](CommandAnswer a) { answer.set_value(std::move(a)); }};
+    CommandCall c{name, std::move(args), std::nullopt, "main",
+                  [&](CommandAnswer a) { answer.set_value(std::move(a)); }};
     EXPECT_TRUE(dispatch_command(host, std::move(c))) << name;
     return future.get();
   }

@@ -1,5 +1,5 @@
-#include "support/temp_folder.h"
 #include "platform/paths.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,7 @@ const fs::path kBuilds = fs::path("Path of Building (PoE2)") / "Builds";
 class PobBuildsFolder : public ::testing::Test {
  protected:
   fs::path home() const { return root_.path() / "home" / "alice"; }
-  fs::path wine_builds(const fs::path& prefix) const {
-    return prefix / "drive_c/users/alice/Documents" / kBuilds;
-  }
+  fs::path wine_builds(const fs::path& prefix) const { return prefix / "drive_c/users/alice/Documents" / kBuilds; }
   void SetUp() override { fs::create_directories(home()); }
 
   std::optional<fs::path> find(Variables extra = {}) const {
@@ -64,8 +62,7 @@ TEST_F(PobBuildsFolder, TheFirstThatExists) {
   EXPECT_EQ(find(), wine_builds(home() / ".wine")) << "the tool under Wine";
 
   const fs::path prefix = root_.path() / "prefixes" / "pob";
-  EXPECT_EQ(find({{"WINEPREFIX", prefix.string()}}), home() / "Documents" / kBuilds)
-      << "WINEPREFIX replaces ~/.wine";
+  EXPECT_EQ(find({{"WINEPREFIX", prefix.string()}}), home() / "Documents" / kBuilds) << "WINEPREFIX replaces ~/.wine";
   fs::create_directories(wine_builds(prefix));
   EXPECT_EQ(find({{"WINEPREFIX", prefix.string()}}), wine_builds(prefix));
 

@@ -18,17 +18,17 @@
 
 #include "fake_trade_site.h"
 #include "platform/linux/desktop_parts.h"
-#include "support/gtk_shell.h"
 #include "settings/settings.h"
 #include "support/builds_home.h"
-#include "support/stub_opener.h"
 #include "support/fake_build_site.h"
+#include "support/gtk_shell.h"
 #include "support/program_home.h"
 #include "support/shared_trade_data.h"
+#include "support/stub_opener.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
-#include "support/test_data.h"
 
 #include <gdk/gdkx.h>
 #include <stdlib.h>
@@ -57,7 +57,6 @@ using testing::wait_loaded;
 
 // Long enough for a busy machine under the sanitizers: only a broken run reaches it.
 constexpr int kWait = testing::kLongWait;
-
 
 // Names the page's parts by what the player reads; put before each script.
 // `named` finds the shown controls whose label, tip or text is the text;
@@ -139,10 +138,12 @@ struct Scene {
   // Waits until builds.json holds an active build that passes `test`.
   json until_active(const std::function<bool(const json&)>& test) const {
     json build;
-    pump_until([&] {
-      build = active();
-      return build.is_object() && test(build);
-    }, kWait);
+    pump_until(
+        [&] {
+          build = active();
+          return build.is_object() && test(build);
+        },
+        kWait);
     return build;
   }
 
@@ -237,20 +238,23 @@ TEST_F(BuildsTab, FollowingTheGameBuildMakesItTheBuildInUseWithItsStagesAndDoll)
   run_program([&](Scene& s) {
     ASSERT_TRUE(s.open_tab());
     // No builds yet: the empty block invites to follow one.
-    EXPECT_TRUE(s.until("return says(builds).includes(tr('Follow a build')) &&"
-                        " named(tr('Add a build'), builds).length === 1 && named(tr(\"Game's builds\"), builds).length === 1;"))
+    EXPECT_TRUE(
+        s.until("return says(builds).includes(tr('Follow a build')) &&"
+                " named(tr('Add a build'), builds).length === 1 && named(tr(\"Game's builds\"), builds).length === 1;"))
         << s.text();
     EXPECT_FALSE(fs::exists(home_.data() / "builds.json"));
 
     // "Add a build" lists both folders: the planner's one build of three
     // stages, and the two exports under their file names.
     ASSERT_EQ(s.value("return press(named(tr('Add a build'), builds)[0]);"), true);
-    EXPECT_TRUE(s.until("const p = pop(); return p !== null && says(p).includes(tr('From the game')) &&"
-                        " says(p).includes(tr('From Path of Building')) && near(tr('Add'), 'Storm Bow', p) !== null &&"
-                        " near(tr('Add'), 'Amazon', p) !== null && near(tr('Add'), 'Deadeye', p) !== null;"))
+    EXPECT_TRUE(
+        s.until("const p = pop(); return p !== null && says(p).includes(tr('From the game')) &&"
+                " says(p).includes(tr('From Path of Building')) && near(tr('Add'), 'Storm Bow', p) !== null &&"
+                " near(tr('Add'), 'Amazon', p) !== null && near(tr('Add'), 'Deadeye', p) !== null;"))
         << s.popover();
     EXPECT_EQ(s.value("return says(pop()).includes(tr('{0} stages', (3).toLocaleString(LOCALE))) ||"
-                      " says(pop()).includes(tr('{0} stages', 3));"), true)
+                      " says(pop()).includes(tr('{0} stages', 3));"),
+              true)
         << s.popover();
 
     ASSERT_EQ(s.value("return press(near(tr('Add'), 'Storm Bow', pop()));"), true);
@@ -272,16 +276,19 @@ TEST_F(BuildsTab, FollowingTheGameBuildMakesItTheBuildInUseWithItsStagesAndDoll)
     // The page: the popover closed, the build's name and author in the
     // header, the path of three stages on the first, and the doll with the
     // first stage's five pieces, none of them had.
-    EXPECT_TRUE(s.until("return pop() === null && stageButtons().map(says).join('|') === 'Act 1|Act 2|Maps';")) << s.text();
+    EXPECT_TRUE(s.until("return pop() === null && stageButtons().map(says).join('|') === 'Act 1|Act 2|Maps';"))
+        << s.text();
     EXPECT_EQ(s.value("return stageButtons().map((b) => b.getAttribute('aria-current'));"),
               json({"step", nullptr, nullptr}));
-    EXPECT_EQ(s.value("return says(builds).includes('Storm Bow') && says(builds).includes(tr('Guide by {0}', 'Ferra'));"),
-              true)
+    EXPECT_EQ(
+        s.value("return says(builds).includes('Storm Bow') && says(builds).includes(tr('Guide by {0}', 'Ferra'));"),
+        true)
         << s.text();
-    EXPECT_TRUE(s.until("return ['Weapon', 'Helmet', 'Body armour', 'Boots', 'Life flask']"
-                        ".every((slot) => cell(slot) && !cell(slot).disabled && label(cell(slot)) === tr(slot) + ', ' + tr('Missing'))"
-                        " && ['Gloves', 'Amulet', 'Belt', 'Left ring', 'Right ring', 'Mana flask']"
-                        ".every((slot) => cell(slot) && cell(slot).disabled);"))
+    EXPECT_TRUE(s.until(
+        "return ['Weapon', 'Helmet', 'Body armour', 'Boots', 'Life flask']"
+        ".every((slot) => cell(slot) && !cell(slot).disabled && label(cell(slot)) === tr(slot) + ', ' + tr('Missing'))"
+        " && ['Gloves', 'Amulet', 'Belt', 'Left ring', 'Right ring', 'Mana flask']"
+        ".every((slot) => cell(slot) && cell(slot).disabled);"))
         << s.value("return controls(builds).map(label);").dump();
     EXPECT_EQ(s.value("return says(builds).includes(tr('You have {0} of {1} items for this stage', 0, 5));"), true)
         << s.text();
@@ -291,8 +298,9 @@ TEST_F(BuildsTab, FollowingTheGameBuildMakesItTheBuildInUseWithItsStagesAndDoll)
     EXPECT_TRUE(s.active().is_object());
     build = s.until_active([](const json& b) { return b["stage"] == 2; });
     EXPECT_EQ(build["stage"], 2) << s.builds_file().dump();
-    EXPECT_TRUE(s.until("return stageButtons()[2].getAttribute('aria-current') === 'step' &&"
-                        " cells('Charm').filter((c) => !c.disabled).length === 1 && cell('Boots') && cell('Boots').disabled;"))
+    EXPECT_TRUE(
+        s.until("return stageButtons()[2].getAttribute('aria-current') === 'step' &&"
+                " cells('Charm').filter((c) => !c.disabled).length === 1 && cell('Boots') && cell('Boots').disabled;"))
         << s.value("return controls(builds).map(label);").dump();
     EXPECT_GE(s.value("return heard('builds');"), 2);
   });
@@ -305,27 +313,33 @@ TEST_F(BuildsTab, AMarkReachesBuildsJsonAndTheMarketFinderSearchesTheMarket) {
 
     // The helmet: its base and wanted mods, then "Mark as done".
     ASSERT_EQ(s.value("return press(cell('Helmet'));"), true);
-    EXPECT_TRUE(s.until("return says(builds).includes('Felt Cap') && says(builds).includes('+30 to maximum Life') &&"
-                        " says(builds).includes('+15% to Fire Resistance') && named(tr('Mark as done'), builds).length === 1;"))
+    EXPECT_TRUE(
+        s.until("return says(builds).includes('Felt Cap') && says(builds).includes('+30 to maximum Life') &&"
+                " says(builds).includes('+15% to Fire Resistance') && named(tr('Mark as done'), builds).length === 1;"))
         << s.text();
     ASSERT_EQ(s.value("return press(named(tr('Mark as done'), builds)[0]);"), true);
     json build = s.until_active([](const json& b) { return b["stages"][0]["done"] == json({"helmet"}); });
     EXPECT_EQ(build["stages"][0]["done"], json({"helmet"})) << s.builds_file().dump();
     EXPECT_EQ(build["stages"][1]["done"], json::array());
-    EXPECT_TRUE(s.until("return label(cell('Helmet')) === tr('Helmet') + ', ' + tr('You have it') &&"
-                        " named(tr('Not done'), builds).length === 1 && says(builds).includes(tr('You marked it as done.')) &&"
-                        " says(builds).includes(tr('You have {0} of {1} items for this stage', 1, 5));"))
+    EXPECT_TRUE(
+        s.until("return label(cell('Helmet')) === tr('Helmet') + ', ' + tr('You have it') &&"
+                " named(tr('Not done'), builds).length === 1 && says(builds).includes(tr('You marked it as done.')) &&"
+                " says(builds).includes(tr('You have {0} of {1} items for this stage', 1, 5));"))
         << s.text();
 
     // The finder asks for the stat list; it comes from the trade site.
-    ASSERT_TRUE(pump_until([&] { return s.value("return Array.isArray(await invoke('market_mods'));") == true; }, kWait));
+    ASSERT_TRUE(
+        pump_until([&] { return s.value("return Array.isArray(await invoke('market_mods'));") == true; }, kWait));
     ASSERT_EQ(s.value("return press(named(tr('Find it on the market'), builds)[0]);"), true);
-    EXPECT_TRUE(s.until("const p = pop(); return p !== null && says(p).includes('maximum Life') &&"
-                        " says(p).includes('Fire Resistance') && named(tr('Search'), p).length === 1;"))
+    EXPECT_TRUE(
+        s.until("const p = pop(); return p !== null && says(p).includes('maximum Life') &&"
+                " says(p).includes('Fire Resistance') && named(tr('Search'), p).length === 1;"))
         << s.popover();
     // What the finder holds is the slot's search: the helmet's category,
     // no unique, and the two wanted lines as the site's stats.
-    json search = s.value("const b = await invoke('builds_view'); return await invoke('builds_market', { id: b.build.id, slot: 'helmet' });");
+    json search = s.value(
+        "const b = await invoke('builds_view'); return await invoke('builds_market', { id: b.build.id, slot: 'helmet' "
+        "});");
     ASSERT_TRUE(search.is_object()) << search.dump();
     std::vector<std::string> ids;
     for (const auto& stat : search["stats"]) ids.push_back(stat["id"]);
@@ -335,10 +349,12 @@ TEST_F(BuildsTab, AMarkReachesBuildsJsonAndTheMarketFinderSearchesTheMarket) {
     ASSERT_EQ(s.value("return press(named(tr('Search'), pop())[0]);"), true);
     EXPECT_TRUE(s.until("return App.view === 'market' && !document.getElementById('market').hidden;"));
     std::vector<fake_trade::LoggedRequest> posted;
-    ASSERT_TRUE(pump_until([&] {
-      posted = site_.requests(Endpoint::search);
-      return !posted.empty();
-    }, kWait));
+    ASSERT_TRUE(pump_until(
+        [&] {
+          posted = site_.requests(Endpoint::search);
+          return !posted.empty();
+        },
+        kWait));
     EXPECT_EQ(posted[0].target, "/api/trade2/search/poe2/Standard");
     json query = json::parse(posted[0].body, nullptr, false);
     ASSERT_TRUE(query.is_object()) << posted[0].body;
@@ -350,7 +366,8 @@ TEST_F(BuildsTab, AMarkReachesBuildsJsonAndTheMarketFinderSearchesTheMarket) {
 }
 
 TEST_F(BuildsTab, APastedCodeBecomesTheBuildInUseAndSwitchingBackSwapsTheTriggers) {
-  const std::string code = testing::read_data_file(std::string(BRINDLET_TEST_DATA) + "/pob/codes/monk-13-imported.code.txt");
+  const std::string code =
+      testing::read_data_file(std::string(BRINDLET_TEST_DATA) + "/pob/codes/monk-13-imported.code.txt");
   std::vector<std::string> first_rules;
   {
     auto config = config_from_text(testing::read_file(home_.data() / "config.json"));
@@ -366,8 +383,11 @@ TEST_F(BuildsTab, APastedCodeBecomesTheBuildInUseAndSwitchingBackSwapsTheTrigger
     ASSERT_EQ(s.value("return press(named(tr('Add a build'), builds)[0]);"), true);
     const std::string box = "controls(pop()).find((n) => n.placeholder === tr('Paste it here'))";
     ASSERT_TRUE(s.until("return pop() !== null && " + box + " !== undefined;")) << s.popover();
-    ASSERT_EQ(s.value("const box = " + box + "; if (box.getAttribute('aria-label') !== tr('From a link or a code')) return null;"
-                      "put(box, " + json(code + "\n").dump() + ");"
+    ASSERT_EQ(s.value("const box = " + box +
+                      "; if (box.getAttribute('aria-label') !== tr('From a link or a code')) return null;"
+                      "put(box, " +
+                      json(code + "\n").dump() +
+                      ");"
                       "box.focus(); key(box, 'Enter'); return true;"),
               true)
         << s.popover();
@@ -383,33 +403,41 @@ TEST_F(BuildsTab, APastedCodeBecomesTheBuildInUseAndSwitchingBackSwapsTheTrigger
 
     // The triggers change as the Auto helper tab saves them: one is left.
     ASSERT_EQ(s.value("App.cfg.rules = App.cfg.rules.slice(0, 1); saveSoon(); return await flushSave();"), true);
-    ASSERT_TRUE(pump_until([&] {
-      auto config = config_from_text(testing::read_file(home_.data() / "config.json"));
-      return config && config->rules.size() == 1;
-    }, kWait));
+    ASSERT_TRUE(pump_until(
+        [&] {
+          auto config = config_from_text(testing::read_file(home_.data() / "config.json"));
+          return config && config->rules.size() == 1;
+        },
+        kWait));
 
     // "Your builds" lists both, the code's as "From a code"; picking the
     // game build brings its triggers back and keeps the code's with it.
     ASSERT_EQ(s.value("const picker = controls(builds).find((n) => n.hasAttribute('aria-expanded') &&"
-                      " says(n).includes(" + json(build["name"]).dump() + "));"
+                      " says(n).includes(" +
+                      json(build["name"]).dump() +
+                      "));"
                       "return press(picker);"),
               true)
         << s.text();
-    EXPECT_TRUE(s.until("const p = pop(); return p !== null && says(p).includes(tr('From a code')) &&"
-                        " says(p).includes('Storm Bow');"))
+    EXPECT_TRUE(
+        s.until("const p = pop(); return p !== null && says(p).includes(tr('From a code')) &&"
+                " says(p).includes('Storm Bow');"))
         << s.popover();
     ASSERT_EQ(s.value("const p = pop(); return press(controls(p).find((n) => says(n).includes('Storm Bow')));"), true);
     ASSERT_TRUE(s.until_active([&](const json& b) { return b["id"] == game_build["id"]; }).is_object())
         << s.builds_file().dump();
     std::vector<std::string> now;
-    ASSERT_TRUE(pump_until([&] {
-      auto config = config_from_text(testing::read_file(home_.data() / "config.json"));
-      now.clear();
-      if (config) {
-        for (const auto& rule : config->rules) now.push_back(rule.name);
-      }
-      return now == first_rules;
-    }, kWait)) << testing::read_file(home_.data() / "config.json");
+    ASSERT_TRUE(pump_until(
+        [&] {
+          auto config = config_from_text(testing::read_file(home_.data() / "config.json"));
+          now.clear();
+          if (config) {
+            for (const auto& rule : config->rules) now.push_back(rule.name);
+          }
+          return now == first_rules;
+        },
+        kWait))
+        << testing::read_file(home_.data() / "config.json");
     file = s.builds_file();
     ASSERT_EQ(file["all"].size(), 2u) << file.dump();
     EXPECT_EQ(rule_names(file["all"][1]["setup"]["rules"]), std::vector<std::string>{first_rules[0]}) << file.dump();
@@ -418,8 +446,9 @@ TEST_F(BuildsTab, APastedCodeBecomesTheBuildInUseAndSwitchingBackSwapsTheTrigger
 }
 
 TEST_F(BuildsTab, ALinkIsFetchedFromItsSiteAndALinkToTheRefusedSiteAsksNothing) {
-  codes_.serve("/pob/Ch7rono", testing::BuildSiteReply{
-      200, testing::read_data_file(std::string(BRINDLET_TEST_DATA) + "/pob/codes/sorceress-chronomancer-97.code.txt")});
+  codes_.serve("/pob/Ch7rono",
+               testing::BuildSiteReply{200, testing::read_data_file(std::string(BRINDLET_TEST_DATA) +
+                                                                    "/pob/codes/sorceress-chronomancer-97.code.txt")});
   run_program([&](Scene& s) {
     ASSERT_TRUE(s.open_tab());
     ASSERT_TRUE(s.until("return press(named(tr('Add a build'), builds)[0]);")) << s.text();
@@ -427,18 +456,23 @@ TEST_F(BuildsTab, ALinkIsFetchedFromItsSiteAndALinkToTheRefusedSiteAsksNothing) 
     ASSERT_TRUE(s.until("return pop() !== null && " + box + " !== undefined;")) << s.popover();
 
     // A link to the refused site: its text under the box, no request.
-    ASSERT_EQ(s.value("const box = " + box + "; put(box, ' https://refused.test/poe2/builds/storm '); key(box, 'Enter');"
+    ASSERT_EQ(s.value("const box = " + box +
+                      "; put(box, ' https://refused.test/poe2/builds/storm '); key(box, 'Enter');"
                       "return true;"),
               true);
-    EXPECT_TRUE(s.until("return pop() !== null && [...pop().querySelectorAll('[role=\"alert\"]')].some((n) => shown(n) &&"
-                        " says(n) === tr(\"Mobalytics doesn't let apps read its pages. Download the build file there, then add it under Game's builds.\"));"))
+    EXPECT_TRUE(
+        s.until("return pop() !== null && [...pop().querySelectorAll('[role=\"alert\"]')].some((n) => shown(n) &&"
+                " says(n) === tr(\"Mobalytics doesn't let apps read its pages. Download the build file there, then add "
+                "it under Game's builds.\"));"))
         << s.popover();
     EXPECT_TRUE(codes_.requests().empty());
     EXPECT_FALSE(fs::exists(home_.data() / "builds.json"));
 
     // A link to the code-sharing site: one GET of its code, and the build
     // it holds is the one in use.
-    ASSERT_EQ(s.value("const box = " + box + "; put(box, 'https://share.test/Ch7rono'); key(box, 'Enter'); return true;"), true);
+    ASSERT_EQ(
+        s.value("const box = " + box + "; put(box, 'https://share.test/Ch7rono'); key(box, 'Enter'); return true;"),
+        true);
     json build = s.until_active([](const json& b) { return b["source"] == "code"; });
     ASSERT_TRUE(build.is_object()) << s.popover() << s.builds_file().dump();
     EXPECT_FALSE(build["stages"].empty());
@@ -446,7 +480,8 @@ TEST_F(BuildsTab, ALinkIsFetchedFromItsSiteAndALinkToTheRefusedSiteAsksNothing) 
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].method, "GET");
     EXPECT_EQ(asked[0].path, "/pob/Ch7rono");
-    EXPECT_TRUE(s.until("return pop() === null && says(builds).includes(" + json(build["name"]).dump() + ");")) << s.text();
+    EXPECT_TRUE(s.until("return pop() === null && says(builds).includes(" + json(build["name"]).dump() + ");"))
+        << s.text();
   });
 }
 
@@ -459,23 +494,30 @@ TEST_F(BuildsTab, TheGamesBuildsAreRenamedTakenFromDownloadsTrashedAndTheirFolde
   run_program([&](Scene& s) {
     ASSERT_TRUE(s.open_tab());
     ASSERT_TRUE(s.until("return press(named(tr(\"Game's builds\"), builds)[0]);")) << s.text();
-    EXPECT_TRUE(s.until("const p = pop(); return p !== null && says(p).includes(tr(\"In the game's build planner\")) &&"
-                        " says(p).includes('Storm Bow') && says(p).includes(tr('In your Downloads')) &&"
-                        " near(tr('Add'), 'Frost Witch', p) !== null;"))
+    EXPECT_TRUE(
+        s.until("const p = pop(); return p !== null && says(p).includes(tr(\"In the game's build planner\")) &&"
+                " says(p).includes('Storm Bow') && says(p).includes(tr('In your Downloads')) &&"
+                " near(tr('Add'), 'Frost Witch', p) !== null;"))
         << s.popover();
 
     // The pen, a new name and Enter: every file's `name` keeps its stage
     // and takes the new build name; nothing else in the files changes.
     ASSERT_EQ(s.value("return press(named(tr('Rename {0}', 'Storm Bow'), pop())[0]);"), true);
     ASSERT_TRUE(s.until("return named(tr('Name'), pop() || document).length === 1;")) << s.popover();
-    ASSERT_EQ(s.value("const box = named(tr('Name'), pop() || document)[0]; put(box, '  Storm Bow Redux '); key(box, 'Enter');"
-                      "return true;"),
-              true);
-    const std::vector<std::string> renamed{"Maps - Storm Bow Redux", "Act 2 - Storm Bow Redux", "Act 1 - Storm Bow Redux"};
-    ASSERT_TRUE(pump_until([&] {
-      return json::parse(testing::read_file(player_.planner() / BuildsHome::planner_files()[2]), nullptr, false)
-          .value("name", std::string()) == renamed[2];
-    }, kWait)) << testing::read_file(player_.planner() / BuildsHome::planner_files()[2]);
+    ASSERT_EQ(
+        s.value(
+            "const box = named(tr('Name'), pop() || document)[0]; put(box, '  Storm Bow Redux '); key(box, 'Enter');"
+            "return true;"),
+        true);
+    const std::vector<std::string> renamed{"Maps - Storm Bow Redux", "Act 2 - Storm Bow Redux",
+                                           "Act 1 - Storm Bow Redux"};
+    ASSERT_TRUE(pump_until(
+        [&] {
+          return json::parse(testing::read_file(player_.planner() / BuildsHome::planner_files()[2]), nullptr, false)
+                     .value("name", std::string()) == renamed[2];
+        },
+        kWait))
+        << testing::read_file(player_.planner() / BuildsHome::planner_files()[2]);
     for (std::size_t i = 0; i < before.size(); ++i) {
       json now = json::parse(testing::read_file(player_.planner() / BuildsHome::planner_files()[i]), nullptr, false);
       json expected = before[i];
@@ -493,25 +535,29 @@ TEST_F(BuildsTab, TheGamesBuildsAreRenamedTakenFromDownloadsTrashedAndTheirFolde
         << s.popover();
     EXPECT_EQ(testing::read_file(player_.planner() / BuildsHome::kDownloadFile), download);
     EXPECT_TRUE(fs::exists(player_.downloads() / BuildsHome::kDownloadFile));
-    EXPECT_TRUE(s.until("const p = pop(); return p !== null && !says(p).includes(tr('In your Downloads')) &&"
-                        " named(tr('Rename {0}', 'Frost Witch'), p).length === 1;"))
+    EXPECT_TRUE(
+        s.until("const p = pop(); return p !== null && !says(p).includes(tr('In your Downloads')) &&"
+                " named(tr('Rename {0}', 'Frost Witch'), p).length === 1;"))
         << s.popover();
     EXPECT_GE(s.value("return heard('build-files');"), 2);
 
     // The cross asks first; "Remove" sends the build's three files to the
     // trash, and the popover comes back without them.
     ASSERT_EQ(s.value("return press(named(tr('Remove {0}', 'Storm Bow Redux'), pop())[0]);"), true);
-    ASSERT_TRUE(s.until("const d = document.getElementById('ask'); return d.open &&"
-                        " says(d).includes(tr('Remove {0} from the game?', 'Storm Bow Redux')) &&"
-                        " (says(d).includes(tr('Its {0} files go to the Recycle Bin.', 3)) ||"
-                        "  says(d).includes(tr('Its {0} files go to the Recycle Bin.', (3).toLocaleString(LOCALE))));"))
+    ASSERT_TRUE(
+        s.until("const d = document.getElementById('ask'); return d.open &&"
+                " says(d).includes(tr('Remove {0} from the game?', 'Storm Bow Redux')) &&"
+                " (says(d).includes(tr('Its {0} files go to the Recycle Bin.', 3)) ||"
+                "  says(d).includes(tr('Its {0} files go to the Recycle Bin.', (3).toLocaleString(LOCALE))));"))
         << s.value("return says(document.getElementById('ask'));").dump();
     ASSERT_EQ(s.value("return press(named(tr('Remove'), document.getElementById('ask'))[0]);"), true);
     const fs::path trash = root_ / "data" / "Trash";
-    ASSERT_TRUE(pump_until([&] {
-      return std::none_of(BuildsHome::planner_files().begin(), BuildsHome::planner_files().end(),
-                          [&](const std::string& name) { return fs::exists(player_.planner() / name); });
-    }, kWait));
+    ASSERT_TRUE(pump_until(
+        [&] {
+          return std::none_of(BuildsHome::planner_files().begin(), BuildsHome::planner_files().end(),
+                              [&](const std::string& name) { return fs::exists(player_.planner() / name); });
+        },
+        kWait));
     for (const auto& name : BuildsHome::planner_files()) {
       EXPECT_TRUE(fs::is_regular_file(trash / "files" / name)) << name;
       const std::string info = testing::read_file(trash / "info" / (name + ".trashinfo"));
@@ -520,7 +566,8 @@ TEST_F(BuildsTab, TheGamesBuildsAreRenamedTakenFromDownloadsTrashedAndTheirFolde
       EXPECT_NE(info.find("/BuildPlanner/" + name), std::string::npos) << info;
     }
     EXPECT_TRUE(fs::exists(player_.planner() / BuildsHome::kDownloadFile));
-    EXPECT_TRUE(s.until("const p = pop(); return p !== null && !says(p).includes('Storm Bow') && says(p).includes('Frost Witch');"))
+    EXPECT_TRUE(s.until(
+        "const p = pop(); return p !== null && !says(p).includes('Storm Bow') && says(p).includes('Frost Witch');"))
         << s.popover();
 
     // "Open the folder" hands the planner folder to the opener.

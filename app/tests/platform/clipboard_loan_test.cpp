@@ -31,9 +31,9 @@ TEST(ClipboardLoan, ARefusedTextServesThePlayersContentsAgainAtOnce) {
 TEST(ClipboardLoan, GivesBackWhatTheLoanLetComeAndKeepsAnyoneElsesCopy) {
   struct Case {
     const char* what;
-    bool lend;             // a text is pasted; else the game copies
-    bool game_copies;      // the game puts its copy on meanwhile
-    bool player_copies;    // then the player copies something of their own
+    bool lend;           // a text is pasted; else the game copies
+    bool game_copies;    // the game puts its copy on meanwhile
+    bool player_copies;  // then the player copies something of their own
     ClipboardSnapshot after;
   };
   const Case cases[] = {

@@ -1,7 +1,7 @@
-#include "support/test_files.h"
-#include "support/stub_opener.h"
-#include "platform/linux/texts.h"
 #include "platform/desktop_open.h"
+#include "platform/linux/texts.h"
+#include "support/stub_opener.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,7 +18,6 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 TEST(WebAddress, OnlyHttpAndHttpsWithAHost) {
   const char* accepted[] = {
@@ -88,8 +87,8 @@ TEST_F(Opener, AWebAddressReachesTheOpenerAsOneArgument) {
 }
 
 TEST_F(Opener, RefusedAddressesNeverReachTheOpener) {
-  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,x", "mailto:a@b.c",
-                          "http:///x", "https://"}) {
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,x", "mailto:a@b.c", "http:///x", "https://"}) {
     auto done = open_in_browser(url);
     ASSERT_FALSE(done.ok()) << url;
     EXPECT_EQ(done.error(), kBrowserFailedLinuxText);

@@ -84,7 +84,8 @@ TEST(DesktopParts, MissingPartsStandInAsNone) {
 
   // A given output is the one the opener makes.
   int plays = 0;
-  DesktopParts with_sound({}, [&] { return std::make_unique<CountingOutput>(plays); }, nullptr);
+  DesktopParts with_sound(
+      {}, [&] { return std::make_unique<CountingOutput>(plays); }, nullptr);
   with_sound.sound_opener()()->play(nullptr);
   EXPECT_EQ(plays, 1);
 }

@@ -123,11 +123,16 @@ TEST(GameWindowTracker, TargetNamesMatchWithOrWithoutTheExeSuffix) {
     bool found;
   };
   const Case cases[] = {
-      {"PathOfExile", "PathOfExile.exe", true},     {"PathOfExile.exe", "PathOfExile.exe", true},
-      {"PATHOFEXILE.EXE", "PathOfExile.exe", true}, {"pathofexile", "PATHOFEXILE.EXE", true},
-      {"PathOfExile", "PathOfExile", true},         {"PathOfExile.Exe", "PathOfExile.exe", false},
-      {"PathOfExile.Exe", "PathOfExile.Exe", true}, {"abc", "ABC", true},
-      {"exe", "exe", true},                         {"PathOfExile", "PathOfExile2.exe", false},
+      {"PathOfExile", "PathOfExile.exe", true},
+      {"PathOfExile.exe", "PathOfExile.exe", true},
+      {"PATHOFEXILE.EXE", "PathOfExile.exe", true},
+      {"pathofexile", "PATHOFEXILE.EXE", true},
+      {"PathOfExile", "PathOfExile", true},
+      {"PathOfExile.Exe", "PathOfExile.exe", false},
+      {"PathOfExile.Exe", "PathOfExile.Exe", true},
+      {"abc", "ABC", true},
+      {"exe", "exe", true},
+      {"PathOfExile", "PathOfExile2.exe", false},
       {".exe", "x.exe", false},
   };
   for (const Case& c : cases) {

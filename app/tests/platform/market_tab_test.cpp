@@ -13,24 +13,24 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_trade_site.h"
+#include "market/market_past.h"
 #include "market/market_query.h"
 #include "platform/linux/desktop_parts.h"
-#include "support/game_front.h"
-#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "settings/settings.h"
+#include "support/game_front.h"
+#include "support/gtk_shell.h"
 #include "support/program_home.h"
 #include "support/shared_trade_data.h"
 #include "support/standin_game.h"
 #include "support/stub_opener.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
-#include "trade/price_past.h"
-#include "market/market_past.h"
 #include "trade/market_search.h"
+#include "trade/price_past.h"
 #include "trade/urls.h"
-#include "support/test_data.h"
 
 #include <gdk/gdkx.h>
 #include <stdlib.h>
@@ -62,7 +62,6 @@ using testing::wait_loaded;
 constexpr int kWait = testing::kLongWait;
 // The listings of the two fetch answers: 7 with whispers, then 20 without.
 constexpr std::size_t kListings = 27;
-
 
 // Names the page's parts by what the player reads; put before each script.
 // `named` finds the controls whose label, tip or text is the given text.
@@ -125,7 +124,8 @@ struct Scene {
            'armour.chest');
       market.querySelector('.adder button').click();
       return true;
-    )js"), true);
+    )js"),
+              true);
     ASSERT_TRUE(until("return opened(picker()) && picker().querySelectorAll('[role=\"option\"]').length > 0;"))
         << value("return says(picker());").dump();
     ASSERT_EQ(value(R"js(
@@ -134,22 +134,26 @@ struct Scene {
       if (!hit) return says(picker()).slice(0, 300);
       hit.click();
       return true;
-    )js"), true);
+    )js"),
+              true);
     ASSERT_EQ(value(R"js(
       const row = [...market.querySelectorAll('.filter')].find((r) => says(r).includes('maximum Life'));
       if (!row) return null;
       put(row.querySelector('input'), '50');
       named(tr('Search'))[0].click();
       return true;
-    )js"), true);
+    )js"),
+              true);
   }
 
   // The view's offers all drawn as cards, in its order, under its total.
   bool listed(std::size_t count) const {
-    return until("const v = await invoke('market_view');"
-                 "return v.state === 'listed' && v.offers.length === " + std::to_string(count) +
-                 " && cards().map((c) => c.id).join() === v.offers.map((o) => 'offer-' + o.id).join()"
-                 " && says(market).includes(tr('{0} listed', v.total.toLocaleString(LOCALE)));");
+    return until(
+        "const v = await invoke('market_view');"
+        "return v.state === 'listed' && v.offers.length === " +
+        std::to_string(count) +
+        " && cards().map((c) => c.id).join() === v.offers.map((o) => 'offer-' + o.id).join()"
+        " && says(market).includes(tr('{0} listed', v.total.toLocaleString(LOCALE)));");
   }
 
   // The search the view says ran, as setup and the worker read it.
@@ -216,37 +220,39 @@ class MarketTab : public ::testing::Test {
 TEST_F(MarketTab, ThePickerWaitsForTheSitesStatListThenOffersIt) {
   // The static data is held back until the picker has shown its wait.
   site_->hold(Endpoint::data);
-  run_program([&](Scene& s) {
-    ASSERT_TRUE(s.open_tab());
-    ASSERT_EQ(s.value("market.querySelector('.adder button').click(); return true;"), true);
-    EXPECT_TRUE(s.until("return opened(picker()) && says(picker()).includes(tr('Loading the mods. This needs the internet.'));"))
-        << s.value("return says(picker());").dump();
-    EXPECT_EQ(s.value("return await invoke('market_mods');"), json());
+  run_program(
+      [&](Scene& s) {
+        ASSERT_TRUE(s.open_tab());
+        ASSERT_EQ(s.value("market.querySelector('.adder button').click(); return true;"), true);
+        EXPECT_TRUE(s.until(
+            "return opened(picker()) && says(picker()).includes(tr('Loading the mods. This needs the internet.'));"))
+            << s.value("return says(picker());").dump();
+        EXPECT_EQ(s.value("return await invoke('market_mods');"), json());
 
-    site_->release(Endpoint::data);
-    // The list comes in while the picker stays open: every kind the picker
-    // knows counted under "All", and the words typed find the site's texts.
-    EXPECT_TRUE(s.until(R"js(
+        site_->release(Endpoint::data);
+        // The list comes in while the picker stays open: every kind the picker
+        // knows counted under "All", and the words typed find the site's texts.
+        EXPECT_TRUE(s.until(R"js(
       const mods = await invoke('market_mods');
       if (!Array.isArray(mods) || !opened(picker())) return false;
       const known = mods.filter((m) => m.kind in KINDS).length;
       return !says(picker()).includes(tr('Loading the mods. This needs the internet.')) &&
         says(picker()).includes(known.toLocaleString(LOCALE));
     )js")) << s.value("return says(picker()).slice(0, 400);").dump();
-    // Two words: every hit holds both, and the site's own text is among them.
-    json hits = s.value(R"js(
+        // Two words: every hit holds both, and the site's own text is among them.
+        json hits = s.value(R"js(
       put(picker().querySelector('input'), 'maximum life');
       return [...picker().querySelectorAll('[role="option"]')].map(says);
     )js");
-    ASSERT_TRUE(hits.is_array() && !hits.empty()) << hits.dump();
-    for (const auto& hit : hits) {
-      std::string text = hit.get<std::string>();
-      std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-      EXPECT_NE(text.find("maximum"), std::string::npos) << text;
-      EXPECT_NE(text.find("life"), std::string::npos) << text;
-    }
-    EXPECT_NE(std::find(hits.begin(), hits.end(), json("# to maximum Life")), hits.end()) << hits.dump();
-  });
+        ASSERT_TRUE(hits.is_array() && !hits.empty()) << hits.dump();
+        for (const auto& hit : hits) {
+          std::string text = hit.get<std::string>();
+          std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+          EXPECT_NE(text.find("maximum"), std::string::npos) << text;
+          EXPECT_NE(text.find("life"), std::string::npos) << text;
+        }
+        EXPECT_NE(std::find(hits.begin(), hits.end(), json("# to maximum Life")), hits.end()) << hits.dump();
+      });
 }
 
 TEST_F(MarketTab, ASearchListsTenCardsAndShowMoreAddsTheRestToThem) {
@@ -255,7 +261,8 @@ TEST_F(MarketTab, ASearchListsTenCardsAndShowMoreAddsTheRestToThem) {
     ASSERT_NO_FATAL_FAILURE(s.search_for_life_on_a_chest());
     ASSERT_TRUE(s.listed(10)) << s.view().dump().substr(0, 600);
     EXPECT_EQ(s.value("return seenStates.indexOf('searching') !== -1 && "
-                      "seenStates.indexOf('searching') < seenStates.indexOf('listed');"), true)
+                      "seenStates.indexOf('searching') < seenStates.indexOf('listed');"),
+              true)
         << s.value("return seenStates;").dump();
 
     // What ran is the tidied form of what the player put in.
@@ -291,12 +298,13 @@ TEST_F(MarketTab, ASearchListsTenCardsAndShowMoreAddsTheRestToThem) {
 
     // "Show more" twice: each batch goes after the cards drawn, which stay
     // the same elements; then there is nothing more to show.
-    ASSERT_EQ(s.value("cards().forEach((c) => { c.keptMark = true; }); named(tr('Show more'))[0].click(); return true;"),
-              true);
+    ASSERT_EQ(
+        s.value("cards().forEach((c) => { c.keptMark = true; }); named(tr('Show more'))[0].click(); return true;"),
+        true);
     ASSERT_TRUE(s.listed(20)) << s.view().dump().substr(0, 600);
     EXPECT_EQ(s.value("return cards().map((c) => c.keptMark === true);"),
-              json(std::vector<bool>{true, true, true, true, true, true, true, true, true, true, false, false, false,
-                                     false, false, false, false, false, false, false}));
+              json(std::vector<bool>{true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
+                                     false, false, false, false, false, false, false, false, false, false}));
     ASSERT_EQ(s.value("named(tr('Show more'))[0].click(); return true;"), true);
     ASSERT_TRUE(s.listed(kListings)) << s.view().dump().substr(0, 600);
     EXPECT_TRUE(s.until("return named(tr('Show more')).length === 0;"));
@@ -307,7 +315,8 @@ TEST_F(MarketTab, ASearchListsTenCardsAndShowMoreAddsTheRestToThem) {
     EXPECT_TRUE(photograph(s.shell.window("main"), "market-en.png"));
     for (const char* language : {"de", "ru"}) {
       SCOPED_TRACE(language);
-      run_js(s.page, std::string("localStorage.setItem('language', '") + language + "'); location.reload(); return null;");
+      run_js(s.page,
+             std::string("localStorage.setItem('language', '") + language + "'); location.reload(); return null;");
       pump_for(500);
       ASSERT_TRUE(wait_loaded(s.page));
       ASSERT_TRUE(s.open_tab());
@@ -327,20 +336,26 @@ TEST_F(MarketTab, TheRibbonKeepsTheSearchAndItsNewNameReachesTheFile) {
     ASSERT_TRUE(search);
     const fs::path file = home_.data() / "market-searches.json";
     json stored;
-    ASSERT_TRUE(pump_until([&] {
-      stored = testing::json_file(file);
-      return stored.is_object() && !stored["recent"].empty();
-    }, kWait)) << stored.dump();
+    ASSERT_TRUE(pump_until(
+        [&] {
+          stored = testing::json_file(file);
+          return stored.is_object() && !stored["recent"].empty();
+        },
+        kWait))
+        << stored.dump();
     EXPECT_TRUE(stored["saved"].empty()) << stored.dump();
     auto first = SearchKind<MarketSearch>::read(stored["recent"][0]);
     ASSERT_TRUE(first) << stored.dump();
     EXPECT_TRUE(same_market_search(*first, *search)) << stored.dump();
 
     ASSERT_EQ(s.value("named(tr('Save this search'))[0].click(); return true;"), true);
-    ASSERT_TRUE(pump_until([&] {
-      stored = testing::json_file(file);
-      return stored.is_object() && stored["saved"].size() == 1;
-    }, kWait)) << stored.dump();
+    ASSERT_TRUE(pump_until(
+        [&] {
+          stored = testing::json_file(file);
+          return stored.is_object() && stored["saved"].size() == 1;
+        },
+        kWait))
+        << stored.dump();
     EXPECT_TRUE(s.until("return named(tr('Remove from Saved')).length > 0;"));
 
     // The searches list opens on Saved; the pen's box takes the name, Enter
@@ -354,10 +369,12 @@ TEST_F(MarketTab, TheRibbonKeepsTheSearchAndItsNewNameReachesTheFile) {
       put(box, '  Life chest for the boss ');
       box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
       return true;
-    )js"), true);
-    EXPECT_TRUE(s.until("const past = await invoke('market_past');"
-                        "return past.saved.length === 1 && past.saved[0].name === 'Life chest for the boss' &&"
-                        " says(market).includes('Life chest for the boss');"))
+    )js"),
+              true);
+    EXPECT_TRUE(
+        s.until("const past = await invoke('market_past');"
+                "return past.saved.length === 1 && past.saved[0].name === 'Life chest for the boss' &&"
+                " says(market).includes('Life chest for the boss');"))
         << s.value("return [await invoke('market_past'), says(market)];").dump();
 
     // Read back as the program reads it at start: the named saved entry,
@@ -399,14 +416,17 @@ TEST_F(MarketTab, TheTradeSiteAndTheSellersButtonsOpenTheSearchAndWriteInTheGame
     auto platform = X11Platform::open();
     ASSERT_TRUE(platform);
     platform->bring_to_front(game.window());
-    ASSERT_TRUE(pump_until([&] {
-      auto seen = s.state->helper.game_window.copy();
-      return seen && seen->window == game.window();
-    }, kWait));
+    ASSERT_TRUE(pump_until(
+        [&] {
+          auto seen = s.state->helper.game_window.copy();
+          return seen && seen->window == game.window();
+        },
+        kWait));
 
     const json offers = s.view()["offers"];
     ASSERT_EQ(offers.size(), 10u);
-    auto with_whisper = std::find_if(offers.begin(), offers.end(), [](const json& o) { return o["whisper"].is_string(); });
+    auto with_whisper =
+        std::find_if(offers.begin(), offers.end(), [](const json& o) { return o["whisper"].is_string(); });
     auto without = std::find_if(offers.begin(), offers.end(), [](const json& o) { return o["whisper"].is_null(); });
     ASSERT_NE(with_whisper, offers.end());
     ASSERT_NE(without, offers.end());
@@ -415,8 +435,9 @@ TEST_F(MarketTab, TheTradeSiteAndTheSellersButtonsOpenTheSearchAndWriteInTheGame
     const std::size_t from = game.line_count();
     const std::string whisper = (*with_whisper)["whisper"];
     ASSERT_EQ(s.value("named(tr('Write to this seller. The message is filled in, you press Enter'),"
-                      " document.getElementById(" + json("offer-" + (*with_whisper)["id"].get<std::string>()).dump() +
-                      "))[0].click(); return true;"), true);
+                      " document.getElementById(" +
+                      json("offer-" + (*with_whisper)["id"].get<std::string>()).dump() + "))[0].click(); return true;"),
+              true);
     auto pasted = testing::game_said(game, "paste ", from);
     EXPECT_EQ(pasted.value_or("(no paste)"), "paste " + whisper);
     for (const auto& line : game.lines()) EXPECT_FALSE(line.starts_with("chat sent")) << line;
@@ -424,8 +445,9 @@ TEST_F(MarketTab, TheTradeSiteAndTheSellersButtonsOpenTheSearchAndWriteInTheGame
     // A listing without one opens the search narrowed to its seller.
     const std::string seller = (*without)["seller"];
     ASSERT_EQ(s.value("named(tr('Open this item on the trade site, then click Travel to Hideout there'),"
-                      " document.getElementById(" + json("offer-" + (*without)["id"].get<std::string>()).dump() +
-                      "))[0].click(); return true;"), true);
+                      " document.getElementById(" +
+                      json("offer-" + (*without)["id"].get<std::string>()).dump() + "))[0].click(); return true;"),
+              true);
     auto seller_link = seller_search_link(base_, "Standard", query, seller);
     ASSERT_TRUE(seller_link);
     EXPECT_EQ(next_link().value_or("(nothing opened)"), "1\n" + *seller_link + "\n");
@@ -433,14 +455,15 @@ TEST_F(MarketTab, TheTradeSiteAndTheSellersButtonsOpenTheSearchAndWriteInTheGame
 }
 
 TEST_F(MarketTab, TheSitesLimitShowsACountdownThenTheResults) {
-  site_->force(Endpoint::search, {fake_trade::ForcedReply{
-                                     429, R"({"error":{"code":3,"message":"Rate limit exceeded"}})",
-                                     {{"Retry-After", "3"}}}});
+  site_->force(Endpoint::search,
+               {fake_trade::ForcedReply{
+                   429, R"({"error":{"code":3,"message":"Rate limit exceeded"}})", {{"Retry-After", "3"}}}});
   run_program([&](Scene& s) {
     ASSERT_TRUE(s.open_tab());
     ASSERT_NO_FATAL_FAILURE(s.search_for_life_on_a_chest());
-    EXPECT_TRUE(s.until("return says(market).includes(tr('Too many searches at once')) &&"
-                        " [1, 2, 3].some((n) => says(market).includes(tr('Searches again in {0} s.', n)));"))
+    EXPECT_TRUE(
+        s.until("return says(market).includes(tr('Too many searches at once')) &&"
+                " [1, 2, 3].some((n) => says(market).includes(tr('Searches again in {0} s.', n)));"))
         << s.value("return says(market).slice(0, 400);").dump();
     EXPECT_TRUE(s.listed(10)) << s.view().dump().substr(0, 600);
     auto posted = site_->requests(Endpoint::search);
@@ -457,9 +480,10 @@ TEST_F(MarketTab, WithTheSiteGoneTheTabSaysSoAndOffersToTryAgain) {
     ASSERT_TRUE(pump_until([&] { return s.state->trade.trade_data.copy() != nullptr; }, kWait));
     site_.reset();
     ASSERT_NO_FATAL_FAILURE(s.search_for_life_on_a_chest());
-    EXPECT_TRUE(s.until("const v = await invoke('market_view');"
-                        "return v.state === 'offline' && says(market).includes(tr(\"Can't reach the trade site\")) &&"
-                        " named(tr('Try again')).length === 1;"))
+    EXPECT_TRUE(
+        s.until("const v = await invoke('market_view');"
+                "return v.state === 'offline' && says(market).includes(tr(\"Can't reach the trade site\")) &&"
+                " named(tr('Try again')).length === 1;"))
         << s.value("return says(market).slice(0, 400);").dump();
   });
 }

@@ -11,14 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/desktop_parts.h"
-#include "support/gtk_shell.h"
-#include "support/compositor.h"
 #include "overlay/overlay_part.h"
+#include "platform/linux/desktop_parts.h"
 #include "platform/linux/x11_platform.h"
 #include "settings/settings.h"
-#include "support/program_home.h"
+#include "support/compositor.h"
 #include "support/game_front.h"
+#include "support/gtk_shell.h"
+#include "support/program_home.h"
 #include "support/shared_trade_data.h"
 #include "support/standin_game.h"
 #include "support/test_files.h"
@@ -38,16 +38,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <tuple>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace brindlet {
@@ -55,13 +55,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::png_picture;
-using testing::same_region;
 using testing::at_scale;
 using testing::describe;
+using testing::png_picture;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_js;
+using testing::same_region;
 using testing::wait_loaded;
 using testing::XObserver;
 
@@ -198,15 +198,17 @@ struct Scene {
     const std::string box = "const r = document.getElementById(" + json(id).dump() + ").getBoundingClientRect();";
     auto holds = [&] {
       return value(overlay, "const areas = " + fitted.dump() + "; " + box +
-                                " return areas.some(([x, y, w, h]) => x <= r.left && y <= r.top && x + w >= r.right && y + h >= r.bottom);") ==
-             true;
+                                " return areas.some(([x, y, w, h]) => x <= r.left && y <= r.top && x + w >= r.right && "
+                                "y + h >= r.bottom);") == true;
     };
-    if (pump_until([&] {
-          std::tie(fitted, zoom) = this->fitted();
-          wanted = at_zoom(fitted, zoom);
-          return zoom == kZoom && !wanted.empty() && same_region(x.shape(overlay_window(), ShapeInput), wanted) &&
-                 holds();
-        }, kWait)) {
+    if (pump_until(
+            [&] {
+              std::tie(fitted, zoom) = this->fitted();
+              wanted = at_zoom(fitted, zoom);
+              return zoom == kZoom && !wanted.empty() && same_region(x.shape(overlay_window(), ShapeInput), wanted) &&
+                     holds();
+            },
+            kWait)) {
       return true;
     }
     ADD_FAILURE() << "zoom " << zoom << ", page " << fitted.dump() << " wants " << describe(wanted)
@@ -271,8 +273,10 @@ TEST_F(OverlayTools, TheOverlayKeyEditsTheBlockWhoseShapeTakesTheClicksAndDoneEn
         << describe(s.x.shape(s.overlay_window(), ShapeInput));
 
     s.x.press_chord({XK_Control_L, XK_Shift_L, XK_9});
-    ASSERT_TRUE(s.until(s.overlay, "const panel = document.getElementById('panel');"
-                                   " return has('editing') && !panel.inert && shown(panel) && named(tr('Done'), panel).length === 1;"))
+    ASSERT_TRUE(
+        s.until(s.overlay,
+                "const panel = document.getElementById('panel');"
+                " return has('editing') && !panel.inert && shown(panel) && named(tr('Done'), panel).length === 1;"))
         << s.overlay_text() << (s.x.viewable(s.overlay_window()) ? " shown" : " not shown");
     EXPECT_EQ(s.ask(s.overlay, "overlay_view")["editing"], true);
 
@@ -306,17 +310,21 @@ TEST_F(OverlayTools, TheOverlayKeyEditsTheBlockWhoseShapeTakesTheClicksAndDoneEn
     const double slack_x = 1.5 / kZoom / before["room"][0].get<double>();
     const double slack_y = 1.5 / kZoom / before["room"][1].get<double>();
     json config;
-    EXPECT_TRUE(pump_until([&] {
-      config = testing::json_file(s.data / "config.json");
-      if (!config.is_object() || !config["overlay"]["x"].is_number()) return false;
-      return std::abs(config["overlay"]["x"].get<double>() - want_x) <= slack_x &&
-             std::abs(config["overlay"]["y"].get<double>() - want_y) <= slack_y;
-    }, kWait)) << "want " << want_x << ", " << want_y << "; config.json " << config["overlay"].dump();
+    EXPECT_TRUE(pump_until(
+        [&] {
+          config = testing::json_file(s.data / "config.json");
+          if (!config.is_object() || !config["overlay"]["x"].is_number()) return false;
+          return std::abs(config["overlay"]["x"].get<double>() - want_x) <= slack_x &&
+                 std::abs(config["overlay"]["y"].get<double>() - want_y) <= slack_y;
+        },
+        kWait))
+        << "want " << want_x << ", " << want_y << "; config.json " << config["overlay"].dump();
 
     // "Done" under the pointer ends editing; the game takes the clicks again.
     ASSERT_TRUE(s.until(s.overlay, "return has('editing') && !has('moving');")) << s.overlay_text();
     ASSERT_TRUE(s.click_overlay("named(tr('Done'), document.getElementById('panel'))[0]"));
-    EXPECT_TRUE(s.until(s.overlay, "return !has('editing') && document.getElementById('panel').inert;")) << s.overlay_text();
+    EXPECT_TRUE(s.until(s.overlay, "return !has('editing') && document.getElementById('panel').inert;"))
+        << s.overlay_text();
     EXPECT_EQ(s.ask(s.overlay, "overlay_view")["editing"], false);
     EXPECT_TRUE(pump_until([&] { return s.x.shape(s.overlay_window(), ShapeInput).empty(); }, kWait))
         << describe(s.x.shape(s.overlay_window(), ShapeInput));
@@ -355,52 +363,74 @@ TEST_F(OverlayTools, ANoteWithAPictureShowsOverTheGameAndIsBackAfterARestart) {
     ASSERT_TRUE(s.open_tab("tools"));
     ASSERT_EQ(s.value(s.main, "App.openTool(2); return true;"), true);
     const std::string pane = "const pane = document.getElementById('tools');";
-    ASSERT_TRUE(s.until(s.main, pane + " const b = named(tr('New note'), pane)[0]; if (b) b.click(); return Boolean(b);"));
+    ASSERT_TRUE(
+        s.until(s.main, pane + " const b = named(tr('New note'), pane)[0]; if (b) b.click(); return Boolean(b);"));
     json notes;
-    ASSERT_TRUE(pump_until([&] {
-      notes = testing::json_file(s.data / "notes.json");
-      return notes.is_object() && notes["all"].size() == 1;
-    }, kWait)) << notes.dump();
+    ASSERT_TRUE(pump_until(
+        [&] {
+          notes = testing::json_file(s.data / "notes.json");
+          return notes.is_object() && notes["all"].size() == 1;
+        },
+        kWait))
+        << notes.dump();
     const json id = notes["all"][0]["id"];
-    ASSERT_TRUE(s.until(s.main, pane + " return named(tr('Title'), pane).length === 1 && named(tr('Note'), pane).length === 1;"));
-    ASSERT_EQ(s.value(s.main, pane + " put(named(tr('Title'), pane)[0], " + json(title).dump() + "); put(named(tr('Note'), pane)[0], " +
-                                  json(words).dump() + "); return true;"),
+    ASSERT_TRUE(s.until(
+        s.main, pane + " return named(tr('Title'), pane).length === 1 && named(tr('Note'), pane).length === 1;"));
+    ASSERT_EQ(s.value(s.main, pane + " put(named(tr('Title'), pane)[0], " + json(title).dump() +
+                                  "); put(named(tr('Note'), pane)[0], " + json(words).dump() + "); return true;"),
               true);
-    EXPECT_TRUE(pump_until([&] {
-      notes = testing::json_file(s.data / "notes.json");
-      return notes.is_object() && notes["all"].size() == 1 && notes["all"][0]["title"] == title &&
-             notes["all"][0]["text"] == words;
-    }, kWait)) << notes.dump();
+    EXPECT_TRUE(pump_until(
+        [&] {
+          notes = testing::json_file(s.data / "notes.json");
+          return notes.is_object() && notes["all"].size() == 1 && notes["all"][0]["title"] == title &&
+                 notes["all"][0]["text"] == words;
+        },
+        kWait))
+        << notes.dump();
 
     // The picture, chosen in the note's file chooser.
-    ASSERT_EQ(s.value(s.main, pane + " const chooser = pane.querySelector('input[type=file]');"
-                                     " const bytes = Uint8Array.from(atob(" + json(base64(picture)).dump() +
-                                     "), (c) => c.charCodeAt(0));"
-                                     " const files = new DataTransfer(); files.items.add(new File([bytes], 'boss.png', { type: 'image/png' }));"
-                                     " chooser.files = files.files; chooser.dispatchEvent(new Event('change')); return true;"),
-              true);
-    ASSERT_TRUE(pump_until([&] {
-      notes = testing::json_file(s.data / "notes.json");
-      return notes.is_object() && notes["all"].size() == 1 && notes["all"][0]["pictures"].size() == 1;
-    }, kWait)) << notes.dump();
+    ASSERT_EQ(
+        s.value(s.main, pane +
+                            " const chooser = pane.querySelector('input[type=file]');"
+                            " const bytes = Uint8Array.from(atob(" +
+                            json(base64(picture)).dump() +
+                            "), (c) => c.charCodeAt(0));"
+                            " const files = new DataTransfer(); files.items.add(new File([bytes], 'boss.png', { type: "
+                            "'image/png' }));"
+                            " chooser.files = files.files; chooser.dispatchEvent(new Event('change')); return true;"),
+        true);
+    ASSERT_TRUE(pump_until(
+        [&] {
+          notes = testing::json_file(s.data / "notes.json");
+          return notes.is_object() && notes["all"].size() == 1 && notes["all"][0]["pictures"].size() == 1;
+        },
+        kWait))
+        << notes.dump();
     name = notes["all"][0]["pictures"][0];
     // The counter gave the note 1 and the picture 2.
     EXPECT_EQ(id, 1);
     EXPECT_EQ(name, "2.png");
     EXPECT_EQ(notes["open"], id);
     EXPECT_EQ(testing::read_file((s.data / "notes" / name).string()), picture);
-    EXPECT_TRUE(s.until(s.main, pane + " const img = pane.querySelector('.picture-box img');"
-                                       " return Boolean(img && img.complete && img.naturalWidth === 4 && img.naturalHeight === 3);"));
+    EXPECT_TRUE(s.until(
+        s.main, pane + " const img = pane.querySelector('.picture-box img');"
+                       " return Boolean(img && img.complete && img.naturalWidth === 4 && img.naturalHeight === 3);"));
 
     // Over the game, the notes key opens the panel with the note.
     ASSERT_TRUE(s.game_in_front(XK_n, kCtrlShift)) << "the notes key is not taken while the game is in front";
     s.x.press_chord({XK_Control_L, XK_Shift_L, XK_n});
     const std::string notes_panel = "const notes = document.getElementById('notes');";
-    EXPECT_TRUE(s.until(s.overlay, notes_panel + " const img = notes.querySelector('.read img');"
-                                                 " return has('notes') && !notes.inert && shown(notes) &&"
-                                                 " says(notes.querySelector('.names')) === " + json(title).dump() + " &&"
-                                                 " notes.querySelector('.words').textContent === " + json(words).dump() + " &&"
-                                                 " Boolean(img && img.complete && img.naturalWidth === 4 && img.naturalHeight === 3);"))
+    EXPECT_TRUE(
+        s.until(s.overlay, notes_panel +
+                               " const img = notes.querySelector('.read img');"
+                               " return has('notes') && !notes.inert && shown(notes) &&"
+                               " says(notes.querySelector('.names')) === " +
+                               json(title).dump() +
+                               " &&"
+                               " notes.querySelector('.words').textContent === " +
+                               json(words).dump() +
+                               " &&"
+                               " Boolean(img && img.complete && img.naturalWidth === 4 && img.naturalHeight === 3);"))
         << s.overlay_text();
     EXPECT_EQ(s.ask(s.overlay, "overlay_view")["notes"], true);
     // The panel takes clicks.
@@ -428,10 +458,13 @@ TEST_F(OverlayTools, ANoteWithAPictureShowsOverTheGameAndIsBackAfterARestart) {
 
     ASSERT_TRUE(s.open_tab("tools"));
     ASSERT_EQ(s.value(s.main, "App.openTool(2); return true;"), true);
-    EXPECT_TRUE(s.until(s.main, "const pane = document.getElementById('tools');"
-                                " const img = pane.querySelector('.picture-box img');"
-                                " return named(tr('Title'), pane)[0].value === " + json(title).dump() + " &&"
-                                " Boolean(img && img.complete && img.naturalWidth === 4);"));
+    EXPECT_TRUE(s.until(s.main,
+                        "const pane = document.getElementById('tools');"
+                        " const img = pane.querySelector('.picture-box img');"
+                        " return named(tr('Title'), pane)[0].value === " +
+                            json(title).dump() +
+                            " &&"
+                            " Boolean(img && img.complete && img.naturalWidth === 4);"));
   });
 }
 
@@ -466,8 +499,8 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
 
     struct Step {
       const char* what;
-      std::string click;           // the element the player clicks
-      std::optional<json> box;     // what the box then holds; none: the game refuses the paste
+      std::string click;        // the element the player clicks
+      std::optional<json> box;  // what the box then holds; none: the game refuses the paste
     };
     const Step steps[] = {
         {"the Life chip adds its row", chip("Life"), life},
@@ -517,14 +550,20 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
     ASSERT_EQ(s.value(s.main, "App.openTool(0); return true;"), true);
     const std::string pane = "const pane = document.getElementById('tools');";
     // The mod typed into the finder and taken with Enter, as any text.
-    ASSERT_EQ(s.value(s.main, pane + " const box = pane.querySelector('.stash-find input');"
-                                     " if (!box || !shown(box)) return false; box.focus(); put(box, '+# to maximum Life'); return true;"),
-              true);
-    ASSERT_TRUE(s.until(s.main, pane + " const hits = pane.querySelector('.stash-find [role=listbox]');"
-                                       " return Boolean(hits) && !hits.hidden && hits.querySelectorAll('[role=option]').length > 0;"));
-    ASSERT_EQ(s.value(s.main, pane + " pane.querySelector('.stash-find input')"
-                                     ".dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })); return true;"),
-              true);
+    ASSERT_EQ(
+        s.value(
+            s.main,
+            pane + " const box = pane.querySelector('.stash-find input');"
+                   " if (!box || !shown(box)) return false; box.focus(); put(box, '+# to maximum Life'); return true;"),
+        true);
+    ASSERT_TRUE(s.until(
+        s.main, pane + " const hits = pane.querySelector('.stash-find [role=listbox]');"
+                       " return Boolean(hits) && !hits.hidden && hits.querySelectorAll('[role=option]').length > 0;"));
+    ASSERT_EQ(
+        s.value(s.main,
+                pane + " pane.querySelector('.stash-find input')"
+                       ".dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })); return true;"),
+        true);
     ASSERT_TRUE(s.until(s.main, pane + " return says(pane.querySelector('code.written')) === " + life.dump() + ";"))
         << s.value(s.main, pane + " return says(pane.querySelector('code.written'));").dump();
     // The button's centre on the screen once it stands still, two frames
@@ -532,8 +571,9 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
     // the pane out, and takes the overlay off the screen, late.
     json at;
     std::pair<int, int> point{-1, -1};
-    ASSERT_TRUE(pump_until([&] {
-      at = s.value(s.main, pane + R"js(
+    ASSERT_TRUE(pump_until(
+        [&] {
+          at = s.value(s.main, pane + R"js(
         const copy = named(tr('Copy'), pane)[0];
         if (!copy || copy.disabled) return null;
         copy.scrollIntoView({ block: 'nearest' });
@@ -541,15 +581,17 @@ TEST_F(OverlayTools, TheStashPanelTypesEachSearchIntoTheGameAndKeepsThePlayersCl
         const r = copy.getBoundingClientRect();
         return [r.left + r.width / 2, r.top + r.height / 2, innerWidth];
       )js");
-      if (!at.is_array()) return false;
-      auto [left, top] = s.x.origin(main);
-      const double scale = s.x.size(main).first / at[2].get<double>();
-      const std::pair<int, int> now{left + static_cast<int>(std::lround(at[0].get<double>() * scale)),
-                                    top + static_cast<int>(std::lround(at[1].get<double>() * scale))};
-      const bool still = now == point;
-      point = now;
-      return still && s.x.pointer_reaches(point.first, point.second, main);
-    }, kWait)) << at.dump() << " at " << point.first << "," << point.second;
+          if (!at.is_array()) return false;
+          auto [left, top] = s.x.origin(main);
+          const double scale = s.x.size(main).first / at[2].get<double>();
+          const std::pair<int, int> now{left + static_cast<int>(std::lround(at[0].get<double>() * scale)),
+                                        top + static_cast<int>(std::lround(at[1].get<double>() * scale))};
+          const bool still = now == point;
+          point = now;
+          return still && s.x.pointer_reaches(point.first, point.second, main);
+        },
+        kWait))
+        << at.dump() << " at " << point.first << "," << point.second;
     s.x.click(point.first, point.second);
     EXPECT_TRUE(pump_until([&] { return testing::read_clipboard("UTF8_STRING") == life.get<std::string>(); }, kWait))
         << testing::read_clipboard("UTF8_STRING").value_or("(none)");
@@ -564,10 +606,13 @@ TEST_F(OverlayTools, AnIdlePlayerSeesTheRunSoFarFromTheGamesLog) {
   run_program([&](Scene& s) {
     ASSERT_TRUE(s.game_in_front(XK_9, kCtrlShift));
     json log;
-    ASSERT_TRUE(pump_until([&] {
-      log = s.ask(s.main, "log_view", {{"start", nullptr}, {"now", 0}});
-      return log.is_object() && log["found"] == true && log["sessions"].size() == 2;
-    }, kWait)) << log.dump();
+    ASSERT_TRUE(pump_until(
+        [&] {
+          log = s.ask(s.main, "log_view", {{"start", nullptr}, {"now", 0}});
+          return log.is_object() && log["found"] == true && log["sessions"].size() == 2;
+        },
+        kWait))
+        << log.dump();
 
     // From here on no input: the recap comes once the player has been idle.
     const std::string recap = "const recap = document.getElementById('recap');";
@@ -597,19 +642,25 @@ TEST_F(OverlayTools, AnIdlePlayerSeesTheRunSoFarFromTheGamesLog) {
     ASSERT_EQ(s.value(s.main, "App.openTool(1); return true;"), true);
     const std::string pane = "const pane = document.getElementById('tools');";
     json sessions;
-    EXPECT_TRUE(pump_until([&] {
-      sessions = s.value(s.main, pane + " return [...pane.querySelectorAll('button.session')].filter(shown)"
-                                        ".map((b) => [says(b), b.getAttribute('aria-pressed')]);");
-      return sessions.is_array() && sessions.size() == 2;
-    }, kWait)) << sessions.dump();
+    EXPECT_TRUE(pump_until(
+        [&] {
+          sessions = s.value(s.main, pane +
+                                         " return [...pane.querySelectorAll('button.session')].filter(shown)"
+                                         ".map((b) => [says(b), b.getAttribute('aria-pressed')]);");
+          return sessions.is_array() && sessions.size() == 2;
+        },
+        kWait))
+        << sessions.dump();
     ASSERT_EQ(sessions.size(), 2u) << sessions.dump();
     EXPECT_EQ(sessions[0][1], "true");
     EXPECT_EQ(sessions[1][1], "false");
     log = s.ask(s.main, "log_view", {{"start", nullptr}, {"now", 0}});
     ASSERT_EQ(log["sessions"].size(), 2u);
-    EXPECT_GT(log["sessions"][0]["start"].get<double>(), log["sessions"][1]["start"].get<double>()) << log["sessions"].dump();
+    EXPECT_GT(log["sessions"][0]["start"].get<double>(), log["sessions"][1]["start"].get<double>())
+        << log["sessions"].dump();
     EXPECT_EQ(log["played"]["start"], log["sessions"][0]["start"]);
-    EXPECT_TRUE(s.until(s.main, pane + " return [...pane.querySelectorAll('.zone')].some((z) => says(z).includes('Spider Woods'));"));
+    EXPECT_TRUE(s.until(
+        s.main, pane + " return [...pane.querySelectorAll('.zone')].some((z) => says(z).includes('Spider Woods'));"));
   });
 }
 
@@ -639,7 +690,8 @@ ScreenPicture window_picture(Display* display, Window window, int left, int top,
   out.width = width;
   out.height = height;
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) out.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+    for (int x = 0; x < width; ++x)
+      out.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
   }
   XDestroyImage(image);
   return out;
@@ -704,8 +756,9 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
       ASSERT_TRUE(s.until(s.overlay, life + " return Boolean(b) && says(b) === '100%';")) << s.overlay_text();
       // The block's place on the screen, with room around it.
       auto box = [&] {
-        json r = s.value(s.overlay, "const r = document.getElementById('block').getBoundingClientRect();"
-                                    " return [r.left, r.top, r.width, r.height];");
+        json r = s.value(s.overlay,
+                         "const r = document.getElementById('block').getBoundingClientRect();"
+                         " return [r.left, r.top, r.width, r.height];");
         auto [left, top] = s.x.origin(s.overlay_window());
         return std::array<int, 4>{left + static_cast<int>(r[0].get<double>() * kZoom) - 4,
                                   top + static_cast<int>(r[1].get<double>() * kZoom) - 4,
@@ -743,25 +796,30 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
       };
       // The block's place once the page has laid it out: alike two frames running.
       std::array<int, 4> wide = box();
-      ASSERT_TRUE(pump_until([&] {
-        s.value(s.overlay, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));");
-        const std::array<int, 4> now = box();
-        const bool still = now == wide;
-        wide = now;
-        return still;
-      }, kWait));
+      ASSERT_TRUE(pump_until(
+          [&] {
+            s.value(s.overlay, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));");
+            const std::array<int, 4> now = box();
+            const bool still = now == wide;
+            wide = now;
+            return still;
+          },
+          kWait));
       keep_picture(settled_picture(wide), "seal-full" + suffix);
 
       ASSERT_TRUE(s.game->command("hud 0.28 1"));
       // The globe's reading is near the fill: the number it settles at.
       json shown;
-      ASSERT_TRUE(pump_until([&] {
-        json now = s.value(s.overlay, life + " return b ? says(b) : null;");
-        const bool settled = now.is_string() && now != "100%" && now == shown;
-        shown = now;
-        if (!settled) pump_for(300);
-        return settled;
-      }, kWait)) << s.overlay_text();
+      ASSERT_TRUE(pump_until(
+          [&] {
+            json now = s.value(s.overlay, life + " return b ? says(b) : null;");
+            const bool settled = now.is_string() && now != "100%" && now == shown;
+            shown = now;
+            if (!settled) pump_for(300);
+            return settled;
+          },
+          kWait))
+          << s.overlay_text();
       const std::string says_low = life + " return Boolean(b) && says(b) === " + shown.dump() + ";";
 
       // The reference: hidden and shown again, the overlay draws the whole of
@@ -774,8 +832,8 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
       ASSERT_TRUE(s.x.screen_caught_up(kWait));
       s.state->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = true; });
       ASSERT_TRUE(pump_until([&] { return s.x.viewable(s.overlay_window()); }, kWait));
-      ASSERT_TRUE(s.until(s.overlay, says_low.substr(0, says_low.size() - 1) +
-                                         " && " + marks_now + " === " + marks.dump() + ";"))
+      ASSERT_TRUE(s.until(s.overlay,
+                          says_low.substr(0, says_low.size() - 1) + " && " + marks_now + " === " + marks.dump() + ";"))
           << s.overlay_text() << " " << marks.dump();
       const ScreenPicture fresh = settled_picture(wide);
       keep_picture(fresh, "seal-low-fresh" + suffix);
@@ -801,28 +859,30 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
       std::size_t differ = 0;
       std::string where;
       ScreenPicture changed;
-      pump_until([&] {
-        changed = drawn_picture(wide);
-        if (changed.pixels.size() != fresh.pixels.size()) return false;
-        differ = 0;
-        where.clear();
-        for (int y = 0; y < fresh.height; ++y) {
-          for (int x = 0; x < fresh.width; ++x) {
-            if (alike(changed.at(x, y), fresh.at(x, y))) continue;
-            ++differ;
-            char text[48];
-            std::snprintf(text, sizeof text, " (%d,%d) %06x/%06x", x, y, changed.at(x, y), fresh.at(x, y));
-            where += text;
-          }
-        }
-        return differ == 0;
-      }, kWait);
+      pump_until(
+          [&] {
+            changed = drawn_picture(wide);
+            if (changed.pixels.size() != fresh.pixels.size()) return false;
+            differ = 0;
+            where.clear();
+            for (int y = 0; y < fresh.height; ++y) {
+              for (int x = 0; x < fresh.width; ++x) {
+                if (alike(changed.at(x, y), fresh.at(x, y))) continue;
+                ++differ;
+                char text[48];
+                std::snprintf(text, sizeof text, " (%d,%d) %06x/%06x", x, y, changed.at(x, y), fresh.at(x, y));
+                where += text;
+              }
+            }
+            return differ == 0;
+          },
+          kWait);
       keep_picture(changed, "seal-low" + suffix);
       keep_picture(own_picture(), "seal-low-own" + suffix);
       ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
       EXPECT_EQ(differ, 0u) << "of " << fresh.pixels.size() << " pixels differ; see seal-low" << suffix
-                            << " and seal-low-fresh" << suffix << " (the overlay window's own pictures: seal-low-own" << suffix
-                            << ", seal-low-fresh-own" << suffix << ");" << where.substr(0, 2000);
+                            << " and seal-low-fresh" << suffix << " (the overlay window's own pictures: seal-low-own"
+                            << suffix << ", seal-low-fresh-own" << suffix << ");" << where.substr(0, 2000);
     });
   }
 }

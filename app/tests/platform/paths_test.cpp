@@ -1,5 +1,5 @@
-#include "support/temp_folder.h"
 #include "platform/paths.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 using Variables = std::map<std::string, std::string>;
 
-Environment make_env(Variables vars, fs::path temp = "/tmp-test",
-                     unsigned long uid = ::geteuid()) {
+Environment make_env(Variables vars, fs::path temp = "/tmp-test", unsigned long uid = ::geteuid()) {
   Environment env;
   env.get = [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
     auto it = vars.find(name);
@@ -56,10 +55,8 @@ TEST(DataDir, FollowsXdgThenHomeThenTheTemporaryFolder) {
   } cases[] = {
       {"xdg", {{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/home/u"}}, "/x/data/app.brindlet"},
       {"xdg without home", {{"XDG_DATA_HOME", "/x/data"}}, "/x/data/app.brindlet"},
-      {"xdg empty", {{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}},
-       "/home/u/.local/share/app.brindlet"},
-      {"xdg relative", {{"XDG_DATA_HOME", "rel/data"}, {"HOME", "/home/u"}},
-       "/home/u/.local/share/app.brindlet"},
+      {"xdg empty", {{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.local/share/app.brindlet"},
+      {"xdg relative", {{"XDG_DATA_HOME", "rel/data"}, {"HOME", "/home/u"}}, "/home/u/.local/share/app.brindlet"},
       {"home only", {{"HOME", "/home/u"}}, "/home/u/.local/share/app.brindlet"},
       {"nothing", {}, fallback},
       {"home empty", {{"HOME", ""}}, fallback},
@@ -87,8 +84,10 @@ TEST(DataDir, ProcessEnvironmentIsRead) {
   const std::string saved = old ? old : "";
   ::setenv("XDG_DATA_HOME", "/from/process", 1);
   std::optional<fs::path> dir = data_dir();
-  if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else ::unsetenv("XDG_DATA_HOME");
+  if (old)
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(dir, fs::path("/from/process/app.brindlet"));
 }
 
@@ -105,8 +104,7 @@ TEST(TradeDir, UsesTheCacheHomeAndCreatesNothing) {
   } cases[] = {
       {"xdg", {{"XDG_CACHE_HOME", h + "/cache"}, {"HOME", h}}, home.path() / "cache/brindlet/trade"},
       {"xdg empty", {{"XDG_CACHE_HOME", ""}, {"HOME", h}}, home.path() / ".cache/brindlet/trade"},
-      {"xdg relative", {{"XDG_CACHE_HOME", "cache"}, {"HOME", h}},
-       home.path() / ".cache/brindlet/trade"},
+      {"xdg relative", {{"XDG_CACHE_HOME", "cache"}, {"HOME", h}}, home.path() / ".cache/brindlet/trade"},
       {"home", {{"HOME", h}}, home.path() / ".cache/brindlet/trade"},
   };
   for (const auto& c : cases) {
@@ -157,10 +155,7 @@ TEST(TradeDir, TemporaryFallbackRefusesAFolderSomeoneElseCouldControl) {
        },
        uid},
       {"dangling symlink",
-       [](const fs::path& tmp, const fs::path& base) {
-         fs::create_directory_symlink(tmp / "absent", base);
-       },
-       uid},
+       [](const fs::path& tmp, const fs::path& base) { fs::create_directory_symlink(tmp / "absent", base); }, uid},
       {"folder open to others",
        [](const fs::path&, const fs::path& base) {
          fs::create_directory(base);
@@ -173,9 +168,7 @@ TEST(TradeDir, TemporaryFallbackRefusesAFolderSomeoneElseCouldControl) {
          ::chmod(base.c_str(), 0770);
        },
        uid},
-      {"a file",
-       [](const fs::path&, const fs::path& base) { write_text(base, "x"); },
-       uid},
+      {"a file", [](const fs::path&, const fs::path& base) { write_text(base, "x"); }, uid},
       // Owned by us, but the environment's user is another one.
       {"other owner",
        [](const fs::path&, const fs::path& base) {
@@ -205,10 +198,8 @@ TEST(NamesCachePath, AcceptsPlainLanguageCodesAndRefusesAnyOther) {
     const char* language;
     const char* expected;
   } accepted[] = {
-      {"de", "/c/brindlet/trade/names-de.json"},
-      {"en", "/c/brindlet/trade/names-en.json"},
-      {"pt-BR", "/c/brindlet/trade/names-pt-BR.json"},
-      {"zh_Hant", "/c/brindlet/trade/names-zh_Hant.json"},
+      {"de", "/c/brindlet/trade/names-de.json"},       {"en", "/c/brindlet/trade/names-en.json"},
+      {"pt-BR", "/c/brindlet/trade/names-pt-BR.json"}, {"zh_Hant", "/c/brindlet/trade/names-zh_Hant.json"},
       {"x1", "/c/brindlet/trade/names-x1.json"},
   };
   for (const auto& c : accepted) {
@@ -218,8 +209,7 @@ TEST(NamesCachePath, AcceptsPlainLanguageCodesAndRefusesAnyOther) {
   }
 
   const std::string_view refused[] = {
-      "", "../x", "a/b", "..", ".", "de.json", "a\\b", "de ", "d\xc3\xa9", "/abs",
-      std::string_view("de\0/x", 5),
+      "", "../x", "a/b", "..", ".", "de.json", "a\\b", "de ", "d\xc3\xa9", "/abs", std::string_view("de\0/x", 5),
   };
   for (std::string_view language : refused) {
     EXPECT_FALSE(names_cache_path(language, env)) << "\"" << std::string(language) << "\"";
@@ -278,8 +268,8 @@ TEST_F(GameDocumentsDir, ProtonPrefixInALibraryOfLibraryFoldersVdf) {
   fs::create_directories(library() / kProton);
   fs::create_directories(root_.path() / "mnt" / "empty-library");
   write_text(steam_root() / "steamapps/libraryfolders.vdf",
-             library_vdf({steam_root(), root_.path() / "mnt" / "missing",
-                          root_.path() / "mnt" / "empty-library", "relative/lib", library()}));
+             library_vdf({steam_root(), root_.path() / "mnt" / "missing", root_.path() / "mnt" / "empty-library",
+                          "relative/lib", library()}));
   EXPECT_EQ(find(), library() / kProton);
 }
 
@@ -326,9 +316,9 @@ TEST_F(GameDocumentsDir, VdfPathValuesWithEscapes) {
   // A library whose folder name holds a quotation mark, written escaped.
   const fs::path odd = root_.path() / "lib \"quoted\"";
   fs::create_directories(odd / kProton);
-  write_text(steam_root() / "steamapps/libraryfolders.vdf",
-             "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
-                 (root_.path() / "lib \\\"quoted\\\"").string() + "\"\r\n\t}\n}\n");
+  write_text(steam_root() / "steamapps/libraryfolders.vdf", "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" +
+                                                                (root_.path() / "lib \\\"quoted\\\"").string() +
+                                                                "\"\r\n\t}\n}\n");
   EXPECT_EQ(find(), odd / kProton);
 }
 
@@ -347,18 +337,29 @@ TEST(DownloadsDir, TheDesktopsUserFolderElseDownloadsInTheHome) {
   } cases[] = {
       {"no file", std::nullopt, {{"HOME", home}, {"XDG_CONFIG_HOME", config}}, fs::path(home) / "Downloads"},
       {"home relative",
-       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOWNLOAD_DIR=\"$HOME/Ladattavat\"\n",
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  "
+       "XDG_DOWNLOAD_DIR=\"$HOME/Ladattavat\"\n",
        {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
        fs::path(home) / "Ladattavat"},
-      {"absolute, escaped", "XDG_DOWNLOAD_DIR=\"/data/my \\\"dl\\\"\"\n", {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+      {"absolute, escaped",
+       "XDG_DOWNLOAD_DIR=\"/data/my \\\"dl\\\"\"\n",
+       {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
        fs::path("/data/my \"dl\"")},
-      {"the later line", "XDG_DOWNLOAD_DIR=\"/a\"\r\nXDG_DOWNLOAD_DIR=\"/b\"\r\n", {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+      {"the later line",
+       "XDG_DOWNLOAD_DIR=\"/a\"\r\nXDG_DOWNLOAD_DIR=\"/b\"\r\n",
+       {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
        fs::path("/b")},
-      {"relative value ignored", "XDG_DOWNLOAD_DIR=\"Downloads2\"\n", {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+      {"relative value ignored",
+       "XDG_DOWNLOAD_DIR=\"Downloads2\"\n",
+       {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
        fs::path(home) / "Downloads"},
-      {"unquoted ignored", "XDG_DOWNLOAD_DIR=/x\n", {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+      {"unquoted ignored",
+       "XDG_DOWNLOAD_DIR=/x\n",
+       {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
        fs::path(home) / "Downloads"},
-      {"other key", "XDG_DOWNLOAD_DIRS=\"/x\"\n", {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
+      {"other key",
+       "XDG_DOWNLOAD_DIRS=\"/x\"\n",
+       {{"HOME", home}, {"XDG_CONFIG_HOME", config}},
        fs::path(home) / "Downloads"},
       {"no home", "XDG_DOWNLOAD_DIR=\"/x\"\n", {{"XDG_CONFIG_HOME", config}}, std::nullopt},
   };

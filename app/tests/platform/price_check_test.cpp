@@ -15,20 +15,20 @@
 
 #include "fake_trade_site.h"
 #include "platform/linux/desktop_parts.h"
-#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
+#include "support/game_front.h"
+#include "support/gtk_shell.h"
 #include "support/item_copies.h"
 #include "support/program_home.h"
-#include "support/game_front.h"
 #include "support/shared_trade_data.h"
 #include "support/standin_game.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_clipboard.h"
 #include "support/x_observer.h"
 #include "support/x_session.h"
 #include "trade/placement.h"
-#include "support/test_data.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -56,13 +56,13 @@ namespace fs = std::filesystem;
 using fake_trade::Endpoint;
 using fake_trade::FakeTradeSite;
 using nlohmann::json;
-using testing::png_picture;
-using testing::same_region;
-using testing::describe;
 using testing::at_scale;
+using testing::describe;
+using testing::png_picture;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_js;
+using testing::same_region;
 using testing::wait_loaded;
 using testing::XObserver;
 
@@ -71,7 +71,6 @@ constexpr int kGameWidth = 1600, kGameHeight = 900;
 // search through every 6 s, which a second search waits out.
 constexpr int kWait = testing::kLongWait;
 constexpr int kSecondSearchWait = 6000 + kWait;
-
 
 // The text with its first `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -87,13 +86,15 @@ Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_win
 std::optional<std::string> game_line(const testing::StandinGame& game, const std::string& prefix, std::size_t from,
                                      int ms = kWait) {
   std::optional<std::string> found;
-  pump_until([&] {
-    auto lines = game.lines();
-    for (std::size_t i = from; i < lines.size() && !found; ++i) {
-      if (lines[i].starts_with(prefix)) found = lines[i];
-    }
-    return found.has_value();
-  }, ms);
+  pump_until(
+      [&] {
+        auto lines = game.lines();
+        for (std::size_t i = from; i < lines.size() && !found; ++i) {
+          if (lines[i].starts_with(prefix)) found = lines[i];
+        }
+        return found.has_value();
+      },
+      ms);
   return found;
 }
 
@@ -143,8 +144,8 @@ struct Scene {
   WebKitWebView* page = shell.view("price");
   std::unique_ptr<testing::StandinGame> game;
   std::unique_ptr<X11Platform> platform = X11Platform::open();
-  ScreenPoint origin{};                 // of the game's client area
-  WindowPlacement placement{};          // where a check from the right half puts the window
+  ScreenPoint origin{};         // of the game's client area
+  WindowPlacement placement{};  // where a check from the right half puts the window
 
   json view() const {
     auto answer = run_js(page, "return await __BRINDLET__.core.invoke('price_view');");
@@ -231,13 +232,15 @@ struct Scene {
       ADD_FAILURE() << "the game was not asked for its advanced copy";
       return false;
     }
-    if (!pump_until([&] {
-          json v = view();
-          if (!v.is_object() || v["checks"].empty()) return false;
-          const json& shown = v["checks"][0];
-          return (earlier.is_null() ? v["checks"].size() == 1 : shown["id"] != earlier) &&
-                 shown["id"] == v["active"] && shown["state"] == "found";
-        }, earlier.is_null() ? kWait : kSecondSearchWait)) {
+    if (!pump_until(
+            [&] {
+              json v = view();
+              if (!v.is_object() || v["checks"].empty()) return false;
+              const json& shown = v["checks"][0];
+              return (earlier.is_null() ? v["checks"].size() == 1 : shown["id"] != earlier) &&
+                     shown["id"] == v["active"] && shown["state"] == "found";
+            },
+            earlier.is_null() ? kWait : kSecondSearchWait)) {
       ADD_FAILURE() << "no found check: " << view().dump();
       return false;
     }
@@ -246,11 +249,13 @@ struct Scene {
       return false;
     }
     json shown;
-    if (!pump_until([&] {
-          shown = card();
-          return shown.is_object() && shown["want"].is_object() && shown["open"] == true &&
-                 shown["shown"] == shown["want"];
-        }, kWait)) {
+    if (!pump_until(
+            [&] {
+              shown = card();
+              return shown.is_object() && shown["want"].is_object() && shown["open"] == true &&
+                     shown["shown"] == shown["want"];
+            },
+            kWait)) {
       ADD_FAILURE() << "the card shows " << shown.dump();
       return false;
     }
@@ -280,8 +285,8 @@ class PriceCheck : public ::testing::Test {
       EXPECT_TRUE(wait_loaded(shell.view("main")));
       EXPECT_TRUE(wait_loaded(shell.view("price")));
       Scene scene(shell, x);
-      scene.game = std::make_unique<testing::StandinGame>(testing::StandinGame::Options{
-          "PathOfExile.exe", {"--size", "1600x900", "--item", item_.string()}});
+      scene.game = std::make_unique<testing::StandinGame>(
+          testing::StandinGame::Options{"PathOfExile.exe", {"--size", "1600x900", "--item", item_.string()}});
       if (scene.game_in_front()) {
         script(scene);
       } else {
@@ -354,10 +359,13 @@ TEST_F(PriceCheck, FromTheShortcutToTheWhisperTheClipboardStaysThePlayers) {
     s.press_price_shortcut();
     EXPECT_TRUE(game_line(*s.game, "copy advanced", second));
     EXPECT_TRUE(pump_until([&] { return site_.requests(Endpoint::search).size() == 2; }, kSecondSearchWait));
-    EXPECT_TRUE(pump_until([&] {
-      json v = s.view();
-      return v.is_object() && v["checks"].size() == 1 && v["checks"][0]["state"] == "found";
-    }, kWait)) << s.view().dump();
+    EXPECT_TRUE(pump_until(
+        [&] {
+          json v = s.view();
+          return v.is_object() && v["checks"].size() == 1 && v["checks"][0]["state"] == "found";
+        },
+        kWait))
+        << s.view().dump();
     EXPECT_EQ(s.view()["checks"].size(), 1u);
     EXPECT_TRUE(pump_until(players, kWait));
   });
@@ -372,18 +380,21 @@ TEST_F(PriceCheck, ThePagesAreasAreTheWindowsClickableShapeAtThePlacementsScale)
     // The page's own sizing: its tiles and its open card.
     json boxes;
     std::vector<XObserver::Rect> drawn;
-    EXPECT_TRUE(pump_until([&] {
-      auto answer = run_js(s.page, R"js(
+    EXPECT_TRUE(pump_until(
+        [&] {
+          auto answer = run_js(s.page, R"js(
         const box = (n) => [n.offsetLeft, n.offsetTop, n.offsetWidth, n.offsetHeight];
         const card = $('card');
         return [...$('rail').children].map(box).concat([[card.offsetLeft, 0, card.offsetWidth, card.offsetHeight]]);
       )js");
-      boxes = json::parse(answer.value, nullptr, false);
-      drawn.clear();
-      for (const auto& b : boxes) drawn.push_back(at_scale(b[0], b[1], b[2], b[3], scale));
-      return same_region(s.x.shape(s.window, ShapeInput), drawn);
-    }, kWait)) << "page " << boxes.dump() << " wants " << describe(drawn) << ", the window has "
-               << describe(s.x.shape(s.window, ShapeInput));
+          boxes = json::parse(answer.value, nullptr, false);
+          drawn.clear();
+          for (const auto& b : boxes) drawn.push_back(at_scale(b[0], b[1], b[2], b[3], scale));
+          return same_region(s.x.shape(s.window, ShapeInput), drawn);
+        },
+        kWait))
+        << "page " << boxes.dump() << " wants " << describe(drawn) << ", the window has "
+        << describe(s.x.shape(s.window, ShapeInput));
 
     struct Case {
       const char* name;
@@ -391,15 +402,16 @@ TEST_F(PriceCheck, ThePagesAreasAreTheWindowsClickableShapeAtThePlacementsScale)
       std::vector<XObserver::Rect> region;
     };
     const Case cases[] = {
-        {"a tile beside the card", "[[0, 12, 173, 60], [173, 0, 474, 318]]",
+        {"a tile beside the card",
+         "[[0, 12, 173, 60], [173, 0, 474, 318]]",
          {at_scale(0, 12, 173, 60, scale), at_scale(173, 0, 474, 318, scale)}},
         {"edges between pixels", "[[10.5, 3.3, 100.2, 41.7]]", {at_scale(10.5, 3.3, 100.2, 41.7, scale)}},
         {"nothing drawn", "[]", {}},
     };
     // The card at rest: no animation left whose end fits the window again.
-    EXPECT_TRUE(pump_until([&] {
-      return run_js(s.page, "return $('card').getAnimations({ subtree: true }).length;").value == "0";
-    }, kWait));
+    EXPECT_TRUE(pump_until(
+        [&] { return run_js(s.page, "return $('card').getAnimations({ subtree: true }).length;").value == "0"; },
+        kWait));
     pump_for(300);
 
     // The page fits the window again whenever its card settles (an
@@ -409,19 +421,22 @@ TEST_F(PriceCheck, ThePagesAreasAreTheWindowsClickableShapeAtThePlacementsScale)
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       auto sent_at = std::chrono::steady_clock::time_point{};
-      EXPECT_TRUE(pump_until([&] {
-        if (same_region(s.x.shape(s.window, ShapeInput), c.region) &&
-            same_region(s.x.shape(s.window, ShapeBounding), c.region)) {
-          return true;
-        }
-        if (std::chrono::steady_clock::now() - sent_at > std::chrono::seconds(1)) {
-          auto sent = run_js(s.page, std::string("return await __BRINDLET__.core.invoke('price_fit', { areas: ") +
-                                         c.areas + " });");
-          EXPECT_TRUE(sent.ok) << sent.value;
-          sent_at = std::chrono::steady_clock::now();
-        }
-        return false;
-      }, kWait)) << "want " << describe(c.region) << ", the window has " << describe(s.x.shape(s.window, ShapeInput));
+      EXPECT_TRUE(pump_until(
+          [&] {
+            if (same_region(s.x.shape(s.window, ShapeInput), c.region) &&
+                same_region(s.x.shape(s.window, ShapeBounding), c.region)) {
+              return true;
+            }
+            if (std::chrono::steady_clock::now() - sent_at > std::chrono::seconds(1)) {
+              auto sent = run_js(s.page, std::string("return await __BRINDLET__.core.invoke('price_fit', { areas: ") +
+                                             c.areas + " });");
+              EXPECT_TRUE(sent.ok) << sent.value;
+              sent_at = std::chrono::steady_clock::now();
+            }
+            return false;
+          },
+          kWait))
+          << "want " << describe(c.region) << ", the window has " << describe(s.x.shape(s.window, ShapeInput));
     }
 
     // Areas that are not four numbers each are refused and change nothing.
@@ -436,9 +451,9 @@ TEST_F(PriceCheck, AClickInTheGameHidesTheWindowAndTheGameStaysActive) {
   run_program([&](Scene& s) {
     ASSERT_TRUE(s.found_card());
     // On the game's left half, far from the window beside its right panel.
-    EXPECT_TRUE(s.click_until(s.origin.x + kGameWidth / 4, s.origin.y + kGameHeight / 2,
-                              [&] { return !s.x.viewable(s.window); }))
-        << s.where();
+    EXPECT_TRUE(s.click_until(s.origin.x + kGameWidth / 4, s.origin.y + kGameHeight / 2, [&] {
+      return !s.x.viewable(s.window);
+    })) << s.where();
     EXPECT_EQ(s.x.active(), s.game->window());
     json view = s.view();
     EXPECT_EQ(view["shown"], "hidden") << view.dump();
@@ -491,17 +506,23 @@ TEST_F(PriceCheck, TheRibbonKeepsTheSearchAndAgainMovesItToRecent) {
     auto pressed = [&] { return s.page_value("return " + ribbon + ".getAttribute('aria-pressed');"); };
     json stored;
     // The answer of the check is in Recent before the player keeps it.
-    ASSERT_TRUE(pump_until([&] {
-      stored = testing::json_file(file);
-      return stored.is_object() && stored["recent"].size() == 1 && stored["saved"].empty();
-    }, kWait)) << stored.dump();
+    ASSERT_TRUE(pump_until(
+        [&] {
+          stored = testing::json_file(file);
+          return stored.is_object() && stored["recent"].size() == 1 && stored["saved"].empty();
+        },
+        kWait))
+        << stored.dump();
     ASSERT_TRUE(pump_until([&] { return pressed() == "false"; }, kWait)) << pressed().dump();
 
     ASSERT_TRUE(s.click_on(ribbon));
-    EXPECT_TRUE(pump_until([&] {
-      stored = testing::json_file(file);
-      return stored.is_object() && stored["saved"].size() == 1;
-    }, kWait)) << stored.dump();
+    EXPECT_TRUE(pump_until(
+        [&] {
+          stored = testing::json_file(file);
+          return stored.is_object() && stored["saved"].size() == 1;
+        },
+        kWait))
+        << stored.dump();
     ASSERT_EQ(stored["saved"].size(), 1u) << stored.dump();
     EXPECT_EQ(stored["saved"][0]["search"], search);
     EXPECT_EQ(stored["saved"][0]["item"]["name"], "Dragon Shelter");
@@ -512,10 +533,13 @@ TEST_F(PriceCheck, TheRibbonKeepsTheSearchAndAgainMovesItToRecent) {
 
     // The ribbon again: Saved is empty and Recent holds the search.
     ASSERT_TRUE(s.click_on(ribbon));
-    EXPECT_TRUE(pump_until([&] {
-      stored = testing::json_file(file);
-      return stored.is_object() && stored["saved"].empty();
-    }, kWait)) << stored.dump();
+    EXPECT_TRUE(pump_until(
+        [&] {
+          stored = testing::json_file(file);
+          return stored.is_object() && stored["saved"].empty();
+        },
+        kWait))
+        << stored.dump();
     ASSERT_EQ(stored["recent"].size(), 1u) << stored.dump();
     EXPECT_EQ(stored["recent"][0]["search"], search);
     EXPECT_EQ(stored["recent"][0]["item"]["name"], "Dragon Shelter");
@@ -549,9 +573,8 @@ TEST_F(PriceCheck, ALimitTypedOnTheCardGoesWithTheNextSearch) {
     )js");
     ASSERT_TRUE(row.is_object()) << s.view().dump();
     const std::string id = row["id"], typed = row["min"] == 61 ? "62" : "61";
-    const std::string box =
-        "document.querySelector('#filters .stats .filter[data-place=\"" + row["place"].get<std::string>() +
-        "\"] .limits input')";
+    const std::string box = "document.querySelector('#filters .stats .filter[data-place=\"" +
+                            row["place"].get<std::string>() + "\"] .limits input')";
 
     // A click in the box makes the window take the keys; the player types
     // over what it holds.
@@ -579,11 +602,14 @@ TEST_F(PriceCheck, ALimitTypedOnTheCardGoesWithTheNextSearch) {
     EXPECT_EQ(min_sent(searches[1].body), std::stoi(typed)) << searches[1].body;
     // The card's check took the search it sent.
     const std::size_t place = std::stoul(row["place"].get<std::string>());
-    EXPECT_TRUE(pump_until([&] {
-      json v = s.view();
-      return v.is_object() && v["checks"].size() == 1 && v["checks"][0]["state"] == "found" &&
-             v["checks"][0]["search"]["stats"][place]["min"] == std::stoi(typed);
-    }, kWait)) << s.view().dump();
+    EXPECT_TRUE(pump_until(
+        [&] {
+          json v = s.view();
+          return v.is_object() && v["checks"].size() == 1 && v["checks"][0]["state"] == "found" &&
+                 v["checks"][0]["search"]["stats"][place]["min"] == std::stoi(typed);
+        },
+        kWait))
+        << s.view().dump();
   });
 }
 
@@ -619,19 +645,25 @@ TEST_F(PriceCheck, AWaystoneModClickedIsAvoidedAndMarkedOnTheNextWaystone) {
         check: PriceState.shownId,
       };
     )js";
-    const json none = {{"hidden", false}, {"heading", "No mods you avoid"}, {"buttons", first["waystone"].size()},
-                       {"pressed", json::array()}, {"check", first["id"]}};
+    const json none = {{"hidden", false},
+                       {"heading", "No mods you avoid"},
+                       {"buttons", first["waystone"].size()},
+                       {"pressed", json::array()},
+                       {"check", first["id"]}};
     json shown;
     ASSERT_TRUE(pump_until([&] { return (shown = s.page_value(kShown)) == none; }, kWait)) << shown.dump();
 
-    ASSERT_TRUE(s.click_on("[...document.querySelectorAll('#mods button.mod')].find((b) => b.dataset.key === " +
-                           json(key).dump() + ")"));
+    ASSERT_TRUE(s.click_on(
+        "[...document.querySelectorAll('#mods button.mod')].find((b) => b.dataset.key === " + json(key).dump() + ")"));
     const fs::path config = s.data_folder() / "config.json";
     json settings;
-    EXPECT_TRUE(pump_until([&] {
-      settings = testing::json_file(config);
-      return settings.is_object() && settings["price"]["avoid"] == json::array({key});
-    }, kWait)) << settings.dump();
+    EXPECT_TRUE(pump_until(
+        [&] {
+          settings = testing::json_file(config);
+          return settings.is_object() && settings["price"]["avoid"] == json::array({key});
+        },
+        kWait))
+        << settings.dump();
     json one = none;
     one["heading"] = "1 mod you avoid";
     one["pressed"] = json::array({key});

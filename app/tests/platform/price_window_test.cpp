@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/desktop_parts.h"
-#include "support/gtk_shell.h"
 #include "platform/linux/x11_platform.h"
 #include "support/game_front.h"
+#include "support/gtk_shell.h"
 #include "support/program_home.h"
 #include "support/standin_game.h"
 #include "support/web_test.h"
@@ -32,11 +32,11 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::XObserver;
-using testing::pump_for;
 using testing::kLongWait;
+using testing::pump_for;
 using testing::pump_until;
 using testing::wait_loaded;
+using testing::XObserver;
 
 Window xid(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
 
@@ -78,11 +78,14 @@ TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkin
     EXPECT_FALSE(x.viewable(window));
 
     from_another_thread([&] { price.place_price_window(300, 200, 500, 700, 1.5); });
-    ASSERT_TRUE(pump_until([&] {
-      return x.viewable(window) && x.origin(window) == std::make_pair(300, 200) &&
-             x.size(window) == std::make_pair(500, 700);
-    }, kLongWait)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
-              << x.size(window).second;
+    ASSERT_TRUE(pump_until(
+        [&] {
+          return x.viewable(window) && x.origin(window) == std::make_pair(300, 200) &&
+                 x.size(window) == std::make_pair(500, 700);
+        },
+        kLongWait))
+        << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
+        << x.size(window).second;
     // One page pixel is 1.5 physical pixels on this monitor of scale 1.
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(shell.view("price")), 1.5);
     EXPECT_TRUE(pump_until([&] { return x.kept_above(window); }, kLongWait));
@@ -91,31 +94,40 @@ TEST_F(PriceWindow, PlacingShowsItAtThePhysicalPlaceAndSizeWithoutFocusAndParkin
 
     // Placed elsewhere while shown, smaller: it moves and shrinks.
     from_another_thread([&] { price.place_price_window(320, 180, 450, 600, 1.5); });
-    ASSERT_TRUE(pump_until([&] {
-      return x.viewable(window) && x.origin(window) == std::make_pair(320, 180) &&
-             x.size(window) == std::make_pair(450, 600);
-    }, kLongWait)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
-              << x.size(window).second;
+    ASSERT_TRUE(pump_until(
+        [&] {
+          return x.viewable(window) && x.origin(window) == std::make_pair(320, 180) &&
+                 x.size(window) == std::make_pair(450, 600);
+        },
+        kLongWait))
+        << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
+        << x.size(window).second;
 
     // Parked, it leaves the screen; the next placement brings it back there.
     from_another_thread([&] { price.park_price_window(); });
     ASSERT_TRUE(pump_until([&] { return !x.viewable(window); }, kLongWait));
     from_another_thread([&] { price.place_price_window(40, 60, 647, 400, 1.0); });
-    ASSERT_TRUE(pump_until([&] {
-      return x.viewable(window) && x.origin(window) == std::make_pair(40, 60) &&
-             x.size(window) == std::make_pair(647, 400);
-    }, kLongWait)) << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
-              << x.size(window).second;
+    ASSERT_TRUE(pump_until(
+        [&] {
+          return x.viewable(window) && x.origin(window) == std::make_pair(40, 60) &&
+                 x.size(window) == std::make_pair(647, 400);
+        },
+        kLongWait))
+        << x.origin(window).first << "," << x.origin(window).second << " " << x.size(window).first << "x"
+        << x.size(window).second;
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(shell.view("price")), 1.0);
 
     // Parked and placed again where it stood: back at that place.
     from_another_thread([&] { price.park_price_window(); });
     ASSERT_TRUE(pump_until([&] { return !x.viewable(window); }, kLongWait));
     from_another_thread([&] { price.place_price_window(40, 60, 647, 400, 1.0); });
-    EXPECT_TRUE(pump_until([&] {
-      return x.viewable(window) && x.origin(window) == std::make_pair(40, 60) &&
-             x.size(window) == std::make_pair(647, 400);
-    }, kLongWait)) << x.origin(window).first << "," << x.origin(window).second;
+    EXPECT_TRUE(pump_until(
+        [&] {
+          return x.viewable(window) && x.origin(window) == std::make_pair(40, 60) &&
+                 x.size(window) == std::make_pair(647, 400);
+        },
+        kLongWait))
+        << x.origin(window).first << "," << x.origin(window).second;
     EXPECT_EQ(x.active(), main);
   });
 }
@@ -149,7 +161,11 @@ TEST_F(PriceWindow, TheRegionIsThePagesRectanglesAtTheScale) {
       SCOPED_TRACE(c.name);
       // A different region first, so that each case's own shows it was set.
       from_another_thread([&] { price.set_price_region(1, {{1, 2, 3, 4}}); });
-      ASSERT_TRUE(pump_until([&] { return x.shape(window, ShapeInput) == std::vector<Rect>{{1, 2, 3, 4}}; }, kLongWait));
+      ASSERT_TRUE(pump_until(
+          [&] {
+            return x.shape(window, ShapeInput) == std::vector<Rect>{{1, 2, 3, 4}};
+          },
+          kLongWait));
       from_another_thread([&] { price.set_price_region(c.scale, c.areas); });
       EXPECT_TRUE(pump_until([&] { return x.shape(window, ShapeInput) == c.region; }, kLongWait));
       EXPECT_EQ(x.shape(window, ShapeBounding), c.region);
@@ -168,13 +184,14 @@ TEST_F(PriceWindow, OnlyTheRegionTakesClicksAndAnEmptyOneLetsAllThrough) {
       price.set_price_region(2, {{0, 0, 50, 50}});
       price.place_price_window(left, top, 400, 300, 2);
     });
-    ASSERT_TRUE(pump_until([&] { return x.viewable(window) && x.origin(window) == std::make_pair(left, top); }, kLongWait));
+    ASSERT_TRUE(
+        pump_until([&] { return x.viewable(window) && x.origin(window) == std::make_pair(left, top); }, kLongWait));
     // The window manager copies the shape to its frame in its own time: the
     // server sends a press beside the card to the game once it has.
     const Window game = front.game.window();
-    ASSERT_TRUE(pump_until([&] {
-      return x.pointer_reaches(left + 200, top + 200, game) && !x.pointer_reaches(left + 50, top + 50, game);
-    }, kLongWait));
+    ASSERT_TRUE(pump_until(
+        [&] { return x.pointer_reaches(left + 200, top + 200, game) && !x.pointer_reaches(left + 50, top + 50, game); },
+        kLongWait));
 
     std::size_t from = front.game.line_count();
     x.click(left + 50, top + 50);
@@ -225,9 +242,9 @@ TEST_F(PriceWindow, JustAboveTheGameItLeavesTheTopBandAndStandsOverTheGame) {
     ASSERT_TRUE(x.kept_above(window));
 
     from_another_thread([&] { price.put_price_above_game(game); });
-    EXPECT_TRUE(pump_until([&] {
-      return !x.kept_above(window) && x.stack_place(window) > x.stack_place(game);
-    }, kLongWait)) << "game " << x.stack_place(game) << ", price " << x.stack_place(window);
+    EXPECT_TRUE(
+        pump_until([&] { return !x.kept_above(window) && x.stack_place(window) > x.stack_place(game); }, kLongWait))
+        << "game " << x.stack_place(game) << ", price " << x.stack_place(window);
 
     // Out of the top band, the game raised comes over it; asked again, it
     // stands just above the game.

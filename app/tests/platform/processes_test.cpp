@@ -1,8 +1,8 @@
-#include "support/temp_folder.h"
-#include "platform/autostart.h"
 #include "platform/processes.h"
+#include "platform/autostart.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/process_scanner.h"
+#include "support/temp_folder.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -128,7 +128,10 @@ TEST(ProgramNameFromCmdline, LastComponentOfArgvZero) {
     std::string name;
   };
   const Case cases[] = {
-      {std::string("/usr/bin/sleep\0" "5\0", 17), "sleep"},
+      {std::string("/usr/bin/sleep\0"
+                   "5\0",
+                   17),
+       "sleep"},
       {std::string("C:\\Program Files\\Game\\PathOfExile.exe\0", 39), "PathOfExile.exe"},
       {std::string("Z:\\games/mixed\\PathOfExile_x64.exe\0-x\0", 38), "PathOfExile_x64.exe"},
       {"sleep", "sleep"},
@@ -139,8 +142,7 @@ TEST(ProgramNameFromCmdline, LastComponentOfArgvZero) {
       {"C:\\", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(program_name_from_cmdline(c.cmdline), c.name)
-        << ::testing::PrintToString(c.cmdline);
+    EXPECT_EQ(program_name_from_cmdline(c.cmdline), c.name) << ::testing::PrintToString(c.cmdline);
   }
 }
 
@@ -224,12 +226,11 @@ TEST(ProcessScanner, FollowsProcessesAcrossScans) {
 
   proc.put("10", "PathOfExile.exe", game);
   proc.put("11", "kworker/0:1", "", 'I', "69238880");  // a kernel thread
-  proc.put("13", "sleep", "");                       // inside exec: no command line yet
+  proc.put("13", "sleep", "");                         // inside exec: no command line yet
   proc.put("12", "odd) (name", "/usr/bin/odd");
   write_file(proc.root() / "self" / "stat", "10 (self) S");
   write_file(proc.root() / "12a" / "stat", "12 (x) S");
-  EXPECT_EQ(scanned(scanner),
-            (Names{{10, "PathOfExile.exe"}, {11, "kworker/0:1"}, {12, "odd"}, {13, "sleep"}}));
+  EXPECT_EQ(scanned(scanner), (Names{{10, "PathOfExile.exe"}, {11, "kworker/0:1"}, {12, "odd"}, {13, "sleep"}}));
   proc.put("13", "sleep", std::string("Z:\\bin\\Game.exe\0", 16));
   EXPECT_EQ(scanned(scanner)[13], "Game.exe");
   proc.remove("13");
@@ -430,8 +431,8 @@ TEST(AutostartEnabled, FallsBackToHomeConfig) {
   TempDir dir;
   write_file(dir.path() / ".config" / "autostart" / "app.brindlet.desktop", "[Desktop Entry]\n");
   EXPECT_TRUE(autostart_enabled("app.brindlet", env_of({{"HOME", dir.path().string()}})));
-  EXPECT_FALSE(autostart_enabled("app.brindlet", env_of({{"HOME", dir.path().string()},
-                                                          {"XDG_CONFIG_HOME", "/nonexistent"}})));
+  EXPECT_FALSE(
+      autostart_enabled("app.brindlet", env_of({{"HOME", dir.path().string()}, {"XDG_CONFIG_HOME", "/nonexistent"}})));
 }
 
 // ---------------------------------------------------------------- program path, clock

@@ -55,8 +55,8 @@ class PulseServer {
     // A session server, if there is one.
     pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 1};
     int error = 0;
-    if (pa_simple* probe = pa_simple_new(nullptr, "probe", PA_STREAM_PLAYBACK, nullptr, "probe", &spec, nullptr,
-                                         nullptr, &error)) {
+    if (pa_simple* probe =
+            pa_simple_new(nullptr, "probe", PA_STREAM_PLAYBACK, nullptr, "probe", &spec, nullptr, nullptr, &error)) {
       pa_simple_free(probe);
       address_ = "default";
       monitor_ = "@DEFAULT_MONITOR@";
@@ -82,9 +82,9 @@ class PulseServer {
     const std::string home = "HOME=" + dir_;
     const std::string runtime = "XDG_RUNTIME_DIR=" + dir_;
     const std::string protocol = "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1";
-    std::vector<std::string> args = {program, "--daemonize=no", "--exit-idle-time=-1", "-n",
-                                     "--load=module-null-sink", protocol, "--use-pid-file=no",
-                                     "--log-target=stderr", "--log-level=0"};
+    std::vector<std::string> args = {
+        program,  "--daemonize=no",    "--exit-idle-time=-1", "-n",           "--load=module-null-sink",
+        protocol, "--use-pid-file=no", "--log-target=stderr", "--log-level=0"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -139,8 +139,8 @@ class Recorder {
     pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 1};
     int error = 0;
     const char* address = server.address() == "default" ? nullptr : server.address().c_str();
-    stream_ = pa_simple_new(address, "recorder", PA_STREAM_RECORD, server.monitor().c_str(), "monitor", &spec,
-                            nullptr, nullptr, &error);
+    stream_ = pa_simple_new(address, "recorder", PA_STREAM_RECORD, server.monitor().c_str(), "monitor", &spec, nullptr,
+                            nullptr, &error);
   }
   ~Recorder() {
     if (stream_) pa_simple_free(stream_);

@@ -1,21 +1,21 @@
 #include "platform/single_instance.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "support/socket_peer.h"
@@ -247,8 +247,9 @@ TEST_F(SingleInstanceTest, AHandOverOverTheBoundIsRefusedByTheStartItself) {
 
   SingleInstance refused = SingleInstance::acquire(socket, over, limits);
   EXPECT_EQ(refused.role(), SingleInstance::Role::refused);
-  EXPECT_EQ(refused.problem(), "another instance is running, and this start's arguments (4097 bytes) are longer "
-                               "than it takes (4096 bytes)");
+  EXPECT_EQ(refused.problem(),
+            "another instance is running, and this start's arguments (4097 bytes) are longer "
+            "than it takes (4096 bytes)");
   SingleInstance taken = SingleInstance::acquire(socket, at_bound, limits);
   EXPECT_EQ(taken.role(), SingleInstance::Role::handed_over) << taken.problem();
   loop.stop();
@@ -285,8 +286,7 @@ TEST_F(SingleInstanceTest, AListenerThatNeverAnswersMakesTheStartEndRefused) {
     // With a queue of none, one connection that is never accepted fills it.
     int queued = c.accepted ? -1 : testing::connect_to(socket);
     auto start = std::async(std::launch::async, [&] {
-      return SingleInstance::acquire(socket, {"/", {"brindlet", std::string(c.argument, 'z')}},
-                                     {.answer_wait = 500ms});
+      return SingleInstance::acquire(socket, {"/", {"brindlet", std::string(c.argument, 'z')}}, {.answer_wait = 500ms});
     });
     if (c.accepted) {
       pollfd watched{listener, POLLIN, 0};

@@ -91,8 +91,7 @@ TEST_F(StandinCopy, EachItemCommandAnswersItsOwnChord) {
   };
   const Case cases[] = {
       {"item FILE", [&] { return game.item(rare_.string()); }, "copy advanced", "", testing::kRareBodyArmour},
-      {"item plain FILE", [&] { return game.plain_item(unique_.string()); }, "", "copy plain",
-       testing::kUniqueAmulet},
+      {"item plain FILE", [&] { return game.plain_item(unique_.string()); }, "", "copy plain", testing::kUniqueAmulet},
       {"item none", [&] { return game.no_item(); }, "", "", "the reader's text"},
   };
   for (const Case& c : cases) {

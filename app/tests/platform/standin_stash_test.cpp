@@ -22,7 +22,8 @@ namespace {
 using testing::StandinGame;
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t kCtrlF = 0x0246, kCtrlShiftF = 0x0346, kCtrlA = 0x0241, kCtrlV = 0x0256, kBackspace = 0x08, kEnter = 0x0D;
+constexpr std::uint16_t kCtrlF = 0x0246, kCtrlShiftF = 0x0346, kCtrlA = 0x0241, kCtrlV = 0x0256, kBackspace = 0x08,
+                        kEnter = 0x0D;
 
 class StandinStash : public ::testing::Test {
  protected:
@@ -76,11 +77,16 @@ class StandinStash : public ::testing::Test {
   static std::string key_name(std::uint16_t key) {
     switch (key) {
       case kCtrlF:
-      case kCtrlShiftF: return "f";
-      case kCtrlA: return "a";
-      case kCtrlV: return "v";
-      case kBackspace: return "BackSpace";
-      default: return "Return";
+      case kCtrlShiftF:
+        return "f";
+      case kCtrlA:
+        return "a";
+      case kCtrlV:
+        return "v";
+      case kBackspace:
+        return "BackSpace";
+      default:
+        return "Return";
     }
   }
 
@@ -131,9 +137,9 @@ TEST_F(StandinStash, TheLimitCountsCharacters) {
   EXPECT_EQ(type(game, {kCtrlF, kCtrlV}), (Lines{"stash focus", "paste äöü", "stash äöü"}));
   // Six characters would be too many: a paste onto the text is refused,
   // one in place of the selected text is taken.
-  EXPECT_EQ(type(game, {kCtrlF, kCtrlV, kCtrlA, kCtrlV, kCtrlV}),
-            (Lines{"stash focus", "paste äöü", "stash refused", "paste äöü", "paste äöü", "stash refused",
-                   "stash äöü"}));
+  EXPECT_EQ(
+      type(game, {kCtrlF, kCtrlV, kCtrlA, kCtrlV, kCtrlV}),
+      (Lines{"stash focus", "paste äöü", "stash refused", "paste äöü", "paste äöü", "stash refused", "stash äöü"}));
   // Backspace takes the whole last character.
   EXPECT_EQ(type(game, {kCtrlF, kBackspace}), (Lines{"stash focus", "stash äö"}));
 }

@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <atomic>
 #include <thread>
 
 #include "platform/stop_signals.h"

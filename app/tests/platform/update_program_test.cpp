@@ -13,10 +13,10 @@
 #include "support/gtk_shell.h"
 #include "support/minisign_keys.h"
 #include "support/program_home.h"
+#include "support/scoped_variable.h"
 #include "support/test_files.h"
 #include "support/web_test.h"
 #include "support/x_session.h"
-#include "support/scoped_variable.h"
 #include "update/update_setup.h"
 #include "update/updater_config.h"
 
@@ -143,35 +143,35 @@ TEST_F(UpdateProgram, OfferDownloadAndInstall) {
   HalfwayGate gate(release.size() / 2);
   server_.set_pacer([&gate](std::uint64_t sent) { gate.at(sent); });
 
-  int code = run_program([&](GtkShell& shell) {
-    // The check at start opens the bar with the offer.
-    ASSERT_TRUE(until(shell, "return open() && says(bar.querySelector('.title')) === 'Brindlet " + version +
-                                 " is ready';"))
-        << bar_text(shell);
-    ASSERT_EQ(value(shell, "bar.querySelector('.now').click(); return true;"), true);
+  int code =
+      run_program([&](GtkShell& shell) {
+        // The check at start opens the bar with the offer.
+        ASSERT_TRUE(
+            until(shell, "return open() && says(bar.querySelector('.title')) === 'Brindlet " + version + " is ready';"))
+            << bar_text(shell);
+        ASSERT_EQ(value(shell, "bar.querySelector('.now').click(); return true;"), true);
 
-    // Halfway, the bar shows the download's share, and its buttons are gone.
-    ASSERT_TRUE(pump_until([&] { return gate.reached(); }, kWait)) << bar_text(shell);
-    EXPECT_TRUE(until(shell, R"js(
+        // Halfway, the bar shows the download's share, and its buttons are gone.
+        ASSERT_TRUE(pump_until([&] { return gate.reached(); }, kWait)) << bar_text(shell);
+        EXPECT_TRUE(until(shell, R"js(
       const share = says(bar.querySelector('.share'));
       return bar.classList.contains('loading') && /^\d+\s*%$/.test(share) && parseInt(share, 10) > 0 &&
         getComputedStyle(bar.querySelector('.now')).display === 'none';
-    )js"))
-        << bar_text(shell);
-    gate.open();
+    )js")) << bar_text(shell);
+        gate.open();
 
-    // The install put the release over the copy, started it with this
-    // start's arguments less the first, and ended the process with 0.
-    ASSERT_TRUE(pump_until([&] { return fs::exists(ended_); }, kWait)) << bar_text(shell);
-    EXPECT_EQ(testing::file_bytes(ended_), "0\n");
-    EXPECT_EQ(testing::file_bytes(copy_), release);
-    EXPECT_EQ(fs::status(copy_).permissions() & fs::perms::all, fs::perms(0755));
-    ASSERT_TRUE(pump_until([&] { return fs::exists(records_ / "brindlet.args"); }, kWait));
-    EXPECT_EQ(testing::file_bytes(records_ / "brindlet.args"), "--from-the-update-test\n");
-    for (const auto& entry : fs::directory_iterator(copy_.parent_path())) {
-      EXPECT_EQ(entry.path().filename().string().find("-updater-"), std::string::npos) << entry.path();
-    }
-  });
+        // The install put the release over the copy, started it with this
+        // start's arguments less the first, and ended the process with 0.
+        ASSERT_TRUE(pump_until([&] { return fs::exists(ended_); }, kWait)) << bar_text(shell);
+        EXPECT_EQ(testing::file_bytes(ended_), "0\n");
+        EXPECT_EQ(testing::file_bytes(copy_), release);
+        EXPECT_EQ(fs::status(copy_).permissions() & fs::perms::all, fs::perms(0755));
+        ASSERT_TRUE(pump_until([&] { return fs::exists(records_ / "brindlet.args"); }, kWait));
+        EXPECT_EQ(testing::file_bytes(records_ / "brindlet.args"), "--from-the-update-test\n");
+        for (const auto& entry : fs::directory_iterator(copy_.parent_path())) {
+          EXPECT_EQ(entry.path().filename().string().find("-updater-"), std::string::npos) << entry.path();
+        }
+      });
   EXPECT_EQ(code, 0);
 
   const auto asked = server_.requests();

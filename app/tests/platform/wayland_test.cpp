@@ -57,8 +57,8 @@ class SessionBus {
 class Weston {
  public:
   explicit Weston(const Home& home) : socket_("brindlet-" + std::to_string(getpid())), log_(home.path("weston.log")) {
-    std::vector<std::string> args{"weston", "--backend=headless-backend.so", "--xwayland", "--idle-time=0",
-                                  "--socket=" + socket_, "--log=" + log_.string()};
+    std::vector<std::string> args{"weston",        "--backend=headless-backend.so", "--xwayland",
+                                  "--idle-time=0", "--socket=" + socket_,           "--log=" + log_.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -69,12 +69,14 @@ class Weston {
     if (posix_spawnp(&pid_, "weston", nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     // XWayland's display is named in weston's log once it listens.
     const std::regex listening(R"(xserver listening on display (:\d+))");
-    wait_for([&] {
-      std::smatch m;
-      std::string log = read_text(log_);
-      if (std::regex_search(log, m, listening)) x_display_ = m[1].str();
-      return !x_display_.empty();
-    }, 15000);
+    wait_for(
+        [&] {
+          std::smatch m;
+          std::string log = read_text(log_);
+          if (std::regex_search(log, m, listening)) x_display_ = m[1].str();
+          return !x_display_.empty();
+        },
+        15000);
   }
   ~Weston() {
     if (pid_ <= 0) return;
@@ -113,12 +115,15 @@ TEST(Wayland, TheWindowsAreX11WindowsOnXWaylandBesideTheGame) {
                    output});
   // All three windows live on the X server, the main one shown.
   Window main = 0;
-  EXPECT_TRUE(wait_for([&] {
-    main = find_window(x, DefaultRootWindow(x), program.pid(), "Brindlet");
-    return main && viewable(x, main) &&
-           find_window(x, DefaultRootWindow(x), program.pid(), "Brindlet price check") &&
-           find_window(x, DefaultRootWindow(x), program.pid(), "Brindlet overlay");
-  }, 30000)) << read_text(output);
+  EXPECT_TRUE(wait_for(
+      [&] {
+        main = find_window(x, DefaultRootWindow(x), program.pid(), "Brindlet");
+        return main && viewable(x, main) &&
+               find_window(x, DefaultRootWindow(x), program.pid(), "Brindlet price check") &&
+               find_window(x, DefaultRootWindow(x), program.pid(), "Brindlet overlay");
+      },
+      30000))
+      << read_text(output);
   EXPECT_TRUE(program.running());
   EXPECT_EQ(program.stop(), 0);
   const std::string said = read_text(output);
@@ -136,7 +141,8 @@ TEST(Wayland, WithoutAnXServerItSaysSoAndRunsWithoutWindows) {
   const std::vector<Case> cases{
       {{"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"},
        "Brindlet needs XWayland on a Wayland desktop, and none is running, so it runs without windows."},
-      {{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:97"}, "The X display :97 doesn't answer, so Brindlet runs without windows."},
+      {{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:97"},
+       "The X display :97 doesn't answer, so Brindlet runs without windows."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
@@ -146,8 +152,7 @@ TEST(Wayland, WithoutAnXServerItSaysSoAndRunsWithoutWindows) {
     desktop.push_back(bus.variable());
     const fs::path output = home.path("brindlet.log");
     Program program({"brindlet"}, {home.environment(desktop), output});
-    EXPECT_TRUE(wait_for([&] { return read_text(output).find("running without windows") != std::string::npos; },
-                         20000))
+    EXPECT_TRUE(wait_for([&] { return read_text(output).find("running without windows") != std::string::npos; }, 20000))
         << read_text(output);
     const std::string said = read_text(output);
     EXPECT_NE(said.find(c.said + "\n"), std::string::npos) << said;

@@ -7,11 +7,11 @@
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/shape.h>
 
-#include "platform/game_input.h"
-#include "platform/linux/texts.h"
-#include "platform/game_window.h"
 #include "helper/overlay_focus.h"
 #include "helper/paste.h"
+#include "platform/game_input.h"
+#include "platform/game_window.h"
+#include "platform/linux/texts.h"
 #include "platform/linux/x11_platform.h"
 #include "support/long_wait.h"
 #include "support/standin_game.h"
@@ -43,9 +43,12 @@ using testing::eventually;
 // A picture whose every pixel differs from its neighbours.
 std::uint8_t pattern(int x, int y, int channel) {
   switch (channel) {
-    case 0: return static_cast<std::uint8_t>(x * 3 + y);
-    case 1: return static_cast<std::uint8_t>(x ^ (y * 5));
-    default: return static_cast<std::uint8_t>(x * y + 7);
+    case 0:
+      return static_cast<std::uint8_t>(x * 3 + y);
+    case 1:
+      return static_cast<std::uint8_t>(x ^ (y * 5));
+    default:
+      return static_cast<std::uint8_t>(x * y + 7);
   }
 }
 
@@ -291,8 +294,8 @@ TEST_F(X11PlatformTest, LentPixelsMatchACopyAndStayWhileHeld) {
             std::vector<std::uint8_t>(200, 0))
       << "the rows below the screen";
   // Into the storage of an earlier capture of that size: its old bytes go.
-  std::optional<CapturedFrame> into = own->capture_client_area(
-      game.window(), {0, screen_bottom - 5, 10, 10}, {std::vector<std::uint8_t>(400, 0xAB), true});
+  std::optional<CapturedFrame> into = own->capture_client_area(game.window(), {0, screen_bottom - 5, 10, 10},
+                                                               {std::vector<std::uint8_t>(400, 0xAB), true});
   ASSERT_TRUE(into.has_value());
   EXPECT_EQ(into->pixels, partly->pixels);
   own.reset();
@@ -435,8 +438,6 @@ TEST_F(X11PlatformTest, PointOnGameWindowPassesOverClickThroughWindowsAndCountsT
   gone.window = 0x7fffff;
   EXPECT_FALSE(point_on_game_window(*platform_, gone, region, 0));
 }
-
-
 
 // The answers kept between questions follow what another program does to
 // the window: its place, its size, its title, and windows coming and going.
@@ -672,7 +673,8 @@ TEST_F(X11PlatformTest, TheWaitForNewsEndsWhenAListedWindowIsNamed) {
   waiting.join();
   EXPECT_EQ(news, true);
   bool named = false;
-  for (const TopWindow& w : own->top_level_windows()) named |= w.window == game.window() && w.title == "Path of Exile 2";
+  for (const TopWindow& w : own->top_level_windows())
+    named |= w.window == game.window() && w.title == "Path of Exile 2";
   EXPECT_TRUE(named);
 }
 
@@ -690,7 +692,6 @@ TEST_F(X11PlatformTest, WindowListNamesTheProcessAndTitle) {
   }
   EXPECT_TRUE(seen);
 }
-
 
 // One reported input line: "key down f 1234" -> {"key down f", 1234}.
 struct Received {
@@ -747,8 +748,8 @@ TEST_F(X11InputTest, AKeyWithModifiersArrivesAsDownsAHoldAndUps) {
   std::size_t from = game_->line_count();
   ASSERT_TRUE(send_key_combo(*platform_, 0x0346).ok());  // Ctrl+Shift+F
   std::vector<Received> got = wait_input(*game_, from, 6);
-  EXPECT_EQ(whats(got), (std::vector<std::string>{"key down Control_L", "key down Shift_L", "key down f",
-                                                  "key up f", "key up Shift_L", "key up Control_L"}));
+  EXPECT_EQ(whats(got), (std::vector<std::string>{"key down Control_L", "key down Shift_L", "key down f", "key up f",
+                                                  "key up Shift_L", "key up Control_L"}));
   ASSERT_EQ(got.size(), 6u);
   EXPECT_GE(got[3].time - got[2].time, 29u) << "the key is held for 30 ms";
 }
@@ -758,13 +759,12 @@ TEST_F(X11InputTest, KeysMapThroughTheKeyboardMap) {
     std::uint16_t code;
     std::string key;
   };
-  const Case cases[] = {{13, "Return"}, {27, "Escape"}, {37, "Left"}, {112, "F1"}, {96, "KP_Insert"},
-                        {189, "minus"}, {0x35, "5"}, {32, "space"}, {226, "less"}, {46, "Delete"}};
+  const Case cases[] = {{13, "Return"}, {27, "Escape"}, {37, "Left"},  {112, "F1"},   {96, "KP_Insert"},
+                        {189, "minus"}, {0x35, "5"},    {32, "space"}, {226, "less"}, {46, "Delete"}};
   for (const Case& c : cases) {
     std::size_t from = game_->line_count();
     ASSERT_TRUE(send_key_combo(*platform_, c.code).ok()) << c.key;
-    EXPECT_EQ(whats(wait_input(*game_, from, 2)),
-              (std::vector<std::string>{"key down " + c.key, "key up " + c.key}));
+    EXPECT_EQ(whats(wait_input(*game_, from, 2)), (std::vector<std::string>{"key down " + c.key, "key up " + c.key}));
   }
 }
 
@@ -835,7 +835,6 @@ TEST_F(X11InputTest, IdleTimeCountsFromTheLastInput) {
   ASSERT_TRUE(send_key_combo(*platform_, 0x10).ok());
   EXPECT_LT(platform_->idle_milliseconds(), before);
 }
-
 
 TEST_F(X11PlatformTest, ClipboardIsSavedFromItsOwnerAndServedAfterARestore) {
   auto player = X11Platform::open();  // another program holding the clipboard
@@ -978,13 +977,19 @@ TEST_F(X11PlatformTest, AnOwnerOfHugeDataLeavesTheSaveWithinItsBytes) {
   };
   const std::size_t chunk = 64 * 1024;  // the owner's
   const std::vector<std::string> every_kept = {"UTF8_STRING", "application/x-big", "text/plain;charset=utf-8",
-                                               "STRING", "image/png", "text/html"};
+                                               "STRING",      "image/png",         "text/html"};
   const Case cases[] = {
       {"every kind, each above half the cap", every_kept, HostileClipboardOwner::Answer::incremental,
        kMostClipboardBytes / 2 + 1, 6 * (kMostClipboardBytes / 2 / chunk + 2)},
-      {"one picture above the cap", {"image/png"}, HostileClipboardOwner::Answer::incremental,
-       kMostClipboardBytes + 1, 1},
-      {"chunks without end", {"UTF8_STRING"}, HostileClipboardOwner::Answer::endless, 0,
+      {"one picture above the cap",
+       {"image/png"},
+       HostileClipboardOwner::Answer::incremental,
+       kMostClipboardBytes + 1,
+       1},
+      {"chunks without end",
+       {"UTF8_STRING"},
+       HostileClipboardOwner::Answer::endless,
+       0,
        kMostClipboardBytes / chunk + 2},
   };
   for (const Case& c : cases) {
@@ -1061,7 +1066,6 @@ TEST_F(X11InputTest, PasteLeavesTheTextInTheChatAndRestoresTheClipboard) {
   for (int i = 0; i < 100 && test_typing().open_chat_window.load() != 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(test_typing().open_chat_window.load(), 0u);
 }
-
 
 // A managed window standing in for the overlay; "focusable" is its WM_HINTS
 // input field, which the window manager honours.

@@ -1,26 +1,26 @@
 #include "program/app.h"
-#include "platform/linux/desktop_parts.h"
-#include "platform/threads.h"
 #include "helper/player.h"
+#include "platform/autostart.h"
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/desktop_parts.h"
+#include "platform/processes.h"
+#include "platform/threads.h"
+#include "settings/settings_commands.h"
+#include "shell/version.h"
 #include "support/fake_platform.h"
 #include "support/fake_shell.h"
 #include "support/long_wait.h"
-#include "platform/autostart.h"
-#include "platform/linux/desktop_entry.h"
-#include "platform/processes.h"
-#include "settings/settings_commands.h"
-#include "shell/version.h"
 
 #include "fake_trade_site.h"
 #include "net/http_client.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -209,8 +209,7 @@ TEST(App, SetupLoadsTheStashSearchesAndTheNotesBeforeAnyCommand) {
     bool writable;
   } cases[] = {
       {"no files", nullptr, nullptr, 0, 0, true},
-      {"lists", R"({"last":2,"all":[{"id":2,"name":"Life"}]})", R"({"last":1,"open":1,"all":[{"id":1}]})", 1, 1,
-       true},
+      {"lists", R"({"last":2,"all":[{"id":2,"name":"Life"}]})", R"({"last":1,"open":1,"all":[{"id":1}]})", 1, 1, true},
       {"broken files", R"({"last":2,"all":[{"id":2,"name":"Life"})", R"({"last":1,"open":1,"all":[{"id":1}})", 0, 0,
        false},
   };
@@ -306,7 +305,8 @@ TEST(App, SetupRenewsAnEnabledAutostartEntryAndStartsTheWaiter) {
     EXPECT_FALSE(fs::exists(entry));
   }
   fs::create_directories(entry.parent_path());
-  std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=/old/place/brindlet --wait-for-game app.brindlet x\n";
+  std::ofstream(entry)
+      << "[Desktop Entry]\nType=Application\nExec=/old/place/brindlet --wait-for-game app.brindlet x\n";
   {
     Application app(events, shell, desktop);
     ASSERT_TRUE(app.setup({"brindlet"}).ok());
@@ -314,7 +314,8 @@ TEST(App, SetupRenewsAnEnabledAutostartEntryAndStartsTheWaiter) {
     std::ifstream in(entry);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, *autostart_entry_text("app.brindlet", program, settings));
-    for (int i = 0; i < 500 && !fs::exists(data / "waiter"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !fs::exists(data / "waiter"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream waiter(data / "waiter");
     std::string args((std::istreambuf_iterator<char>(waiter)), std::istreambuf_iterator<char>());
     EXPECT_EQ(args, "--wait-for-game\napp.brindlet\n" + settings.string() + "\n");
@@ -356,14 +357,13 @@ class RecordingDesktop {
   }
 
   std::shared_ptr<RecordingSoundOutput> sounds = std::make_shared<RecordingSoundOutput>();
-  DesktopParts parts{
-      [this]() -> std::unique_ptr<Platform> {
-        auto platform = std::make_unique<testing::FakePlatform>();
-        std::lock_guard guard(lock_);
-        opened_.push_back(platform.get());
-        return platform;
-      },
-      [to = sounds] { return std::make_unique<Output>(to); }, nullptr};
+  DesktopParts parts{[this]() -> std::unique_ptr<Platform> {
+                       auto platform = std::make_unique<testing::FakePlatform>();
+                       std::lock_guard guard(lock_);
+                       opened_.push_back(platform.get());
+                       return platform;
+                     },
+                     [to = sounds] { return std::make_unique<Output>(to); }, nullptr};
 
  private:
   std::mutex lock_;
@@ -413,7 +413,8 @@ TEST(App, TheEngineAndTheCommandsEachHaveTheirOwnConnectionOfTheDesktopHandedIn)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(desktop.sounds->played().size(), 1u);
-    EXPECT_EQ(*desktop.sounds->played()[0], sound_wave(Sound::start, app.shared()->settings.app_settings.copy().volume));
+    EXPECT_EQ(*desktop.sounds->played()[0],
+              sound_wave(Sound::start, app.shared()->settings.app_settings.copy().volume));
   }
   fs::remove_all(data);
 }
@@ -578,8 +579,7 @@ TEST_F(Program, AStopEndsATradeDownloadTheSiteHolds) {
   static_assert(kStopWithinSeconds < kTradeHttpSeconds);
 
   EXPECT_EQ(wait_exit(pid, std::chrono::seconds(kStopWithinSeconds)), 0);
-  std::printf("stopped in %.2f s\n",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+  std::printf("stopped in %.2f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
   site.release(fake_trade::Endpoint::data);
 }
 
@@ -648,8 +648,7 @@ TEST_F(Program, AStopEndsAKeyringCallThatIsNeverAnswered) {
   const auto asked = std::chrono::steady_clock::now();
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_exit(pid, std::chrono::seconds(kStopWithinSeconds)), 0);
-  std::printf("stopped in %.2f s\n",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+  std::printf("stopped in %.2f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
 }
 
 TEST_F(Program, WaiterEndsAtOnceWithoutAnAutostartEntry) {

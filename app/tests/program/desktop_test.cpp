@@ -25,8 +25,8 @@
 #include <functional>
 #include <thread>
 
-#include "desktop/app_icon.h"
 #include "base/store_file.h"
+#include "desktop/app_icon.h"
 #include "shell/window_placement.h"
 
 extern char** environ;
@@ -37,10 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::find_window;
+using testing::kLongWait;
 using testing::Program;
 using testing::root_origin;
 using testing::viewable;
-using testing::kLongWait;
 using testing::wait_for;
 
 // Counts the times window.json is put in place in a folder.
@@ -102,7 +102,12 @@ TEST_F(Desktop, PlacementIsSavedOnceAfterAMoveAndUsedAtTheNextStart) {
   {
     Program program({"brindlet"});
     Window main = 0;
-    ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet")) && viewable(display_, main); }, kLongWait));
+    ASSERT_TRUE(wait_for(
+        [&] {
+          return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet")) &&
+                 viewable(display_, main);
+        },
+        kLongWait));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     Replacements writes(folder());
     // Started where the file says: the same placement is not written again.
@@ -125,7 +130,12 @@ TEST_F(Desktop, PlacementIsSavedOnceAfterAMoveAndUsedAtTheNextStart) {
   {
     Program again({"brindlet"});
     Window main = 0;
-    ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), again.pid(), "Brindlet")) && viewable(display_, main); }, kLongWait));
+    ASSERT_TRUE(wait_for(
+        [&] {
+          return (main = find_window(display_, DefaultRootWindow(display_), again.pid(), "Brindlet")) &&
+                 viewable(display_, main);
+        },
+        kLongWait));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(root_origin(display_, main), moved_to);
     EXPECT_EQ(read_placement(folder() / "window.json"), saved);
@@ -135,15 +145,17 @@ TEST_F(Desktop, PlacementIsSavedOnceAfterAMoveAndUsedAtTheNextStart) {
 
 TEST_F(Desktop, AStartWithTheGameAfterWelcomeStaysInTheTray) {
   fs::create_directories(folder());
-  {
-    std::ofstream(folder() / "config.json") << "{\"welcomed\":true}";
-  }
+  { std::ofstream(folder() / "config.json") << "{\"welcomed\":true}"; }
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   Program program({"brindlet", "--with-game=" + std::to_string(now.count())});
   Window main = 0;
   // The overlay is made after the main window: once it is there, the main
   // window has had its chance to show.
-  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet overlay")) != 0; }, kLongWait));
+  ASSERT_TRUE(wait_for(
+      [&] {
+        return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet overlay")) != 0;
+      },
+      kLongWait));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   Window hidden = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet");
   ASSERT_NE(hidden, 0u);
@@ -155,14 +167,17 @@ TEST_F(Desktop, AStartWithTheGameAfterWelcomeStaysInTheTray) {
 // which must be the installed entry's StartupWMClass however the program
 // was started: here by a name of its own, as a link or a renamed copy is.
 TEST_F(Desktop, TheWindowsClassIsTheInstalledEntrysWhateverTheStartsName) {
-  const std::string entry = read_file_bytes(fs::path(BRINDLET_SOURCE_DIR) / "packaging" / "brindlet.desktop.in").value();
+  const std::string entry =
+      read_file_bytes(fs::path(BRINDLET_SOURCE_DIR) / "packaging" / "brindlet.desktop.in").value();
   const std::string key = "\nStartupWMClass=";
   const std::size_t at = entry.find(key);
   ASSERT_NE(at, std::string::npos) << entry;
   const std::string entry_class = entry.substr(at + key.size(), entry.find('\n', at + key.size()) - at - key.size());
   Program program({"brindlet-started-by-another-name"});
   Window main = 0;
-  ASSERT_TRUE(wait_for([&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet")) != 0; }, kLongWait));
+  ASSERT_TRUE(wait_for(
+      [&] { return (main = find_window(display_, DefaultRootWindow(display_), program.pid(), "Brindlet")) != 0; },
+      kLongWait));
   XClassHint hint{};
   ASSERT_NE(XGetClassHint(display_, main, &hint), 0);
   const std::string name = hint.res_name ? hint.res_name : "";

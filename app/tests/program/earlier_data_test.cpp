@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "program/app.h"
 #include "base/store_file.h"
+#include "program/app.h"
 
 namespace brindlet {
 namespace {

@@ -89,12 +89,17 @@ TEST_F(NamesData, ForeignRaresReadAsTheirEnglishTwin) {
     bool every_line;  // false: the names data lacks the copy's wordings
   };
   const Case cases[] = {
-      {"German", "de", true},   {"Spanish", "es", true},    {"French", "fr", true},
-      {"Japanese", "ja", true}, {"Korean", "ko", true},     {"Russian", "ru", true},
+      {"German", "de", true},
+      {"Spanish", "es", true},
+      {"French", "fr", true},
+      {"Japanese", "ja", true},
+      {"Korean", "ko", true},
+      {"Russian", "ru", true},
       // The Portuguese names data words these stats otherwise ("Velocidade
       // das flechas" for the copy's "Velocidade da Flecha"), and the
       // Traditional Chinese one writes them without the copy's blanks.
-      {"Portuguese", "pt", false}, {"Taiwanese", "cmn-Hant", false},
+      {"Portuguese", "pt", false},
+      {"Taiwanese", "cmn-Hant", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -147,9 +152,8 @@ TEST_F(NamesData, TheTradeSitesWordingsFillWhatTheNamesDataLacks) {
 
 // A unique's foreign name and base, from the names data.
 TEST_F(NamesData, GermanUniqueGetsItsEnglishNames) {
-  const std::string copy =
-      "Gegenstandsklasse: Gürtel\nSeltenheit: Einzigartig\nMagierblut\n" + foreign_base("de", "Utility Belt") +
-      "\n--------\nGegenstandsstufe: 81\n";
+  const std::string copy = "Gegenstandsklasse: Gürtel\nSeltenheit: Einzigartig\nMagierblut\n" +
+                           foreign_base("de", "Utility Belt") + "\n--------\nGegenstandsstufe: 81\n";
   ToolRun run = read(copy);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.json["item"]["rarity"], "unique");
@@ -197,13 +201,17 @@ TEST_F(NamesData, BrokenNamesFolders) {
   const Case cases[] = {
       {"--names without a folder", {"--data", trade, "--names"}, "--names needs a folder"},
       {"--names with an empty folder name", {"--data", trade, "--names", ""}, "--names needs a folder"},
-      {"no English stats", {"--data", trade, "--names", no_english.path().string()},
+      {"no English stats",
+       {"--data", trade, "--names", no_english.path().string()},
        "cannot read " + (no_english.path() / "en/stats.ndjson").string() + ": "},
-      {"no items file", {"--data", trade, "--names", items_missing.path().string()},
+      {"no items file",
+       {"--data", trade, "--names", items_missing.path().string()},
        "cannot read " + (items_missing.path() / "de/items.ndjson").string() + ": "},
-      {"items that are not newline-delimited JSON", {"--data", trade, "--names", pretty.path().string()},
+      {"items that are not newline-delimited JSON",
+       {"--data", trade, "--names", pretty.path().string()},
        "cannot use the names data of " + (pretty.path() / "de").string() + ": the de items text"},
-      {"a folder where the stats belong", {"--data", trade, "--names", folder_as_file.path().string()},
+      {"a folder where the stats belong",
+       {"--data", trade, "--names", folder_as_file.path().string()},
        "cannot read " + (folder_as_file.path() / "de/stats.ndjson").string() + ": "},
   };
   const std::string copy = read_whole(kCopies / "German/weapon-bow.txt");
@@ -217,8 +225,8 @@ TEST_F(NamesData, BrokenNamesFolders) {
   }
 
   // An English copy needs no names data, so a broken folder is not read.
-  ToolRun english = item_read({"--data", trade, "--names", pretty.path().string()},
-                              read_whole(kCopies / "English/weapon-bow.txt"));
+  ToolRun english =
+      item_read({"--data", trade, "--names", pretty.path().string()}, read_whole(kCopies / "English/weapon-bow.txt"));
   EXPECT_EQ(english.status, 0) << english.out;
 }
 
@@ -324,11 +332,16 @@ TEST_P(EveryLanguage, ReadsItsRareMagicAndUnique) {
     std::string item_class;
   };
   const Kind kinds[] = {
-      {{"Rare", "", "Ruby Ring",
-        {{"# to maximum Life", {"40"}}, {"#% to Fire Resistance", {"30"}}, {"#% increased Rarity of Items found", {"12"}}}},
+      {{"Rare",
+        "",
+        "Ruby Ring",
+        {{"# to maximum Life", {"40"}},
+         {"#% to Fire Resistance", {"30"}},
+         {"#% increased Rarity of Items found", {"12"}}}},
        "Rings"},
       {{"Magic", "", "Iron Ring", {{"# to maximum Mana", {"25"}}}}, "Rings"},
-      {{"Unique", "Mageblood", "Utility Belt", {{"# to Strength", {"13"}}, {"#% to Cold Resistance", {"20"}}}}, "Belts"},
+      {{"Unique", "Mageblood", "Utility Belt", {{"# to Strength", {"13"}}, {"#% to Cold Resistance", {"20"}}}},
+       "Belts"},
   };
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.item.rarity);

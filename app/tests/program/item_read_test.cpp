@@ -71,10 +71,9 @@ TEST(ItemRead, EnglishRareWithEveryLineMatched) {
   std::vector<std::string> texts;
   for (const auto& m : run.json["matches"]) texts.push_back(m["text"].get<std::string>());
   EXPECT_EQ(texts, (std::vector<std::string>{"+1 to Level of all Corrupted Skill Gems",
-                                             "71% increased Armour, Evasion and Energy Shield",
-                                             "+83 to maximum Life", "25% reduced Attribute Requirements",
-                                             "+23% to Cold Resistance", "+249 to Stun Threshold",
-                                             "115 to 154 Physical Thorns damage"}));
+                                             "71% increased Armour, Evasion and Energy Shield", "+83 to maximum Life",
+                                             "25% reduced Attribute Requirements", "+23% to Cold Resistance",
+                                             "+249 to Stun Threshold", "115 to 154 Physical Thorns damage"}));
   auto stats = stats_of(run);
   ASSERT_EQ(stats.size(), 7u);
   for (const auto& s : stats) EXPECT_FALSE(s.empty()) << run.out;
@@ -109,7 +108,8 @@ TEST(ItemRead, SpansAndUnmatchedLines) {
 // in the short copy, and the tool's work grows with the lines.
 TEST(ItemRead, LongSectionMatchesLikeItsShortPattern) {
   BRINDLET_NEEDS_SHARED_DATA();
-  const std::string head = "Item Class: Wands\nRarity: Rare\nGale Song\nAcrid Wand\n--------\nItem Level: 80\n--------\n";
+  const std::string head =
+      "Item Class: Wands\nRarity: Rare\nGale Song\nAcrid Wand\n--------\nItem Level: 80\n--------\n";
   const std::string pattern =
       "+5 to maximum Life\nSpells fire 4 additional Projectiles\nSpells fire Projectiles in a circle\n"
       "Grants a wish to the holder\n";
@@ -186,7 +186,9 @@ TEST(ItemRead, BadCommandLinesAndDataFolders) {
        {"--data", "/nonexistent/brindlet"},
        "cannot read /nonexistent/brindlet/en/stats.json: "},
       {"no English stats", {"--data", no_english.path().string()}, "cannot read " + no_english.path().string()},
-      {"English stats that are no JSON", {"--data", broken.path().string()}, (broken.path() / "en/stats.json").string()},
+      {"English stats that are no JSON",
+       {"--data", broken.path().string()},
+       (broken.path() / "en/stats.json").string()},
       {"a folder where the stats belong",
        {"--data", folder_as_file.path().string()},
        "cannot read " + (folder_as_file.path() / "en/stats.json").string()},

@@ -35,11 +35,10 @@ using testing::wait_loaded;
 
 // Waits in the page until `test` (a JavaScript expression) holds; answers it.
 std::string until(WebKitWebView* view, const std::string& test) {
-  return run_js(view,
-                "for (let i = 0; i < 200 && !(" + test +
-                    "); i++) await new Promise((ok) => setTimeout(ok, 50));\n"
-                    "return Boolean(" +
-                    test + ");")
+  return run_js(view, "for (let i = 0; i < 200 && !(" + test +
+                          "); i++) await new Promise((ok) => setTimeout(ok, 50));\n"
+                          "return Boolean(" +
+                          test + ");")
       .value;
 }
 
@@ -85,8 +84,9 @@ void drive(GtkShell& shell, const fs::path& folder) {
   GtkWindow* window = shell.window("main");
   ASSERT_TRUE(wait_loaded(view));
   ASSERT_EQ(until(view, "document.body.classList.contains('ready') && App.cfg !== null"), "true");
-  EXPECT_EQ(run_js(view, "return [App.view, document.querySelector('#tabs [aria-selected=\"true\"]').dataset.view, "
-                         "document.getElementById('live').hidden, document.getElementById('settings').hidden];")
+  EXPECT_EQ(run_js(view,
+                   "return [App.view, document.querySelector('#tabs [aria-selected=\"true\"]').dataset.view, "
+                   "document.getElementById('live').hidden, document.getElementById('settings').hidden];")
                 .value,
             "[\"live\",\"live\",false,true]");
   EXPECT_EQ(run_js(view, "return document.querySelectorAll('#levels .level-panel').length;").value, "2");
@@ -118,8 +118,7 @@ void drive(GtkShell& shell, const fs::path& folder) {
   pump_for(500);
   ASSERT_TRUE(wait_loaded(view));
   ASSERT_EQ(until(view, "typeof App !== 'undefined' && document.body.classList.contains('ready')"), "true");
-  EXPECT_EQ(run_js(view, "return [LANG, document.documentElement.lang, App.view];").value,
-            "[\"de\",\"de\",\"live\"]");
+  EXPECT_EQ(run_js(view, "return [LANG, document.documentElement.lang, App.view];").value, "[\"de\",\"de\",\"live\"]");
   EXPECT_EQ(run_js(view, "return document.getElementById('tab-settings').textContent === tr('Settings');").value,
             "true");
   photograph_tabs(view, window, "de");
@@ -139,8 +138,9 @@ TEST_F(MainPage, OpensOnTheAutoHelperTabSavesSettingsAndIsPhotographedInEnglishA
 // and the page keeps it instead of reloading the settings without it.
 void watch_first_skill(WebKitWebView* view, const fs::path& folder) {
   ASSERT_TRUE(wait_loaded(view));
-  ASSERT_EQ(until(view, "document.body.classList.contains('ready') && App.cfg !== null && "
-                        "document.querySelectorAll('.skill-slot').length === 8"),
+  ASSERT_EQ(until(view,
+                  "document.body.classList.contains('ready') && App.cfg !== null && "
+                  "document.querySelectorAll('.skill-slot').length === 8"),
             "true");
   run_js(view,
          "document.querySelectorAll('.skill-slot')[0].click();\n"
@@ -161,9 +161,10 @@ void watch_first_skill(WebKitWebView* view, const fs::path& folder) {
       << read_file(folder / "config.json");
   // Saved and not taken back: the switch stays on, no refusal is shown.
   EXPECT_EQ(until(view, "!savePending()"), "true");
-  EXPECT_EQ(run_js(view, "return [App.cfg.rules.some((r) => r.id === 'skill-1' && r.key === 1), "
-                         "document.querySelector('.skill-panel [role=\"switch\"]').getAttribute('aria-checked'), "
-                         "document.getElementById('toast').textContent.includes('Pick a key')];")
+  EXPECT_EQ(run_js(view,
+                   "return [App.cfg.rules.some((r) => r.id === 'skill-1' && r.key === 1), "
+                   "document.querySelector('.skill-panel [role=\"switch\"]').getAttribute('aria-checked'), "
+                   "document.getElementById('toast').textContent.includes('Pick a key')];")
                 .value,
             "[true,\"true\",false]");
   auto config = config_from_text(read_file(folder / "config.json"));

@@ -33,8 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::find_window;
-using testing::kLongWait;
 using testing::Home;
+using testing::kLongWait;
 using testing::Program;
 using testing::read_text;
 using testing::viewable;
@@ -47,7 +47,6 @@ struct Shell {
 constexpr Shell kShells[] = {{"without windows", false}, {"with windows", true}};
 
 fs::path socket_in(const Home& home) { return home.runtime() / "brindlet" / (std::string(kAppIdentifier) + ".sock"); }
-
 
 // Arguments that add up to `bytes`, in pieces the system lets one argument be.
 std::vector<std::string> long_arguments(std::size_t bytes) {
@@ -152,14 +151,17 @@ class SecondStart : public ::testing::Test {
   // runs without windows.
   static bool running_loop(Program& program, const Shell& shell, const fs::path& output) {
     if (!shell.windowed) {
-      return wait_for([&] { return read_text(output).find("running without windows") != std::string::npos; }, kLongWait);
+      return wait_for([&] { return read_text(output).find("running without windows") != std::string::npos; },
+                      kLongWait);
     }
     Display* x = XOpenDisplay(nullptr);
     if (!x) return false;
-    bool shown = wait_for([&] {
-      Window main = find_window(x, DefaultRootWindow(x), program.pid(), "Brindlet");
-      return main && viewable(x, main);
-    }, kLongWait);
+    bool shown = wait_for(
+        [&] {
+          Window main = find_window(x, DefaultRootWindow(x), program.pid(), "Brindlet");
+          return main && viewable(x, main);
+        },
+        kLongWait);
     XCloseDisplay(x);
     return shown;
   }

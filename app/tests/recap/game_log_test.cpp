@@ -1,8 +1,8 @@
-#include "support/test_files.h"
-#include "support/temp_folder.h"
 #include "recap/game_log.h"
 #include "platform/linux/wine_prefix.h"
 #include "shell/shared.h"
+#include "support/temp_folder.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -34,7 +34,6 @@ void append_text(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::app);
   out << text;
 }
-
 
 Environment make_env(std::map<std::string, std::string> vars) {
   Environment env;
@@ -87,8 +86,8 @@ TEST(GameFolderFile, ReadsOneTrimmedAbsoluteFolder) {
       {"", std::nullopt},
       {" \n", std::nullopt},
       {"relative/game", std::nullopt},
-      {"/games/\xFF", std::nullopt},                        // not UTF-8
-      {"/games/a\nb", std::nullopt},                        // a control character inside
+      {"/games/\xFF", std::nullopt},  // not UTF-8
+      {"/games/a\nb", std::nullopt},  // a control character inside
       {std::string("/games/a\0b", 10), std::nullopt},
   };
   for (const Case& c : cases) {
@@ -134,7 +133,8 @@ TEST(WinePrefixPath, MapsDrivePathsThroughDosdevices) {
     const char* windows;
     std::optional<fs::path> path;
   } cases[] = {
-      {"C:\\Games\\Path of Exile 2\\PathOfExile.exe", fs::path("/p/dosdevices/c:/Games/Path of Exile 2/PathOfExile.exe")},
+      {"C:\\Games\\Path of Exile 2\\PathOfExile.exe",
+       fs::path("/p/dosdevices/c:/Games/Path of Exile 2/PathOfExile.exe")},
       {"z:/home/a/PathOfExile.exe", fs::path("/p/dosdevices/z:/home/a/PathOfExile.exe")},
       {"D:\\\\x\\.\\y.exe", fs::path("/p/dosdevices/d:/x/y.exe")},
       {"PathOfExile.exe", std::nullopt},
@@ -157,7 +157,8 @@ pid_t spawn_sleeper(const std::string& argv0, const std::vector<std::string>& en
   pid_t pid = 0;
   if (::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   // The new program's arguments show in /proc a moment after the spawn returns.
-  for (int i = 0; i < 500 && testing::read_file("/proc/" + std::to_string(pid) + "/cmdline").rfind(argv0, 0) != 0; ++i) {
+  for (int i = 0; i < 500 && testing::read_file("/proc/" + std::to_string(pid) + "/cmdline").rfind(argv0, 0) != 0;
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return pid;
@@ -188,7 +189,8 @@ TEST(GameExePath, FollowsTheWindowsPathIntoTheProcessPrefix) {
   fs::path compat = tmp.path() / "compat";
   fs::create_directories(compat);
   fs::create_directory_symlink(prefix, compat / "pfx");
-  pid_t proton = spawn_sleeper("c:/Games/Path of Exile 2/PathOfExile.exe", {"STEAM_COMPAT_DATA_PATH=" + compat.string()});
+  pid_t proton =
+      spawn_sleeper("c:/Games/Path of Exile 2/PathOfExile.exe", {"STEAM_COMPAT_DATA_PATH=" + compat.string()});
   ASSERT_GT(proton, 0);
   exe = game_exe_path(static_cast<std::uint32_t>(proton));
   ASSERT_TRUE(exe);
@@ -279,8 +281,9 @@ TEST_F(Follower, GameFolderFileFirstThenTheRunningGameWins) {
 
   // A running game elsewhere: its folder is written down and its log read.
   fs::path running = tmp_.path() / "running game";
-  fs::path running_log = make_game(running, "LatestClient.txt",
-                                   "2025/12/12 15:00:00 1 2 [DEBUG Client 1] Generating level 9 area \"X\" with seed 3\n");
+  fs::path running_log =
+      make_game(running, "LatestClient.txt",
+                "2025/12/12 15:00:00 1 2 [DEBUG Client 1] Generating level 9 area \"X\" with seed 3\n");
   game_ = RunningGame{77, 4242};
   exes_[4242] = running / "PathOfExile.exe";
   follower.pass();
@@ -359,7 +362,8 @@ TEST_F(Follower, AFailedFileIsLookedForAgainAtMostEveryTenSeconds) {
 }
 
 TEST_F(Follower, ALogAppendedLineByLineSendsOneEventPerRecognisingPass) {
-  const std::string excerpt = testing::read_file(fs::path(BRINDLET_TEST_DATA) / "logs" / "FullCampaign-Client.excerpt-lines207-686.txt");
+  const std::string excerpt =
+      testing::read_file(fs::path(BRINDLET_TEST_DATA) / "logs" / "FullCampaign-Client.excerpt-lines207-686.txt");
   ASSERT_FALSE(excerpt.empty());
   fs::path log_file = tmp_.path() / "game" / "logs" / "Client.txt";
   write_text(log_file, "");

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recap/game_log.h"
@@ -49,8 +49,8 @@ class LogViewCommand : public ::testing::Test {
       log.path = "/game/logs/Client.txt";
     });
     shared_->recap.progress_store.with([](RunStore& store) {
-      store.runs = {brindlet::Run{t0, "Me", {1, 0.5}, {2, 0.1}, 1000, 600,
-                                  {{"G1_1", 78, 200}, {"G1_town", 9, 50}, {"G1_1", 77, 100}}}};
+      store.runs = {brindlet::Run{
+          t0, "Me", {1, 0.5}, {2, 0.1}, 1000, 600, {{"G1_1", 78, 200}, {"G1_town", 9, 50}, {"G1_1", 77, 100}}}};
     });
   }
 

@@ -34,9 +34,18 @@ struct SearchDraft {
   std::optional<std::uint64_t> last_at;
   std::string sort_key = "price";
 
-  SearchDraft& named(std::string n) { label = std::move(n); return *this; }
-  SearchDraft& at(std::uint64_t t) { last_at = t; return *this; }
-  SearchDraft& by(std::string key) { sort_key = std::move(key); return *this; }
+  SearchDraft& named(std::string n) {
+    label = std::move(n);
+    return *this;
+  }
+  SearchDraft& at(std::uint64_t t) {
+    last_at = t;
+    return *this;
+  }
+  SearchDraft& by(std::string key) {
+    sort_key = std::move(key);
+    return *this;
+  }
 
   MarketSearch search() const {
     MarketSearch s;
@@ -157,34 +166,97 @@ TEST_F(MarketPastCommands, SaveAndRenameChangeTheStoreAndItsFile) {
     std::vector<std::string> saved_after, recent_after;
   };
   const Case cases[] = {
-      {"saving a search saved with another sort changes nothing", {S("A").by("ilvl")}, {}, "market_save",
-       {{"search", search_arg(S("A"))}, {"on", true}}, {"A #1 by ilvl"}, {}},
-      {"saving copies the recent entry of the same search, its sort too", {S("B")},
-       {S("A").named("Mine").at(5).by("ilvl")}, "market_save", {{"search", search_arg(S("A"))}, {"on", true}},
-       {"A 'Mine' #3 @5 by ilvl", "B #1"}, {"A 'Mine' #2 @5 by ilvl"}},
-      {"saving a search listed nowhere keeps it as given", {S("B")}, {S("C")}, "market_save",
-       {{"search", search_arg(S("A").by("ilvl"))}, {"on", true}}, {"A #3 by ilvl", "B #1"}, {"C #2"}},
-      {"un-saving moves the entry to the front of recent under a new id", {S("A").named("Mine").at(5)}, {S("C")},
-       "market_save", {{"search", search_arg(S("A"))}, {"on", false}}, {}, {"A 'Mine' #3 @5", "C #2"}},
-      {"un-saving drops the entry when recent has the same search", {S("A").named("Mine").at(5)},
-       {S("A").by("ilvl")}, "market_save", {{"search", search_arg(S("A"))}, {"on", false}}, {}, {"A #2 by ilvl"}},
-      {"un-saving a search not saved changes nothing", {S("B")}, {}, "market_save",
-       {{"search", search_arg(S("A"))}, {"on", false}}, {"B #1"}, {}},
-      {"30 recent stay 30 after an un-save", {S("A").named("Mine")}, thirty, "market_save",
-       {{"search", search_arg(S("A"))}, {"on", false}}, {}, thirty_after},
-      {"a name loses its Unicode blanks", {S("A")}, {}, "market_rename",
-       {{"entry", 1}, {"name", "\xC2\xA0 Boots \xE3\x80\x80"}}, {"A 'Boots' #1"}, {}},
-      {"blanks only clear the name", {S("A").named("Old")}, {}, "market_rename", {{"entry", 1}, {"name", " \t "}},
-       {"A #1"}, {}},
-      {"the search's own text clears the name", {S("A").named("Old")}, {}, "market_rename",
-       {{"entry", 1}, {"name", " A "}}, {"A #1"}, {}},
-      {"45 characters keep the first 40, not 40 bytes", {S("A")}, {}, "market_rename",
-       {{"entry", 1}, {"name", forty_e + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}}, {"A '" + forty_e + "' #1"},
+      {"saving a search saved with another sort changes nothing",
+       {S("A").by("ilvl")},
+       {},
+       "market_save",
+       {{"search", search_arg(S("A"))}, {"on", true}},
+       {"A #1 by ilvl"},
        {}},
-      {"a blank left at the cut stays", {S("A")}, {}, "market_rename",
-       {{"entry", 1}, {"name", thirty_nine + " yyyyy"}}, {"A '" + thirty_nine + " ' #1"}, {}},
-      {"the id of a recent entry renames nothing", {S("A")}, {S("B").named("Old")}, "market_rename",
-       {{"entry", 2}, {"name", "New"}}, {"A #1"}, {"B 'Old' #2"}},
+      {"saving copies the recent entry of the same search, its sort too",
+       {S("B")},
+       {S("A").named("Mine").at(5).by("ilvl")},
+       "market_save",
+       {{"search", search_arg(S("A"))}, {"on", true}},
+       {"A 'Mine' #3 @5 by ilvl", "B #1"},
+       {"A 'Mine' #2 @5 by ilvl"}},
+      {"saving a search listed nowhere keeps it as given",
+       {S("B")},
+       {S("C")},
+       "market_save",
+       {{"search", search_arg(S("A").by("ilvl"))}, {"on", true}},
+       {"A #3 by ilvl", "B #1"},
+       {"C #2"}},
+      {"un-saving moves the entry to the front of recent under a new id",
+       {S("A").named("Mine").at(5)},
+       {S("C")},
+       "market_save",
+       {{"search", search_arg(S("A"))}, {"on", false}},
+       {},
+       {"A 'Mine' #3 @5", "C #2"}},
+      {"un-saving drops the entry when recent has the same search",
+       {S("A").named("Mine").at(5)},
+       {S("A").by("ilvl")},
+       "market_save",
+       {{"search", search_arg(S("A"))}, {"on", false}},
+       {},
+       {"A #2 by ilvl"}},
+      {"un-saving a search not saved changes nothing",
+       {S("B")},
+       {},
+       "market_save",
+       {{"search", search_arg(S("A"))}, {"on", false}},
+       {"B #1"},
+       {}},
+      {"30 recent stay 30 after an un-save",
+       {S("A").named("Mine")},
+       thirty,
+       "market_save",
+       {{"search", search_arg(S("A"))}, {"on", false}},
+       {},
+       thirty_after},
+      {"a name loses its Unicode blanks",
+       {S("A")},
+       {},
+       "market_rename",
+       {{"entry", 1}, {"name", "\xC2\xA0 Boots \xE3\x80\x80"}},
+       {"A 'Boots' #1"},
+       {}},
+      {"blanks only clear the name",
+       {S("A").named("Old")},
+       {},
+       "market_rename",
+       {{"entry", 1}, {"name", " \t "}},
+       {"A #1"},
+       {}},
+      {"the search's own text clears the name",
+       {S("A").named("Old")},
+       {},
+       "market_rename",
+       {{"entry", 1}, {"name", " A "}},
+       {"A #1"},
+       {}},
+      {"45 characters keep the first 40, not 40 bytes",
+       {S("A")},
+       {},
+       "market_rename",
+       {{"entry", 1}, {"name", forty_e + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}},
+       {"A '" + forty_e + "' #1"},
+       {}},
+      {"a blank left at the cut stays",
+       {S("A")},
+       {},
+       "market_rename",
+       {{"entry", 1}, {"name", thirty_nine + " yyyyy"}},
+       {"A '" + thirty_nine + " ' #1"},
+       {}},
+      {"the id of a recent entry renames nothing",
+       {S("A")},
+       {S("B").named("Old")},
+       "market_rename",
+       {{"entry", 2}, {"name", "New"}},
+       {"A #1"},
+       {"B 'Old' #2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,18 +285,22 @@ TEST_F(MarketPastCommands, PastListsTheRowsWithSortedKeys) {
   const std::string stats =
       R"("stats":[{"enabled":true,"id":"explicit.stat_3299347043","kind":"explicit","max":null,"min":40.0,)"
       R"("text":"# to maximum Life"}])";
-  const std::string answer =
-      R"({"at":5,"currency":{"image":null,"name":"Exalted Orb"},"league":"Standard",)"
-      R"("price":{"amount":5.0,"currency":"exalted"},"total":3})";
+  const std::string answer = R"({"at":5,"currency":{"image":null,"name":"Exalted Orb"},"league":"Standard",)"
+                             R"("price":{"amount":5.0,"currency":"exalted"},"total":3})";
   EXPECT_EQ(call("market_past", Json::object()).body,
             R"({"full":false,"recent":[)"
-            R"({"before":null,)" + filters + R"(,"id":2,"last":null,"name":"A","saved":true,)"
-            R"("sort":{"down":false,"key":"ilvl"},)" + stats + R"(,"text":"A"},)"
-            R"({"before":null,"filters":{},"id":3,"last":null,"name":"","saved":false,"sort":null,"stats":[],)"
-            R"("text":""}],)"
-            R"("saved":[{"before":null,)" + filters + R"(,"id":1,"last":)" + answer +
-            R"(,"name":"Mine","saved":true,"sort":{"down":false,"key":"price"},)" + stats +
-            R"(,"text":"A"}],"unsaved":false})");
+            R"({"before":null,)" +
+                filters +
+                R"(,"id":2,"last":null,"name":"A","saved":true,)"
+                R"("sort":{"down":false,"key":"ilvl"},)" +
+                stats +
+                R"(,"text":"A"},)"
+                R"({"before":null,"filters":{},"id":3,"last":null,"name":"","saved":false,"sort":null,"stats":[],)"
+                R"("text":""}],)"
+                R"("saved":[{"before":null,)" +
+                filters + R"(,"id":1,"last":)" + answer +
+                R"(,"name":"Mine","saved":true,"sort":{"down":false,"key":"price"},)" + stats +
+                R"(,"text":"A"}],"unsaved":false})");
   EXPECT_TRUE(events_.events().empty()) << "listing sends nothing";
   EXPECT_FALSE(fs::exists(path())) << "listing writes nothing";
 
@@ -291,23 +367,36 @@ TEST_F(MarketPastCommands, BadArgumentsChangeNothing) {
   };
   const Case cases[] = {
       {"save without a search", "market_save", {{"on", true}}, "command market_save missing required key search"},
-      {"save with a search that is text", "market_save", {{"search", "A"}, {"on", true}},
+      {"save with a search that is text",
+       "market_save",
+       {{"search", "A"}, {"on", true}},
        "invalid args `search` for command `market_save`"},
-      {"save with a mod without its id", "market_save",
+      {"save with a mod without its id",
+       "market_save",
        {{"search", Json::parse(R"({"stats":[{"text":"# to maximum Life","kind":"explicit","enabled":true}]})")},
         {"on", true}},
        "invalid args `search` for command `market_save`"},
       {"save without on", "market_save", {{"search", search}}, "command market_save missing required key on"},
-      {"save with a number for on", "market_save", {{"search", search}, {"on", 1}},
+      {"save with a number for on",
+       "market_save",
+       {{"search", search}, {"on", 1}},
        "invalid args `on` for command `market_save`"},
-      {"rename with a negative entry", "market_rename", {{"entry", -1}, {"name", "New"}},
+      {"rename with a negative entry",
+       "market_rename",
+       {{"entry", -1}, {"name", "New"}},
        "invalid args `entry` for command `market_rename`"},
-      {"rename with a fractional entry", "market_rename", {{"entry", 1.5}, {"name", "New"}},
+      {"rename with a fractional entry",
+       "market_rename",
+       {{"entry", 1.5}, {"name", "New"}},
        "invalid args `entry` for command `market_rename`"},
-      {"rename with a text entry", "market_rename", {{"entry", "1"}, {"name", "New"}},
+      {"rename with a text entry",
+       "market_rename",
+       {{"entry", "1"}, {"name", "New"}},
        "invalid args `entry` for command `market_rename`"},
       {"rename without a name", "market_rename", {{"entry", 1}}, "command market_rename missing required key name"},
-      {"rename with null for a name", "market_rename", {{"entry", 1}, {"name", nullptr}},
+      {"rename with null for a name",
+       "market_rename",
+       {{"entry", 1}, {"name", nullptr}},
        "invalid args `name` for command `market_rename`"},
   };
   for (const Case& c : cases) {

@@ -12,9 +12,9 @@
 #include <future>
 #include <sstream>
 
+#include "base/json_store.h"
 #include "support/fake_shell.h"
 #include "support/stub_opener.h"
-#include "base/json_store.h"
 
 namespace brindlet {
 namespace {
@@ -44,7 +44,8 @@ class SettingsCommands : public ::testing::Test {
   CommandAnswer call(const std::string& name, Json args = Json::object()) {
     std::promise<CommandAnswer> answer;
     auto future = answer.get_future();
-    CommandCall c{name, std::move(args), std::nullopt, "main", [&](CommandAnswer a) { answer.set_value(std::move(a)); }};
+    CommandCall c{name, std::move(args), std::nullopt, "main",
+                  [&](CommandAnswer a) { answer.set_value(std::move(a)); }};
     EXPECT_TRUE(dispatch_command(host_, std::move(c))) << name;
     return future.get();
   }
@@ -160,7 +161,8 @@ TEST_F(SettingsCommands, RefusedRecordsChangeNothing) {
          c.stash.shortcut = "Ctrl+Hyper";
        },
        "Ctrl+Hyper can't be used here. Pick another key."},
-      {"unreadable price key", [](AppConfig& c) { c.price.shortcut = "Ctrl+"; }, "Ctrl+ can't be used here. Pick another key."},
+      {"unreadable price key", [](AppConfig& c) { c.price.shortcut = "Ctrl+"; },
+       "Ctrl+ can't be used here. Pick another key."},
       {"toggle refused", [](AppConfig& c) { c.toggle_shortcut = "Ctrl+8"; },
        "Ctrl+8 can't be used. Another app may be using it."},
   };
@@ -239,8 +241,8 @@ TEST_F(SettingsCommands, BusyFlagsOfChangedShortcutsAreCleared) {
   };
   auto busy = [&] {
     std::string out;
-    for (auto slot : {ShortcutSlot::price, ShortcutSlot::toggle, ShortcutSlot::overlay, ShortcutSlot::notes,
-                      ShortcutSlot::stash}) {
+    for (auto slot :
+         {ShortcutSlot::price, ShortcutSlot::toggle, ShortcutSlot::overlay, ShortcutSlot::notes, ShortcutSlot::stash}) {
       out += shared_->helper.shortcut_is_busy(slot) ? '1' : '0';
     }
     return out;

@@ -1,6 +1,6 @@
-#include "support/temp_folder.h"
 #include "settings/waiter.h"
 #include "settings/settings.h"
+#include "support/temp_folder.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -49,8 +49,7 @@ TEST(IsWaiterCommandLine, OnlyExactlyFourEntriesWithTheExactOption) {
       {{}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_waiter_command_line(c.args), c.waiter)
-        << ::testing::PrintToString(c.args);
+    EXPECT_EQ(is_waiter_command_line(c.args), c.waiter) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -260,9 +259,8 @@ TEST_F(WaiterCycle, PassesTheIdentifierAndSettingsPathThrough) {
   world.autostart = {true, true};
   run(world, "/home/player/.local/share/app.brindlet/config.json");
   EXPECT_THAT(world.identifiers_asked, ElementsAre("test.identifier", "test.identifier", "test.identifier"));
-  EXPECT_THAT(world.settings_read,
-              ElementsAre(fs::path("/home/player/.local/share/app.brindlet/config.json"),
-                          fs::path("/home/player/.local/share/app.brindlet/config.json")));
+  EXPECT_THAT(world.settings_read, ElementsAre(fs::path("/home/player/.local/share/app.brindlet/config.json"),
+                                               fs::path("/home/player/.local/share/app.brindlet/config.json")));
 }
 
 TEST_F(WaiterCycle, ClockBefore1970LaunchesWithZero) {
@@ -428,8 +426,8 @@ TEST(WaiterLockFolder, RuntimeDirElseAPrivateFolderOfTheUser) {
   };
   EXPECT_EQ(waiter_lock_folder(env({{"XDG_RUNTIME_DIR", "/run/user/1000"}})), fs::path("/run/user/1000"));
   const fs::path own = temp.path() / ("brindlet-" + std::to_string(::geteuid()));
-  for (const auto& vars : {std::map<std::string, std::string>{}, {{"XDG_RUNTIME_DIR", ""}},
-                           {{"XDG_RUNTIME_DIR", "relative/dir"}}}) {
+  for (const auto& vars :
+       {std::map<std::string, std::string>{}, {{"XDG_RUNTIME_DIR", ""}}, {{"XDG_RUNTIME_DIR", "relative/dir"}}}) {
     EXPECT_EQ(waiter_lock_folder(env(vars)), own);
   }
   struct stat info {};
@@ -451,13 +449,16 @@ TEST(WaiterLock, APlantedNameIsAProblemNotABusyLock) {
     const char* problem;  // the end of the sentence
   };
   const Case cases[] = {
-      {"a link", [](const fs::path& p) { fs::create_symlink("/tmp/elsewhere", p); }, "can't be opened: Too many levels of symbolic links"},
+      {"a link", [](const fs::path& p) { fs::create_symlink("/tmp/elsewhere", p); },
+       "can't be opened: Too many levels of symbolic links"},
       {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is not a regular file"},
       {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "can't be opened: Is a directory"},
-      {"another user's file", [](const fs::path& p) {
+      {"another user's file",
+       [](const fs::path& p) {
          std::ofstream(p) << "";
          ASSERT_EQ(::chown(p.c_str(), 4242, 4242), 0);
-       }, "belongs to another user"},
+       },
+       "belongs to another user"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -517,9 +518,9 @@ TEST(WaiterLock, FileIsPrivate) {
 TEST(WaiterLock, RefusesIdentifiersThatAreNotPlainNames) {
   TempDir dir;
   fs::create_directory(dir.path() / "sub");
-  for (std::string_view bad : {std::string_view(""), std::string_view("."), std::string_view(".."),
-                               std::string_view("sub/app"), std::string_view("../app"),
-                               std::string_view("/tmp/app"), std::string_view("a\0b", 3)}) {
+  for (std::string_view bad :
+       {std::string_view(""), std::string_view("."), std::string_view(".."), std::string_view("sub/app"),
+        std::string_view("../app"), std::string_view("/tmp/app"), std::string_view("a\0b", 3)}) {
     EXPECT_FALSE(attempt_waiter_lock(bad, dir.path()).lock.has_value()) << ::testing::PrintToString(std::string(bad));
   }
   EXPECT_FALSE(fs::exists(dir.path() / "sub" / "app-waiting"));

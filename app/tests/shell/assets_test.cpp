@@ -155,8 +155,8 @@ TEST(EmbedTool, JoinsFoldersAndRefusesAPathTwoOfThemHold) {
   fs::create_directories(dir / "made" / "js");
   std::ofstream(dir / "written" / "js" / "a.js", std::ios::binary) << "let a = 1;\n";
   std::ofstream(dir / "made" / "js" / "b.js", std::ios::binary) << "let b = 2;\n";
-  const std::string tool = std::string(BRINDLET_EMBED_TOOL) + " " + (dir / "written").string() + " " +
-                           (dir / "made").string() + " ";
+  const std::string tool =
+      std::string(BRINDLET_EMBED_TOOL) + " " + (dir / "written").string() + " " + (dir / "made").string() + " ";
   fs::path out = dir / "out.cpp";
   ASSERT_EQ(std::system((tool + out.string()).c_str()), 0);
   std::string text = read_all(out);
@@ -218,11 +218,16 @@ TEST(AssetContentType, FollowsTheExtensionThenTheBytes) {
     const EmbeddedAsset* asset;
     const char* type;
   } cases[] = {
-      {"js/account.js", &text, "text/javascript"},   {"logo.SVG", &text, "image/svg+xml"},
-      {"base.css", &text, "text/css"},               {"fonts/OFL.txt", &text, "text/plain"},
-      {"index.HTML", &page, "text/html"},            {"fonts/AlegreyaSansSC-Bold.ttf", &font, "application/font-sfnt"},
-      {"data.bin", &text, "text/html"},              {"LICENSE", &text, "application/octet-stream"},
-      {"builds", &page, "text/html"},                {"js.d/file", &text, "application/octet-stream"},
+      {"js/account.js", &text, "text/javascript"},
+      {"logo.SVG", &text, "image/svg+xml"},
+      {"base.css", &text, "text/css"},
+      {"fonts/OFL.txt", &text, "text/plain"},
+      {"index.HTML", &page, "text/html"},
+      {"fonts/AlegreyaSansSC-Bold.ttf", &font, "application/font-sfnt"},
+      {"data.bin", &text, "text/html"},
+      {"LICENSE", &text, "application/octet-stream"},
+      {"builds", &page, "text/html"},
+      {"js.d/file", &text, "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(asset_content_type(c.path, *c.asset), c.type) << c.path;
 }

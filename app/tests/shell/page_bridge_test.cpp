@@ -17,7 +17,7 @@ TEST(PageCall, ReadsTheCallsThePageSends) {
     const char* text;
     std::uint64_t id;
     const char* name;
-    const char* args;                    // JSON of the arguments
+    const char* args;  // JSON of the arguments
     std::optional<std::string> raw_body;
   } cases[] = {
       {R"({"id":1,"name":"app_version","args":{}})", 1, "app_version", "{}", std::nullopt},
@@ -32,8 +32,7 @@ TEST(PageCall, ReadsTheCallsThePageSends) {
       {R"({"id":5,"name":"empty","bytes":""})", 5, "empty", "{}", std::string()},
       // Bytes win over arguments, as the page sends only one of them.
       {R"({"id":6,"name":"b","bytes":"Zm8=","args":{"a":1}})", 6, "b", "{}", std::string("fo")},
-      {R"({"id":18446744073709551615,"name":"last","args":{}})", 18446744073709551615u, "last", "{}",
-       std::nullopt},
+      {R"({"id":18446744073709551615,"name":"last","args":{}})", 18446744073709551615u, "last", "{}", std::nullopt},
       {R"({"id":0,"name":"","args":{}})", 0, "", "{}", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -48,11 +47,22 @@ TEST(PageCall, ReadsTheCallsThePageSends) {
 
 TEST(PageCall, RefusesWhatIsNoCall) {
   for (const char* text : {
-           "", "null", "\"app_version\"", "[1,\"app_version\"]", R"({"id":1,"name":"a")",
-           R"({"name":"app_version","args":{}})", R"({"id":-1,"name":"a"})", R"({"id":1.5,"name":"a"})",
-           R"({"id":"1","name":"a"})", R"({"id":1})", R"({"id":1,"name":7})", R"({"id":1,"name":null})",
-           R"({"id":1,"name":"a","bytes":"Zm9"})", R"({"id":1,"name":"a","bytes":"Zm9v!"})",
-           R"({"id":1,"name":"a","bytes":[102,111]})", R"({"id":1,"name":"a","bytes":null})",
+           "",
+           "null",
+           "\"app_version\"",
+           "[1,\"app_version\"]",
+           R"({"id":1,"name":"a")",
+           R"({"name":"app_version","args":{}})",
+           R"({"id":-1,"name":"a"})",
+           R"({"id":1.5,"name":"a"})",
+           R"({"id":"1","name":"a"})",
+           R"({"id":1})",
+           R"({"id":1,"name":7})",
+           R"({"id":1,"name":null})",
+           R"({"id":1,"name":"a","bytes":"Zm9"})",
+           R"({"id":1,"name":"a","bytes":"Zm9v!"})",
+           R"({"id":1,"name":"a","bytes":[102,111]})",
+           R"({"id":1,"name":"a","bytes":null})",
        }) {
     EXPECT_FALSE(read_page_call(text)) << text;
   }

@@ -7,7 +7,9 @@ namespace {
 
 TEST(FreshGameLaunch, CountsATimeWithinSixtySeconds) {
   constexpr std::uint64_t now = 1'700'000'000;
-  auto at = [](std::int64_t offset) { return "--with-game=" + std::to_string(static_cast<std::int64_t>(now) + offset); };
+  auto at = [](std::int64_t offset) {
+    return "--with-game=" + std::to_string(static_cast<std::int64_t>(now) + offset);
+  };
   struct Case {
     std::vector<std::string> args;
     bool fresh;
@@ -40,9 +42,9 @@ TEST(AccountLink, MatchesWithTrailingSlashesOnly) {
     const char* arg;
     bool match;
   } cases[] = {
-      {"brindlet://account", true},    {"brindlet://account/", true},   {"brindlet://account///", true},
-      {"brindlet://account/x", false}, {"BRINDLET://account", false},   {"brindlet://account?x=1", false},
-      {"brindlet://accounts", false},  {" brindlet://account", false},  {"", false},
+      {"brindlet://account", true},    {"brindlet://account/", true},  {"brindlet://account///", true},
+      {"brindlet://account/x", false}, {"BRINDLET://account", false},  {"brindlet://account?x=1", false},
+      {"brindlet://accounts", false},  {" brindlet://account", false}, {"", false},
   };
   for (const auto& c : cases) {
     Shared shared("/nowhere/config.json");
@@ -71,7 +73,8 @@ TEST(SecondInstance, ShowsTheMainWindowAndSendsTheLinkToMain) {
   // A fresh game launch is ignored entirely, the link with it.
   shared->account.sign_in_asked = false;
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-  on_second_instance(shared, events, show, {"brindlet", "--with-game=" + std::to_string(now.count()), "brindlet://account"});
+  on_second_instance(shared, events, show,
+                     {"brindlet", "--with-game=" + std::to_string(now.count()), "brindlet://account"});
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(events.events().size(), 1u);
   EXPECT_FALSE(shared->account.sign_in_asked.load());

@@ -51,9 +51,9 @@ std::vector<std::string> Home::environment(std::vector<std::string> desktop) con
   desktop.push_back("XDG_CONFIG_HOME=" + (root_ / "config").string());
   desktop.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
   desktop.push_back("XDG_RUNTIME_DIR=" + runtime().string());
-  for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "BRINDLET_TRADE_SITE",
-                          "BRINDLET_MOD_EXPORT", "BRINDLET_NAMES_DATA", "BRINDLET_ACCOUNT_SIGN_IN",
-                          "BRINDLET_ACCOUNT_SERVICE"}) {
+  for (const char* keep :
+       {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "BRINDLET_TRADE_SITE", "BRINDLET_MOD_EXPORT",
+        "BRINDLET_NAMES_DATA", "BRINDLET_ACCOUNT_SIGN_IN", "BRINDLET_ACCOUNT_SERVICE"}) {
     if (const char* value = std::getenv(keep)) desktop.push_back(std::string(keep) + "=" + value);
   }
   // The names repository is asked by default: a run outside the test
@@ -76,8 +76,8 @@ Program::Program(std::vector<std::string> args, const Options& options) {
     posix_spawn_file_actions_addopen(&actions, 1, options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
-  if (posix_spawn(&pid_, BRINDLET_EXE, &actions, nullptr, argv.data(),
-                  environment.empty() ? environ : envp.data()) != 0) {
+  if (posix_spawn(&pid_, BRINDLET_EXE, &actions, nullptr, argv.data(), environment.empty() ? environ : envp.data()) !=
+      0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -45,9 +45,8 @@ class FakeBuildSite {
   // Listens on a free port of 127.0.0.1; port() is -1 when it could not.
   FakeBuildSite() {
     server_.set_keep_alive_timeout(1);
-    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      answer(request, response);
-    });
+    server_.Get(".*",
+                [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
       port_ = -1;

@@ -136,7 +136,9 @@ class FakeBuildsStore final : public BuildsSeam {
     });
   }
 
-  Document document() { return document_.with([](const Document& d) { return d; }); }
+  Document document() {
+    return document_.with([](const Document& d) { return d; });
+  }
 
   // What the file holds for a document: each build's worn items by slot,
   // as the items' names.

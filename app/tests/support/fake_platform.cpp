@@ -3,7 +3,7 @@
 namespace brindlet::testing {
 
 void FakeWindowSystem::add_window(WindowHandle window, std::uint32_t owner_pid, std::string title, std::int32_t width,
-                              std::int32_t height) {
+                                  std::int32_t height) {
   std::lock_guard guard(lock);
   TopWindow top;
   top.window = window;
@@ -51,7 +51,8 @@ void FakeWindowSystem::wake_window_wait() {
 std::vector<InputEvent> FakeInput::all_events() const {
   std::lock_guard guard(lock);
   std::vector<InputEvent> out;
-  for (const Batch& b : batches) out.insert(out.end(), b.events.begin(), b.events.begin() + static_cast<std::ptrdiff_t>(b.taken));
+  for (const Batch& b : batches)
+    out.insert(out.end(), b.events.begin(), b.events.begin() + static_cast<std::ptrdiff_t>(b.taken));
   return out;
 }
 
@@ -133,7 +134,7 @@ std::optional<ScreenPoint> FakeWindowSystem::cursor_position() {
 }
 
 std::optional<CapturedFrame> FakeScreenCapture::capture_client_area(WindowHandle window, CaptureRect rect,
-                                                               CaptureStorage /*storage*/) {
+                                                                    CaptureStorage /*storage*/) {
   std::lock_guard guard(lock);
   auto it = pictures.find(window);
   if (it == pictures.end()) return std::nullopt;

@@ -128,9 +128,9 @@ class FakeClipboard : public virtual Clipboard, public virtual FakeState {
  public:
   ClipboardSnapshot clipboard;
   std::uint64_t sequence = 0;
-  bool clipboard_busy = false;     // save/read answer busy
-  bool refuse_ownership = false;   // restore and set fail
-  bool refuse_text = false;        // only set_clipboard_text fails
+  bool clipboard_busy = false;    // save/read answer busy
+  bool refuse_ownership = false;  // restore and set fail
+  bool refuse_text = false;       // only set_clipboard_text fails
   std::vector<ClipboardSnapshot> clipboard_writes;
   // A clipboard that tells of its reads (a paste), which a test makes
   // with read_by_game(); without, it cannot tell.

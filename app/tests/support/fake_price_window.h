@@ -41,8 +41,8 @@ class FakePriceWindow : public PriceWindowShell {
     std::optional<std::vector<PriceArea>> areas;  // the last region; none before the first
     double region_scale = 0;
     bool focusable = false;
-    bool on_top = true;                           // the window starts kept above
-    WindowHandle above_game = 0;                  // the game it was put just above; 0 while on top
+    bool on_top = true;           // the window starts kept above
+    WindowHandle above_game = 0;  // the game it was put just above; 0 while on top
   };
 
   explicit FakePriceWindow(WindowHandle handle = 0x5000001) : handle_(handle) {}

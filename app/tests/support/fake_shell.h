@@ -105,7 +105,7 @@ class FakeShell : public ShellServices {
   std::vector<std::string> unregistered;
   std::map<std::string, std::function<void()>> handlers;
   int tray_retitled = 0;
-  PriceWindowShell* price = nullptr;  // e.g. a FakePriceWindow; null: no price window
+  PriceWindowShell* price = nullptr;      // e.g. a FakePriceWindow; null: no price window
   OverlayWindowShell* overlay = nullptr;  // null: no overlay window
   OverlayWindowControl* focus = nullptr;  // the overlay window's keyboard; null: none
   // The single-instance guard a shell holds, handed back and taken again by

@@ -15,10 +15,12 @@ std::optional<ScreenPoint> game_in_front(X11Platform& platform, Shared& state, c
   if (!pump_until([&] { return platform.foreground_window() == game; }, ms)) return std::nullopt;
   const std::optional<ScreenPoint> origin = platform.client_origin(game);
   if (!origin) return std::nullopt;
-  if (!pump_until([&] {
-        auto seen = state.helper.game_window.copy();
-        return seen && seen->window == game && seen->focused;
-      }, ms)) {
+  if (!pump_until(
+          [&] {
+            auto seen = state.helper.game_window.copy();
+            return seen && seen->window == game && seen->focused;
+          },
+          ms)) {
     return std::nullopt;
   }
   // The program grabs its keys once it sees the game in front; a look only
@@ -63,18 +65,20 @@ std::optional<std::pair<int, int>> element_centre(const PageScript& run, const s
     )js";
   nlohmann::json last;
   std::optional<std::pair<int, int>> at;
-  pump_until([&] {
-    nlohmann::json now = run(script);
-    if (now.is_array() && now == last) {
-      auto [left, top] = x.origin(window);
-      at = {left + static_cast<int>(std::lround(now[0].get<double>() * scale)),
-            top + static_cast<int>(std::lround(now[1].get<double>() * scale))};
-      return true;
-    }
-    last = now;
-    pump_for(100);
-    return false;
-  }, ms);
+  pump_until(
+      [&] {
+        nlohmann::json now = run(script);
+        if (now.is_array() && now == last) {
+          auto [left, top] = x.origin(window);
+          at = {left + static_cast<int>(std::lround(now[0].get<double>() * scale)),
+                top + static_cast<int>(std::lround(now[1].get<double>() * scale))};
+          return true;
+        }
+        last = now;
+        pump_for(100);
+        return false;
+      },
+      ms);
   return at;
 }
 

@@ -24,7 +24,6 @@ extern char** environ;
 
 namespace brindlet::testing {
 
-
 struct ToolRun {
   int status = -1;  // exit status, -1 when it did not exit normally
   std::string out;

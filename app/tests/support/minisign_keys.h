@@ -52,11 +52,13 @@ inline std::string next_version() {
 inline std::string earlier_version() { return std::string(kAppVersion) + "-rc.1"; }
 
 // A manifest with these platform entries ({key, {url, signature}}).
-inline std::string manifest_text(const std::string& version,
-                                 const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& platforms) {
+inline std::string manifest_text(
+    const std::string& version,
+    const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& platforms) {
   Json entries = Json::object();
   for (const auto& [key, entry] : platforms) entries[key] = {{"url", entry.first}, {"signature", entry.second}};
-  return write_json(Json{{"version", version}, {"notes", "Fixes."}, {"pub_date", "2027-01-01T00:00:00Z"}, {"platforms", entries}});
+  return write_json(
+      Json{{"version", version}, {"notes", "Fixes."}, {"pub_date", "2027-01-01T00:00:00Z"}, {"platforms", entries}});
 }
 
 }  // namespace brindlet::testing

@@ -34,8 +34,8 @@ class PageViews {
 
   // A shown window whose view loads `uri`, waited for unless `wait` is
   // false; with `beside`, the view runs in that view's web process.
-  WebKitWebView* open(const std::string& label, bool guarded, const std::string& uri,
-                      WebKitWebView* beside = nullptr, bool wait = true) {
+  WebKitWebView* open(const std::string& label, bool guarded, const std::string& uri, WebKitWebView* beside = nullptr,
+                      bool wait = true) {
     WebKitWebView* view = beside ? new_bridged_view(beside, label, &site_) : new_bridged_view(context_, label, &site_);
     if (guarded) guard_navigation(view, &site_);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -14,9 +14,9 @@ namespace brindlet::testing {
 struct ProcessSample {
   pid_t pid = 0;
   pid_t parent = 0;
-  std::string program;               // the file it runs, without its folder
-  unsigned long long started = 0;    // clock ticks after boot
-  double cpu_seconds = 0;            // user and system time so far
+  std::string program;             // the file it runs, without its folder
+  unsigned long long started = 0;  // clock ticks after boot
+  double cpu_seconds = 0;          // user and system time so far
 };
 
 // The process and everything it started, children and their children, at

@@ -15,8 +15,7 @@ RawHttpServer::RawHttpServer(std::string answer) : answer_(std::move(answer)) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd_, 1) != 0 ||
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 1) != 0 ||
       ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     return;
   }
@@ -31,8 +30,7 @@ RawHttpServer::RawHttpServer(std::string answer) : answer_(std::move(answer)) {
       head_.append(buffer, static_cast<size_t>(n));
     }
     for (size_t sent = 0; sent < answer_.size();) {
-      const ssize_t n =
-          ::send(connection, answer_.data() + sent, answer_.size() - sent, MSG_NOSIGNAL);
+      const ssize_t n = ::send(connection, answer_.data() + sent, answer_.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
     }

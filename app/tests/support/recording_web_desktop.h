@@ -30,7 +30,7 @@ class RecordingWebDesktop : public WebDesktop {
 
   // What the test sets.
   int monitor_scale = 1;  // of every monitor
-  int scale = 1;  // of every window
+  int scale = 1;          // of every window
   // What the shell did, one line a call, and what it made.
   std::vector<std::string> calls;
   std::map<std::string, Window, std::less<>> windows;
@@ -165,9 +165,7 @@ class RecordingWebDesktop : public WebDesktop {
     return out;
   }
 
-  std::optional<std::string> draw_icon(std::string_view, int size) override {
-    return "png " + std::to_string(size);
-  }
+  std::optional<std::string> draw_icon(std::string_view, int size) override { return "png " + std::to_string(size); }
 
  private:
   Window* find(std::string_view label) {

@@ -41,8 +41,10 @@ class SecretServiceSession {
   ~SecretServiceSession() {
     stop();
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   SecretServiceSession(const SecretServiceSession&) = delete;

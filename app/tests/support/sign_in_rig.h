@@ -136,8 +136,7 @@ class SignInRig {
       if (event.name != "account") continue;
       const Json view = Json::parse(event.payload);
       auto text = [&](const char* key) -> std::optional<std::string> {
-        return view.contains(key) && view[key].is_string() ? std::optional(view[key].get<std::string>())
-                                                           : std::nullopt;
+        return view.contains(key) && view[key].is_string() ? std::optional(view[key].get<std::string>()) : std::nullopt;
       };
       seen.push_back({view["person"].get<std::string>(), text("problem"), text("name"), text("email")});
     }

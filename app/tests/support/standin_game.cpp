@@ -102,8 +102,8 @@ std::optional<std::string> StandinGame::wait_for(const std::string& prefix, std:
 std::optional<std::string> StandinGame::wait_for_stash_text(std::size_t from, std::chrono::milliseconds timeout) {
   const std::string prefix = "stash ";
   auto line = wait_for_line(
-      [&](const std::string& l) { return l.starts_with(prefix) && l != "stash focus" && l != "stash refused"; },
-      from, timeout);
+      [&](const std::string& l) { return l.starts_with(prefix) && l != "stash focus" && l != "stash refused"; }, from,
+      timeout);
   if (!line) return std::nullopt;
   return line->substr(prefix.size());
 }

@@ -22,7 +22,7 @@ class StandinGame {
  public:
   struct Options {
     std::string program_name = "PathOfExile_x64.exe";  // argv[0]
-    std::vector<std::string> args;                       // e.g. {"--title", "Path of Exile 2"}
+    std::vector<std::string> args;                     // e.g. {"--title", "Path of Exile 2"}
     // The file run; empty for the built stand-in. A copy of it elsewhere is
     // a game installed in that folder.
     std::string executable = {};
@@ -66,8 +66,8 @@ class StandinGame {
   // first `from` lines: what the box held when Enter left it. The lines
   // "stash focus" and "stash refused" are not texts, so a box holding
   // exactly "focus" or "refused" cannot be read this way.
-  std::optional<std::string> wait_for_stash_text(std::size_t from = 0,
-                                                 std::chrono::milliseconds timeout = std::chrono::milliseconds(kLongWait));
+  std::optional<std::string> wait_for_stash_text(
+      std::size_t from = 0, std::chrono::milliseconds timeout = std::chrono::milliseconds(kLongWait));
 
   // Ends the process (SIGTERM, then SIGKILL) and waits for it.
   void stop();

@@ -52,7 +52,8 @@ bool photograph(GtkWindow* window, const std::string& name) {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
   if (!native) return false;
   pump_for(300);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
+  GdkPixbuf* shot =
+      gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native), gdk_window_get_height(native));
   if (!shot) return false;
   const std::filesystem::path out = std::filesystem::path(BRINDLET_EXE).parent_path() / name;
   const bool saved = gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr);

@@ -210,11 +210,13 @@ std::optional<std::string> read_clipboard(const std::string& target) {
   XConvertSelection(d, atom(d, "CLIPBOARD"), atom(d, target.c_str()), property, window, CurrentTime);
   XFlush(d);
   std::optional<XSelectionEvent> notice;
-  pump_until([&] {
-    XEvent event;
-    while (!notice && XCheckTypedWindowEvent(d, window, SelectionNotify, &event)) notice = event.xselection;
-    return notice.has_value();
-  }, kLongWait);
+  pump_until(
+      [&] {
+        XEvent event;
+        while (!notice && XCheckTypedWindowEvent(d, window, SelectionNotify, &event)) notice = event.xselection;
+        return notice.has_value();
+      },
+      kLongWait);
   std::optional<std::string> out;
   if (notice && notice->property != None) {
     Atom type;

@@ -160,13 +160,15 @@ bool XObserver::screen_caught_up(int ms) {
   XFillRectangle(display_, probe_, gc, 0, 0, 1, 1);
   XFreeGC(display_, gc);
   XSync(display_, False);
-  return pump_until([&] {
-    XImage* image = XGetImage(display_, root, 0, 0, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return false;
-    const unsigned long shown = XGetPixel(image, 0, 0) & 0xFFFFFFUL;
-    XDestroyImage(image);
-    return shown == colour;
-  }, ms);
+  return pump_until(
+      [&] {
+        XImage* image = XGetImage(display_, root, 0, 0, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return false;
+        const unsigned long shown = XGetPixel(image, 0, 0) & 0xFFFFFFUL;
+        XDestroyImage(image);
+        return shown == colour;
+      },
+      ms);
 }
 
 void XObserver::move_pointer(int x, int y) const {

@@ -133,9 +133,9 @@ void XSession::launch(const Options& options) {
   unsetenv("WAYLAND_DISPLAY");
 
   if (pipe(pipe_fds) != 0) die("pipe failed");
-  dbus_ = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                 "--print-address=" + std::to_string(pipe_fds[1])},
-                pipe_fds[1]);
+  dbus_ =
+      spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=" + std::to_string(pipe_fds[1])},
+            pipe_fds[1]);
   close(pipe_fds[1]);
   std::string bus = read_line(pipe_fds[0], kLongWait / 1000);
   close(pipe_fds[0]);

@@ -71,9 +71,8 @@ TEST(FakeTradeSite, AHeldEndpointAnswersOnlyOnceReleasedWhileTheOthersGoOn) {
   FakeTradeSite site;
   site.set_data("stats", R"({"result":[]})");
   site.hold(Endpoint::data);
-  auto stats = std::async(std::launch::async, [&] {
-    return build_http_client(10)->get(site.base() + "/api/trade2/data/stats");
-  });
+  auto stats = std::async(std::launch::async,
+                          [&] { return build_http_client(10)->get(site.base() + "/api/trade2/data/stats"); });
   ASSERT_TRUE(eventually([&] { return site.waiting(Endpoint::data) == 1; }));
   auto client = *build_http_client(5);
   EXPECT_EQ(client.send(HttpRequest{"POST", site.base() + "/api/trade2/search/poe2/Standard", {}, "{}"})->status, 200);

@@ -160,20 +160,31 @@ TEST_F(CopyItemText, WhatWentDownComesUpWhenTheSystemTakesABatchInPart) {
     std::set<std::uint8_t> held;
     std::deque<std::size_t> accept;  // what each send_input takes
     Answers answers;
-    Events events;                    // as taken
+    Events events;  // as taken
     Outcome outcome;
   };
   const Case cases[] = {
-      {"two of three downs: released at once, then Ctrl+C", {}, {2}, Answers::plain,
-       Events{key_down(17), key_down(18), key_up(18), key_up(17)} + kPlain, Outcome::copied},
+      {"two of three downs: released at once, then Ctrl+C",
+       {},
+       {2},
+       Answers::plain,
+       Events{key_down(17), key_down(18), key_up(18), key_up(17)} + kPlain,
+       Outcome::copied},
       {"no down at all: nothing to release", {}, {0}, Answers::plain, kPlain, Outcome::copied},
-      {"only the Shift up: nothing went down", {16}, {1, 0}, Answers::plain,
-       Events{key_up(16)}, Outcome::no_item},
-      {"one of three ups: the rest once more, and the copy is read", {}, {3, 1, 2}, Answers::advanced, kAdvanced,
+      {"only the Shift up: nothing went down", {16}, {1, 0}, Answers::plain, Events{key_up(16)}, Outcome::no_item},
+      {"one of three ups: the rest once more, and the copy is read",
+       {},
+       {3, 1, 2},
+       Answers::advanced,
+       kAdvanced,
        Outcome::copied},
       // The game copied at the first C; the second chord's wait reads it.
-      {"the ups' second try fails too: Ctrl+C follows at once", {}, {3, 1, 0}, Answers::advanced,
-       Events{key_down(17), key_down(18), key_down(67), key_up(67)} + kPlain, Outcome::copied},
+      {"the ups' second try fails too: Ctrl+C follows at once",
+       {},
+       {3, 1, 0},
+       Answers::advanced,
+       Events{key_down(17), key_down(18), key_down(67), key_up(67)} + kPlain,
+       Outcome::copied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,11 +256,13 @@ TEST_F(CopyItemText, NothingHappensWhenTheGameIsNotInFront) {
 
 // Whether another thread could take the lock now.
 bool free_elsewhere(RankedMutex& lock) {
-  return std::async(std::launch::async, [&lock] {
-           if (!lock.try_lock()) return false;
-           lock.unlock();
-           return true;
-         }).get();
+  return std::async(std::launch::async,
+                    [&lock] {
+                      if (!lock.try_lock()) return false;
+                      lock.unlock();
+                      return true;
+                    })
+      .get();
 }
 
 TEST_F(CopyItemText, OneCopyAtATimeAndTheTypingLockOnlyForTheChords) {

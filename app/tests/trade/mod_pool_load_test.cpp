@@ -128,7 +128,7 @@ TEST_F(ModPoolLoad, FirstRunDownloadsWritesTheFileAndWaitsADay) {
   EXPECT_FALSE(state().loading);
   clock = 86'400;
   start_mod_pool_load(app, shared, false);
-  wait_for_events(3);  // the file's pool, then the end
+  wait_for_events(3);                       // the file's pool, then the end
   EXPECT_EQ(server.requests().size(), 2u);  // the file was fresh
 }
 

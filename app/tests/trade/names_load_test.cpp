@@ -329,7 +329,8 @@ TEST_F(NamesLoad, AFolderThatCannotBeMadeStillGivesTheData) {
 constexpr std::string_view kGermanWaystone =
     "Gegenstandsklasse: Wegsteine\n"
     "Seltenheit: Selten\n"
-    "\xC3\x9C" "ble Peilung\n"
+    "\xC3\x9C"
+    "ble Peilung\n"
     "Wegstein (Level 16)\n"
     "--------\n"
     "Wegsteinlevel: 16\n"
@@ -342,7 +343,8 @@ constexpr std::string_view kGermanWaystone =
     "Monster verursachen 39% des Schadens als extra K\xC3\xA4lteschaden\n"
     "Monster sind gepanzert\n"
     "--------\n"
-    "Kann in einem Kartenapparat verwendet werden und gew\xC3\xA4hrt dir Zutritt zu einer Karte. Wegsteine k\xC3\xB6nnen nur einmal verwendet werden.\n"
+    "Kann in einem Kartenapparat verwendet werden und gew\xC3\xA4hrt dir Zutritt zu einer Karte. Wegsteine "
+    "k\xC3\xB6nnen nur einmal verwendet werden.\n"
     "--------\n"
     "Verderbt\n";
 
@@ -366,7 +368,10 @@ std::string cut_at(const std::string& path, double share) {
 // week the file serves and from the next start on.
 TEST_F(NamesLoad, AShortOrCutDownloadIsFilledFromTheShippedData) {
   const std::string english = waystone_in_english(real_names("de"));
-  ASSERT_EQ(english.rfind("Item Class: Waystones\nRarity: Rare\n\xC3\x9C" "ble Peilung\nWaystone (Tier 16)\n", 0), 0u)
+  ASSERT_EQ(english.rfind("Item Class: Waystones\nRarity: Rare\n\xC3\x9C"
+                          "ble Peilung\nWaystone (Tier 16)\n",
+                          0),
+            0u)
       << english;
   ASSERT_NE(english.find("\n72% more Monster Life\n"), std::string::npos) << english;
   struct Case {
@@ -410,7 +415,9 @@ TEST_F(NamesLoad, ADownloadBeyondTheBoundsIsNotKept) {
   const std::string ref = "# " + std::string(kMostNamesTextBytes - 8, 'r');
   for (int stat = 0; stat < 3; ++stat) {
     const std::string id = "long" + std::to_string(stat);
-    english += R"({"ref": ")" + ref + R"(", "id": ")" + id + R"(", "matchers": [{"string": "#"}]})" "\n";
+    english += R"({"ref": ")" + ref + R"(", "id": ")" + id +
+               R"(", "matchers": [{"string": "#"}]})"
+               "\n";
     german += R"({"ref": ")" + ref + R"(", "id": ")" + id + R"(", "matchers": [)";
     for (std::size_t i = 0; i < kMostRowWordings; ++i) {
       german += (i ? ", " : "") + std::string(R"({"string": "# )") + id + "x" + std::to_string(i) + "\"}";

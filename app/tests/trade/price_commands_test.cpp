@@ -125,7 +125,15 @@ TEST_F(PriceCommands, OpenShowsAndFoldsTheCard) {
   const Case cases[] = {
       {"another tile", {{1}, {2}}, 1, PriceShown::card, 2, {1, 2}, 2, PriceShown::card, true},
       {"a tile on the rail", {{1, true}, {2, true}}, 1, PriceShown::rail, 1, {1, 2}, 1, PriceShown::card, true},
-      {"the card's own pinned tile", {{1, true}, {2}, {3, true}}, 1, PriceShown::card, 1, {1, 3}, 1, PriceShown::rail, true},
+      {"the card's own pinned tile",
+       {{1, true}, {2}, {3, true}},
+       1,
+       PriceShown::card,
+       1,
+       {1, 3},
+       1,
+       PriceShown::rail,
+       true},
       {"the card's own unpinned tile", {{1}, {2, true}}, 1, PriceShown::card, 1, {1, 2}, 1, PriceShown::card, false},
       {"while hidden", {{1}, {2}}, 1, PriceShown::hidden, 2, {1, 2}, 1, PriceShown::hidden, false},
       {"no such check", {{1}}, 1, PriceShown::card, 7, {1}, 1, PriceShown::card, false},
@@ -225,8 +233,10 @@ TEST_F(PriceCommands, TypingTakesAndGivesBackTheFocus) {
   }
   // The stop waits for Escape; a start meanwhile keeps the focus.
   std::promise<CommandAnswer> stopped;
-  ASSERT_TRUE(dispatch_command(host_, CommandCall{"price_typing", {{"on", false}}, std::nullopt, "price",
-                                                  [&](CommandAnswer a) { stopped.set_value(std::move(a)); }}));
+  ASSERT_TRUE(
+      dispatch_command(host_, CommandCall{"price_typing", {{"on", false}}, std::nullopt, "price", [&](CommandAnswer a) {
+                                            stopped.set_value(std::move(a));
+                                          }}));
   while (platform_->escape_looks.load() < 2) std::this_thread::yield();
   call("price_typing", {{"on", true}});
   {
@@ -271,7 +281,8 @@ TEST_F(PriceCommands, FitSetsTheDrawnAreas) {
   call("price_fit", {{"areas", Json::array({Json::array({0, 0, 1, 1})})}});
   EXPECT_EQ(window_.calls().size(), calls);
 
-  for (const Json& bad : {Json("x"), Json::array({Json::array({0, 0, 1})}), Json::array({Json::array({0, 0, 1, "a"})})}) {
+  for (const Json& bad :
+       {Json("x"), Json::array({Json::array({0, 0, 1})}), Json::array({Json::array({0, 0, 1, "a"})})}) {
     auto answer = call("price_fit", {{"areas", bad}});
     EXPECT_EQ(answer.kind, CommandAnswer::Kind::error) << bad.dump();
   }
@@ -352,9 +363,11 @@ TEST_F(PriceCommands, AWhisperWhosePasteThrowsLeavesTheTypingFree) {
     std::lock_guard guard(platform_->lock);
     platform_->on_bring_to_front = [](WindowHandle) { throw std::runtime_error("the desktop went away"); };
   }
-  EXPECT_THROW((void)price_visit_command(host_, CommandCall{"price_visit", {{"id", 1}, {"listing", "offer"}},
-                                                            std::nullopt, "price", [](CommandAnswer) {}}),
-               std::runtime_error);
+  EXPECT_THROW(
+      (void)price_visit_command(
+          host_,
+          CommandCall{"price_visit", {{"id", 1}, {"listing", "offer"}}, std::nullopt, "price", [](CommandAnswer) {}}),
+      std::runtime_error);
   {
     std::lock_guard guard(platform_->lock);
     platform_->on_bring_to_front = nullptr;

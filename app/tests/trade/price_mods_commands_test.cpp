@@ -17,9 +17,9 @@
 #include "support/english_stats.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "trade/mod_pool_load.h"
-#include "support/test_data.h"
 
 namespace brindlet {
 namespace {
@@ -89,7 +89,9 @@ class PriceModsCommands : public ::testing::Test {
     wait_until([&] { return !shared->trade.mod_pool.copy().loading; });
   }
 
-  CommandAnswer call(const std::string& name, Json args = Json::object()) { return testing::call_command(host, name, std::move(args)); }
+  CommandAnswer call(const std::string& name, Json args = Json::object()) {
+    return testing::call_command(host, name, std::move(args));
+  }
 
   std::string state_of_check() {
     auto answer = call("price_mods", {{"id", 7}});
@@ -102,7 +104,8 @@ class PriceModsCommands : public ::testing::Test {
   template <class F>
   static void wait_until(F done) {
     const auto deadline = std::chrono::steady_clock::now() + seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 
   std::size_t mods_events() {

@@ -68,11 +68,13 @@ class SearchStores : public ::testing::Test {
 TEST_F(SearchStores, SetupLoadsBothStoresAndKeepsABrokenCopy) {
   std::string entries;
   for (int i = 0; i < 10; ++i) {
-    entries += (i ? "," : "") + (i == 6 ? std::string(R"({"name":"no item","search":{}})") : price_entry("e" + std::to_string(i)));
+    entries += (i ? "," : "") +
+               (i == 6 ? std::string(R"({"name":"no item","search":{}})") : price_entry("e" + std::to_string(i)));
   }
   const std::string bytes = R"({"saved":[)" + entries + R"(],"recent":[]})";
   testing::write_file(data() / "searches.json", bytes);
-  testing::write_file(data() / "market-searches.json", R"({"saved":[{"name":"bows","text":"Bow"}],"recent":[{"text":"Ring"}]})");
+  testing::write_file(data() / "market-searches.json",
+                      R"({"saved":[{"name":"bows","text":"Bow"}],"recent":[{"text":"Ring"}]})");
 
   RecordingEventSender events;
   FakeShell shell;

@@ -13,8 +13,8 @@
 #include "fake_trade_site.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
-#include "support/test_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
@@ -29,10 +29,12 @@ const Names kKinds = {"leagues", "items", "stats", "static"};
 
 // Small answers of the four kinds, as the site sends them...
 const std::map<std::string, std::string> kSiteData = {
-    {"leagues", R"({"result":[{"id":"Dawn","realm":"poe2"},{"id":"Old","realm":"pc"},{"id":"Standard","realm":"poe2"}]})"},
+    {"leagues",
+     R"({"result":[{"id":"Dawn","realm":"poe2"},{"id":"Old","realm":"pc"},{"id":"Standard","realm":"poe2"}]})"},
     {"items", R"({"result":[{"id":"armour","entries":[{"type":"Expert Waxed Jacket"}]}]})"},
     {"stats", R"({"result":[{"id":"explicit","entries":[{"id":"explicit.stat_1","text":"+# to maximum Life"}]}]})"},
-    {"static", R"({"result":[{"id":"Currency","entries":[{"id":"divine","text":"Divine Orb","image":"/gen/d.png"}]}]})"},
+    {"static",
+     R"({"result":[{"id":"Currency","entries":[{"id":"divine","text":"Divine Orb","image":"/gen/d.png"}]}]})"},
 };
 // ...and older ones, as the cache files hold them.
 const std::map<std::string, std::string> kOldData = {
@@ -330,11 +332,8 @@ TEST(TradeDataRefresh, APassThatMissesAKindIsTriedAgainByWhatStands) {
   };
   const Case cases[] = {
       // Without currencies the data is still published, with none.
-      {"static", "", true, true},
-      {"leagues", "", true, false},
-      {"leagues", "Standard", true, true},
-      {"items", "Standard", false, false},
-      {"stats", "Standard", false, false},
+      {"static", "", true, true},          {"leagues", "", true, false},        {"leagues", "Standard", true, true},
+      {"items", "Standard", false, false}, {"stats", "Standard", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.missing + " " + c.league);

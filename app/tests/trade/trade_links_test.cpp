@@ -93,10 +93,12 @@ TEST(TradeLinks, TheMarketOpensItsLastPostedSearch) {
     m.league = "Standard";
     m.request = {{"query", {{"term", "a,b:c"}}}};
   });
-  EXPECT_EQ(market_site_query(trade_reach(f.shared), std::nullopt), search + "Standard?q=%7B%22query%22:%7B%22term%22:%22a,b:c%22%7D%7D");
+  EXPECT_EQ(market_site_query(trade_reach(f.shared), std::nullopt),
+            search + "Standard?q=%7B%22query%22:%7B%22term%22:%22a,b:c%22%7D%7D");
   EXPECT_EQ(market_site_query(trade_reach(f.shared), "S"),
-            search + "Standard?q=%7B%22query%22:%7B%22filters%22:%7B%22trade_filters%22:%7B%22filters%22:%7B%22account%22:"
-                     "%7B%22input%22:%22S%22%7D%7D%7D%7D,%22term%22:%22a,b:c%22%7D%7D");
+            search +
+                "Standard?q=%7B%22query%22:%7B%22filters%22:%7B%22trade_filters%22:%7B%22filters%22:%7B%22account%22:"
+                "%7B%22input%22:%22S%22%7D%7D%7D%7D,%22term%22:%22a,b:c%22%7D%7D");
 }
 
 TEST(TradeLinks, PriceSiteCommandAnswersTheTooLongText) {

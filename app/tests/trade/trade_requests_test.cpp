@@ -121,11 +121,13 @@ TEST(TradeRequests, LearnedRulesShapeTheNextWaits) {
                   {{"X-Rate-Limit-Rules", "Ip"}, {"X-Rate-Limit-Ip", "5:10:60"}, {"X-Rate-Limit-Ip-State", "1:10:0"}},
                   "{}"}});
   for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::search, get(f.site.url()), f.hooks)));
+    ASSERT_TRUE(
+        std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::search, get(f.site.url()), f.hooks)));
   }
   EXPECT_EQ(f.clock.now_, 0u);  // five in the window are allowed at once
   EXPECT_EQ(f.requester.limiter(RequestKind::search).rules, (std::vector<LimitRule>{{5, 11000}}));
-  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::search, get(f.site.url()), f.hooks)));
+  ASSERT_TRUE(
+      std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::search, get(f.site.url()), f.hooks)));
   EXPECT_EQ(f.clock.now_, 11000u);
 }
 
@@ -156,7 +158,8 @@ TEST(TradeRequests, ErrorStatusesGoToTheReader) {
 
 TEST(TradeRequests, AJobThatIsGoneStopsTheWaitWithoutSending) {
   Fixture f;
-  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks)));
+  ASSERT_TRUE(
+      std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks)));
   int checks = 0;
   LimitHooks closing = f.hooks;
   closing.current = [&] { return ++checks < 5; };
@@ -169,8 +172,10 @@ TEST(TradeRequests, AJobThatIsGoneStopsTheWaitWithoutSending) {
 TEST(TradeRequests, ShortWaitsAreNotShownAndNoAnswerIsOffline) {
   Fixture f;
   f.requester.limiter(RequestKind::fetch).rules = {{1, 800}};
-  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks)));
-  ASSERT_TRUE(std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks)));
+  ASSERT_TRUE(
+      std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks)));
+  ASSERT_TRUE(
+      std::holds_alternative<std::string>(f.requester.send_limited(RequestKind::fetch, get(f.site.url()), f.hooks)));
   EXPECT_EQ(f.clock.now_, 800u);
   EXPECT_EQ(f.searching_again, 0);
   EXPECT_GT(f.limited_calls, 0);

@@ -61,8 +61,7 @@ TEST(TradeViews, TheEventsCarryTheStatesFromTheSharedState) {
   const std::string& market = posted[2].payload;
   EXPECT_EQ(market.rfind(R"({"state":"listed","adding":false,"search":{"text":"ring",)", 0), 0u) << market;
   EXPECT_NE(market.find(R"("league":"Standard","total":12,"left":2,"offers":[{"id":"a",)"), std::string::npos);
-  EXPECT_NE(market.find(R"("list":3,"currencies":{"divine":{"name":"Divine Orb","image":null}}})"),
-            std::string::npos);
+  EXPECT_NE(market.find(R"("list":3,"currencies":{"divine":{"name":"Divine Orb","image":null}}})"), std::string::npos);
 }
 
 // The league shown and searched: the configured one while the site lists it

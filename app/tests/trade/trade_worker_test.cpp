@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "fake_trade_site.h"
-#include "trade/search_history.h"
 #include "support/stepped_clock.h"
 #include "support/temp_folder.h"
 #include "support/test_files.h"
+#include "trade/search_history.h"
 
 namespace brindlet {
 namespace {
@@ -46,12 +46,12 @@ struct Fixture {
     shared.trade.price_requests = std::move(sender);
     std::optional<HttpClient> client;
     if (with_client) client.emplace(*build_http_client(5));
-    thread = std::thread([this, client = std::move(client), receiver = std::move(receiver),
-                          steps = std::move(steps)]() mutable {
-      TradeWorker worker(trade_reach(shared), events, views, std::move(client), clock, std::move(steps));
-      worker.run(receiver);
-      ended = true;
-    });
+    thread = std::thread(
+        [this, client = std::move(client), receiver = std::move(receiver), steps = std::move(steps)]() mutable {
+          TradeWorker worker(trade_reach(shared), events, views, std::move(client), clock, std::move(steps));
+          worker.run(receiver);
+          ended = true;
+        });
   }
   ~Fixture() {
     shared.quitting = true;
@@ -509,7 +509,8 @@ TEST_P(LateAnswers, LeaveTheSearchesFileAlone) {
   Endpoint held = c.empty_answer ? Endpoint::search : Endpoint::fetch;
   f.site.hold(held);
   f.add_item_check(1, named("Held Ring"), on_base("Expert Waxed Jacket"));
-  for (int i = 0; i < 3000 && f.site.waiting(held) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && f.site.waiting(held) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(f.site.waiting(held), 1u);
 
   if (c.closed) {

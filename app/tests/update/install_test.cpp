@@ -23,8 +23,8 @@
 #include "support/command_call.h"
 #include "support/fake_shell.h"
 #include "support/minisign_keys.h"
-#include "support/test_files.h"
 #include "support/temp_folder.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
@@ -34,7 +34,8 @@ using brindlet::testing::file_bytes;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kFailed = "The update couldn't be installed.";
-const std::string kDebianBytes = std::string("!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n");
+const std::string kDebianBytes =
+    std::string("!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n");
 
 bool is_root() { return ::geteuid() == 0; }
 
@@ -73,7 +74,9 @@ class InstallTest : public ::testing::Test {
 
   void SetUp() override {
     program_bytes_ = file_bytes(BRINDLET_STANDIN_PROGRAM);
-    ASSERT_TRUE(program_bytes_.starts_with("\x7f" "ELF"));
+    ASSERT_TRUE(
+        program_bytes_.starts_with("\x7f"
+                                   "ELF"));
     fs::create_directories(home() / "app");
     fs::create_directories(records());
     fs::create_directories(home() / "bin");
@@ -192,8 +195,11 @@ TEST_F(InstallTest, AFailedOwnCopyInstallLeavesTheProgramRunning) {
       {"the bytes changed after signing", program + "x", program},
       {"the copy's folder is a file", program, std::nullopt, OwnCopyFailure::under_a_file},
       // Passes the first-bytes check and the rename, then cannot be run.
-      {"a program that does not start", std::string("\x7f" "ELF") + "no machine code", std::nullopt,
-       OwnCopyFailure::beside, true},
+      {"a program that does not start",
+       std::string("\x7f"
+                   "ELF") +
+           "no machine code",
+       std::nullopt, OwnCopyFailure::beside, true},
   };
   for (const OwnCopyFailure& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,7 +256,9 @@ TEST_F(InstallTest, TheSingleInstanceGoesToTheNewProgramOrComesBack) {
   shell_.instance = &running;
   const HandOverLimits quick{.answer_wait = 300ms};
 
-  fill_ready(std::string("\x7f" "ELF") + "no machine code");
+  fill_ready(std::string("\x7f"
+                         "ELF") +
+             "no machine code");
   EXPECT_FALSE(install());
   // Held again: a later start finds a listener (which, unserved here, does
   // not answer it).

@@ -67,12 +67,23 @@ TEST(ThisCopy, TheKindComesFromThePlaceTheOwnerAndThePackageDatabase) {
     };
     probe.uid = c.another_owner ? me + 1 : me;
     switch (c.program) {
-      case CopyCase::none: break;
-      case CopyCase::package: probe.program = package; break;
-      case CopyCase::own_file: probe.program = own; break;
-      case CopyCase::link_to_own: probe.program = home.path() / "linked"; break;
-      case CopyCase::folder: probe.program = home.path() / "a-folder"; break;
-      case CopyCase::missing: probe.program = home.path() / "gone"; break;
+      case CopyCase::none:
+        break;
+      case CopyCase::package:
+        probe.program = package;
+        break;
+      case CopyCase::own_file:
+        probe.program = own;
+        break;
+      case CopyCase::link_to_own:
+        probe.program = home.path() / "linked";
+        break;
+      case CopyCase::folder:
+        probe.program = home.path() / "a-folder";
+        break;
+      case CopyCase::missing:
+        probe.program = home.path() / "gone";
+        break;
     }
     ThisCopy copy = find_this_copy(probe);
     EXPECT_EQ(copy.kind, c.kind);
@@ -87,7 +98,9 @@ TEST(ThisCopy, TheKindComesFromThePlaceTheOwnerAndThePackageDatabase) {
         EXPECT_EQ(copy.platform_keys, kOwnKeys);
         EXPECT_EQ(copy.program, own);
         break;
-      case CopyKind::other: EXPECT_TRUE(copy.platform_keys.empty()); break;
+      case CopyKind::other:
+        EXPECT_TRUE(copy.platform_keys.empty());
+        break;
     }
   }
 }

@@ -28,7 +28,8 @@ TEST(DownloadProgress, WholePercentsStrictlyRisingCappedAtOne) {
       {"a jump sends only the newest", 1000, {5, 250, 1, 744}, {std::nullopt, 0.25, std::nullopt, 1.0}},
       {"thirds round down", 3, {1, 1, 1}, {0.33, 0.66, 1.0}},
       {"past the length stays at one", 1000, {600, 600, 600}, {0.6, 1.0, std::nullopt}},
-      {"a length past what 64 bits hold times 100", std::uint64_t{1} << 62,
+      {"a length past what 64 bits hold times 100",
+       std::uint64_t{1} << 62,
        {std::uint64_t{1} << 60, std::uint64_t{1} << 62},
        {0.25, 1.0}},
   };
@@ -87,17 +88,22 @@ TEST_F(LookForUpdateTest, TheManifestDecidesWhatIsOffered) {
       {"this copy's kind before the generic key",
        manifest_text(next, {{"linux-x86_64", entry(other)}, {"linux-x86_64-binary", entry(file)}}), 200, file, false},
       {"another kind's key only", manifest_text(next, {{"linux-x86_64-deb", entry(file)}}), 200, std::nullopt, true},
-      {"other systems' keys only", manifest_text(next, {{"windows-x86_64-nsis", entry(file)}, {"windows-x86_64", entry(file)}}),
-       200, std::nullopt, true},
-      {"a top-level file", R"({"version":")" + next + R"(","url":")" + file + R"(","signature":"c2ln"})", 200, file, false},
-      {"the running version", manifest_text(std::string(kAppVersion), {{"linux-x86_64", entry(file)}}), 200, std::nullopt, false},
-      {"a lower version", manifest_text(testing::earlier_version(), {{"linux-x86_64", entry(file)}}), 200, std::nullopt, false},
+      {"other systems' keys only",
+       manifest_text(next, {{"windows-x86_64-nsis", entry(file)}, {"windows-x86_64", entry(file)}}), 200, std::nullopt,
+       true},
+      {"a top-level file", R"({"version":")" + next + R"(","url":")" + file + R"(","signature":"c2ln"})", 200, file,
+       false},
+      {"the running version", manifest_text(std::string(kAppVersion), {{"linux-x86_64", entry(file)}}), 200,
+       std::nullopt, false},
+      {"a lower version", manifest_text(testing::earlier_version(), {{"linux-x86_64", entry(file)}}), 200, std::nullopt,
+       false},
       {"malformed", R"({"version":")" + next + R"(","platforms":)", 200, std::nullopt, true},
-      {"a repeated key", R"({"version":"0.0.1","version":")" + next + R"(","url":")" + file + R"(","signature":"c2ln"})", 200,
+      {"a repeated key",
+       R"({"version":"0.0.1","version":")" + next + R"(","url":")" + file + R"(","signature":"c2ln"})", 200,
        std::nullopt, true},
       {"not a version", manifest_text("v" + next, {{"linux-x86_64", entry(file)}}), 200, std::nullopt, true},
-      {"a file on plain http elsewhere", manifest_text(next, {{"linux-x86_64", entry("http://example.com/brindlet")}}), 200,
-       std::nullopt, true},
+      {"a file on plain http elsewhere", manifest_text(next, {{"linux-x86_64", entry("http://example.com/brindlet")}}),
+       200, std::nullopt, true},
       {"a good manifest with a 404", manifest_text(next, {{"linux-x86_64", entry(file)}}), 404, std::nullopt, true},
       {"a good manifest with a 500", manifest_text(next, {{"linux-x86_64", entry(file)}}), 500, std::nullopt, true},
   };
@@ -124,7 +130,8 @@ TEST_F(LookForUpdateTest, TheManifestDecidesWhatIsOffered) {
 TEST_F(LookForUpdateTest, EachEndpointIsAskedInTurn) {
   const std::string next = testing::next_version();
   const std::string file = second_.url("/files/brindlet");
-  part_.configure(update::UpdaterEntry{{server_.url("/latest.json"), second_.url("/latest.json")}, key_.pubkey(), true});
+  part_.configure(
+      update::UpdaterEntry{{server_.url("/latest.json"), second_.url("/latest.json")}, key_.pubkey(), true});
   second_.set_manifest(manifest_text(next, {{"linux-x86_64", {file, "c2ln"}}}));
   // The first host has no manifest: the second one's is taken.
   auto found = look_for_update(part_, 10);

@@ -179,7 +179,8 @@ TEST_F(UpdateCommandsTest, NewerVersionAsksTheHostEachTime) {
   size_t asked = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    server_.set_manifest(manifest_text(c.version, {{"linux-x86_64", {server_.url("/files/brindlet"), "c2ln"}}}), c.status);
+    server_.set_manifest(manifest_text(c.version, {{"linux-x86_64", {server_.url("/files/brindlet"), "c2ln"}}}),
+                         c.status);
     const CommandAnswer answer = call_command(host_, "newer_version", Json::object(), "main");
     EXPECT_EQ(answer.kind, c.answer.kind);
     EXPECT_EQ(answer.body, c.answer.body);
@@ -285,14 +286,21 @@ TEST_F(UpdateCommandsTest, AFailedDownloadKeepsTheReleaseHeldBefore) {
       {"a status outside 2xx", with([](Served& s) { s.status = 500; }), signature, {}},
       {"a redirect status without a target", with([](Served& s) { s.status = 302; }), signature, {}},
       {"cut before its length", with([](Served& s) { s.announced = 4000; }), signature, {}},
-      {"cut without a length", with([](Served& s) {
+      {"cut without a length",
+       with([](Served& s) {
          s.content_length = false;
          s.cut_after = 1000;
        }),
-       signature, {}},
-      {"slower than the download's limit", with([](Served& s) { s.delay_ms = 4000; }), signature, {30, {1, kUpdateFileBytes}}},
+       signature,
+       {}},
+      {"slower than the download's limit",
+       with([](Served& s) { s.delay_ms = 4000; }),
+       signature,
+       {30, {1, kUpdateFileBytes}}},
       {"past the size cap", file_served(bytes), signature, {30, {600, 1999}}},
-      {"past the size cap without a length", with([](Served& s) { s.content_length = false; }), signature,
+      {"past the size cap without a length",
+       with([](Served& s) { s.content_length = false; }),
+       signature,
        {30, {600, 1999}}},
       {"signed with another key", file_served(bytes), other_key_.sign_release(bytes, next_), {}},
       {"a byte changed", file_served(changed), signature, {}},
@@ -321,7 +329,8 @@ TEST_F(UpdateCommandsTest, DownloadsAtOnceEachFillTheSlot) {
   {
     std::vector<std::thread> callers;
     for (auto& answer : answers) {
-      callers.emplace_back([this, &answer] { answer = call_command(host_, "download_update", Json::object(), "main"); });
+      callers.emplace_back(
+          [this, &answer] { answer = call_command(host_, "download_update", Json::object(), "main"); });
     }
     // A page asking meanwhile is answered from the host, not the slot.
     EXPECT_EQ(call_command(host_, "newer_version", Json::object(), "main").body, "\"" + next_ + "\"");
@@ -336,7 +345,8 @@ TEST_F(UpdateCommandsTest, DownloadsAtOnceEachFillTheSlot) {
 TEST_F(UpdateCommandsTest, AReleaseGoneBeforeTheDownloadIsTheNewest) {
   offer_signed(file_bytes(1000));
   EXPECT_EQ(newer_version(*shared_).body, "\"" + next_ + "\"");
-  server_.set_manifest(manifest_text(std::string(kAppVersion), {{"linux-x86_64", {server_.url("/files/brindlet"), "c2ln"}}}));
+  server_.set_manifest(
+      manifest_text(std::string(kAppVersion), {{"linux-x86_64", {server_.url("/files/brindlet"), "c2ln"}}}));
   expect_error(download_update(*shared_, events_), kNewestText);
   EXPECT_TRUE(file_requests().empty());
   EXPECT_FALSE(ready().has_value());
@@ -380,8 +390,9 @@ TEST_F(UpdateCommandsTest, TheHostWaitsForItsDownloadsWhenItGoes) {
     TaskPool tasks{1};
     CommandHost host{events_, shell_, tasks};
     host.manage(shared_);
-    ASSERT_TRUE(dispatch_command(host, CommandCall{"download_update", Json::object(), std::nullopt, "main",
-                                                   [answered](CommandAnswer a) { answered->set_value(std::move(a)); }}));
+    ASSERT_TRUE(
+        dispatch_command(host, CommandCall{"download_update", Json::object(), std::nullopt, "main",
+                                           [answered](CommandAnswer a) { answered->set_value(std::move(a)); }}));
     ASSERT_EQ(started->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     // The program quits while the download hangs; the host then goes.
     shared_->quitting = true;

@@ -175,8 +175,8 @@ std::uint64_t start_change_time(std::optional<std::int64_t> settings_written, st
   return std::min(static_cast<std::uint64_t>(*settings_written), now);
 }
 
-void bring_up_to_date(Saved& record, std::string_view app_version, bool fresh_settings, const std::vector<LocalPrint>& prints,
-                      std::uint64_t change_time) {
+void bring_up_to_date(Saved& record, std::string_view app_version, bool fresh_settings,
+                      const std::vector<LocalPrint>& prints, std::uint64_t change_time) {
   if (fresh_settings) {
     record.known.erase(SyncKind::settings);
     record.known.erase(SyncKind::triggers);

@@ -23,8 +23,7 @@
 namespace brindlet::account {
 
 // The kinds of synced data, in their fixed order.
-inline constexpr std::array kSyncKinds = {SyncKind::settings, SyncKind::triggers, SyncKind::searches,
-                                          SyncKind::market};
+inline constexpr std::array kSyncKinds = {SyncKind::settings, SyncKind::triggers, SyncKind::searches, SyncKind::market};
 
 // The account's version of a kind that this PC last received or pushed.
 struct Known {

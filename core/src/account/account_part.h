@@ -78,8 +78,7 @@ struct AccountPart {
 
  private:
   explicit AccountPart(std::pair<Sender<AccountRequest>, Receiver<AccountRequest>> channel)
-      : requests(std::move(channel.first), LockRank::alone, "account_requests"),
-        receiver(std::move(channel.second)) {}
+      : requests(std::move(channel.first), LockRank::alone, "account_requests"), receiver(std::move(channel.second)) {}
 };
 
 // Sends a request to the worker under the requests lock. The outcome is not

@@ -22,8 +22,8 @@ namespace brindlet::account {
 std::string write_backend_call(std::string_view path, const Json& args);
 
 struct BackendAnswer {
-  bool success = false;  // "status" is exactly the string "success"
-  Json value;            // the result on success; null when absent
+  bool success = false;                   // "status" is exactly the string "success"
+  Json value;                             // the result on success; null when absent
   std::optional<std::string> error_data;  // "errorData" when it is a string
 };
 

@@ -50,7 +50,8 @@ std::string remove_dot_segments(std::string_view path) {
   bool ends_in_folder = false;
   for (;;) {
     const std::size_t slash = path.find('/', pos);
-    const std::string_view segment = path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+    const std::string_view segment =
+        path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
     const bool last = slash == std::string_view::npos;
     if (segment == ".") {
       ends_in_folder = last;
@@ -97,9 +98,7 @@ std::string code_challenge(std::string_view verifier) {
   return base64url_encode(digest);
 }
 
-std::string callback_address(std::uint16_t port) {
-  return "http://127.0.0.1:" + std::to_string(port) + "/callback";
-}
+std::string callback_address(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port) + "/callback"; }
 
 std::string form_encode(const FormPairs& pairs) {
   std::string out;
@@ -195,7 +194,8 @@ std::optional<std::pair<std::string, std::string>> resolve_request_target(std::s
   // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
   const std::size_t colon = target.find(':');
   const std::size_t first_special = target.find_first_of("/?");
-  if (colon != std::string_view::npos && colon > 0 && (first_special == std::string_view::npos || colon < first_special)) {
+  if (colon != std::string_view::npos && colon > 0 &&
+      (first_special == std::string_view::npos || colon < first_special)) {
     const std::string_view scheme = target.substr(0, colon);
     bool is_scheme = ((scheme[0] | 0x20) >= 'a' && (scheme[0] | 0x20) <= 'z');
     for (char c : scheme) {
@@ -250,9 +250,12 @@ const CallbackPage& callback_page(CallbackAnswer answer) {
   static const CallbackPage kNotHere{"404 Not Found", "Nothing here", "Go back to Brindlet and sign in from there.",
                                      false};
   switch (answer) {
-    case CallbackAnswer::signed_in: return kSignedIn;
-    case CallbackAnswer::not_signed_in: return kNotSignedIn;
-    case CallbackAnswer::not_here: break;
+    case CallbackAnswer::signed_in:
+      return kSignedIn;
+    case CallbackAnswer::not_signed_in:
+      return kNotSignedIn;
+    case CallbackAnswer::not_here:
+      break;
   }
   return kNotHere;
 }
@@ -262,12 +265,23 @@ std::string html_escape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

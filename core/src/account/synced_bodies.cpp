@@ -89,8 +89,7 @@ std::string write_triggers_body(const Triggers& triggers) {
   });
 }
 
-std::optional<std::string> push_item(SyncKind kind, const AppConfig& config,
-                                     const std::optional<OwnKeys>& own_keys) {
+std::optional<std::string> push_item(SyncKind kind, const AppConfig& config, const std::optional<OwnKeys>& own_keys) {
   switch (kind) {
     case SyncKind::settings:
       return write_settings_body(restore_synced_keys(settings_from_config(config), own_keys));

@@ -73,8 +73,7 @@ std::string write_triggers_body(const Triggers& triggers);
 // given settings record (the caller holds the settings lock or passes a
 // copy). None for the two searches kinds, whose bodies come from their
 // stores.
-std::optional<std::string> push_item(SyncKind kind, const AppConfig& config,
-                                     const std::optional<OwnKeys>& own_keys);
+std::optional<std::string> push_item(SyncKind kind, const AppConfig& config, const std::optional<OwnKeys>& own_keys);
 
 // The members "price", "volume" and "overlay" into an object being
 // written; the settings record's own writer gives the same bytes.
@@ -120,11 +119,11 @@ template <>
 struct JsonFields<account::Settings> {
   static constexpr std::string_view name = "Settings";
   static constexpr bool exact_array = true;
-  static constexpr auto fields = std::make_tuple(
-      json_required("game_picture", &account::Settings::game_picture),
-      json_required("toggle_shortcut", &account::Settings::toggle_shortcut),
-      json_required("price", &account::Settings::price), json_required("volume", &account::Settings::volume),
-      json_required("overlay", &account::Settings::overlay));
+  static constexpr auto fields = std::make_tuple(json_required("game_picture", &account::Settings::game_picture),
+                                                 json_required("toggle_shortcut", &account::Settings::toggle_shortcut),
+                                                 json_required("price", &account::Settings::price),
+                                                 json_required("volume", &account::Settings::volume),
+                                                 json_required("overlay", &account::Settings::overlay));
 };
 
 template <>

@@ -14,7 +14,8 @@ std::vector<std::size_t> clipboard_kinds_to_save(const std::vector<std::string>&
   const std::size_t looked_at = std::min(offered.size(), kMostClipboardOffers);
   for (std::size_t i = 0; i < looked_at && places.size() < kMostClipboardKinds; ++i) {
     if (!clipboard_kind_kept(offered[i])) continue;
-    const bool again = std::any_of(places.begin(), places.end(), [&](std::size_t p) { return offered[p] == offered[i]; });
+    const bool again =
+        std::any_of(places.begin(), places.end(), [&](std::size_t p) { return offered[p] == offered[i]; });
     if (!again) places.push_back(i);
   }
   return places;

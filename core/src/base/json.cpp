@@ -303,7 +303,8 @@ Result<Json> read_json(std::string_view text, const JsonReadOptions& options) {
     text = repaired;
   }
   // nlohmann would skip a byte-order mark; JSON text has none.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") return fail(ErrorKind::unreadable, "byte-order mark before the value at line 1 column 1");
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    return fail(ErrorKind::unreadable, "byte-order mark before the value at line 1 column 1");
   // nlohmann takes a NUL byte for the end of the text, so whatever follows
   // one would go unread. JSON has no place for it: not between values, not
   // unescaped in a string.
@@ -312,12 +313,14 @@ Result<Json> read_json(std::string_view text, const JsonReadOptions& options) {
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     const std::size_t line_start = before.rfind('\n');
     const std::size_t column = line_start == std::string_view::npos ? nul + 1 : nul - line_start;
-    return fail(ErrorKind::unreadable, "NUL byte at line " + std::to_string(line) + " column " + std::to_string(column));
+    return fail(ErrorKind::unreadable,
+                "NUL byte at line " + std::to_string(line) + " column " + std::to_string(column));
   }
   Json root;
   StrictBuilder builder(root, options);
   bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
-  if (!ok) return fail(ErrorKind::unreadable, builder.error().empty() ? std::string("unreadable JSON") : builder.error());
+  if (!ok)
+    return fail(ErrorKind::unreadable, builder.error().empty() ? std::string("unreadable JSON") : builder.error());
   return root;
 }
 
@@ -376,13 +379,27 @@ void append_json_string(std::string& out, std::string_view text) {
     }
     out.append(text.data() + run, i - run);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -401,19 +418,27 @@ void append_json_string(std::string& out, std::string_view text) {
 
 std::string describe_json(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + write_float(v.get<double>()) + "`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return v.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + write_float(v.get<double>()) + "`";
     case Json::value_t::string: {
       std::string out = "string ";
       append_json_string(out, v.get_ref<const std::string&>());
       return out;
     }
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -506,12 +531,24 @@ void JsonWriter::raw(std::string_view json_text) {
 
 void JsonWriter::value(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: null(); break;
-    case Json::value_t::boolean: boolean(v.get<bool>()); break;
-    case Json::value_t::number_integer: integer(v.get<std::int64_t>()); break;
-    case Json::value_t::number_unsigned: unsigned_integer(v.get<std::uint64_t>()); break;
-    case Json::value_t::number_float: float64(v.get<double>()); break;
-    case Json::value_t::string: string(v.get_ref<const std::string&>()); break;
+    case Json::value_t::null:
+      null();
+      break;
+    case Json::value_t::boolean:
+      boolean(v.get<bool>());
+      break;
+    case Json::value_t::number_integer:
+      integer(v.get<std::int64_t>());
+      break;
+    case Json::value_t::number_unsigned:
+      unsigned_integer(v.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_float:
+      float64(v.get<double>());
+      break;
+    case Json::value_t::string:
+      string(v.get_ref<const std::string&>());
+      break;
     case Json::value_t::array:
       begin_array();
       for (const auto& item : v) value(item);
@@ -525,7 +562,9 @@ void JsonWriter::value(const Json& v) {
       }
       end_object();
       break;
-    default: null(); break;
+    default:
+      null();
+      break;
   }
 }
 

@@ -56,7 +56,7 @@ struct JsonField {
   std::string_view key;
   M R::*member;
   FieldPresence presence;
-  bool written = true;  // false: read (an earlier form), never written
+  bool written = true;      // false: read (an earlier form), never written
   bool skip_empty = false;  // an empty list or text is left out when written
 };
 
@@ -100,14 +100,22 @@ inline Result<const std::string*> variant_name(const Json& v, std::string_view e
 
 template <class I>
 constexpr std::string_view integer_name() {
-  if constexpr (std::is_same_v<I, std::uint8_t>) return "u8";
-  else if constexpr (std::is_same_v<I, std::uint16_t>) return "u16";
-  else if constexpr (std::is_same_v<I, std::uint32_t>) return "u32";
-  else if constexpr (std::is_same_v<I, std::uint64_t>) return "u64";
-  else if constexpr (std::is_same_v<I, std::int8_t>) return "i8";
-  else if constexpr (std::is_same_v<I, std::int16_t>) return "i16";
-  else if constexpr (std::is_same_v<I, std::int32_t>) return "i32";
-  else return "i64";
+  if constexpr (std::is_same_v<I, std::uint8_t>)
+    return "u8";
+  else if constexpr (std::is_same_v<I, std::uint16_t>)
+    return "u16";
+  else if constexpr (std::is_same_v<I, std::uint32_t>)
+    return "u32";
+  else if constexpr (std::is_same_v<I, std::uint64_t>)
+    return "u64";
+  else if constexpr (std::is_same_v<I, std::int8_t>)
+    return "i8";
+  else if constexpr (std::is_same_v<I, std::int16_t>)
+    return "i16";
+  else if constexpr (std::is_same_v<I, std::int32_t>)
+    return "i32";
+  else
+    return "i64";
 }
 
 template <class T>
@@ -173,7 +181,8 @@ struct JsonCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I,
     if (v.is_number_unsigned()) {
       auto u = v.get<std::uint64_t>();
       if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
-        return fail(ErrorKind::unreadable, "invalid value: integer `" + std::to_string(u) + "`, expected " + std::string(name));
+        return fail(ErrorKind::unreadable,
+                    "invalid value: integer `" + std::to_string(u) + "`, expected " + std::string(name));
       }
       return static_cast<I>(u);
     }
@@ -186,7 +195,8 @@ struct JsonCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I,
         fits = s >= std::numeric_limits<I>::min() && s <= std::numeric_limits<I>::max();
       }
       if (!fits) {
-        return fail(ErrorKind::unreadable, "invalid value: integer `" + std::to_string(s) + "`, expected " + std::string(name));
+        return fail(ErrorKind::unreadable,
+                    "invalid value: integer `" + std::to_string(s) + "`, expected " + std::string(name));
       }
       return static_cast<I>(s);
     }
@@ -271,7 +281,8 @@ struct JsonCodec<std::array<T, N>> {
   static Result<std::array<T, N>> read(const Json& v) {
     if (!v.is_array()) return detail::invalid_type(v, "an array of " + std::to_string(N));
     if (v.size() != N) {
-      return fail(ErrorKind::unreadable, "invalid length " + std::to_string(v.size()) + ", expected an array of length " + std::to_string(N));
+      return fail(ErrorKind::unreadable,
+                  "invalid length " + std::to_string(v.size()) + ", expected an array of length " + std::to_string(N));
     }
     std::array<T, N> out{};
     for (std::size_t i = 0; i < N; ++i) {
@@ -368,11 +379,11 @@ struct JsonCodec<R, std::void_t<decltype(JsonFields<R>::fields)>> {
     } else if (v.is_array() && !object_only()) {
       if (exact_array() && v.size() != kCount) {
         return fail(ErrorKind::unreadable, "invalid length " + std::to_string(v.size()) + ", expected struct " +
-                    std::string(JsonFields<R>::name) + " with " + std::to_string(kCount) + " elements");
+                                               std::string(JsonFields<R>::name) + " with " + std::to_string(kCount) +
+                                               " elements");
       }
       std::size_t index = 0;
-      std::apply([&](const auto&... f) { (read_element(v, index++, f, out, fault) && ...); },
-                 JsonFields<R>::fields);
+      std::apply([&](const auto&... f) { (read_element(v, index++, f, out, fault) && ...); }, JsonFields<R>::fields);
       if (fault.empty() && v.size() > kCount) {
         fault = "invalid length " + std::to_string(v.size()) + ", expected fewer elements in array";
       }

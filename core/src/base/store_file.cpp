@@ -173,8 +173,8 @@ std::optional<Error> open_regular(const fs::path& path, SystemFile& file, FileSt
   }
   if (std::error_code err = file.status(info)) return io_error(err, describe("fstat", path));
   if (info.kind != FileKind::regular) {
-    return not_a_file_error(path, info.kind == FileKind::folder ? std::errc::is_a_directory
-                                                                : std::errc::invalid_argument);
+    return not_a_file_error(path,
+                            info.kind == FileKind::folder ? std::errc::is_a_directory : std::errc::invalid_argument);
   }
   return std::nullopt;
 }
@@ -189,13 +189,12 @@ fs::path temporary_path(const fs::path& store, std::string_view temp_extension) 
   return temp;
 }
 
-std::optional<Error> write_store_bytes(const fs::path& store, std::string_view bytes,
-                                       std::string_view temp_extension, bool create_folder) {
+std::optional<Error> write_store_bytes(const fs::path& store, std::string_view bytes, std::string_view temp_extension,
+                                       bool create_folder) {
   return replace_store(store, temp_extension, create_folder, bytes_step(bytes));
 }
 
-std::optional<Error> copy_to_store(const fs::path& source, const fs::path& store,
-                                   std::string_view temp_extension) {
+std::optional<Error> copy_to_store(const fs::path& source, const fs::path& store, std::string_view temp_extension) {
   SystemFile in;
   FileStatus info;
   if (std::optional<Error> refused = open_regular(source, in, info)) {

@@ -38,17 +38,14 @@ inline constexpr std::string_view kNotAFileStep = "not a file";
 inline bool is_missing(const Error& error) { return error.kind == ErrorKind::not_found; }
 
 // Whether something that is not a regular file holds the name.
-inline bool is_not_a_file(const Error& error) {
-  return error.kind == ErrorKind::io && error.step == kNotAFileStep;
-}
+inline bool is_not_a_file(const Error& error) { return error.kind == ErrorKind::io && error.step == kNotAFileStep; }
 
 // The store path with the last extension of its file name replaced by
 // `temp_extension`: "config.json" + "json.tmp" -> "config.json.tmp",
 // "noext" + "json.new" -> "noext.json.new". A dot in a folder name does not
 // count, and a file name that starts with its only dot (".hidden") has no
 // extension.
-std::filesystem::path temporary_path(const std::filesystem::path& store,
-                                     std::string_view temp_extension);
+std::filesystem::path temporary_path(const std::filesystem::path& store, std::string_view temp_extension);
 
 // Replaces `store` with `bytes`, atomically and durably:
 //  1. when `create_folder`, creates the store's folder and missing parents;

@@ -13,10 +13,12 @@ namespace brindlet {
 
 std::string_view build_import_error_text(BuildImportError error) {
   switch (error) {
-    case BuildImportError::unreadable: return "This file can't be read. Save it again in Path of Building.";
+    case BuildImportError::unreadable:
+      return "This file can't be read. Save it again in Path of Building.";
     case BuildImportError::incomplete:
       return "This code isn't complete. Copy all of it from Path of Building and paste it again.";
-    case BuildImportError::no_gear: return "This build has no gear in it.";
+    case BuildImportError::no_gear:
+      return "This build has no gear in it.";
   }
   return "This file can't be read. Save it again in Path of Building.";
 }

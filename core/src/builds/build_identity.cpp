@@ -8,9 +8,7 @@ namespace brindlet {
 
 namespace {
 
-bool has_identity(BuildSource source) {
-  return source == BuildSource::game || source == BuildSource::path_of_building;
-}
+bool has_identity(BuildSource source) { return source == BuildSource::game || source == BuildSource::path_of_building; }
 
 // The name a followed build is found again by: the one it came with.
 const std::string& identity_name(const Build& stored) { return stored.added_as ? *stored.added_as : stored.name; }
@@ -36,8 +34,8 @@ void refresh_build(Build& old, Build incoming) {
   if (old.stage < old.stages.size()) current = old.stages[old.stage].name;
 
   for (Stage& stage : incoming.stages) {
-    auto same_name = std::find_if(old.stages.begin(), old.stages.end(),
-                                  [&](const Stage& s) { return s.name == stage.name; });
+    auto same_name =
+        std::find_if(old.stages.begin(), old.stages.end(), [&](const Stage& s) { return s.name == stage.name; });
     if (same_name == old.stages.end()) continue;
     std::set<GearSlot> kept;
     for (GearSlot slot : same_name->done) {

@@ -6,17 +6,21 @@ namespace brindlet {
 
 namespace {
 
-constexpr BuildSource kAll[] = {BuildSource::game, BuildSource::path_of_building,
-                                BuildSource::code, BuildSource::setup};
+constexpr BuildSource kAll[] = {BuildSource::game, BuildSource::path_of_building, BuildSource::code,
+                                BuildSource::setup};
 
 }  // namespace
 
 std::string_view build_source_name(BuildSource source) {
   switch (source) {
-    case BuildSource::game: return "game";
-    case BuildSource::path_of_building: return "path_of_building";
-    case BuildSource::code: return "code";
-    case BuildSource::setup: return "setup";
+    case BuildSource::game:
+      return "game";
+    case BuildSource::path_of_building:
+      return "path_of_building";
+    case BuildSource::code:
+      return "code";
+    case BuildSource::setup:
+      return "setup";
   }
   return "game";
 }

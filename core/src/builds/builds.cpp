@@ -20,8 +20,7 @@ struct FieldKey {
 // An array shorter than `array_minimum` or longer than the fields is a fault.
 template <std::size_t N>
 Result<std::array<const Json*, N>> record_values(const Json& v, std::string_view record,
-                                                 const std::array<FieldKey, N>& fields,
-                                                 std::size_t array_minimum) {
+                                                 const std::array<FieldKey, N>& fields, std::size_t array_minimum) {
   std::array<const Json*, N> out{};
   if (v.is_object()) {
     for (std::size_t i = 0; i < N; ++i) {
@@ -29,7 +28,8 @@ Result<std::array<const Json*, N>> record_values(const Json& v, std::string_view
       if (it != v.end()) {
         out[i] = &*it;
       } else if (fields[i].required) {
-        return fail(ErrorKind::unreadable, std::string(record) + ": missing field `" + std::string(fields[i].key) + "`");
+        return fail(ErrorKind::unreadable,
+                    std::string(record) + ": missing field `" + std::string(fields[i].key) + "`");
       }
     }
     return out;
@@ -94,8 +94,7 @@ Result<std::map<GearSlot, Item>> read_worn(const Json& v) {
 
 // Errors of the nested readers, named by the field that held them.
 template <class T>
-std::optional<Error> take_with(const Json* value, std::string_view key, T& out,
-                               Result<T> (*read)(const Json&)) {
+std::optional<Error> take_with(const Json* value, std::string_view key, T& out, Result<T> (*read)(const Json&)) {
   if (!value) return std::nullopt;
   auto r = read(*value);
   if (!r) {
@@ -133,8 +132,7 @@ Result<std::optional<T>> read_optional(const Json& v, Result<T> (*read)(const Js
 }
 
 Result<Gear> read_gear(const Json& v) {
-  static constexpr std::array<FieldKey, 5> kFields{
-      {{"slot", true}, {"base"}, {"unique"}, {"mods", true}, {"level"}}};
+  static constexpr std::array<FieldKey, 5> kFields{{{"slot", true}, {"base"}, {"unique"}, {"mods", true}, {"level"}}};
   auto values = record_values(v, "gear", kFields, kFields.size());
   if (!values) return std::move(values).take_error();
   const auto& at = *values;

@@ -30,9 +30,9 @@ namespace brindlet {
 // One wanted piece of a stage.
 struct Gear {
   GearSlot slot = GearSlot::weapon1;
-  std::optional<std::string> base;    // the wanted base type
-  std::optional<std::string> unique;  // the wanted unique item's name
-  std::vector<std::string> mods;      // the wanted mod lines
+  std::optional<std::string> base;     // the wanted base type
+  std::optional<std::string> unique;   // the wanted unique item's name
+  std::vector<std::string> mods;       // the wanted mod lines
   std::optional<std::uint32_t> level;  // the character level the piece is for
 
   bool operator==(const Gear&) const = default;

@@ -27,7 +27,8 @@ BuildsStore load_builds(const std::filesystem::path& data_dir) {
 std::optional<Error> save_builds(const std::filesystem::path& file, const Builds& builds) {
   // The reader refuses a file of more: it would be the player's builds lost.
   if (builds.all.size() > kMostStoredBuilds) {
-    return fail(ErrorKind::io, "builds.json would hold too many builds", std::make_error_code(std::errc::file_too_large));
+    return fail(ErrorKind::io, "builds.json would hold too many builds",
+                std::make_error_code(std::errc::file_too_large));
   }
   const std::string bytes = write_builds(builds);
   if (bytes.size() > kBuildsFileBytes) {

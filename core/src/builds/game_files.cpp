@@ -25,9 +25,8 @@ template <>
 struct JsonFields<GameFile> {
   static constexpr std::string_view name = "GameFile";
   static constexpr auto fields = std::make_tuple(
-      json_field("name", &GameFile::name), json_field("author", &GameFile::author),
-      json_field("link", &GameFile::link), json_field("ascendancy", &GameFile::ascendancy),
-      json_field("inventory_slots", &GameFile::inventory_slots));
+      json_field("name", &GameFile::name), json_field("author", &GameFile::author), json_field("link", &GameFile::link),
+      json_field("ascendancy", &GameFile::ascendancy), json_field("inventory_slots", &GameFile::inventory_slots));
 };
 
 namespace {

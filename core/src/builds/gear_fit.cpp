@@ -113,20 +113,31 @@ std::optional<std::string_view> gear_slot_tag(GearSlot slot) {
     case GearSlot::weapon1:
     case GearSlot::offhand1:
     case GearSlot::weapon2:
-    case GearSlot::offhand2: return std::nullopt;
-    case GearSlot::helmet: return "helmet";
-    case GearSlot::body: return "body_armour";
-    case GearSlot::gloves: return "gloves";
-    case GearSlot::boots: return "boots";
-    case GearSlot::amulet: return "amulet";
-    case GearSlot::belt: return "belt";
+    case GearSlot::offhand2:
+      return std::nullopt;
+    case GearSlot::helmet:
+      return "helmet";
+    case GearSlot::body:
+      return "body_armour";
+    case GearSlot::gloves:
+      return "gloves";
+    case GearSlot::boots:
+      return "boots";
+    case GearSlot::amulet:
+      return "amulet";
+    case GearSlot::belt:
+      return "belt";
     case GearSlot::ring1:
-    case GearSlot::ring2: return "ring";
-    case GearSlot::life_flask: return "life_flask";
-    case GearSlot::mana_flask: return "mana_flask";
+    case GearSlot::ring2:
+      return "ring";
+    case GearSlot::life_flask:
+      return "life_flask";
+    case GearSlot::mana_flask:
+      return "mana_flask";
     case GearSlot::charm1:
     case GearSlot::charm2:
-    case GearSlot::charm3: return "utility_flask";
+    case GearSlot::charm3:
+      return "utility_flask";
   }
   return std::nullopt;
 }
@@ -138,8 +149,8 @@ bool slot_accepts(GearSlot slot, std::string_view item_class) {
   }
   if (is_weapon_class(item_class)) return true;
   const bool offhand = slot == GearSlot::offhand1 || slot == GearSlot::offhand2;
-  return offhand && std::find(std::begin(kOffhandClasses), std::end(kOffhandClasses), item_class) !=
-                        std::end(kOffhandClasses);
+  return offhand &&
+         std::find(std::begin(kOffhandClasses), std::end(kOffhandClasses), item_class) != std::end(kOffhandClasses);
 }
 
 std::optional<EquipmentRow> gear_class_of_tags(const std::vector<std::string>& tags) {

@@ -24,14 +24,14 @@ namespace {
 // The planner's names of the slots; any other name is not gear.
 std::optional<GearSlot> slot_of_name(std::string_view name) {
   static const std::map<std::string_view, GearSlot> kSlots = {
-      {"Weapon 1", GearSlot::weapon1},    {"Weapon 2", GearSlot::offhand1},
+      {"Weapon 1", GearSlot::weapon1},      {"Weapon 2", GearSlot::offhand1},
       {"Weapon 1 Swap", GearSlot::weapon2}, {"Weapon 2 Swap", GearSlot::offhand2},
-      {"Helmet", GearSlot::helmet},       {"Body Armour", GearSlot::body},
-      {"Gloves", GearSlot::gloves},       {"Boots", GearSlot::boots},
-      {"Amulet", GearSlot::amulet},       {"Belt", GearSlot::belt},
-      {"Ring 1", GearSlot::ring1},        {"Ring 2", GearSlot::ring2},
-      {"Flask 1", GearSlot::life_flask},  {"Flask 2", GearSlot::mana_flask},
-      {"Charm 1", GearSlot::charm1},      {"Charm 2", GearSlot::charm2},
+      {"Helmet", GearSlot::helmet},         {"Body Armour", GearSlot::body},
+      {"Gloves", GearSlot::gloves},         {"Boots", GearSlot::boots},
+      {"Amulet", GearSlot::amulet},         {"Belt", GearSlot::belt},
+      {"Ring 1", GearSlot::ring1},          {"Ring 2", GearSlot::ring2},
+      {"Flask 1", GearSlot::life_flask},    {"Flask 2", GearSlot::mana_flask},
+      {"Charm 1", GearSlot::charm1},        {"Charm 2", GearSlot::charm2},
       {"Charm 3", GearSlot::charm3},
   };
   const auto found = kSlots.find(name);
@@ -132,8 +132,8 @@ std::string roll_ranges(std::string_view line, double fraction) {
 // One candidate line of an item as a wanted mod line, or none when it is a
 // meta line, an enchantment or a rune, or holds no stat text.
 std::optional<std::string> wanted_line(std::string_view line) {
-  static constexpr std::string_view kMarks[] = {"Corrupted", "Sanctified", "Unidentified", "Twice Corrupted", "Split",
-                                                "Mirrored"};
+  static constexpr std::string_view kMarks[] = {"Corrupted",       "Sanctified", "Unidentified",
+                                                "Twice Corrupted", "Split",      "Mirrored"};
   if (line.find(": ") != std::string_view::npos || line.starts_with("Requires ")) return std::nullopt;
   for (std::string_view mark : kMarks) {
     if (line == mark) return std::nullopt;
@@ -238,9 +238,7 @@ std::optional<Gear> read_item(pugi::xml_node item) {
 }
 
 // XML white space, the only text allowed beside the root element.
-bool is_xml_space(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool is_xml_space(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // Whether the parsed document has exactly one root element and nothing else
 // but white space, comments and processing instructions beside it. The
@@ -249,14 +247,18 @@ bool one_root(const pugi::xml_document& document) {
   int elements = 0;
   for (pugi::xml_node child : document.children()) {
     switch (child.type()) {
-      case pugi::node_element: ++elements; break;
+      case pugi::node_element:
+        ++elements;
+        break;
       case pugi::node_pcdata:
         if (!is_xml_space(child.value())) return false;
         break;
       case pugi::node_comment:
       case pugi::node_pi:
-      case pugi::node_declaration: break;
-      default: return false;  // a document type declaration, or CDATA outside the root
+      case pugi::node_declaration:
+        break;
+      default:
+        return false;  // a document type declaration, or CDATA outside the root
     }
   }
   return elements == 1;

@@ -27,8 +27,7 @@ bool lists_eq(const std::vector<T>& a, const std::vector<T>& b, const Eq& eq) {
 }
 
 template <class T, class Eq>
-bool optional_lists_eq(const std::optional<std::vector<T>>& a, const std::optional<std::vector<T>>& b,
-                       const Eq& eq) {
+bool optional_lists_eq(const std::optional<std::vector<T>>& a, const std::optional<std::vector<T>>& b, const Eq& eq) {
   if (!a || !b) return !a && !b;
   return lists_eq(*a, *b, eq);
 }

@@ -28,8 +28,7 @@ std::optional<ExeMatch> first_exe_match(const std::vector<std::string>& process_
   return std::nullopt;
 }
 
-bool any_target_running(const std::vector<std::string>& process_names,
-                        const std::vector<std::string>& targets) {
+bool any_target_running(const std::vector<std::string>& process_names, const std::vector<std::string>& targets) {
   return first_exe_match(process_names, targets).has_value();
 }
 

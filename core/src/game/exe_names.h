@@ -31,7 +31,6 @@ std::optional<ExeMatch> first_exe_match(const std::vector<std::string>& process_
                                         const std::vector<std::string>& targets);
 
 // True when some process name matches some target. Empty lists never match.
-bool any_target_running(const std::vector<std::string>& process_names,
-                        const std::vector<std::string>& targets);
+bool any_target_running(const std::vector<std::string>& process_names, const std::vector<std::string>& targets);
 
 }  // namespace brindlet

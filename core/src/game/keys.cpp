@@ -15,33 +15,47 @@ struct KeyName {
 };
 
 constexpr std::array<KeyName, 57> kKeyNames{{
-    {"Shift", 16},       {"Ctrl", 17},        {"Alt", 18},          {"Caps Lock", 20},
-    {"Pause", 19},       {"Print Screen", 44}, {"Scroll Lock", 145}, {"Num Lock", 144},
-    {"Win", 91},         {"Menu", 93},        {"<", 226},           {"Num*", 106},
-    {"Num+", 107},       {"Num-", 109},       {"Num.", 110},        {"Num/", 111},
-    {"Space", 32},       {"Enter", 13},       {"Tab", 9},           {"Esc", 27},
-    {"Backspace", 8},    {"Left click", 1},   {"Right click", 2},   {"Middle click", 4},
-    {"Mouse 4", 5},      {"Mouse 5", 6},      {"Left", 37},         {"Up", 38},
-    {"Right", 39},       {"Down", 40},        {"Insert", 45},       {"Delete", 46},
-    {"Home", 36},        {"End", 35},         {"PageUp", 33},       {"PageDown", 34},
-    {"Num0", 96},        {"Num1", 97},        {"Num2", 98},         {"Num3", 99},
-    {"Num4", 100},       {"Num5", 101},       {"Num6", 102},        {"Num7", 103},
-    {"Num8", 104},       {"Num9", 105},       {"`", 192},           {"-", 189},
-    {"=", 187},          {"[", 219},          {"]", 221},           {";", 186},
-    {"'", 222},          {",", 188},          {".", 190},           {"/", 191},
-    {"\\", 220},
+    {"Shift", 16},        {"Ctrl", 17},         {"Alt", 18},        {"Caps Lock", 20},   {"Pause", 19},
+    {"Print Screen", 44}, {"Scroll Lock", 145}, {"Num Lock", 144},  {"Win", 91},         {"Menu", 93},
+    {"<", 226},           {"Num*", 106},        {"Num+", 107},      {"Num-", 109},       {"Num.", 110},
+    {"Num/", 111},        {"Space", 32},        {"Enter", 13},      {"Tab", 9},          {"Esc", 27},
+    {"Backspace", 8},     {"Left click", 1},    {"Right click", 2}, {"Middle click", 4}, {"Mouse 4", 5},
+    {"Mouse 5", 6},       {"Left", 37},         {"Up", 38},         {"Right", 39},       {"Down", 40},
+    {"Insert", 45},       {"Delete", 46},       {"Home", 36},       {"End", 35},         {"PageUp", 33},
+    {"PageDown", 34},     {"Num0", 96},         {"Num1", 97},       {"Num2", 98},        {"Num3", 99},
+    {"Num4", 100},        {"Num5", 101},        {"Num6", 102},      {"Num7", 103},       {"Num8", 104},
+    {"Num9", 105},        {"`", 192},           {"-", 189},         {"=", 187},          {"[", 219},
+    {"]", 221},           {";", 186},           {"'", 222},         {",", 188},          {".", 190},
+    {"/", 191},           {"\\", 220},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kKeyAliases{{
-    {"NumpadAdd", "Num+"},      {"NumpadSubtract", "Num-"}, {"NumpadMultiply", "Num*"},
-    {"NumpadDivide", "Num/"},   {"NumpadDecimal", "Num."},  {"ScrollLock", "Scroll Lock"},
-    {"NumLock", "Num Lock"},    {"CapsLock", "Caps Lock"},  {"PrintScreen", "Print Screen"},
-    {"ArrowLeft", "Left"},      {"ArrowRight", "Right"},    {"ArrowUp", "Up"},
-    {"ArrowDown", "Down"},      {"Minus", "-"},             {"Equal", "="},
-    {"Comma", ","},             {"Period", "."},            {"Slash", "/"},
-    {"Backslash", "\\"},        {"Semicolon", ";"},         {"Quote", "'"},
-    {"Backquote", "`"},         {"BracketLeft", "["},       {"BracketRight", "]"},
-    {"IntlBackslash", "<"},     {"ContextMenu", "Menu"},
+    {"NumpadAdd", "Num+"},
+    {"NumpadSubtract", "Num-"},
+    {"NumpadMultiply", "Num*"},
+    {"NumpadDivide", "Num/"},
+    {"NumpadDecimal", "Num."},
+    {"ScrollLock", "Scroll Lock"},
+    {"NumLock", "Num Lock"},
+    {"CapsLock", "Caps Lock"},
+    {"PrintScreen", "Print Screen"},
+    {"ArrowLeft", "Left"},
+    {"ArrowRight", "Right"},
+    {"ArrowUp", "Up"},
+    {"ArrowDown", "Down"},
+    {"Minus", "-"},
+    {"Equal", "="},
+    {"Comma", ","},
+    {"Period", "."},
+    {"Slash", "/"},
+    {"Backslash", "\\"},
+    {"Semicolon", ";"},
+    {"Quote", "'"},
+    {"Backquote", "`"},
+    {"BracketLeft", "["},
+    {"BracketRight", "]"},
+    {"IntlBackslash", "<"},
+    {"ContextMenu", "Menu"},
 }};
 
 bool starts_with_folded(std::string_view text, std::string_view prefix) {
@@ -60,8 +74,8 @@ std::optional<std::uint16_t> read_u16(std::string_view text, int base) {
 
 std::optional<std::uint16_t> read_key(std::string_view text, int depth);
 
-std::optional<std::uint16_t> read_with_modifier(std::string_view text, std::string_view prefix,
-                                                std::uint16_t bit, int depth) {
+std::optional<std::uint16_t> read_with_modifier(std::string_view text, std::string_view prefix, std::uint16_t bit,
+                                                int depth) {
   if (!starts_with_folded(text, prefix)) return std::nullopt;
   auto rest = read_key(text.substr(prefix.size()), depth + 1);
   if (!rest) return std::nullopt;

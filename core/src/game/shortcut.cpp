@@ -12,8 +12,16 @@ namespace {
 
 bool set_modifier(std::string_view name, Shortcut& out) {
   static constexpr std::array<std::pair<std::string_view, int>, 10> kModifiers{{
-      {"ctrl", 0}, {"control", 0}, {"alt", 1}, {"option", 1}, {"shift", 2},
-      {"super", 3}, {"win", 3}, {"meta", 3}, {"cmd", 3}, {"command", 3},
+      {"ctrl", 0},
+      {"control", 0},
+      {"alt", 1},
+      {"option", 1},
+      {"shift", 2},
+      {"super", 3},
+      {"win", 3},
+      {"meta", 3},
+      {"cmd", 3},
+      {"command", 3},
   }};
   for (const auto& [word, which] : kModifiers) {
     if (!same_key_text(name, word)) continue;

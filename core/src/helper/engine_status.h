@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "screen/hud_layout.h"
 #include "helper/numbers.h"
 #include "rules/rules.h"
-#include "settings/settings.h"
+#include "screen/hud_layout.h"
 #include "screen/skills.h"
 #include "screen/tick_inputs.h"
+#include "settings/settings.h"
 
 namespace brindlet {
 
@@ -39,11 +39,11 @@ struct JsonEnum<GameState> {
 
 // Runtime state of one rule, kept by the rule's id across settings changes.
 struct RuleRuntime {
-  std::uint32_t streak = 0;           // ticks in a row the condition held
+  std::uint32_t streak = 0;  // ticks in a row the condition held
   std::optional<Instant> streak_since;
   std::optional<Instant> last_fired;
-  std::optional<double> value;        // the latest reading; none when unread
-  bool hit = false;                   // the condition held in the latest tick
+  std::optional<double> value;  // the latest reading; none when unread
+  bool hit = false;             // the condition held in the latest tick
 
   bool operator==(const RuleRuntime&) const = default;
 };

@@ -142,19 +142,32 @@ void fill_blob(BlobMap& map, std::size_t start, std::vector<std::uint32_t>& stac
 }  // namespace
 
 const std::array<DigitTemplate, 13> digit_templates{{
-    DigitTemplate{0, {0, 4, 7, 0, 32, 68, 85, 40, 81, 2, 21, 88, 88, 0, 0, 88, 88, 0, 0, 86, 83, 29, 26, 59, 20, 64, 53, 6, 0, 1, 0, 0, 0, 0, 0, 0, 150}},
-    DigitTemplate{1, {0, 0, 4, 1, 46, 86, 100, 51, 1, 19, 79, 57, 0, 17, 77, 57, 0, 17, 77, 57, 0, 17, 77, 57, 0, 9, 40, 43, 0, 0, 0, 0, 0, 0, 0, 0, 82}},
-    DigitTemplate{2, {0, 10, 2, 0, 92, 57, 84, 33, 15, 0, 71, 59, 0, 9, 77, 31, 0, 57, 52, 0, 71, 61, 21, 21, 50, 50, 50, 48, 0, 0, 0, 0, 0, 0, 0, 0, 117}},
-    DigitTemplate{3, {0, 14, 4, 0, 89, 59, 77, 76, 18, 0, 38, 96, 0, 37, 98, 45, 0, 0, 43, 100, 0, 0, 30, 97, 26, 46, 90, 59, 41, 31, 0, 0, 0, 0, 0, 0, 100}},
-    DigitTemplate{4, {0, 0, 10, 0, 0, 18, 99, 11, 0, 68, 93, 2, 37, 36, 90, 2, 88, 21, 94, 22, 52, 50, 96, 51, 0, 0, 91, 12, 0, 0, 32, 4, 0, 0, 0, 0, 134}},
-    DigitTemplate{5, {0, 0, 0, 0, 81, 88, 84, 69, 84, 23, 1, 0, 54, 64, 86, 49, 0, 2, 41, 97, 0, 0, 36, 99, 20, 36, 89, 60, 38, 40, 8, 1, 0, 0, 0, 0, 101}},
-    DigitTemplate{6, {7, 73, 82, 68, 66, 41, 0, 0, 100, 41, 50, 19, 100, 14, 43, 91, 100, 0, 0, 100, 78, 39, 21, 69, 14, 61, 53, 7, 0, 0, 0, 0, 0, 0, 0, 0, 133}},
-    DigitTemplate{7, {0, 0, 0, 0, 65, 98, 100, 100, 0, 0, 41, 49, 0, 9, 69, 7, 0, 37, 49, 0, 3, 72, 14, 0, 39, 51, 0, 0, 17, 4, 0, 0, 0, 0, 0, 0, 117}},
-    DigitTemplate{8, {25, 79, 82, 25, 83, 26, 24, 57, 48, 85, 71, 23, 25, 85, 100, 25, 91, 0, 28, 100, 96, 7, 21, 88, 25, 63, 57, 14, 0, 0, 0, 0, 0, 0, 0, 0, 133}},
-    DigitTemplate{9, {0, 3, 11, 0, 32, 71, 75, 42, 94, 0, 14, 100, 100, 11, 0, 100, 60, 82, 55, 100, 0, 0, 16, 91, 50, 32, 75, 32, 19, 50, 23, 0, 0, 0, 0, 0, 133}},
-    DigitTemplate{1, {0, 0, 0, 1, 48, 79, 94, 94, 12, 21, 80, 100, 0, 11, 77, 100, 0, 11, 77, 100, 0, 11, 77, 100, 0, 9, 68, 88, 0, 0, 0, 0, 0, 0, 0, 0, 62}},
-    DigitTemplate{4, {0, 0, 0, 1, 0, 0, 68, 47, 0, 42, 75, 50, 9, 58, 50, 50, 49, 19, 57, 51, 73, 54, 88, 78, 0, 1, 60, 50, 0, 0, 29, 29, 0, 0, 0, 0, 141}},
-    DigitTemplate{3, {0, 16, 3, 0, 89, 59, 86, 29, 16, 3, 74, 41, 0, 62, 87, 10, 0, 5, 76, 67, 0, 0, 67, 67, 29, 60, 84, 20, 42, 22, 0, 0, 0, 0, 0, 0, 117}},
+    DigitTemplate{0, {0,  4,  7,  0,  32, 68, 85, 40, 81, 2, 21, 88, 88, 0, 0, 88, 88, 0,  0,
+                      86, 83, 29, 26, 59, 20, 64, 53, 6,  0, 1,  0,  0,  0, 0, 0,  0,  150}},
+    DigitTemplate{1, {0,  0, 4,  1,  46, 86, 100, 51, 1,  19, 79, 57, 0, 17, 77, 57, 0, 17, 77,
+                      57, 0, 17, 77, 57, 0,  9,   40, 43, 0,  0,  0,  0, 0,  0,  0,  0, 82}},
+    DigitTemplate{2, {0, 10, 2,  0,  92, 57, 84, 33, 15, 0, 71, 59, 0, 9, 77, 31, 0, 57, 52,
+                      0, 71, 61, 21, 21, 50, 50, 50, 48, 0, 0,  0,  0, 0, 0,  0,  0, 117}},
+    DigitTemplate{3, {0,   14, 4, 0,  89, 59, 77, 76, 18, 0,  38, 96, 0, 37, 98, 45, 0, 0,  43,
+                      100, 0,  0, 30, 97, 26, 46, 90, 59, 41, 31, 0,  0, 0,  0,  0,  0, 100}},
+    DigitTemplate{4, {0,  0,  10, 0,  0,  18, 99, 11, 0,  68, 93, 2,  37, 36, 90, 2, 88, 21, 94,
+                      22, 52, 50, 96, 51, 0,  0,  91, 12, 0,  0,  32, 4,  0,  0,  0, 0,  134}},
+    DigitTemplate{5, {0,  0, 0, 0,  81, 88, 84, 69, 84, 23, 1,  0, 54, 64, 86, 49, 0, 2,  41,
+                      97, 0, 0, 36, 99, 20, 36, 89, 60, 38, 40, 8, 1,  0,  0,  0,  0, 101}},
+    DigitTemplate{6, {7,   73, 82, 68, 66, 41, 0,  0,  100, 41, 50, 19, 100, 14, 43, 91, 100, 0,  0,
+                      100, 78, 39, 21, 69, 14, 61, 53, 7,   0,  0,  0,  0,   0,  0,  0,  0,   133}},
+    DigitTemplate{7, {0, 0, 0,  0,  65, 98, 100, 100, 0, 0,  41, 49, 0, 9, 69, 7, 0, 37, 49,
+                      0, 3, 72, 14, 0,  39, 51,  0,   0, 17, 4,  0,  0, 0, 0,  0, 0, 117}},
+    DigitTemplate{8, {25,  79, 82, 25, 83, 26, 24, 57, 48, 85, 71, 23, 25, 85, 100, 25, 91, 0,  28,
+                      100, 96, 7,  21, 88, 25, 63, 57, 14, 0,  0,  0,  0,  0,  0,   0,  0,  133}},
+    DigitTemplate{9, {0,   3, 11, 0,  32, 71, 75, 42, 94, 0,  14, 100, 100, 11, 0, 100, 60, 82, 55,
+                      100, 0, 0,  16, 91, 50, 32, 75, 32, 19, 50, 23,  0,   0,  0, 0,   0,  133}},
+    DigitTemplate{1, {0,   0, 0,  1,  48,  79, 94, 94, 12, 21, 80, 100, 0, 11, 77, 100, 0, 11, 77,
+                      100, 0, 11, 77, 100, 0,  9,  68, 88, 0,  0,  0,   0, 0,  0,  0,   0, 62}},
+    DigitTemplate{4, {0,  0,  0,  1,  0,  0, 68, 47, 0,  42, 75, 50, 9,  58, 50, 50, 49, 19, 57,
+                      51, 73, 54, 88, 78, 0, 1,  60, 50, 0,  0,  29, 29, 0,  0,  0,  0,  141}},
+    DigitTemplate{3, {0,  16, 3, 0,  89, 59, 86, 29, 16, 3,  74, 41, 0, 62, 87, 10, 0, 5,  76,
+                      67, 0,  0, 67, 67, 29, 60, 84, 20, 42, 22, 0,  0, 0,  0,  0,  0, 117}},
 }};
 
 std::uint32_t scaled_pixels(double value) {
@@ -211,9 +224,11 @@ std::array<double, 37> glyph_features(const BlobMap& map, const Blob& glyph, std
     const double left = glyph.x0 + col * w / 4.0, right = glyph.x0 + (col + 1) * w / 4.0;
     const double upper = top + row * line / 9.0, lower = top + (row + 1) * line / 9.0;
     const std::int64_t px0 = static_cast<std::int64_t>(std::floor(left));
-    const std::int64_t px1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(right)) - 1, std::int64_t(map.width) - 1);
+    const std::int64_t px1 =
+        std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(right)) - 1, std::int64_t(map.width) - 1);
     const std::int64_t py0 = static_cast<std::int64_t>(std::floor(upper));
-    const std::int64_t py1 = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(lower)) - 1, std::int64_t(map.height) - 1);
+    const std::int64_t py1 =
+        std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(lower)) - 1, std::int64_t(map.height) - 1);
     double sum = 0.0;
     for (std::int64_t y = std::max<std::int64_t>(py0, 0); y <= py1; ++y) {
       const double oh = std::min(double(y + 1), lower) - std::max(double(y), upper);
@@ -221,7 +236,8 @@ std::array<double, 37> glyph_features(const BlobMap& map, const Blob& glyph, std
       for (std::int64_t x = std::max<std::int64_t>(px0, 0); x <= px1; ++x) {
         const double ow = std::min(double(x + 1), right) - std::max(double(x), left);
         if (ow <= 0.0) continue;
-        const double level = std::clamp((double(map.bright(std::uint32_t(x), std::uint32_t(y))) - 90.0) / 1.2, 0.0, 100.0);
+        const double level =
+            std::clamp((double(map.bright(std::uint32_t(x), std::uint32_t(y))) - 90.0) / 1.2, 0.0, 100.0);
         if (level <= 0.0 || !own_near(x, y)) continue;
         sum += ow * oh * level;
       }
@@ -236,7 +252,8 @@ std::array<double, 37> glyph_features(const BlobMap& map, const Blob& glyph, std
 std::optional<std::uint8_t> choose_digit(const std::array<double, 13>& distances) {
   std::array<std::size_t, 13> order{};
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distances[a] < distances[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return distances[a] < distances[b]; });
   const std::size_t best = order[0];
   if (!(distances[best] <= 28.0)) return std::nullopt;
   const std::uint8_t digit = digit_templates[best].digit;
@@ -436,8 +453,7 @@ void read_numbers(EngineStatus& status, Instant now, const GameWindow& window, T
     NumberLines lines;
     if (d > 0) {
       const BlobMap map = find_blobs(strip->columns(0, d));
-      lines = {read_number_row(map, 15.0 * s, s), read_number_row(map, 37.5 * s, s),
-               read_number_row(map, 59.5 * s, s)};
+      lines = {read_number_row(map, 15.0 * s, s), read_number_row(map, 37.5 * s, s), read_number_row(map, 59.5 * s, s)};
     }
     update_number_layout(status, lines, now);
     const Amounts left = left_amounts(status.number_layout, lines);

@@ -86,8 +86,7 @@ std::optional<std::uint32_t> read_digits(const BlobMap& map, const std::vector<B
                                          std::uint32_t bottom);
 
 // The 37 features of a glyph on the line from `top` to `bottom`.
-std::array<double, 37> glyph_features(const BlobMap& map, const Blob& glyph, std::uint32_t top,
-                                      std::uint32_t bottom);
+std::array<double, 37> glyph_features(const BlobMap& map, const Blob& glyph, std::uint32_t top, std::uint32_t bottom);
 
 // The digit for the distances to the templates (in table order): the best
 // when it is at most 28 and the nearest template of another digit is at

@@ -127,8 +127,7 @@ void forget_game(EngineStatus& status) {
 // own typing or one of its windows in front (keys_blocked) keeps them
 // running, with their keys held back.
 bool update_watch_state(EngineStatus& status, const GameWindow& window) {
-  const bool running =
-      status.armed && (status.keys_blocked || window.focused || !status.require_foreground);
+  const bool running = status.armed && (status.keys_blocked || window.focused || !status.require_foreground);
   status.watch_state = !status.armed ? WatchState::disarmed
                        : running     ? WatchState::running
                                      : WatchState::waiting_for_focus;
@@ -164,8 +163,8 @@ std::optional<PixelArea> capture_band(const Tick& tick) {
 }
 
 // Whether a globe shows: unread when another window covers its centre.
-Verdict presence(const std::optional<HudLayout>& layout, Globe globe, const GameWindow& window,
-                 TickPlatform& platform, TickMeter& meter) {
+Verdict presence(const std::optional<HudLayout>& layout, Globe globe, const GameWindow& window, TickPlatform& platform,
+                 TickMeter& meter) {
   double cx = globe == Globe::life ? kBuiltinLifeX : kBuiltinManaX;
   double cy = kBuiltinGlobeY;
   if (layout) {

@@ -19,8 +19,8 @@ namespace brindlet {
 struct Fired {
   std::string rule_id;
   std::string rule_name;
-  double value = 0.0;        // this tick's reading
-  std::uint16_t key = 0;     // key code with modifier bits
+  double value = 0.0;                    // this tick's reading
+  std::uint16_t key = 0;                 // key code with modifier bits
   RuleMode mode = RuleMode::alert_only;  // alert_only when a `both` rule was kept from pressing
   Sound sound = Sound::chime;
 

@@ -148,8 +148,7 @@ bool read_property_line(std::string_view line, Item& item) {
     item.stack_size = stack_size_value(value);
   } else if (key == "Physical Damage") {
     item.damage.physical += average_damage(value);
-  } else if (key == "Fire Damage" || key == "Cold Damage" || key == "Lightning Damage" ||
-             key == "Elemental Damage") {
+  } else if (key == "Fire Damage" || key == "Cold Damage" || key == "Lightning Damage" || key == "Elemental Damage") {
     item.damage.elemental += average_damage(value);
   } else if (key == "Chaos Damage") {
     item.damage.chaos += average_damage(value);
@@ -182,20 +181,29 @@ ItemMod read_mod_header(std::string_view line) {
   auto has = [&](std::string_view w) { return words.find(w) != std::string_view::npos; };
 
   ItemMod mod;
-  if (has("Fractured")) mod.kind = ModKind::fractured;
-  else if (has("Desecrated")) mod.kind = ModKind::desecrated;
-  else if (has("Crafted")) mod.kind = ModKind::crafted;
-  else if (has("Corruption") || has("Enhancement")) mod.kind = ModKind::enchant;
-  else if (has("Implicit")) mod.kind = ModKind::implicit;
-  else mod.kind = ModKind::explicit_;
+  if (has("Fractured"))
+    mod.kind = ModKind::fractured;
+  else if (has("Desecrated"))
+    mod.kind = ModKind::desecrated;
+  else if (has("Crafted"))
+    mod.kind = ModKind::crafted;
+  else if (has("Corruption") || has("Enhancement"))
+    mod.kind = ModKind::enchant;
+  else if (has("Implicit"))
+    mod.kind = ModKind::implicit;
+  else
+    mod.kind = ModKind::explicit_;
 
-  if (has("Prefix")) mod.affix = Affix::prefix;
-  else if (has("Suffix")) mod.affix = Affix::suffix;
+  if (has("Prefix"))
+    mod.affix = Affix::prefix;
+  else if (has("Suffix"))
+    mod.affix = Affix::suffix;
 
   std::size_t open = head.find('"');
   if (open != std::string_view::npos) {
     std::size_t close = head.find('"', open + 1);
-    if (close != std::string_view::npos && close > open + 1) mod.name = std::string(head.substr(open + 1, close - open - 1));
+    if (close != std::string_view::npos && close > open + 1)
+      mod.name = std::string(head.substr(open + 1, close - open - 1));
   }
   constexpr std::string_view kTier = "(Tier: ";
   std::size_t tier = head.find(kTier);
@@ -231,9 +239,8 @@ void read_advanced_section(const Lines& section, Item& item) {
 
 TaggedLine split_mod_tag(std::string_view line) {
   static constexpr std::pair<std::string_view, ModKind> kTags[] = {
-      {" (rune)", ModKind::rune},           {" (added rune)", ModKind::rune},
-      {" (enchant)", ModKind::enchant},     {" (implicit)", ModKind::implicit},
-      {" (fractured)", ModKind::fractured}, {" (desecrated)", ModKind::desecrated},
+      {" (rune)", ModKind::rune},         {" (added rune)", ModKind::rune},     {" (enchant)", ModKind::enchant},
+      {" (implicit)", ModKind::implicit}, {" (fractured)", ModKind::fractured}, {" (desecrated)", ModKind::desecrated},
       {" (crafted)", ModKind::crafted},
   };
   if (line.size() >= 7) {

@@ -181,9 +181,8 @@ std::optional<std::uint32_t> stack_size_value(std::string_view value);
 
 template <>
 struct JsonEnum<Rarity> {
-  static constexpr std::array names{std::string_view("normal"),   std::string_view("magic"),
-                                    std::string_view("rare"),     std::string_view("unique"),
-                                    std::string_view("currency"), std::string_view("gem"),
+  static constexpr std::array names{std::string_view("normal"), std::string_view("magic"),    std::string_view("rare"),
+                                    std::string_view("unique"), std::string_view("currency"), std::string_view("gem"),
                                     std::string_view("other")};
 };
 
@@ -204,11 +203,11 @@ struct JsonEnum<Affix> {
 template <>
 struct JsonEnum<FactKind> {
   static constexpr std::array names{
-      std::string_view("dps"),   std::string_view("pdps"),         std::string_view("edps"),
-      std::string_view("aps"),   std::string_view("crit"),         std::string_view("ar"),
-      std::string_view("ev"),    std::string_view("es"),           std::string_view("ward"),
-      std::string_view("block"), std::string_view("spirit"),       std::string_view("rune_sockets"),
-      std::string_view("ilvl"),  std::string_view("quality"),      std::string_view("gem_level")};
+      std::string_view("dps"),   std::string_view("pdps"),    std::string_view("edps"),
+      std::string_view("aps"),   std::string_view("crit"),    std::string_view("ar"),
+      std::string_view("ev"),    std::string_view("es"),      std::string_view("ward"),
+      std::string_view("block"), std::string_view("spirit"),  std::string_view("rune_sockets"),
+      std::string_view("ilvl"),  std::string_view("quality"), std::string_view("gem_level")};
 };
 
 template <>

@@ -387,9 +387,9 @@ std::optional<std::string> translate_property_line(const Names& names, const Wor
     std::string_view value = line.substr(key->foreign.size());
     const std::string& english = key->english;
     static constexpr std::string_view kCleaned[] = {
-        "Armour: ",         "Spirit: ",          "Runic Ward: ",      "Cold Damage: ",       "Fire Damage: ",
-        "Energy Shield: ",  "Evasion Rating: ",  "Physical Damage: ", "Elemental Damage: ", "Lightning Damage: ",
-        "Chaos Damage: "};
+        "Armour: ",           "Spirit: ",           "Runic Ward: ",     "Cold Damage: ",
+        "Fire Damage: ",      "Energy Shield: ",    "Evasion Rating: ", "Physical Damage: ",
+        "Elemental Damage: ", "Lightning Damage: ", "Chaos Damage: "};
     for (auto k : kCleaned) {
       if (english == k) return english + clean_number_text(value);
     }
@@ -449,8 +449,7 @@ std::size_t most_mod_words(const Names& names) {
   return std::min(most, kMostWordingWords);
 }
 
-std::string translate_section(const Names& names, const Words& words, const Section& section,
-                              std::size_t max_words) {
+std::string translate_section(const Names& names, const Words& words, const Section& section, std::size_t max_words) {
   // Reminder blocks, in plain or full-width parentheses.
   Section lines;
   bool in_reminder = false;
@@ -611,10 +610,11 @@ std::vector<std::string> translate_mod_run(const Names& names, std::string_view 
     std::size_t end = b + 1;
     // The longest span within the words of the longest wording; the counts
     // only grow, so every shorter span is within them too.
-    const std::size_t longest = static_cast<std::size_t>(
-        std::upper_bound(words_before.begin() + static_cast<std::ptrdiff_t>(b) + 1, words_before.end(),
-                         words_before[b] + max_words) -
-        words_before.begin()) - 1;
+    const std::size_t longest =
+        static_cast<std::size_t>(std::upper_bound(words_before.begin() + static_cast<std::ptrdiff_t>(b) + 1,
+                                                  words_before.end(), words_before[b] + max_words) -
+                                 words_before.begin()) -
+        1;
     for (std::size_t e = longest; e > b; --e) {
       std::string span;
       for (std::size_t i = b; i < e; ++i) {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "item/stats.h"
 #include "base/result.h"
+#include "item/stats.h"
 
 namespace brindlet {
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "base/json_record.h"
+#include "base/result.h"
 #include "item/item.h"
 #include "item/stats.h"
-#include "base/result.h"
 
 namespace brindlet {
 

@@ -179,7 +179,9 @@ std::string pair_key(const ModRow& row) {
 
 bool same_flags(const Matcher& a, const Matcher& b) { return a.negate == b.negate && a.value == b.value; }
 
-std::size_t hashes(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '#')); }
+std::size_t hashes(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '#'));
+}
 
 struct English {
   std::vector<Matcher> matchers;
@@ -224,8 +226,8 @@ Result<Names> read_names_rows(std::string_view language, std::string_view englis
   names.language = std::string(language);
   for (std::string_view text : {english_stats, language_stats, language_items}) {
     if (text.size() > kMostNamesFileBytes) {
-      return fail("the " + names.language + " names data has a file over " +
-                  std::to_string(kMostNamesFileBytes >> 20) + " MiB");
+      return fail("the " + names.language + " names data has a file over " + std::to_string(kMostNamesFileBytes >> 20) +
+                  " MiB");
     }
   }
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "item/language.h"
 #include "base/result.h"
+#include "item/language.h"
 
 namespace brindlet {
 

@@ -36,10 +36,9 @@ double stat_weight(TotalKind kind, std::string_view id);
 
 template <>
 struct JsonEnum<TotalKind> {
-  static constexpr std::array names{std::string_view("dps"),        std::string_view("pdps"),
-                                    std::string_view("edps"),       std::string_view("resistance"),
-                                    std::string_view("life"),       std::string_view("es"),
-                                    std::string_view("mana"),       std::string_view("attributes")};
+  static constexpr std::array names{
+      std::string_view("dps"),  std::string_view("pdps"), std::string_view("edps"), std::string_view("resistance"),
+      std::string_view("life"), std::string_view("es"),   std::string_view("mana"), std::string_view("attributes")};
 };
 
 }  // namespace brindlet

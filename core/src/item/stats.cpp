@@ -98,7 +98,6 @@ namespace {
 constexpr std::string_view kUnscalable = " \u2014 Unscalable Value";
 constexpr std::string_view kGrantsSkill = "Grants Skill: ";
 
-
 std::size_t kind_slot(ModKind kind) { return static_cast<std::size_t>(kind); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -276,8 +275,8 @@ std::vector<std::string> choose_ids(const std::vector<StatCandidate>& candidates
 }
 
 StatMatch build_match(const std::vector<StatCandidate>& candidates, std::string_view item_class,
-                      const std::string& base, const StatValues& values, std::uint32_t keep, bool opposite,
-                      bool scale, std::uint32_t increase) {
+                      const std::string& base, const StatValues& values, std::uint32_t keep, bool opposite, bool scale,
+                      std::uint32_t increase) {
   StatMatch m;
   double sign = opposite ? -1.0 : 1.0;
   double sum = 0, sum_low = 0, sum_high = 0;
@@ -501,8 +500,8 @@ Result<StatIndex> build_stat_index(std::string_view json_text) {
           break;
         }
       }
-      index.most_lines = std::max(index.most_lines, 1 + static_cast<std::size_t>(std::count(
-                                                            row.text.begin(), row.text.end(), '\n')));
+      index.most_lines =
+          std::max(index.most_lines, 1 + static_cast<std::size_t>(std::count(row.text.begin(), row.text.end(), '\n')));
       std::string key = stat_lookup_text(text);
       add_candidate(index.loose[slot], loose_stat_key(key), row.id, group_name);
       add_candidate(index.exact[slot], std::move(key), row.id, group_name);
@@ -557,7 +556,8 @@ std::optional<std::string_view> longest_known_run(std::string_view text, std::si
 std::optional<std::string> base_type_in_name(const BaseNames& names, std::string_view text) {
   if (!names.all.empty() && names.all.contains(text)) return std::string(text);
   if (names.words.empty()) return std::nullopt;
-  auto best = longest_known_run(text, names.most_words, [&](std::string_view run) { return names.words.contains(run); });
+  auto best =
+      longest_known_run(text, names.most_words, [&](std::string_view run) { return names.words.contains(run); });
   if (!best) return std::nullopt;
   return std::string(*best);
 }
@@ -701,7 +701,8 @@ std::optional<SpanMatch> match_stat_span(const StatIndex& index, std::string_vie
   // A relic's lines are the trade site's sanctum stats, whatever block they
   // were copied in.
   if (item_class.ends_with("Relics")) kinds[kind_count++] = ModKind::sanctum;
-  if (mod.kind == ModKind::fractured || mod.kind == ModKind::desecrated || mod.kind == ModKind::crafted) kinds[kind_count++] = ModKind::explicit_;
+  if (mod.kind == ModKind::fractured || mod.kind == ModKind::desecrated || mod.kind == ModKind::crafted)
+    kinds[kind_count++] = ModKind::explicit_;
   kinds[kind_count++] = mod.kind;
 
   // Without "(...)" and "()" the shape of a variant's keys can be read off
@@ -753,9 +754,8 @@ std::optional<SpanMatch> match_stat_span(const StatIndex& index, std::string_vie
             if (!table.shapes.contains(stat_key_shape(key))) break;
             auto it = table.keys.find(key);
             if (it == table.keys.end()) continue;
-            return SpanMatch{build_match(it->second, item_class, base, *values, keep, variant.opposite, scale,
-                                         increase),
-                             end};
+            return SpanMatch{
+                build_match(it->second, item_class, base, *values, keep, variant.opposite, scale, increase), end};
           }
         }
       }

@@ -28,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "item/item.h"
 #include "base/result.h"
+#include "item/item.h"
 
 namespace brindlet {
 
@@ -179,9 +179,9 @@ bool local_stat_names(std::string_view item_class, std::string_view matched_text
 
 // One stat that fitted one line, or a run of lines, of a modifier.
 struct StatMatch {
-  std::vector<std::string> ids;  // never empty
-  std::string text;              // the lines, ranges removed, numbers scaled
-  std::optional<double> value;   // mean of the "#" numbers; negative for an opposite wording
+  std::vector<std::string> ids;                    // never empty
+  std::string text;                                // the lines, ranges removed, numbers scaled
+  std::optional<double> value;                     // mean of the "#" numbers; negative for an opposite wording
   std::optional<std::pair<double, double>> range;  // mean lows and highs, smaller first
   std::vector<std::pair<double, double>> values;   // per "#" number, scaled, never negated
   bool decimal = false;

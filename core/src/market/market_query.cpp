@@ -2,16 +2,30 @@
 
 #include <algorithm>
 
-#include "trade/query.h"
 #include "base/unicode_text.h"
+#include "trade/query.h"
 
 namespace brindlet {
 
 namespace {
 
-constexpr std::array<std::string_view, 17> kSortKeys{
-    "price", "indexed", "dps", "pdps", "edps", "aps", "crit", "ar", "ev",
-    "es", "ward", "block", "spirit", "damage", "reload_time", "rune_sockets", "total_augment_sockets"};
+constexpr std::array<std::string_view, 17> kSortKeys{"price",
+                                                     "indexed",
+                                                     "dps",
+                                                     "pdps",
+                                                     "edps",
+                                                     "aps",
+                                                     "crit",
+                                                     "ar",
+                                                     "ev",
+                                                     "es",
+                                                     "ward",
+                                                     "block",
+                                                     "spirit",
+                                                     "damage",
+                                                     "reload_time",
+                                                     "rune_sockets",
+                                                     "total_augment_sockets"};
 
 constexpr std::string_view kStatSort = "stat.";
 
@@ -29,8 +43,8 @@ const std::vector<MarketFilterGroup>& market_filter_groups() {
         "ultimatum_hint"}},
       {"misc_filters",
        {"gem_level", "gem_sockets", "area_level", "stack_size", "corrupted", "identified", "mirrored", "sanctified",
-        "fractured_item", "desecrated", "twice_corrupted", "mutated", "veiled", "crafted", "foreseeing",
-        "sanctum_gold", "unidentified_tier"}},
+        "fractured_item", "desecrated", "twice_corrupted", "mutated", "veiled", "crafted", "foreseeing", "sanctum_gold",
+        "unidentified_tier"}},
       {"trade_filters", {"price", "account", "collapse", "indexed", "sale_type", "fee"}},
   };
   return groups;

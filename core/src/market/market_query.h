@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/json.h"
-#include "trade/market_search.h"
 #include "settings/settings.h"
+#include "trade/market_search.h"
 
 namespace brindlet {
 

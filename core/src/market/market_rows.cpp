@@ -3,8 +3,8 @@
 #include <array>
 
 #include "base/json_record.h"
-#include "trade/totals.h"
 #include "base/unicode_text.h"
+#include "trade/totals.h"
 
 namespace brindlet {
 
@@ -60,7 +60,8 @@ std::uint64_t display_kind(const Json& entry) {
   if (entry.size() < 2) return 0;
   const Json& kind = entry[1];
   if (kind.is_number_unsigned()) return kind.get<std::uint64_t>();
-  if (kind.is_number_integer() && kind.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(kind.get<std::int64_t>());
+  if (kind.is_number_integer() && kind.get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(kind.get<std::int64_t>());
   return 0;
 }
 
@@ -100,7 +101,8 @@ void read_properties(const std::map<std::string, Json>& item, MarketListing& row
     }
     ListingProperty property{std::move(name), {}};
     for (const auto& entry : element["values"]) {
-      if (const std::string* text = entry_text(entry)) property.values.emplace_back(markup_text(*text), display_kind(entry));
+      if (const std::string* text = entry_text(entry))
+        property.values.emplace_back(markup_text(*text), display_kind(entry));
     }
     row.properties.push_back(std::move(property));
   }
@@ -117,9 +119,9 @@ std::string tier_text(const std::optional<RawListingMod>& mod) {
   return out;
 }
 
-constexpr std::array<ModKind, 9> kShownKinds{ModKind::enchant,  ModKind::rune,     ModKind::implicit,
-                                             ModKind::skill,    ModKind::fractured, ModKind::explicit_,
-                                             ModKind::desecrated, ModKind::crafted, ModKind::sanctum};
+constexpr std::array<ModKind, 9> kShownKinds{ModKind::enchant,    ModKind::rune,      ModKind::implicit,
+                                             ModKind::skill,      ModKind::fractured, ModKind::explicit_,
+                                             ModKind::desecrated, ModKind::crafted,   ModKind::sanctum};
 
 void read_mods(const std::map<std::string, Json>& item, MarketListing& row) {
   if (const Json* skills = array_of(item, "grantedSkills")) {
@@ -205,12 +207,15 @@ MarketListing item_from_listing(RawResult result) {
   auto [listing, item] = listing_from_result(std::move(result));
   MarketListing row;
   row.listing = std::move(listing);
-  const std::array<std::pair<const char*, const char*>, 4> flags{
-      {{"corrupted", "Corrupted"}, {"duplicated", "Mirrored"}, {"sanctified", "Sanctified"}, {"desecrated", "Desecrated"}}};
+  const std::array<std::pair<const char*, const char*>, 4> flags{{{"corrupted", "Corrupted"},
+                                                                  {"duplicated", "Mirrored"},
+                                                                  {"sanctified", "Sanctified"},
+                                                                  {"desecrated", "Desecrated"}}};
   for (const auto& [key, word] : flags) {
     if (is_true(item, key)) row.marks.emplace_back(word);
   }
-  if (const Json* identified = find(item, "identified"); identified && identified->is_boolean() && !identified->get<bool>()) {
+  if (const Json* identified = find(item, "identified");
+      identified && identified->is_boolean() && !identified->get<bool>()) {
     row.marks.emplace_back("Unidentified");
   }
   row.name = text_of(item, "name");

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "base/json.h"
-#include "trade/answers.h"
 #include "item/item.h"
+#include "item/stat_ids.h"
+#include "trade/answers.h"
 #include "trade/listings.h"
 #include "trade/market_search.h"
-#include "item/stat_ids.h"
 
 namespace brindlet {
 
 struct ListingProperty {
-  std::string name;  // or the whole line when the name holds the values
+  std::string name;                                           // or the whole line when the name holds the values
   std::vector<std::pair<std::string, std::uint64_t>> values;  // text, display kind
 
   bool operator==(const ListingProperty&) const = default;
@@ -33,9 +33,9 @@ struct ListingProperty {
 struct ListingMod {
   std::string text;
   ModKind kind = ModKind::explicit_;
-  std::string tier;    // the tiers of the modifier's parts, blank-separated
+  std::string tier;     // the tiers of the modifier's parts, blank-separated
   bool wanted = false;  // set by `mark_wanted_mods`
-  std::string stat;    // normalised stat id of the line, or empty; never written
+  std::string stat;     // normalised stat id of the line, or empty; never written
 
   bool operator==(const ListingMod&) const = default;
 };

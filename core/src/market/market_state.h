@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/json.h"
-#include "trade/listings.h"
 #include "market/market_rows.h"
+#include "trade/listings.h"
 #include "trade/market_search.h"
 #include "trade/trade_state.h"
 
@@ -20,12 +20,12 @@ struct MarketState {
   std::optional<CheckState> state;  // none before the first search
   std::uint64_t generation = 0;     // raised by every new search and request for more
   MarketSearch search;
-  std::string league;               // of the last search posted
-  Json request;                     // the JSON body posted for it; null before
+  std::string league;  // of the last search posted
+  Json request;        // the JSON body posted for it; null before
   std::string query_id;
   std::vector<std::string> pending_ids;  // listing ids not fetched yet, in the site's order
   std::uint32_t total = 0;
-  std::vector<MarketListing> offers;     // in the order shown
+  std::vector<MarketListing> offers;  // in the order shown
   CurrencyMap currencies;
   std::size_t left = 0;    // pending ids after the last batch
   std::uint64_t list = 0;  // the generation whose offers are shown

@@ -14,8 +14,7 @@
 namespace brindlet {
 
 // The failures of a change; the list and its file stay as they were.
-inline constexpr std::string_view kListUnreadText =
-    "This list can't be read, so nothing is changed. Restart the app.";
+inline constexpr std::string_view kListUnreadText = "This list can't be read, so nothing is changed. Restart the app.";
 inline constexpr std::string_view kListNotSavedText =
     "Your changes couldn't be saved. Check that your disk isn't full, then try again.";
 

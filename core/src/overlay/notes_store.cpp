@@ -23,7 +23,8 @@ Result<Notes> read_notes(std::string_view bytes) {
   if (!notes) return notes;
   // Skipped, not a fault: the rest of the notes are the player's all the
   // same. Such a name goes from the file at the next change.
-  for (Note& note : notes->all) std::erase_if(note.pictures, [](const std::string& name) { return !is_picture_name(name); });
+  for (Note& note : notes->all)
+    std::erase_if(note.pictures, [](const std::string& name) { return !is_picture_name(name); });
   return notes;
 }
 

@@ -51,12 +51,12 @@ struct OverlayState {
   std::optional<Instant> hide_pending_since;  // the frame's reason went away at this instant
   bool editing = false;                       // the meters are being moved
   bool notes_open = false;
-  bool stash_open = false;                    // the stash search panel is shown
-  bool recap_shown = false;                   // the player idles in a zone
-  std::uint64_t typing_generation = 0;        // raised by every set_overlay_typing call
-  std::uint64_t find_generation = 0;          // raised by every stash search typed into the game
-  std::optional<OverlayView> last_view;       // the view last handed to the pages
-  std::vector<OverlayArea> fit_areas;         // what the page asked to be clickable
+  bool stash_open = false;               // the stash search panel is shown
+  bool recap_shown = false;              // the player idles in a zone
+  std::uint64_t typing_generation = 0;   // raised by every set_overlay_typing call
+  std::uint64_t find_generation = 0;     // raised by every stash search typed into the game
+  std::optional<OverlayView> last_view;  // the view last handed to the pages
+  std::vector<OverlayArea> fit_areas;    // what the page asked to be clickable
 };
 
 struct OverlayPart {

@@ -29,8 +29,8 @@ struct KeptStash {
 
 // The whole of stash-searches.json.
 struct Stashes {
-  std::uint64_t last = 0;        // the last id handed out
-  std::vector<KeptStash> all;    // newest first
+  std::uint64_t last = 0;      // the last id handed out
+  std::vector<KeptStash> all;  // newest first
 };
 
 // The kept searches as the program holds them.

@@ -103,17 +103,18 @@ class LevelClock {
     // inside that run lie wholly inside the stretch.
     auto closed_begin = zones_.begin();
     auto closed_end = zones_.begin() + static_cast<std::ptrdiff_t>(closed_);
-    auto first = std::partition_point(closed_begin, closed_end,
-                                      [&](const ZoneEntry& zone) { return *zone.left <= from; }) - closed_begin;
-    auto after = std::partition_point(closed_begin, closed_end,
-                                      [&](const ZoneEntry& zone) { return zone.entered < to; }) - closed_begin;
+    auto first =
+        std::partition_point(closed_begin, closed_end, [&](const ZoneEntry& zone) { return *zone.left <= from; }) -
+        closed_begin;
+    auto after =
+        std::partition_point(closed_begin, closed_end, [&](const ZoneEntry& zone) { return zone.entered < to; }) -
+        closed_begin;
     if (first < after) {
       add(zones_[static_cast<std::size_t>(first)]);
       if (after - 1 > first) add(zones_[static_cast<std::size_t>(after - 1)]);
       if (after - 1 > first + 1) {
-        sum = std::min<Wide>(sum + whole_[static_cast<std::size_t>(after - 1)] -
-                                 whole_[static_cast<std::size_t>(first + 1)],
-                             kMost);
+        sum = std::min<Wide>(
+            sum + whole_[static_cast<std::size_t>(after - 1)] - whole_[static_cast<std::size_t>(first + 1)], kMost);
       }
     }
     if (closed_ < zones_.size()) add(zones_.back());
@@ -192,9 +193,9 @@ PlayedRun build_journal(const GameSession& session, std::int64_t view_time, cons
 
     auto [at, added] = found.try_emplace(InstanceKey{zone.id, is_a_town ? 0 : zone.seed}, records.size());
     if (added) {
-      records.push_back({ZoneVisit{zone.id, zone.name, zone.level, seconds, died, is_a_town, !zone.left,
-                                   std::nullopt, zone.seed},
-                         i});
+      records.push_back(
+          {ZoneVisit{zone.id, zone.name, zone.level, seconds, died, is_a_town, !zone.left, std::nullopt, zone.seed},
+           i});
       continue;
     }
     auto& [record, latest] = records[at->second];

@@ -25,7 +25,7 @@ namespace brindlet {
 struct ZoneVisit {
   std::string id;
   std::optional<std::string> name;
-  std::uint32_t level = 0;  // area level of the first visit
+  std::uint32_t level = 0;   // area level of the first visit
   std::int64_t seconds = 0;  // active seconds, AFK time left out
   std::uint64_t deaths = 0;
   bool town = false;
@@ -47,10 +47,10 @@ struct LevelStep {
 };
 
 struct PlayedRun {
-  std::int64_t start = 0;    // the session's start
-  std::int64_t seconds = 0;  // over all zones, towns included
-  std::int64_t town = 0;     // over the towns
-  std::uint64_t deaths = 0;  // of the player's character, anywhere in the session
+  std::int64_t start = 0;         // the session's start
+  std::int64_t seconds = 0;       // over all zones, towns included
+  std::int64_t town = 0;          // over the towns
+  std::uint64_t deaths = 0;       // of the player's character, anywhere in the session
   std::vector<ZoneVisit> zones;   // most recently visited first
   std::vector<LevelStep> levels;  // in the order they were reached
 
@@ -101,20 +101,20 @@ struct JsonFields<LevelStep> {
 template <>
 struct JsonFields<PlayedRun> {
   static constexpr std::string_view name = "PlayedRun";
-  static constexpr auto fields = std::make_tuple(
-      json_field("start", &PlayedRun::start), json_field("seconds", &PlayedRun::seconds),
-      json_field("town", &PlayedRun::town), json_field("deaths", &PlayedRun::deaths),
-      json_field("zones", &PlayedRun::zones), json_field("levels", &PlayedRun::levels));
+  static constexpr auto fields =
+      std::make_tuple(json_field("start", &PlayedRun::start), json_field("seconds", &PlayedRun::seconds),
+                      json_field("town", &PlayedRun::town), json_field("deaths", &PlayedRun::deaths),
+                      json_field("zones", &PlayedRun::zones), json_field("levels", &PlayedRun::levels));
 };
 
 template <>
 struct JsonFields<Earned> {
   static constexpr std::string_view name = "Earned";
-  static constexpr auto fields = std::make_tuple(
-      json_field("level", &Earned::level), json_field("share", &Earned::share),
-      json_field("from_level", &Earned::from_level), json_field("from_share", &Earned::from_share),
-      json_field("earned", &Earned::earned), json_field("an_hour", &Earned::an_hour),
-      json_field("next", &Earned::next));
+  static constexpr auto fields =
+      std::make_tuple(json_field("level", &Earned::level), json_field("share", &Earned::share),
+                      json_field("from_level", &Earned::from_level), json_field("from_share", &Earned::from_share),
+                      json_field("earned", &Earned::earned), json_field("an_hour", &Earned::an_hour),
+                      json_field("next", &Earned::next));
 };
 
 }  // namespace brindlet

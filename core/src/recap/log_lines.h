@@ -65,9 +65,9 @@ inline constexpr std::uint64_t kLogTailBytes = 16u * 1024 * 1024;
 inline constexpr std::int64_t kSessionGap = 3600;
 
 struct GameLog {
-  std::optional<std::int64_t> afk_since;  // set while AFK: start of the running period
-  std::vector<GameSession> sessions;      // oldest first, at most kMaxSessions
-  std::string pending;                    // bytes after the last complete line
+  std::optional<std::int64_t> afk_since;      // set while AFK: start of the running period
+  std::vector<GameSession> sessions;          // oldest first, at most kMaxSessions
+  std::string pending;                        // bytes after the last complete line
   std::optional<std::filesystem::path> path;  // the log file this describes
   FileIdentity file;                          // the file `path` named when it was read
   std::uint64_t position = 0;                 // bytes of `path` read so far

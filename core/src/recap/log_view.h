@@ -20,7 +20,7 @@ struct LogSession {
   std::int64_t start = 0;    // the key the pages pass back to show the session
   std::int64_t seconds = 0;  // towns included
   std::uint64_t deaths = 0;
-  std::uint64_t zones = 0;  // zone instances that are not towns
+  std::uint64_t zones = 0;            // zone instances that are not towns
   std::optional<std::uint32_t> from;  // level at the session's start
   std::optional<std::uint32_t> to;    // the last level reached
 
@@ -28,9 +28,9 @@ struct LogSession {
 };
 
 struct LogView {
-  bool looked = false;   // the log reader has finished a pass
-  bool found = false;    // the log reader has a log file
-  bool playing = false;  // the game is running
+  bool looked = false;               // the log reader has finished a pass
+  bool found = false;                // the log reader has a log file
+  bool playing = false;              // the game is running
   std::vector<LogSession> sessions;  // newest first
   std::optional<PlayedRun> played;   // the chosen session's journal
   std::optional<Earned> earned;      // the progress of that session's run
@@ -55,19 +55,19 @@ void join_run(LogView& view, const std::vector<Run>& runs);
 template <>
 struct JsonFields<LogSession> {
   static constexpr std::string_view name = "LogSession";
-  static constexpr auto fields = std::make_tuple(
-      json_field("start", &LogSession::start), json_field("seconds", &LogSession::seconds),
-      json_field("deaths", &LogSession::deaths), json_field("zones", &LogSession::zones),
-      json_field("from", &LogSession::from), json_field("to", &LogSession::to));
+  static constexpr auto fields =
+      std::make_tuple(json_field("start", &LogSession::start), json_field("seconds", &LogSession::seconds),
+                      json_field("deaths", &LogSession::deaths), json_field("zones", &LogSession::zones),
+                      json_field("from", &LogSession::from), json_field("to", &LogSession::to));
 };
 
 template <>
 struct JsonFields<LogView> {
   static constexpr std::string_view name = "LogView";
-  static constexpr auto fields = std::make_tuple(
-      json_field("looked", &LogView::looked), json_field("found", &LogView::found),
-      json_field("playing", &LogView::playing), json_field("sessions", &LogView::sessions),
-      json_field("played", &LogView::played), json_field("earned", &LogView::earned));
+  static constexpr auto fields =
+      std::make_tuple(json_field("looked", &LogView::looked), json_field("found", &LogView::found),
+                      json_field("playing", &LogView::playing), json_field("sessions", &LogView::sessions),
+                      json_field("played", &LogView::played), json_field("earned", &LogView::earned));
 };
 
 }  // namespace brindlet

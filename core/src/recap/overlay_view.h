@@ -21,8 +21,8 @@ struct OverlayView {
   bool notes = false;  // the notes panel is open (and `on`)
   bool notes_left = false;
   std::string notes_key;
-  bool stash = false;  // the stash search panel is open (and `on`)
-  bool recap = false;  // the run recap is shown (and `on`)
+  bool stash = false;             // the stash search panel is open (and `on`)
+  bool recap = false;             // the run recap is shown (and `on`)
   std::vector<RuleConfig> rules;  // the enabled rules, in list order
   OverlayConfig overlay;
 

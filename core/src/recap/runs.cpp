@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/experience.h"
 #include "base/json_store.h"
 #include "base/store_file.h"
+#include "game/experience.h"
 
 namespace brindlet {
 
@@ -121,9 +121,8 @@ void update_runs(RunStore& store, const RunPlace& place, double share, Instant n
   if (store.last_update && *store.last_update < now) since_update = now - *store.last_update;
   store.last_update = now;
 
-  auto run = std::find_if(store.runs.begin(), store.runs.end(), [&](const Run& r) {
-    return r.start == place.session_start && r.who == place.who;
-  });
+  auto run = std::find_if(store.runs.begin(), store.runs.end(),
+                          [&](const Run& r) { return r.start == place.session_start && r.who == place.who; });
   if (run == store.runs.end()) {
     std::erase_if(store.runs, [&](const Run& r) { return r.start == place.session_start; });
     LevelShare at{place.level, share};

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "recap/log_lines.h"
 #include "base/json_record.h"
+#include "recap/log_lines.h"
 #include "screen/tick_inputs.h"
 
 namespace brindlet {
@@ -123,8 +123,8 @@ struct JsonFields<Run> {
   static constexpr bool exact_array = true;
   static constexpr auto fields = std::make_tuple(
       json_required("start", &Run::start), json_required("who", &Run::who), json_required("from", &Run::from),
-      json_required("now", &Run::now), json_required("earned", &Run::earned),
-      json_required("seconds", &Run::seconds), json_required("zones", &Run::zones));
+      json_required("now", &Run::now), json_required("earned", &Run::earned), json_required("seconds", &Run::seconds),
+      json_required("zones", &Run::zones));
 };
 
 }  // namespace brindlet

@@ -30,10 +30,8 @@ struct JsonFields<StoredTuning> {
   static constexpr auto fields = std::make_tuple(
       json_field("strip_width", &StoredTuning::strip_width),
       json_field("min_row_coverage", &StoredTuning::min_row_coverage),
-      json_field("max_gap_rows", &StoredTuning::max_gap_rows),
-      json_field("top_inset", &StoredTuning::top_inset),
-      json_field("bottom_inset", &StoredTuning::bottom_inset),
-      json_field("pale_top", &StoredTuning::pale_top));
+      json_field("max_gap_rows", &StoredTuning::max_gap_rows), json_field("top_inset", &StoredTuning::top_inset),
+      json_field("bottom_inset", &StoredTuning::bottom_inset), json_field("pale_top", &StoredTuning::pale_top));
 };
 
 Result<MeterTuning> JsonCodec<MeterTuning>::read(const Json& v) {
@@ -44,8 +42,7 @@ Result<MeterTuning> JsonCodec<MeterTuning>::read(const Json& v) {
 }
 
 void JsonCodec<MeterTuning>::write(JsonWriter& w, const MeterTuning& t) {
-  write_as(w, StoredTuning{t.strip_width, t.min_row_coverage, t.max_gap_rows, t.top_inset, t.bottom_inset,
-                           t.pale_top});
+  write_as(w, StoredTuning{t.strip_width, t.min_row_coverage, t.max_gap_rows, t.top_inset, t.bottom_inset, t.pale_top});
 }
 
 }  // namespace brindlet

@@ -63,18 +63,18 @@ struct RelativeRegion {
 template <>
 struct JsonFields<HsvRange> {
   static constexpr std::string_view name = "HsvRange";
-  static constexpr auto fields = std::make_tuple(
-      json_field("hue_min", &HsvRange::hue_min), json_field("hue_max", &HsvRange::hue_max),
-      json_field("sat_min", &HsvRange::sat_min), json_field("sat_max", &HsvRange::sat_max),
-      json_field("val_min", &HsvRange::val_min), json_field("val_max", &HsvRange::val_max));
+  static constexpr auto fields =
+      std::make_tuple(json_field("hue_min", &HsvRange::hue_min), json_field("hue_max", &HsvRange::hue_max),
+                      json_field("sat_min", &HsvRange::sat_min), json_field("sat_max", &HsvRange::sat_max),
+                      json_field("val_min", &HsvRange::val_min), json_field("val_max", &HsvRange::val_max));
 };
 
 template <>
 struct JsonFields<RelativeRegion> {
   static constexpr std::string_view name = "RelativeRegion";
-  static constexpr auto fields = std::make_tuple(
-      json_required("x", &RelativeRegion::x), json_required("y", &RelativeRegion::y),
-      json_required("width", &RelativeRegion::width), json_required("height", &RelativeRegion::height));
+  static constexpr auto fields =
+      std::make_tuple(json_required("x", &RelativeRegion::x), json_required("y", &RelativeRegion::y),
+                      json_required("width", &RelativeRegion::width), json_required("height", &RelativeRegion::height));
 };
 
 // Read with the per-key defaults (`pale_top` 0 when missing); written with all

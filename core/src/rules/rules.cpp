@@ -5,10 +5,10 @@ namespace brindlet {
 template <>
 struct JsonFields<Condition::Globe> {
   static constexpr std::string_view name = "Globe";
-  static constexpr auto fields = std::make_tuple(
-      json_required("globe", &Condition::Globe::globe), json_required("below", &Condition::Globe::below),
-      json_field("region", &Condition::Globe::region), json_field("color", &Condition::Globe::color),
-      json_field("tuning", &Condition::Globe::tuning));
+  static constexpr auto fields =
+      std::make_tuple(json_required("globe", &Condition::Globe::globe),
+                      json_required("below", &Condition::Globe::below), json_field("region", &Condition::Globe::region),
+                      json_field("color", &Condition::Globe::color), json_field("tuning", &Condition::Globe::tuning));
 };
 
 template <>
@@ -56,10 +56,14 @@ Result<Condition> as_condition(Result<Node> node) {
 // Reads the kind's fields from the same object that holds "kind".
 Result<Condition> read_object(const Json& v, Kind kind) {
   switch (kind) {
-    case Kind::globe: return as_condition(read_as<Condition::Globe>(v));
-    case Kind::skill: return as_condition(read_as<Condition::Skill>(v));
-    case Kind::all: return as_condition(read_as<Condition::All>(v));
-    case Kind::any: break;
+    case Kind::globe:
+      return as_condition(read_as<Condition::Globe>(v));
+    case Kind::skill:
+      return as_condition(read_as<Condition::Skill>(v));
+    case Kind::all:
+      return as_condition(read_as<Condition::All>(v));
+    case Kind::any:
+      break;
   }
   return as_condition(read_as<Condition::Any>(v));
 }

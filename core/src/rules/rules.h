@@ -129,9 +129,8 @@ enum class Sound : std::uint8_t { chime, bell, drop, harp, coin, heart, start, s
 
 template <>
 struct JsonEnum<Sound> {
-  static constexpr std::array names{std::string_view("chime"), std::string_view("bell"),
-                                    std::string_view("drop"),  std::string_view("harp"),
-                                    std::string_view("coin"),  std::string_view("heart"),
+  static constexpr std::array names{std::string_view("chime"), std::string_view("bell"), std::string_view("drop"),
+                                    std::string_view("harp"),  std::string_view("coin"), std::string_view("heart"),
                                     std::string_view("start"), std::string_view("stop")};
 };
 
@@ -141,11 +140,11 @@ inline constexpr std::size_t kMostRules = 200;
 
 // One alert rule. Default member values are those a missing key takes.
 struct RuleConfig {
-  std::string id;           // required
-  std::string name;         // required
+  std::string id;    // required
+  std::string name;  // required
   bool enabled = true;
-  Condition condition;      // required
-  std::uint16_t key = 0;    // required; key code with modifier bits, low byte 0 = none chosen
+  Condition condition;    // required
+  std::uint16_t key = 0;  // required; key code with modifier bits, low byte 0 = none chosen
   RuleMode mode = RuleMode::alert_only;
   Sound sound = Sound::chime;
   std::uint64_t cooldown_ms = 3000;
@@ -157,12 +156,12 @@ struct RuleConfig {
 template <>
 struct JsonFields<RuleConfig> {
   static constexpr std::string_view name = "RuleConfig";
-  static constexpr auto fields = std::make_tuple(
-      json_required("id", &RuleConfig::id), json_required("name", &RuleConfig::name),
-      json_field("enabled", &RuleConfig::enabled), json_required("condition", &RuleConfig::condition),
-      json_required("key", &RuleConfig::key), json_field("mode", &RuleConfig::mode),
-      json_field("sound", &RuleConfig::sound), json_field("cooldown_ms", &RuleConfig::cooldown_ms),
-      json_field("debounce_ticks", &RuleConfig::debounce_ticks));
+  static constexpr auto fields =
+      std::make_tuple(json_required("id", &RuleConfig::id), json_required("name", &RuleConfig::name),
+                      json_field("enabled", &RuleConfig::enabled), json_required("condition", &RuleConfig::condition),
+                      json_required("key", &RuleConfig::key), json_field("mode", &RuleConfig::mode),
+                      json_field("sound", &RuleConfig::sound), json_field("cooldown_ms", &RuleConfig::cooldown_ms),
+                      json_field("debounce_ticks", &RuleConfig::debounce_ticks));
 };
 
 // A rule list: the value must be an array; an element that is not a valid

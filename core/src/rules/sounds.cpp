@@ -28,8 +28,14 @@ constexpr PresetTone kStart[] = {{0, 523.3, 523.3, 0.07, kSetA}, {0.09, 784, 784
 constexpr PresetTone kStop[] = {{0, 784, 784, 0.07, kSetA}, {0.09, 523.3, 523.3, 0.1, kSetA}};
 
 constexpr std::array<SoundPreset, 8> kPresets{{
-    {0.75, kChime}, {0.95, kBell}, {0.45, kDrop}, {0.85, kHarp},
-    {0.55, kCoin},  {0.55, kHeart}, {0.4, kStart}, {0.4, kStop},
+    {0.75, kChime},
+    {0.95, kBell},
+    {0.45, kDrop},
+    {0.85, kHarp},
+    {0.55, kCoin},
+    {0.55, kHeart},
+    {0.4, kStart},
+    {0.4, kStop},
 }};
 
 void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {

@@ -17,20 +17,20 @@ inline constexpr std::uint32_t kSampleRate = 44100;
 inline constexpr std::size_t kWaveHeaderBytes = 44;
 
 struct Partial {
-  double ratio;      // to the tone's frequency
+  double ratio;  // to the tone's frequency
   double amplitude;
 };
 
 struct PresetTone {
-  double start;      // seconds from the start of the sound
-  double from_hz;    // glides from here ...
-  double to_hz;      // ... towards here with a 0.05 s time constant
-  double decay;      // seconds
+  double start;    // seconds from the start of the sound
+  double from_hz;  // glides from here ...
+  double to_hz;    // ... towards here with a 0.05 s time constant
+  double decay;    // seconds
   std::span<const Partial> partials;
 };
 
 struct SoundPreset {
-  double duration;   // seconds
+  double duration;  // seconds
   std::span<const PresetTone> tones;
 };
 

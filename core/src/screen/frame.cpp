@@ -63,8 +63,8 @@ SharedFrame CaptureCache::get(CaptureSource& source, const PixelRect& rect) {
   SharedFrame answer;
   const auto inside = [&](const PixelRect& b) {
     // Unsigned 32-bit sums, as the band test is defined.
-    return rect.x >= b.x && rect.y >= b.y && static_cast<std::uint32_t>(rect.x + rect.width) <=
-                                                     static_cast<std::uint32_t>(b.x + b.width) &&
+    return rect.x >= b.x && rect.y >= b.y &&
+           static_cast<std::uint32_t>(rect.x + rect.width) <= static_cast<std::uint32_t>(b.x + b.width) &&
            static_cast<std::uint32_t>(rect.y + rect.height) <= static_cast<std::uint32_t>(b.y + b.height);
   };
   if (base_band_ && inside(*base_band_)) {

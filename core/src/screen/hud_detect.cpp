@@ -174,8 +174,8 @@ bool liquid_reaches_the_top(const Frame& picture, const Circle& c, const HsvRang
 
 }  // namespace
 
-GlobeMask globe_mask(const Frame& picture, const HsvRange& band, std::uint32_t x0, std::uint32_t y0,
-                     std::uint32_t x1, std::uint32_t y1) {
+GlobeMask globe_mask(const Frame& picture, const HsvRange& band, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                     std::uint32_t y1) {
   GlobeMask mask;
   mask.x0 = x0;
   mask.y0 = y0;
@@ -411,8 +411,7 @@ Result<HudLayout> detect_hud_layout(const Frame& picture) {
   layout.mana_color = mana->band;
   layout.es_color = kRingSearchBand;
 
-  if (!hud_is_plausible(layout))
-    return fail("globes found in unexpected places; make sure the HUD is visible");
+  if (!hud_is_plausible(layout)) return fail("globes found in unexpected places; make sure the HUD is visible");
 
   if (layout.exact && std::abs(layout.life.cx + layout.mana.cx - 1.0) * Wd < 1.5) {
     const std::optional<HudLayout> with(layout);

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
+#include "rules/meter_settings.h"
 #include "screen/frame.h"
 #include "screen/hud_layout.h"
-#include "rules/meter_settings.h"
-#include "base/result.h"
 
 namespace brindlet {
 
@@ -44,8 +44,8 @@ struct GlobeMask {
 
 // The mask of the rectangle x0 .. x1 - 1, y0 .. y1 - 1, which lies inside
 // the picture.
-GlobeMask globe_mask(const Frame& picture, const HsvRange& band, std::uint32_t x0, std::uint32_t y0,
-                     std::uint32_t x1, std::uint32_t y1);
+GlobeMask globe_mask(const Frame& picture, const HsvRange& band, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                     std::uint32_t y1);
 
 // A circle in pixels of the picture.
 struct Circle {

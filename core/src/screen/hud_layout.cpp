@@ -6,9 +6,7 @@ namespace {
 
 bool within(double value, double low, double high) { return value >= low && value <= high; }
 
-bool globe_plausible(const GlobeGeom& globe) {
-  return within(globe.r, 0.04, 0.15) && within(globe.cy, 0.5, 1.0);
-}
+bool globe_plausible(const GlobeGeom& globe) { return within(globe.r, 0.04, 0.15) && within(globe.cy, 0.5, 1.0); }
 
 // The layout as it stands in JSON, fingerprints still as texts.
 struct StoredLayout {
@@ -49,8 +47,7 @@ void write_rims(JsonWriter& w, const std::vector<RimPrint>& rims) {
 }  // namespace
 
 bool hud_is_plausible(const HudLayout& layout) {
-  return globe_plausible(layout.life) && globe_plausible(layout.mana) && layout.life.cx < 0.3 &&
-         layout.mana.cx > 0.7;
+  return globe_plausible(layout.life) && globe_plausible(layout.mana) && layout.life.cx < 0.3 && layout.mana.cx > 0.7;
 }
 
 template <>
@@ -60,10 +57,9 @@ struct JsonFields<StoredLayout> {
       json_field("version", &StoredLayout::version), json_field("exact", &StoredLayout::exact),
       json_field("life_rims", &StoredLayout::life_rims), json_field("mana_rims", &StoredLayout::mana_rims),
       json_required("client_width", &StoredLayout::client_width),
-      json_required("client_height", &StoredLayout::client_height),
-      json_required("life", &StoredLayout::life), json_required("mana", &StoredLayout::mana),
-      json_field("es", &StoredLayout::es), json_required("life_color", &StoredLayout::life_color),
-      json_required("mana_color", &StoredLayout::mana_color),
+      json_required("client_height", &StoredLayout::client_height), json_required("life", &StoredLayout::life),
+      json_required("mana", &StoredLayout::mana), json_field("es", &StoredLayout::es),
+      json_required("life_color", &StoredLayout::life_color), json_required("mana_color", &StoredLayout::mana_color),
       json_required("es_color", &StoredLayout::es_color));
 };
 

@@ -49,7 +49,7 @@ struct RingProportions {
   double inner_ratio = 0.0;  // inner radius as a share of the outer
   double start_deg = 0.0;
   double sweep_deg = 0.0;
-  double full_lit = 0.0;     // the lit share of the directions that reads as full
+  double full_lit = 0.0;  // the lit share of the directions that reads as full
 };
 
 // When the HUD scale was fitted (`exact`): where the game draws the ring, the
@@ -110,18 +110,17 @@ void write_hud_layout(JsonWriter& w, const HudLayout& layout);
 template <>
 struct JsonFields<GlobeGeom> {
   static constexpr std::string_view name = "GlobeGeom";
-  static constexpr auto fields = std::make_tuple(json_required("cx", &GlobeGeom::cx),
-                                                 json_required("cy", &GlobeGeom::cy),
-                                                 json_required("r", &GlobeGeom::r));
+  static constexpr auto fields = std::make_tuple(
+      json_required("cx", &GlobeGeom::cx), json_required("cy", &GlobeGeom::cy), json_required("r", &GlobeGeom::r));
 };
 
 template <>
 struct JsonFields<RingGeom> {
   static constexpr std::string_view name = "RingGeom";
-  static constexpr auto fields = std::make_tuple(
-      json_required("r_out", &RingGeom::r_out), json_required("inner_ratio", &RingGeom::inner_ratio),
-      json_required("start_deg", &RingGeom::start_deg), json_required("sweep_deg", &RingGeom::sweep_deg),
-      json_field("full_lit", &RingGeom::full_lit));
+  static constexpr auto fields =
+      std::make_tuple(json_required("r_out", &RingGeom::r_out), json_required("inner_ratio", &RingGeom::inner_ratio),
+                      json_required("start_deg", &RingGeom::start_deg),
+                      json_required("sweep_deg", &RingGeom::sweep_deg), json_field("full_lit", &RingGeom::full_lit));
 };
 
 // So a layout composes into other records (`std::optional<HudLayout>` reads

@@ -56,9 +56,12 @@ const std::vector<RimPrint>& globe_rims(const HudLayout& layout, Globe globe) {
 HsvRange layout_band(const std::optional<HudLayout>& layout, Globe globe) {
   if (!layout) return builtin_band(globe);
   switch (globe) {
-    case Globe::life: return layout->life_color;
-    case Globe::mana: return layout->mana_color;
-    case Globe::energy_shield: return layout->es_color;
+    case Globe::life:
+      return layout->life_color;
+    case Globe::mana:
+      return layout->mana_color;
+    case Globe::energy_shield:
+      return layout->es_color;
   }
   return builtin_band(globe);
 }
@@ -76,9 +79,12 @@ Reading by_hit(bool hit, double value) { return Reading{hit ? Verdict::yes : Ver
 
 HsvRange builtin_band(Globe globe) {
   switch (globe) {
-    case Globe::life: return kLifeBand;
-    case Globe::mana: return kManaBand;
-    case Globe::energy_shield: return kShieldBand;
+    case Globe::life:
+      return kLifeBand;
+    case Globe::mana:
+      return kManaBand;
+    case Globe::energy_shield:
+      return kShieldBand;
   }
   return kLifeBand;
 }
@@ -291,8 +297,8 @@ constexpr double kRimBoxRadii = 1.1;
 // Each byte is the mean of blue, green and red over the 3 x 3 pixels around
 // a sample point, so that a point cut to a neighbouring pixel reads about the
 // same.
-constexpr std::int64_t kBlockReach = 1;      // pixels on each side of the point
-constexpr std::uint32_t kBlockValues = 27;   // 9 pixels of 3 colours
+constexpr std::int64_t kBlockReach = 1;     // pixels on each side of the point
+constexpr std::uint32_t kBlockValues = 27;  // 9 pixels of 3 colours
 
 struct Direction {
   double c, s;
@@ -352,8 +358,8 @@ RimPrint rim_fingerprint(const Frame& frame, double cx, double cy, double r) {
 RelativeRegion rim_box(const HudLayout& layout, Globe globe) {
   const GlobeGeom& g = globe_geom(layout, globe);
   const double c = kRimBoxRadii * g.r;
-  const double a = static_cast<double>(layout.client_width) /
-                   static_cast<double>(std::max<std::uint32_t>(layout.client_height, 1));
+  const double a =
+      static_cast<double>(layout.client_width) / static_cast<double>(std::max<std::uint32_t>(layout.client_height, 1));
   const double d = c / a;
   return RelativeRegion{g.cx - d, g.cy - c, 2.0 * d, 2.0 * c};
 }

@@ -4,19 +4,19 @@
 // globe condition with the numbers shown over the globes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <optional>
 #include <span>
 #include <utility>
 
+#include "rules/meter_settings.h"
+#include "rules/rules.h"
 #include "screen/frame.h"
 #include "screen/hud_layout.h"
-#include "rules/meter_settings.h"
 #include "screen/readings.h"
 #include "screen/rims.h"
-#include "rules/rules.h"
 
 namespace brindlet {
 
@@ -57,9 +57,7 @@ double ring_fill(const Frame& frame, const HsvRange& band, const RingParams& rin
 RimPrint rim_fingerprint(const Frame& frame, double cx, double cy, double r);
 
 // Whether two fingerprints disagree (the stored one first).
-inline bool rim_differs(const RimPrint& stored, const RimPrint& current) {
-  return rim_samples_differ(stored, current);
-}
+inline bool rim_differs(const RimPrint& stored, const RimPrint& current) { return rim_samples_differ(stored, current); }
 
 // The box around a globe in which its rim is read (the energy shield uses
 // the life globe's).
@@ -95,4 +93,3 @@ Reading measure_globe(const Condition& condition, const std::optional<HudLayout>
 Verdict globe_present(Globe globe, const std::optional<HudLayout>& layout, MeterContext& context);
 
 }  // namespace brindlet
-

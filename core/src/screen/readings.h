@@ -40,8 +40,7 @@ struct Reading {
 template <>
 struct JsonFields<Amount> {
   static constexpr std::string_view name = "Amount";
-  static constexpr auto fields =
-      std::make_tuple(json_field("now", &Amount::now), json_field("max", &Amount::max));
+  static constexpr auto fields = std::make_tuple(json_field("now", &Amount::now), json_field("max", &Amount::max));
 };
 
 template <>

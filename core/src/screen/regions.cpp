@@ -36,17 +36,22 @@ void each_globe(const Condition& condition, const Visit& visit) {
 RelativeRegion default_region(Globe globe, const std::optional<HudLayout>& layout) {
   if (!layout) {
     switch (globe) {
-      case Globe::life: return kLifeBox;
-      case Globe::mana: return kManaBox;
-      case Globe::energy_shield: return kEnergyShieldBox;
+      case Globe::life:
+        return kLifeBox;
+      case Globe::mana:
+        return kManaBox;
+      case Globe::energy_shield:
+        return kEnergyShieldBox;
     }
     return kLifeBox;
   }
   double aspect = static_cast<double>(layout->client_width) /
                   static_cast<double>(std::max<std::uint32_t>(layout->client_height, 1));
   switch (globe) {
-    case Globe::life: return square_around(layout->life.cx, layout->life.cy, 0.97 * layout->life.r, aspect);
-    case Globe::mana: return square_around(layout->mana.cx, layout->mana.cy, 0.97 * layout->mana.r, aspect);
+    case Globe::life:
+      return square_around(layout->life.cx, layout->life.cy, 0.97 * layout->life.r, aspect);
+    case Globe::mana:
+      return square_around(layout->mana.cx, layout->mana.cy, 0.97 * layout->mana.r, aspect);
     case Globe::energy_shield:
       return square_around(layout->life.cx, layout->life.cy, ring_or_fallback(*layout).r_out, aspect);
   }
@@ -55,9 +60,8 @@ RelativeRegion default_region(Globe globe, const std::optional<HudLayout>& layou
 
 std::vector<RelativeRegion> measured_regions(const Condition& condition, const std::optional<HudLayout>& layout) {
   std::vector<RelativeRegion> out;
-  each_globe(condition, [&](const Condition::Globe& g) {
-    out.push_back(g.region ? *g.region : default_region(g.globe, layout));
-  });
+  each_globe(condition,
+             [&](const Condition::Globe& g) { out.push_back(g.region ? *g.region : default_region(g.globe, layout)); });
   return out;
 }
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "screen/hud_layout.h"
 #include "rules/meter_settings.h"
 #include "rules/rules.h"
+#include "screen/hud_layout.h"
 
 namespace brindlet {
 

@@ -31,8 +31,7 @@ constexpr std::size_t kScanAfterFirstMismatch = kRimDirections - (kWindowDirecti
 
 // Copies the window centred on direction h of both samples, going round past
 // direction 0 when it has to.
-void load_window(const RimPrint& ref, const RimPrint& cand, std::size_t h, double (&b)[kWindow],
-                 double (&a)[kWindow]) {
+void load_window(const RimPrint& ref, const RimPrint& cand, std::size_t h, double (&b)[kWindow], double (&a)[kWindow]) {
   const std::size_t first = (kRimRadii * h + kRimSampleBytes - kRimRadii * kWindowLead) % kRimSampleBytes;
   if (first + kWindow <= kRimSampleBytes) {
     for (std::size_t j = 0; j < kWindow; ++j) {
@@ -94,8 +93,8 @@ bool rim_samples_differ(const RimPrint& reference, const RimPrint& candidate) {
   return false;
 }
 
-std::vector<RimPrint> merge_rim_samples(const std::vector<RimPrint>& candidates,
-                                        const std::vector<RimPrint>& reference, std::size_t limit) {
+std::vector<RimPrint> merge_rim_samples(const std::vector<RimPrint>& candidates, const std::vector<RimPrint>& reference,
+                                        std::size_t limit) {
   std::vector<RimPrint> out;
   if (limit == 0) return out;
   for (const auto& cand : candidates) {

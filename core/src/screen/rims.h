@@ -31,7 +31,7 @@ bool rim_samples_differ(const RimPrint& reference, const RimPrint& candidate);
 // The candidates that differ from every usable reference sample, then the
 // usable reference samples, cut after `limit`. Samples that are not 480
 // bytes long are left out.
-std::vector<RimPrint> merge_rim_samples(const std::vector<RimPrint>& candidates,
-                                        const std::vector<RimPrint>& reference, std::size_t limit);
+std::vector<RimPrint> merge_rim_samples(const std::vector<RimPrint>& candidates, const std::vector<RimPrint>& reference,
+                                        std::size_t limit);
 
 }  // namespace brindlet

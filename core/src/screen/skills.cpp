@@ -17,7 +17,7 @@ struct SlotPlace {
   double top;   // pixels from the top at 1080
 };
 
-constexpr SlotPlace kSlots[8] = {{383, 955}, {332, 955}, {281, 955}, {485, 1022},
+constexpr SlotPlace kSlots[8] = {{383, 955},  {332, 955},  {281, 955},  {485, 1022},
                                  {434, 1022}, {383, 1022}, {332, 1022}, {281, 1022}};
 constexpr double kSide = 39.0;
 constexpr std::size_t kBrighterCells = 346;

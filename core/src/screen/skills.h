@@ -17,8 +17,8 @@ enum class SkillState : std::uint8_t { unknown, ready, cooling, dim };
 
 template <>
 struct JsonEnum<SkillState> {
-  static constexpr std::array names{std::string_view("unknown"), std::string_view("ready"),
-                                    std::string_view("cooling"), std::string_view("dim")};
+  static constexpr std::array names{std::string_view("unknown"), std::string_view("ready"), std::string_view("cooling"),
+                                    std::string_view("dim")};
 };
 
 inline constexpr std::uint32_t kSlotCells = 48;
@@ -35,7 +35,7 @@ struct SkillSlot {
   std::optional<SlotPicture> reference;  // the ready look
   std::optional<SlotPicture> settled;    // the latest steady picture
   Instant settled_at{};
-  std::optional<SlotPicture> away;       // the picture while away from the ready look
+  std::optional<SlotPicture> away;  // the picture while away from the ready look
   Instant away_since{};
   std::optional<Instant> changing_since;
   bool cooled = false;

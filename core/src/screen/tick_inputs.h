@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "game/window_record.h"
+#include "rules/meter_settings.h"
+#include "rules/rules.h"
 #include "screen/frame.h"
 #include "screen/hud_layout.h"
-#include "rules/meter_settings.h"
 #include "screen/readings.h"
-#include "rules/rules.h"
-#include "game/window_record.h"
 
 namespace brindlet {
 

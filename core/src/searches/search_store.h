@@ -208,9 +208,8 @@ std::string past_text(const SearchStore<Kept>& store) {
   w.key("recent");
   w.begin_array();
   for (const Entry<Kept>& entry : store.recent) {
-    const bool saved = std::any_of(store.saved.begin(), store.saved.end(), [&](const Entry<Kept>& s) {
-      return SearchKind<Kept>::same(s.kept, entry.kept);
-    });
+    const bool saved = std::any_of(store.saved.begin(), store.saved.end(),
+                                   [&](const Entry<Kept>& s) { return SearchKind<Kept>::same(s.kept, entry.kept); });
     SearchKind<Kept>::write_row(w, entry, saved);
   }
   w.end_array();
@@ -256,7 +255,6 @@ template <class Kept>
 std::optional<Error> write_search_store(const SearchStore<Kept>& store, const std::filesystem::path& path) {
   return write_store_bytes(path, search_store_text(store), kTempJson, /*create_folder=*/true);
 }
-
 
 // After a change: writes the store when it has a path and sets `unsaved`
 // to whether that failed. A store without a path is left as it is.

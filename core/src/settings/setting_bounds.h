@@ -47,7 +47,6 @@ inline constexpr BoundedSetting<std::uint8_t> kVolumeSetting{"volume", 60, 0, 10
 inline constexpr BoundedSetting<double> kOverlayXSetting{"overlay.x", 0.27, 0, 1, OutOfBounds::clamped};
 inline constexpr BoundedSetting<double> kOverlayYSetting{"overlay.y", 0.79, 0, 1, OutOfBounds::clamped};
 inline constexpr BoundedSetting<double> kOverlaySizeSetting{"overlay.size", 1.0, 0.6, 2, OutOfBounds::clamped};
-inline constexpr BoundedSetting<double> kOverlayOpacitySetting{"overlay.opacity", 1.0, 0.2, 1,
-                                                               OutOfBounds::clamped};
+inline constexpr BoundedSetting<double> kOverlayOpacitySetting{"overlay.opacity", 1.0, 0.2, 1, OutOfBounds::clamped};
 
 }  // namespace brindlet

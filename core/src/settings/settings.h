@@ -19,10 +19,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "screen/hud_layout.h"
 #include "base/json_record.h"
 #include "base/result.h"
 #include "rules/rules.h"
+#include "screen/hud_layout.h"
 #include "settings/setting_bounds.h"
 
 namespace brindlet {
@@ -118,14 +118,21 @@ constexpr BoundedField<T, Place> bounded_field(const BoundedSetting<T>& setting,
 
 // Every bounded setting bound to its place, in the order a save's check
 // refuses them.
-inline constexpr auto kBoundedFields = std::make_tuple(
-    bounded_field(kCapturesPerSecondSetting, [](auto& c) -> auto& { return c.captures_per_second; }),
-    bounded_field(kPressGapSetting, [](auto& c) -> auto& { return c.global_min_press_gap_ms; }),
-    bounded_field(kVolumeSetting, [](auto& c) -> auto& { return c.volume; }),
-    bounded_field(kOverlayXSetting, [](auto& c) -> auto& { return c.overlay.x; }),
-    bounded_field(kOverlayYSetting, [](auto& c) -> auto& { return c.overlay.y; }),
-    bounded_field(kOverlaySizeSetting, [](auto& c) -> auto& { return c.overlay.size; }),
-    bounded_field(kOverlayOpacitySetting, [](auto& c) -> auto& { return c.overlay.opacity; }));
+inline constexpr auto kBoundedFields =
+    std::make_tuple(bounded_field(
+                        kCapturesPerSecondSetting, [](auto& c) -> auto& { return c.captures_per_second; }),
+                    bounded_field(
+                        kPressGapSetting, [](auto& c) -> auto& { return c.global_min_press_gap_ms; }),
+                    bounded_field(
+                        kVolumeSetting, [](auto& c) -> auto& { return c.volume; }),
+                    bounded_field(
+                        kOverlayXSetting, [](auto& c) -> auto& { return c.overlay.x; }),
+                    bounded_field(
+                        kOverlayYSetting, [](auto& c) -> auto& { return c.overlay.y; }),
+                    bounded_field(
+                        kOverlaySizeSetting, [](auto& c) -> auto& { return c.overlay.size; }),
+                    bounded_field(
+                        kOverlayOpacitySetting, [](auto& c) -> auto& { return c.overlay.opacity; }));
 
 // Calls `f` with each BoundedField of kBoundedFields, in order.
 template <class F>
@@ -185,10 +192,10 @@ bool stash_key_taken(const AppConfig& config);
 template <>
 struct JsonFields<PriceConfig> {
   static constexpr std::string_view name = "PriceConfig";
-  static constexpr auto fields = std::make_tuple(
-      json_field("shortcut", &PriceConfig::shortcut), json_field("league", &PriceConfig::league),
-      json_field("status", &PriceConfig::status), json_field("sellers", &PriceConfig::sellers),
-      json_field("list", &PriceConfig::list), json_field("avoid", &PriceConfig::avoid));
+  static constexpr auto fields =
+      std::make_tuple(json_field("shortcut", &PriceConfig::shortcut), json_field("league", &PriceConfig::league),
+                      json_field("status", &PriceConfig::status), json_field("sellers", &PriceConfig::sellers),
+                      json_field("list", &PriceConfig::list), json_field("avoid", &PriceConfig::avoid));
 };
 
 template <>
@@ -196,9 +203,8 @@ struct JsonFields<OverlayConfig> {
   static constexpr std::string_view name = "OverlayConfig";
   static constexpr auto fields = std::make_tuple(
       json_field("shown", &OverlayConfig::shown), json_field("shortcut", &OverlayConfig::shortcut),
-      json_field("x", &OverlayConfig::x), json_field("y", &OverlayConfig::y),
-      json_field("size", &OverlayConfig::size), json_field("opacity", &OverlayConfig::opacity),
-      json_field("hidden", &OverlayConfig::hidden));
+      json_field("x", &OverlayConfig::x), json_field("y", &OverlayConfig::y), json_field("size", &OverlayConfig::size),
+      json_field("opacity", &OverlayConfig::opacity), json_field("hidden", &OverlayConfig::hidden));
 };
 
 template <>
@@ -223,8 +229,7 @@ struct JsonFields<AppConfig> {
       json_field("captures_per_second", &AppConfig::captures_per_second),
       json_read_only("tick_interval_ms", &AppConfig::tick_interval_ms),
       json_field("require_foreground", &AppConfig::require_foreground),
-      json_field("game_picture", &AppConfig::game_picture),
-      json_field("toggle_shortcut", &AppConfig::toggle_shortcut),
+      json_field("game_picture", &AppConfig::game_picture), json_field("toggle_shortcut", &AppConfig::toggle_shortcut),
       json_field("global_min_press_gap_ms", &AppConfig::global_min_press_gap_ms),
       json_field("target_processes", &AppConfig::target_processes), json_field("rules", &AppConfig::rules),
       json_field("price", &AppConfig::price), json_field("volume", &AppConfig::volume),

@@ -16,8 +16,7 @@ std::string already_used(std::string_view shortcut) {
 
 // A real size and at least part of it on the picture; NaN fails every test.
 bool area_on_picture(const RelativeRegion& a) {
-  return a.width > 0.0 && a.height > 0.0 && a.x + a.width > 0.0 && a.y + a.height > 0.0 && a.x < 1.0 &&
-         a.y < 1.0;
+  return a.width > 0.0 && a.height > 0.0 && a.x + a.width > 0.0 && a.y + a.height > 0.0 && a.x < 1.0 && a.y < 1.0;
 }
 
 bool reads_as_key(std::string_view shortcut, std::uint16_t key) {
@@ -39,8 +38,7 @@ std::optional<std::string> check_rule(const AppConfig& config, std::size_t index
       use = "checks prices";
     }
     if (!use.empty()) {
-      return key_display_name(rule.key) + " already " + std::string(use) + ". Pick another key for " + rule.name +
-             ".";
+      return key_display_name(rule.key) + " already " + std::string(use) + ". Pick another key for " + rule.name + ".";
     }
   }
   for (const auto& area : measured_regions(rule.condition, config.hud)) {

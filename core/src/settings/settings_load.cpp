@@ -81,8 +81,7 @@ void repair(AppConfig& config) {
   if (config.tick_interval_ms) {
     const std::uint64_t interval = *config.tick_interval_ms;
     if (interval != kUnsetTickInterval) {
-      config.captures_per_second =
-          static_cast<std::uint32_t>(1000 / std::clamp<std::uint64_t>(interval, 1, 1000));
+      config.captures_per_second = static_cast<std::uint32_t>(1000 / std::clamp<std::uint64_t>(interval, 1, 1000));
     }
     config.tick_interval_ms.reset();
   }

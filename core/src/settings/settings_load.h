@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "base/store_file.h"
-#include "screen/hud_layout.h"
 #include "rules/rules.h"
+#include "screen/hud_layout.h"
 #include "settings/settings.h"
 
 namespace brindlet {
@@ -77,7 +77,6 @@ StartupSettings load_startup_settings(const std::filesystem::path& settings_path
 // is made (or nothing is left at `path` to copy), the flag is cleared. A
 // record whose text is over kMaxSettingsBytes is never written: an io error
 // with EFBIG (std::errc::file_too_large), the file left as it is.
-std::optional<Error> save_settings(const std::filesystem::path& path, const AppConfig& config,
-                                   bool& broken_copy_owed);
+std::optional<Error> save_settings(const std::filesystem::path& path, const AppConfig& config, bool& broken_copy_owed);
 
 }  // namespace brindlet

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/unicode_text.h"
 #include "item/mods.h"
 #include "item/stat_ids.h"
-#include "base/unicode_text.h"
 
 namespace brindlet {
 
@@ -145,8 +145,10 @@ std::vector<Fact> property_facts(const Item& item) {
   const double elemental = item.damage.elemental * aps;
   const double total = aps * item.damage.chaos + physical + elemental;
   if (total > 0) facts.push_back(rounded_fact(FactKind::dps, "DPS", total, rare_identified, scaled));
-  if (physical > 0 && physical < total) facts.push_back(rounded_fact(FactKind::pdps, "Physical DPS", physical, false, scaled));
-  if (elemental > 0 && elemental < total) facts.push_back(rounded_fact(FactKind::edps, "Elemental DPS", elemental, false));
+  if (physical > 0 && physical < total)
+    facts.push_back(rounded_fact(FactKind::pdps, "Physical DPS", physical, false, scaled));
+  if (elemental > 0 && elemental < total)
+    facts.push_back(rounded_fact(FactKind::edps, "Elemental DPS", elemental, false));
 
   const std::array<std::pair<FactKind, std::string_view>, 3> defences{
       {{FactKind::ar, "Armour"}, {FactKind::ev, "Evasion"}, {FactKind::es, "Energy shield"}}};
@@ -155,10 +157,10 @@ std::vector<Fact> property_facts(const Item& item) {
     if (v > 0) facts.push_back(rounded_fact(kind, text, v, rare_identified, scaled));
   }
   const std::array<std::pair<FactKind, std::string_view>, 5> others{{{FactKind::ward, "Runic ward"},
-                                                                      {FactKind::block, "Block"},
-                                                                      {FactKind::spirit, "Spirit"},
-                                                                      {FactKind::crit, "Critical chance"},
-                                                                      {FactKind::aps, "Attacks per second"}}};
+                                                                     {FactKind::block, "Block"},
+                                                                     {FactKind::spirit, "Spirit"},
+                                                                     {FactKind::crit, "Critical chance"},
+                                                                     {FactKind::aps, "Attacks per second"}}};
   for (const auto& [kind, text] : others) {
     double v = property(item, kind).value_or(0);
     if (v <= 0) continue;
@@ -287,8 +289,8 @@ std::optional<Category> category_of(const Item& item) {
   const std::string& cls = *item.item_class;
   for (const auto& row : kClassCategories) {
     if (row.item_class != cls) continue;
-    bool any = item.rarity == Rarity::rare && !item.unidentified && cls != "Sceptres" && cls != "Staves" &&
-               cls != "Wands";
+    bool any =
+        item.rarity == Rarity::rare && !item.unidentified && cls != "Sceptres" && cls != "Staves" && cls != "Wands";
     return Category{std::string(row.id), std::string(row.name), any};
   }
   return std::nullopt;
@@ -296,11 +298,15 @@ std::optional<Category> category_of(const Item& item) {
 
 std::optional<std::string> rarity_option(Rarity rarity) {
   switch (rarity) {
-    case Rarity::normal: return "normal";
+    case Rarity::normal:
+      return "normal";
     case Rarity::magic:
-    case Rarity::rare: return "nonunique";
-    case Rarity::unique: return "unique";
-    default: return std::nullopt;
+    case Rarity::rare:
+      return "nonunique";
+    case Rarity::unique:
+      return "unique";
+    default:
+      return std::nullopt;
   }
 }
 

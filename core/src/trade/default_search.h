@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "item/item.h"
-#include "trade/search.h"
 #include "item/stats.h"
+#include "trade/search.h"
 
 namespace brindlet {
 

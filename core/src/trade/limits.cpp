@@ -56,8 +56,10 @@ std::vector<RateLimitRule> parse_rate_limit_rules(std::optional<std::string_view
     bool readable = true;
     split(trim_ascii(item), ':', [&](std::string_view part) {
       auto n = parse_plus_digits(part);
-      if (!n) readable = false;
-      else numbers.push_back(*n);
+      if (!n)
+        readable = false;
+      else
+        numbers.push_back(*n);
     });
     if (readable && numbers.size() == 3) rules.push_back({numbers[0], numbers[1], numbers[2]});
   });

@@ -191,7 +191,8 @@ std::vector<double> numbers_in_text(std::string_view text) {
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && plain_char(text[i])) continue;
     std::string_view piece = text.substr(start, i - start);
-    while (!piece.empty() && (piece.back() == '+' || piece.back() == '-' || piece.back() == '.')) piece.remove_suffix(1);
+    while (!piece.empty() && (piece.back() == '+' || piece.back() == '-' || piece.back() == '.'))
+      piece.remove_suffix(1);
     if (auto n = read_decimal(piece)) out.push_back(*n);
     start = i + 1;
   }

@@ -11,9 +11,9 @@
 
 #include "base/json.h"
 #include "base/json_record.h"
-#include "trade/answers.h"
 #include "item/item.h"
 #include "searches/answer.h"
+#include "trade/answers.h"
 #include "trade/stacks.h"
 
 namespace brindlet {

@@ -63,8 +63,8 @@ struct JsonFields<OwnedStat> {
 
 template <>
 struct JsonEnum<ModsView::State> {
-  static constexpr std::array names{std::string_view("none"), std::string_view("loading"),
-                                    std::string_view("failed"), std::string_view("ready")};
+  static constexpr std::array names{std::string_view("none"), std::string_view("loading"), std::string_view("failed"),
+                                    std::string_view("ready")};
 };
 
 }  // namespace brindlet

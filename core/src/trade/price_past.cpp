@@ -176,8 +176,7 @@ auto all_but_status(const Search& s) {
   const auto& [name, base, category, status, rarity, unidentified, corrupted, mirrored, sanctified, facts, stats,
                unmatched] = s;
   (void)status;
-  return std::tie(name, base, category, rarity, unidentified, corrupted, mirrored, sanctified, facts, stats,
-                  unmatched);
+  return std::tie(name, base, category, rarity, unidentified, corrupted, mirrored, sanctified, facts, stats, unmatched);
 }
 
 }  // namespace
@@ -223,8 +222,8 @@ PastEntryView saved_past_entries(const PriceEntry& entry) {
   const Search& search = entry.kept.search;
   PastEntryView view;
   view.rarity = entry.kept.item.rarity;
-  view.kind = search.category && search.category->any ? std::string_view(search.category->name)
-                                                      : std::string_view(search.base);
+  view.kind =
+      search.category && search.category->any ? std::string_view(search.category->name) : std::string_view(search.base);
   view.corrupted = search.corrupted;
   for (const Fact& fact : search.facts) {
     if (fact.enabled) view.facts.push_back(&fact);

@@ -71,8 +71,8 @@ struct PastEntryView {
   Rarity rarity = Rarity::normal;  // of the item
   std::string_view kind;           // the category's name for an any-item search, else the base
   std::optional<Flag> corrupted;
-  std::vector<const Fact*> facts;         // the enabled ones, in order
-  std::vector<const StatFilter*> stats;   // the enabled ones, in order
+  std::vector<const Fact*> facts;        // the enabled ones, in order
+  std::vector<const StatFilter*> stats;  // the enabled ones, in order
 };
 
 PastEntryView saved_past_entries(const PriceEntry& entry);

@@ -177,8 +177,8 @@ void write_check_state(JsonWriter& w, const CheckState& state) {
   }
 }
 
-PriceView build_price_view(const PriceWindow& window, const std::vector<PriceEntry>& saved,
-                           const PriceConfig& settings, std::string league) {
+PriceView build_price_view(const PriceWindow& window, const std::vector<PriceEntry>& saved, const PriceConfig& settings,
+                           std::string league) {
   PriceView view;
   view.shown = window.shown;
   view.active = window.active;

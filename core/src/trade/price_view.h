@@ -21,7 +21,7 @@ namespace brindlet {
 // A check as the view shows it.
 struct ViewCheck {
   Check check;
-  bool saved = false;  // a saved price check has the same item and search
+  bool saved = false;               // a saved price check has the same item and search
   std::optional<BuildFit> build{};  // how its item fits the active build
 };
 
@@ -41,8 +41,8 @@ struct PriceView {
 // The view of the window's state. A check is saved when it has an item and
 // a search and a saved entry has an equal item and the same search apart
 // from the listing status.
-PriceView build_price_view(const PriceWindow& window, const std::vector<PriceEntry>& saved,
-                           const PriceConfig& settings, std::string league);
+PriceView build_price_view(const PriceWindow& window, const std::vector<PriceEntry>& saved, const PriceConfig& settings,
+                           std::string league);
 
 // Sets every check's build fit, in order: none without an active build, for
 // a check without an item, and where `build_fit` gives none.

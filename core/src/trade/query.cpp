@@ -68,7 +68,8 @@ Json build_item_query(const Search& search) {
     if (fact.enabled) add(fact_group(fact.id), enum_name(fact.id), range_value(fact.min, fact.max));
   }
   if (search.unidentified) add("misc_filters", "identified", option_filter(false));
-  if (search.corrupted && search.corrupted->enabled) add("misc_filters", "corrupted", option_filter(search.corrupted->value));
+  if (search.corrupted && search.corrupted->enabled)
+    add("misc_filters", "corrupted", option_filter(search.corrupted->value));
   if (search.mirrored) add("misc_filters", "mirrored", option_filter(true));
   if (search.sanctified) add("misc_filters", "sanctified", option_filter(true));
 

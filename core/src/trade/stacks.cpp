@@ -142,10 +142,10 @@ AnswerResult<ExchangeAnswer> read_exchange_answer(std::string_view text, std::ui
       const auto& listing = entry->listing;
       for (const auto& offer : listing.offers) {
         if (!(offer.exchange.amount > 0) || !(offer.item.amount > 0)) continue;
-        ExchangeOffer out{offer.item.id,     offer.exchange.amount / offer.item.amount,
+        ExchangeOffer out{offer.item.id,         offer.exchange.amount / offer.item.amount,
                           offer.exchange.amount, offer.item.amount,
-                          offer.item.stock,  listing.account.name,
-                          listing.indexed,   offer_whisper(listing, offer)};
+                          offer.item.stock,      listing.account.name,
+                          listing.indexed,       offer_whisper(listing, offer)};
         groups[offer.exchange.currency].push_back(std::move(out));
       }
     }

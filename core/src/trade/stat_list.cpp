@@ -22,8 +22,6 @@ std::optional<std::vector<MarketMod>> market_mod_list(TradePart& trade) {
   return market_mod_list(trade, std::chrono::steady_clock::now());
 }
 
-std::string write_market_mods(const std::optional<std::vector<MarketMod>>& mods) {
-  return to_json_text(mods);
-}
+std::string write_market_mods(const std::optional<std::vector<MarketMod>>& mods) { return to_json_text(mods); }
 
 }  // namespace brindlet

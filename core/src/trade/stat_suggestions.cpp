@@ -23,16 +23,26 @@ bool goes_before(const StatEntry* a, const StatEntry* b) {
 
 int stat_kind_rank(ModKind kind) {
   switch (kind) {
-    case ModKind::pseudo: return 0;
-    case ModKind::explicit_: return 1;
-    case ModKind::implicit: return 2;
-    case ModKind::rune: return 3;
-    case ModKind::enchant: return 4;
-    case ModKind::skill: return 5;
-    case ModKind::fractured: return 6;
-    case ModKind::crafted: return 7;
-    case ModKind::desecrated: return 8;
-    case ModKind::sanctum: return 9;
+    case ModKind::pseudo:
+      return 0;
+    case ModKind::explicit_:
+      return 1;
+    case ModKind::implicit:
+      return 2;
+    case ModKind::rune:
+      return 3;
+    case ModKind::enchant:
+      return 4;
+    case ModKind::skill:
+      return 5;
+    case ModKind::fractured:
+      return 6;
+    case ModKind::crafted:
+      return 7;
+    case ModKind::desecrated:
+      return 8;
+    case ModKind::sanctum:
+      return 9;
   }
   return 10;
 }

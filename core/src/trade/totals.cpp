@@ -58,14 +58,19 @@ int score(const Total& t) {
 
 bool pseudo_covers(TotalKind kind, std::string_view rest) {
   switch (kind) {
-    case TotalKind::resistance: return rest.find("resistance") != std::string_view::npos;
-    case TotalKind::life: return rest == "life";
-    case TotalKind::es: return rest == "energy_shield";
-    case TotalKind::mana: return rest == "mana";
+    case TotalKind::resistance:
+      return rest.find("resistance") != std::string_view::npos;
+    case TotalKind::life:
+      return rest == "life";
+    case TotalKind::es:
+      return rest == "energy_shield";
+    case TotalKind::mana:
+      return rest == "mana";
     case TotalKind::attributes:
       return rest == "strength" || rest == "dexterity" || rest == "attributes" || rest == "intelligence" ||
              rest == "all_attributes";
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "item/item.h"
+#include "item/stat_ids.h"
 #include "trade/listings.h"
 #include "trade/search.h"
-#include "item/stat_ids.h"
 
 namespace brindlet {
 
 struct Total {
   std::optional<double> value;               // the player's item; none when it cannot be told
-  std::vector<std::size_t> covers;            // indices of the search's stat filters that feed it
-  std::vector<std::optional<double>> rolls;   // one per listing
+  std::vector<std::size_t> covers;           // indices of the search's stat filters that feed it
+  std::vector<std::optional<double>> rolls;  // one per listing
   TotalKind kind = TotalKind::dps;
 
   bool operator==(const Total&) const = default;

@@ -6,9 +6,9 @@ namespace brindlet {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kStateNames{
-    "searching", "limited", "found", "listed", "empty", "no_item", "learning", "unlearned",
-    "stack", "unknown_item", "offline", "refused"};
+constexpr std::array<std::string_view, 12> kStateNames{"searching", "limited",      "found",    "listed",
+                                                       "empty",     "no_item",      "learning", "unlearned",
+                                                       "stack",     "unknown_item", "offline",  "refused"};
 
 template <class T>
 bool same_data(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
@@ -20,8 +20,7 @@ bool same_data(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>
 
 bool CheckState::operator==(const CheckState& other) const {
   return kind == other.kind && until == other.until && message == other.message && lacking == other.lacking &&
-         same_data(found, other.found) &&
-         same_data(stack, other.stack);
+         same_data(found, other.found) && same_data(stack, other.stack);
 }
 
 std::string_view check_state_name(CheckState::Kind kind) { return kStateNames[static_cast<std::size_t>(kind)]; }

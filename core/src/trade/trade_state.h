@@ -13,14 +13,14 @@
 
 #include "base/json.h"
 #include "game/window_record.h"
-#include "searches/answer.h"
 #include "item/item.h"
+#include "item/stats.h"
+#include "searches/answer.h"
 #include "trade/listings.h"
 #include "trade/placement.h"
 #include "trade/rolls.h"
 #include "trade/search.h"
 #include "trade/stacks.h"
-#include "item/stats.h"
 #include "trade/totals.h"
 
 namespace brindlet {
@@ -135,7 +135,7 @@ struct Check {
   bool pinned = false;                               // stays when the unpinned checks are dropped
   std::optional<CheckTitle> title;                   // none without an item
   std::optional<std::vector<WaystoneMod>> waystone;  // items of class "Waystones" only
-  std::uint64_t search_serial = 0;  // raised each time the check is searched again; 0 without an item
+  std::uint64_t search_serial = 0;                   // raised each time the check is searched again; 0 without an item
   std::optional<Item> item;
   std::optional<Search> search;
   std::optional<std::string> currency;  // trade-site currency id of a stack
@@ -152,10 +152,10 @@ inline constexpr std::size_t kMostPinnedChecks = 12;
 struct PriceWindow {
   std::vector<Check> checks;
   std::optional<WindowPlacement> placement;  // none before the first price check
-  WindowHandle game_handle = 0;               // the game window of the last price check
-  std::uint64_t active = 0;                   // the check on the card
-  std::uint64_t serial_counter = 0;           // check ids and search serials; raised before each use
-  std::uint64_t shown_generation = 0;         // raised when a price check finds the window hidden
+  WindowHandle game_handle = 0;              // the game window of the last price check
+  std::uint64_t active = 0;                  // the check on the card
+  std::uint64_t serial_counter = 0;          // check ids and search serials; raised before each use
+  std::uint64_t shown_generation = 0;        // raised when a price check finds the window hidden
   PriceShown shown = PriceShown::hidden;
   std::uint64_t typing_generation = 0;  // raised each time the page starts typing
 

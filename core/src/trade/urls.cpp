@@ -17,8 +17,8 @@ std::string encode_path_segment(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '.' || c == '_' || c == '~';
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                 c == '_' || c == '~';
     if (plain) {
       out += static_cast<char>(c);
     } else {
@@ -88,8 +88,8 @@ std::optional<std::string> seller_search_link(std::string_view base, std::string
                                               const std::optional<std::string>& account) {
   if (!account) return trade_site_link(base, league, query);
   Json q = query;
-  Json& filters = object_member(object_member(object_member(object_member(q, "query"), "filters"), "trade_filters"),
-                                "filters");
+  Json& filters =
+      object_member(object_member(object_member(object_member(q, "query"), "filters"), "trade_filters"), "filters");
   filters["account"] = Json{{"input", *account}};
   if (auto link = trade_site_link(base, league, q)) return link;
   q["query"]["stats"] = Json::array();

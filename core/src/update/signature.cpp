@@ -136,8 +136,8 @@ Result<void> verify_release(std::string_view file, std::string_view signature_ba
   // comment edited after signing (another version named) is caught here.
   std::string signed_comment(reinterpret_cast<const char*>(sig), crypto_sign_BYTES);
   signed_comment.append(trusted);
-  if (crypto_sign_verify_detached(bytes_of(*global), bytes_of(signed_comment), signed_comment.size(),
-                                  key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(bytes_of(*global), bytes_of(signed_comment), signed_comment.size(), key.key.data()) !=
+      0) {
     return refused("the trusted comment does not match its signature");
   }
 
@@ -147,8 +147,7 @@ Result<void> verify_release(std::string_view file, std::string_view signature_ba
     const auto named = parse_version(*field);
     if (!named) return refused("the trusted comment's version is not a release version");
     if (compare_versions(*named, *required) != 0) {
-      return refused("the trusted comment names version " + std::string(*field) + ", not " +
-                     version_text(*required));
+      return refused("the trusted comment names version " + std::string(*field) + ", not " + version_text(*required));
     }
   }
   return {};

@@ -7,9 +7,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_identifier_char(char c) {
-  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-}
+bool is_identifier_char(char c) { return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
 
 bool all_digits(std::string_view text) {
   for (char c : text) {
@@ -142,8 +140,8 @@ std::optional<Version> parse_version(std::string_view text) {
 }
 
 std::string version_text(const Version& version) {
-  std::string out = std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' +
-                    std::to_string(version.patch);
+  std::string out =
+      std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' + std::to_string(version.patch);
   if (!version.pre.empty()) out += '-' + joined(version.pre);
   if (!version.build.empty()) out += '+' + joined(version.build);
   return out;

@@ -71,24 +71,24 @@ TEST(AccountFile, ReadsWhatTheFileHolds) {
       {"a member of another key, whatever it holds",
        R"({"extra":{"user":"","known":5,"deep":[1,{"a":null}]},"user":"u"})", only_user("u")},
       {"a key that names no member, given twice", R"({"x":1,"user":"u","x":{"user":""}})", only_user("u")},
-      {"a key twice in an unknown member, at any depth",
-       R"({"x":{"a":1,"a":2,"b":[{"c":1,"c":2}]},"user":"u"})", only_user("u")},
+      {"a key twice in an unknown member, at any depth", R"({"x":{"a":1,"a":2,"b":[{"c":1,"c":2}]},"user":"u"})",
+       only_user("u")},
       {"a kind given twice in here: the later entry",
        R"({"user":"u","here":{"market":["a",1],"settings":["s",3],"market":["b",2]}})", later_here},
       {"a kind given twice in known: the later entry",
        R"({"user":"u","known":{"triggers":{"version":1,"print":"p"},"triggers":[9,"q"]}})", later_known},
-      {"nesting of 127 inside an unknown member", R"({"user":"u","x":)" + nested_arrays(126) + "}",
-       only_user("u")},
+      {"nesting of 127 inside an unknown member", R"({"user":"u","x":)" + nested_arrays(126) + "}", only_user("u")},
       {"off kept in its order, a kind as an object of its name and null",
        R"({"off":["market",{"settings":null}],"user":"u"})", market_then_settings},
       {"a Known as the array of its values", R"({"user":"u","known":{"searches":[3,"p"]}})", known_array},
-      {"the largest counts and zero", R"({"user":"u","here":{"market":["p",18446744073709551615]},)"
-                                      R"("known":{"market":{"print":"","version":0}}})",
+      {"the largest counts and zero",
+       R"({"user":"u","here":{"market":["p",18446744073709551615]},)"
+       R"("known":{"market":{"print":"","version":0}}})",
        largest},
       {"a Local by key, members in any order, unknown ones skipped",
        R"({"user":"u","here":{"triggers":{"changed":5,"later":[true],"print":"p"}}})", local_object},
-      {"own keys: the price-check shortcut kept here",
-       R"({"user":"u","own_keys":[null,["Ctrl+9","Ctrl+D"],null]})", price_key},
+      {"own keys: the price-check shortcut kept here", R"({"user":"u","own_keys":[null,["Ctrl+9","Ctrl+D"],null]})",
+       price_key},
       {"own keys of three nulls", R"({"user":"u","own_keys":[null,null,null]})", no_keys},
       {"own keys null, name and e-mail null or text",
        R"({"user":"u","own_keys":null,"name":"N","email":null,"app":"0.1.1"})", named},
@@ -202,11 +202,8 @@ TEST(AccountFile, ChangeTimeIsTheSettingsWriteNeverLaterThanNow) {
     std::optional<std::int64_t> written;
     std::uint64_t expected;
   } cases[] = {
-      {"written before now", 900, 900},
-      {"written at 1970 itself", 0, 0},
-      {"written after now", 1001, 1000},
-      {"before 1970", -1, 1000},
-      {"unknown", std::nullopt, 1000},
+      {"written before now", 900, 900}, {"written at 1970 itself", 0, 0}, {"written after now", 1001, 1000},
+      {"before 1970", -1, 1000},        {"unknown", std::nullopt, 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,7 +263,9 @@ TEST(AccountFile, StartUpBringsTheRecordUpToDate) {
       {"first start of a new version", earlier("0.1.20"), false, changed_all, new_version},
       {"same version: Known prints stay", earlier("0.1.29"), false, changed_all, same_version},
       {"fresh settings forget the settings and triggers as known", earlier("0.1.20"), true, changed_all, fresh},
-      {"nothing changed", earlier("0.1.29"), false,
+      {"nothing changed",
+       earlier("0.1.29"),
+       false,
        {{SyncKind::settings, "s1"}, {SyncKind::triggers, "t1"}, {SyncKind::searches, "q1"}, {SyncKind::market, "m1"}},
        unchanged},
       {"kinds with no print now are left alone", earlier("0.1.29"), false, {}, unchanged},

@@ -25,7 +25,8 @@ TEST(BackendCall, EnvelopeIsCompactWithMembersInByteOrder) {
   const Case cases[] = {
       {"sync:status", Json::object(), R"({"args":{},"format":"json","path":"sync:status"})"},
       {"sync:status", Json(), R"({"args":{},"format":"json","path":"sync:status"})"},
-      {"sync:pull", parsed(R"({"kind":"settings"})"), R"({"args":{"kind":"settings"},"format":"json","path":"sync:pull"})"},
+      {"sync:pull", parsed(R"({"kind":"settings"})"),
+       R"({"args":{"kind":"settings"},"format":"json","path":"sync:pull"})"},
       {"support:ask", parsed(R"({"text":"Why \"this\"?\n","app":"0.1.29 linux"})"),
        R"({"args":{"app":"0.1.29 linux","text":"Why \"this\"?\n"},"format":"json","path":"support:ask"})"},
       // Floats keep their fraction part: the service reads base and changed so.
@@ -34,7 +35,8 @@ TEST(BackendCall, EnvelopeIsCompactWithMembersInByteOrder) {
       {"sync:push", parsed(R"({"base":0.0})"), R"({"args":{"base":0.0},"format":"json","path":"sync:push"})"},
       // Upper case before "_" before lower case before non-ASCII, at every depth.
       {"x:y", nested,
-       "{\"args\":{\"B\":\"upper\",\"a\":[{\"x\":null,\"y\":true}],\"b\":{\"Z\":2,\"_\":3,\"z\":1},\"\xC3\xA9\":\"\xC3\xA9\"},"
+       "{\"args\":{\"B\":\"upper\",\"a\":[{\"x\":null,\"y\":true}],\"b\":{\"Z\":2,\"_\":3,\"z\":1},\"\xC3\xA9\":"
+       "\"\xC3\xA9\"},"
        "\"format\":\"json\",\"path\":\"x:y\"}"},
   };
   for (const Case& c : cases) {

@@ -32,7 +32,8 @@ TEST(SignInParts, DrawsThreeFreshSecretsAndTheVerifiersChallenge) {
 
 TEST(SignInParts, ChallengeIsTheVerifiersSha256) {
   // The example pair of RFC 7636, appendix B.
-  EXPECT_EQ(code_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  EXPECT_EQ(code_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }
 
 TEST(SignInParts, AuthorizationAddressHoldsTheRequestInItsOrder) {
@@ -50,8 +51,8 @@ TEST(SignInParts, FormEncodingAndDecoding) {
     const char* text;
     const char* decoded;
   } cases[] = {
-      {"a+b", "a b"}, {"%41%2b%2B", "A++"}, {"%", "%"}, {"%4", "%4"}, {"%zz1", "%zz1"}, {"100%", "100%"},
-      {"%C3%A9", "\xc3\xa9"},
+      {"a+b", "a b"},   {"%41%2b%2B", "A++"},   {"%", "%"}, {"%4", "%4"}, {"%zz1", "%zz1"},
+      {"100%", "100%"}, {"%C3%A9", "\xc3\xa9"},
   };
   for (const auto& c : cases) EXPECT_EQ(form_decode(c.text), c.decoded) << c.text;
 }
@@ -198,7 +199,8 @@ TEST(SignInParts, ThePagesAnswers) {
     const char* message;
     bool translated;
   } cases[] = {
-      {CallbackAnswer::signed_in, "200 OK", "You're signed in", "You can close this page and go back to Brindlet.", true},
+      {CallbackAnswer::signed_in, "200 OK", "You're signed in", "You can close this page and go back to Brindlet.",
+       true},
       {CallbackAnswer::not_signed_in, "200 OK", "You're not signed in", "Close this page and try again in Brindlet.",
        true},
       {CallbackAnswer::not_here, "404 Not Found", "Nothing here", "Go back to Brindlet and sign in from there.", false},

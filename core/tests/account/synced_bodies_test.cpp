@@ -25,13 +25,19 @@ const std::string kTuning =
 const std::string kDefaultTriggersBody =
     R"({"form":1,"what":{"rules":[)"
     R"({"id":"life-flask","name":"Life flask","enabled":true,"condition":{"kind":"globe","globe":"life",)"
-    R"("below":0.5,)" + kTuning + R"(},"key":49,"mode":"alert_only","sound":"bell","cooldown_ms":2500,)"
+    R"("below":0.5,)" +
+    kTuning +
+    R"(},"key":49,"mode":"alert_only","sound":"bell","cooldown_ms":2500,)"
     R"("debounce_ticks":2},)"
     R"({"id":"mana-flask","name":"Mana flask","enabled":true,"condition":{"kind":"globe","globe":"mana",)"
-    R"("below":0.3,)" + kTuning + R"(},"key":50,"mode":"alert_only","sound":"drop","cooldown_ms":3000,)"
+    R"("below":0.3,)" +
+    kTuning +
+    R"(},"key":50,"mode":"alert_only","sound":"drop","cooldown_ms":3000,)"
     R"("debounce_ticks":2},)"
     R"({"id":"energy-shield","name":"Energy shield","enabled":true,"condition":{"kind":"globe",)"
-    R"("globe":"energy_shield","below":0.25,)" + kTuning + R"(},"key":51,"mode":"disabled","sound":"chime",)"
+    R"("globe":"energy_shield","below":0.25,)" +
+    kTuning +
+    R"(},"key":51,"mode":"disabled","sound":"chime",)"
     R"("cooldown_ms":3000,"debounce_ticks":2}],)"
     R"("hidden":[],"autopress_acknowledged":false}})";
 
@@ -148,8 +154,12 @@ TEST(SyncedBodies, OwnKeysAreSentAsTheSyncedKeysTheyStandFor) {
       {"all slots empty", true, {}, "Ctrl+9", "Ctrl+D", "Ctrl+Shift+9"},
       {"price key is this PC's own", true, {nullptr, nullptr, "Ctrl+D", "F3"}, "Ctrl+9", "F3", "Ctrl+Shift+9"},
       {"letter case differs", true, {"ctrl+9", "F4"}, "Ctrl+9", "Ctrl+D", "Ctrl+Shift+9"},
-      {"each slot swaps its own key only", true, {"Ctrl+9", "F4", "Ctrl+Shift+9", "F5", "Ctrl+Shift+9", "F6"}, "F4",
-       "Ctrl+D", "F6"},
+      {"each slot swaps its own key only",
+       true,
+       {"Ctrl+9", "F4", "Ctrl+Shift+9", "F5", "Ctrl+Shift+9", "F6"},
+       "F4",
+       "Ctrl+D",
+       "F6"},
       {"the key is the pair's synced one already", true, {"F4", "Ctrl+9"}, "Ctrl+9", "Ctrl+D", "Ctrl+Shift+9"},
   };
   auto own_keys = [](const Case& c) -> std::optional<OwnKeys> {
@@ -352,11 +362,11 @@ TEST(SyncedBodies, BodiesThatAreRefused) {
       {"form twice", R"({"form":1,"form":1,"what":)" + what + "}", kUnreadableBody},
       {"payload twice", R"({"form":1,"what":)" + what + R"(,"what":)" + what + "}", kUnreadableBody},
       {"a payload member twice", R"({"form":1,"what":{"volume":1,)" + what.substr(1) + "}", kUnreadableBody},
-      {"a price member twice", R"({"form":1,"what":)" + default_payload().dump().insert(
-                                   default_payload().dump().find("\"league\""), "\"list\":true,") + "}",
+      {"a price member twice",
+       R"({"form":1,"what":)" +
+           default_payload().dump().insert(default_payload().dump().find("\"league\""), "\"list\":true,") + "}",
        kUnreadableBody},
-      {"an unknown key twice", nested_body(1).insert(nested_body(1).size() - 2, ",\"deep\":1"),
-       kUnreadableBody},
+      {"an unknown key twice", nested_body(1).insert(nested_body(1).size() - 2, ",\"deep\":1"), kUnreadableBody},
       {"nested 128 deep", nested_body(126), kUnreadableBody},
   };
   for (const auto& c : cases) {

@@ -10,8 +10,8 @@
 #include "account/synced_bodies.h"
 #include "support/item_copies.h"
 #include "support/real_checks.h"
-#include "support/test_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 
 namespace brindlet::account {
 namespace {

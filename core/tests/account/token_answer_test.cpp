@@ -63,9 +63,9 @@ TEST(TokenAnswer, OnlyAnExactInvalidGrantSignsOut) {
 }
 
 TEST(TokenAnswer, ReadsClaimsOutOfTheIdToken) {
-  const std::optional<Claims> claims = read_claims(token_with(
-      R"({"iss":"https://id.example.com","sub":"u-1","aud":["x","c"],"exp":18446744073709551615,)"
-      R"("nonce":"n","name":"Ana","email":null,"extra":{"deep":[1]}})"));
+  const std::optional<Claims> claims = read_claims(
+      token_with(R"({"iss":"https://id.example.com","sub":"u-1","aud":["x","c"],"exp":18446744073709551615,)"
+                 R"("nonce":"n","name":"Ana","email":null,"extra":{"deep":[1]}})"));
   ASSERT_TRUE(claims);
   EXPECT_EQ(claims->iss, "https://id.example.com");
   EXPECT_EQ(claims->sub, "u-1");

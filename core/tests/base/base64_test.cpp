@@ -58,8 +58,8 @@ TEST(Base64, UrlFormRefusesPaddingAndTheStandardSymbols) {
 }
 
 TEST(Base64, RefusesOtherText) {
-  for (const char* text : {"Zg", "Zg=", "Zm9", "Z===", "====", "Zg==Zg==", "Zm=v", "Zm9v\n", " Zm9v", "Zm9-",
-                           "Zm9_", "Zh==", "Zm9=", "Zm8", "Zg==="}) {
+  for (const char* text : {"Zg", "Zg=", "Zm9", "Z===", "====", "Zg==Zg==", "Zm=v", "Zm9v\n", " Zm9v", "Zm9-", "Zm9_",
+                           "Zh==", "Zm9=", "Zm8", "Zg==="}) {
     EXPECT_EQ(base64_decode(text), std::nullopt) << text;
   }
 }

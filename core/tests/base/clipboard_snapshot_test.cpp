@@ -15,7 +15,8 @@ TEST(ClipboardKindsToSave, KeepsTheTextAndPictureKindsOnceAmongTheFirstOffered) 
   long_list.push_back("UTF8_STRING");
   const Case cases[] = {
       {"nothing", {}, {}},
-      {"a browser's", {"TARGETS", "text/html", "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "image/png"},
+      {"a browser's",
+       {"TARGETS", "text/html", "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "image/png"},
        {2, 3, 4, 5}},
       {"twice the same", {"image/png", "image/png", "UTF8_STRING", "UTF8_STRING"}, {0, 2}},
       {"other pictures", {"image/bmp", "image/jpeg", "PIXMAP", "image/png"}, {3}},

@@ -1,5 +1,5 @@
-#include "support/test_files.h"
 #include "base/json_store.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,7 +32,6 @@ struct JsonFields<Placement> {
 
 namespace {
 
-
 TEST(JsonStore, WritesTheRecordInTheStoresLayout) {
   fs::path dir = fs::temp_directory_path() / ("brindlet-json-store-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -46,7 +45,8 @@ TEST(JsonStore, WritesTheRecordInTheStoresLayout) {
   p.targets = {"PathOfExile"};
   p.hidden = 7;
   ASSERT_FALSE(write_json_file(dir / "notes.json", p, kNewJson, JsonLayout::compact, false));
-  EXPECT_EQ(testing::read_file(dir / "notes.json"), R"({"name":"tab\there","x":1.0,"targets":["PathOfExile"],"hidden":7})");
+  EXPECT_EQ(testing::read_file(dir / "notes.json"),
+            R"({"name":"tab\there","x":1.0,"targets":["PathOfExile"],"hidden":7})");
 
   // A store without folder creation fails when its folder is gone.
   fs::remove_all(dir);

@@ -12,9 +12,7 @@
 namespace brindlet {
 namespace {
 
-std::string nested(int depth, char open, char close) {
-  return std::string(depth, open) + std::string(depth, close);
-}
+std::string nested(int depth, char open, char close) { return std::string(depth, open) + std::string(depth, close); }
 
 TEST(JsonRead, DuplicateKeysFollowTheChosenRule) {
   struct Case {
@@ -127,8 +125,8 @@ TEST(JsonRead, NumbersKeepTheirKind) {
 
 TEST(JsonRead, RefusesWhatIsNotOneJsonValue) {
   const char* bad[] = {
-      "1e400", "[-1e400]", "{\"a\":1e309}", "", "   ", "[1,]", "{\"a\":1} x", "[1] [2]",
-      "tru", "{a:1}", "\xEF\xBB\xBF{}", "[1 // note\n]", "\"\x01\"", "NaN", "[Infinity]", "'a'",
+      "1e400", "[-1e400]",       "{\"a\":1e309}", "",         "   ", "[1,]",       "{\"a\":1} x", "[1] [2]", "tru",
+      "{a:1}", "\xEF\xBB\xBF{}", "[1 // note\n]", "\"\x01\"", "NaN", "[Infinity]", "'a'",
   };
   for (const char* text : bad) {
     EXPECT_FALSE(read_json(text).ok()) << text;
@@ -145,10 +143,10 @@ TEST(JsonRead, ANulByteIsNoEndOfTheText) {
     std::string text;
     std::string error;
   };
-  for (const Case& c : {Case{"{\"a\":1}\0 not json"s, "NUL byte at line 1 column 8"},
-                        Case{"{\"a\":1}\0"s, "NUL byte at line 1 column 8"},
-                        Case{"[1,\n \"x\0y\"]"s, "NUL byte at line 2 column 4"},
-                        Case{"\0{}"s, "NUL byte at line 1 column 1"}}) {
+  for (const Case& c :
+       {Case{"{\"a\":1}\0 not json"s, "NUL byte at line 1 column 8"},
+        Case{"{\"a\":1}\0"s, "NUL byte at line 1 column 8"}, Case{"[1,\n \"x\0y\"]"s, "NUL byte at line 2 column 4"},
+        Case{"\0{}"s, "NUL byte at line 1 column 1"}}) {
     auto read = read_json(c.text);
     ASSERT_FALSE(read.ok()) << c.error;
     EXPECT_EQ(read.error(), c.error);
@@ -156,11 +154,15 @@ TEST(JsonRead, ANulByteIsNoEndOfTheText) {
 }
 
 TEST(JsonRead, InvalidUtf8IsRefusedOrReplaced) {
-  const std::string text = "[\"a\xff" "b\", \"\xe2\x82\"]";
+  const std::string text =
+      "[\"a\xff"
+      "b\", \"\xe2\x82\"]";
   EXPECT_FALSE(read_json(text).ok());
   auto r = read_json(text, {Duplicates::refuse, {}, true});
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ((*r)[0].get<std::string>(), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ((*r)[0].get<std::string>(),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ((*r)[1].get<std::string>(), "\xEF\xBF\xBD");
 }
 
@@ -171,14 +173,14 @@ TEST(JsonRead, LossyUtf8ReplacesEachBadSequenceOnce) {
   const std::string R = "\xEF\xBF\xBD";
   const Case cases[] = {
       {"plain", "plain"},
-      {"\xc3\xa9", "\xc3\xa9"},                   // é stays
-      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},   // emoji stays
-      {"a\x80z", "a" + R + "z"},                  // lone continuation
-      {"\xe2\x82z", R + "z"},                     // cut three-byte sequence: one replacement
-      {"\xc0\xaf", R + R},                        // overlong lead is never valid
-      {"\xed\xa0\x80", R + R + R},                // surrogate half
-      {"\xf4\x90\x80\x80", R + R + R + R},        // above U+10FFFF
-      {"\xf0\x9f\x98", R},                        // truncated at the end
+      {"\xc3\xa9", "\xc3\xa9"},                  // é stays
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // emoji stays
+      {"a\x80z", "a" + R + "z"},                 // lone continuation
+      {"\xe2\x82z", R + "z"},                    // cut three-byte sequence: one replacement
+      {"\xc0\xaf", R + R},                       // overlong lead is never valid
+      {"\xed\xa0\x80", R + R + R},               // surrogate half
+      {"\xf4\x90\x80\x80", R + R + R + R},       // above U+10FFFF
+      {"\xf0\x9f\x98", R},                       // truncated at the end
   };
   for (const auto& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
 }
@@ -250,8 +252,15 @@ TEST(JsonWrite, PlainNumberTextHasNoExponent) {
     const char* text;
   };
   const Case cases[] = {
-      {5, "5"}, {2.5, "2.5"}, {-40, "-40"}, {0, "0"}, {-0.0, "0"}, {0.001, "0.001"},
-      {1e-7, "0.0000001"}, {1e21, "1000000000000000000000"}, {123.456, "123.456"},
+      {5, "5"},
+      {2.5, "2.5"},
+      {-40, "-40"},
+      {0, "0"},
+      {-0.0, "0"},
+      {0.001, "0.001"},
+      {1e-7, "0.0000001"},
+      {1e21, "1000000000000000000000"},
+      {123.456, "123.456"},
       {std::nan(""), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(plain_number_text(c.value), c.text) << c.text;
@@ -263,8 +272,12 @@ TEST(JsonWrite, StringsEscapeOnlyWhatJsonNeeds) {
   EXPECT_EQ(out, "\"q\\\"b\\\\t\\tn\\nr\\rf\\fb\\b\\u0001\\u001f/\x7f\xc3\xa9\"");
 
   std::string bad;
-  append_json_string(bad, "a\xff" "b\xe2\x82");
-  EXPECT_EQ(bad, "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"");
+  append_json_string(bad,
+                     "a\xff"
+                     "b\xe2\x82");
+  EXPECT_EQ(bad,
+            "\"a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\"");
   EXPECT_TRUE(read_json(bad).ok());
 }
 
@@ -339,9 +352,8 @@ template <>
 struct JsonFields<Sample> {
   static constexpr std::string_view name = "Sample";
   static constexpr auto fields = std::make_tuple(
-      json_field("ratio", &Sample::ratio), json_field("band", &Sample::band),
-      json_required("count", &Sample::count), json_field("label", &Sample::label),
-      json_field("shade", &Sample::shade), json_field("steps", &Sample::steps),
+      json_field("ratio", &Sample::ratio), json_field("band", &Sample::band), json_required("count", &Sample::count),
+      json_field("label", &Sample::label), json_field("shade", &Sample::shade), json_field("steps", &Sample::steps),
       json_field("on", &Sample::on), json_field("big", &Sample::big));
 };
 
@@ -397,8 +409,9 @@ TEST(JsonRecord, WritesFieldsInDeclaredOrder) {
   s.label = "a\"b";
   s.steps = {-1, 2};
   s.big = 18446744073709551615ull;
-  EXPECT_EQ(to_json_text(s),
-            R"({"ratio":15.0,"band":0.45,"count":3,"label":"a\"b","shade":"dark","steps":[-1,2],"on":true,"big":18446744073709551615})");
+  EXPECT_EQ(
+      to_json_text(s),
+      R"({"ratio":15.0,"band":0.45,"count":3,"label":"a\"b","shade":"dark","steps":[-1,2],"on":true,"big":18446744073709551615})");
 }
 
 TEST(JsonRecord, ReadsObjectsAndArraysWithDefaults) {
@@ -436,12 +449,14 @@ TEST(JsonRecord, FaultsGiveTheReadersReason) {
       {R"({"count":-1})", "invalid value: integer `-1`, expected u32"},
       {R"({"count":4294967296})", "invalid value: integer `4294967296`, expected u32"},
       {R"({"count":"4"})", "invalid type: string \"4\", expected u32"},
-      {R"({"count":1,"big":18446744073709551616})", "invalid type: floating point `1.8446744073709552e+19`, expected u64"},
+      {R"({"count":1,"big":18446744073709551616})",
+       "invalid type: floating point `1.8446744073709552e+19`, expected u64"},
       {R"({"count":1,"on":null})", "invalid type: null, expected a boolean"},
       {R"({"count":1,"band":1e300})", "invalid value: floating point `1e+300`, expected f32"},
       {R"({"count":1,"shade":"Dark"})", "unknown variant `Dark`, expected one of `light_blue`, `dark`"},
       {R"({"count":1,"shade":{"dark":1}})", "invalid type: map, expected one of `light_blue`, `dark`"},
-      {R"({"count":1,"shade":{"dark":null,"light_blue":null}})", "invalid type: map, expected one of `light_blue`, `dark`"},
+      {R"({"count":1,"shade":{"dark":null,"light_blue":null}})",
+       "invalid type: map, expected one of `light_blue`, `dark`"},
       {R"({"count":1,"shade":3})", "invalid type: integer `3`, expected one of `light_blue`, `dark`"},
       {R"({"count":1,"steps":[1,"2"]})", "invalid type: string \"2\", expected i32"},
       {R"({"count":1,"steps":[2147483648]})", "invalid value: integer `2147483648`, expected i32"},

@@ -1,7 +1,7 @@
+#include "base/store_file.h"
 #include "support/child_run.h"
 #include "support/killed_writer.h"
 #include "support/temp_folder.h"
-#include "base/store_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -65,8 +65,7 @@ TEST(TemporaryPath, ReplacesOnlyTheLastExtensionOfTheFileName) {
       {"trailing.", "json.tmp", "trailing.json.tmp"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(temporary_path(c.store, c.extension), fs::path(c.expected))
-        << c.store << " + " << c.extension;
+    EXPECT_EQ(temporary_path(c.store, c.extension), fs::path(c.expected)) << c.store << " + " << c.extension;
   }
 }
 
@@ -149,8 +148,7 @@ TEST(WriteStoreBytes, RefusedRenameKeepsTheStoreAndRemovesTheTemporaryFile) {
   auto error = write_store_bytes(store, text, "json.new", false);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind, ErrorKind::io);
-  EXPECT_TRUE(error->code == std::errc::is_a_directory ||
-              error->code == std::errc::directory_not_empty)
+  EXPECT_TRUE(error->code == std::errc::is_a_directory || error->code == std::errc::directory_not_empty)
       << error->code.message();
   EXPECT_FALSE(fs::exists(dir.path() / "builds.json.new"));
   EXPECT_EQ(read_all(store / "keep"), "kept");
@@ -253,15 +251,16 @@ TEST(WriteStoreBytes, WritesThroughLinksToTheirTarget) {
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> links;  // link -> target, in the order made
-    const char* target;                                       // where the bytes must end up
+    const char* target;                                      // where the bytes must end up
     bool target_exists;
   };
   const Case cases[] = {
       {"relative link to another folder", {{"config.json", "../kept/config.json"}}, "kept/config.json", true},
-      {"chain of two links", {{"config.json", "middle.json"}, {"middle.json", "../kept/real.json"}},
-       "kept/real.json", true},
-      {"link to a missing file in an existing folder", {{"config.json", "../kept/new.json"}}, "kept/new.json",
-       false},
+      {"chain of two links",
+       {{"config.json", "middle.json"}, {"middle.json", "../kept/real.json"}},
+       "kept/real.json",
+       true},
+      {"link to a missing file in an existing folder", {{"config.json", "../kept/new.json"}}, "kept/new.json", false},
   };
   for (const auto& c : cases) {
     TempFolder dir;
@@ -379,8 +378,7 @@ TEST(CopyToStore, CopiesOnlyARegularFile) {
 std::string version_text(unsigned long k) {
   std::minstd_rand lengths(static_cast<unsigned>(k) + 1);
   const size_t fill = 1000 + lengths() % 200000;
-  std::string text = "{\"version\":" + std::to_string(k) + ",\"fill\":" + std::to_string(fill) +
-                     ",\"data\":\"";
+  std::string text = "{\"version\":" + std::to_string(k) + ",\"fill\":" + std::to_string(fill) + ",\"data\":\"";
   text.append(fill, static_cast<char>('0' + k % 10));
   text += "\"}";
   return text;
@@ -391,8 +389,7 @@ long whole_version(const std::string& text) {
   unsigned long k = 0;
   size_t fill = 0;
   int used = 0;
-  if (std::sscanf(text.c_str(), "{\"version\":%lu,\"fill\":%zu,\"data\":\"%n", &k, &fill, &used) != 2 ||
-      used == 0) {
+  if (std::sscanf(text.c_str(), "{\"version\":%lu,\"fill\":%zu,\"data\":\"%n", &k, &fill, &used) != 2 || used == 0) {
     return -1;
   }
   return text == version_text(k) ? static_cast<long>(k) : -1;
@@ -500,8 +497,7 @@ TEST(ReadFileBytes, TellsMissingApartFromWhatIsNoFileAndOtherFailures) {
     std::errc code;
   };
   const Case cases[] = {
-      {"nothing there", dir.path() / "absent.json", ErrorKind::not_found, false,
-       std::errc::no_such_file_or_directory},
+      {"nothing there", dir.path() / "absent.json", ErrorKind::not_found, false, std::errc::no_such_file_or_directory},
       {"a folder", folder, ErrorKind::io, true, std::errc::is_a_directory},
       {"a pipe", pipe, ErrorKind::io, true, std::errc::invalid_argument},
       {"a file without read permission", locked, ErrorKind::io, false, std::errc::permission_denied},

@@ -22,8 +22,16 @@ TEST(TakeChars, CountsWholeCharacters) {
       {"empty", "", 3, ""},
       {"two-byte characters", "\xc3\xa9\xc3\xa8\xc3\xaa", 2, "\xc3\xa9\xc3\xa8"},
       {"a two-byte second character", "a\xc3\xa9z", 2, "a\xc3\xa9"},
-      {"a four-byte character is never split", "a\xf0\x9f\x94\xa5" "b", 2, "a\xf0\x9f\x94\xa5"},
-      {"a stray byte counts as one", "\xff" "abc", 2, "\xff" "a"},
+      {"a four-byte character is never split",
+       "a\xf0\x9f\x94\xa5"
+       "b",
+       2, "a\xf0\x9f\x94\xa5"},
+      {"a stray byte counts as one",
+       "\xff"
+       "abc",
+       2,
+       "\xff"
+       "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -56,11 +64,11 @@ TEST(ValidUtf8, RefusesEveryMalformedSequence) {
       {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", true},
       {std::string("a\0b", 3), true},
       {"\xff", false},
-      {"\xc3", false},               // cut short
-      {"\xc0\xaf", false},           // overlong "/"
-      {"\xed\xa0\x80", false},       // a surrogate
-      {"\xf4\x90\x80\x80", false},   // past U+10FFFF
-      {"ok\x80", false},             // a stray continuation byte
+      {"\xc3", false},              // cut short
+      {"\xc0\xaf", false},          // overlong "/"
+      {"\xed\xa0\x80", false},      // a surrogate
+      {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+      {"ok\x80", false},            // a stray continuation byte
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
 }

@@ -51,7 +51,6 @@ std::string code_of(std::string_view bytes) {
   return text;
 }
 
-
 TEST(BuildCode, RealCodesDecodeToTheirExports) {
   BRINDLET_NEEDS_SHARED_DATA();
   const char* codes[] = {"witch-90-minimal", "monk-13-imported", "sorceress-chronomancer-97"};
@@ -208,7 +207,8 @@ Iron Cap</Item><ItemSet id="1" title="Act 1"><Slot name="Helmet" itemId="1"/></I
 // A short code of one item of 1,000 mod lines named by 1,000 slots of one
 // name: one gear of the most mod lines kept, not a million lines.
 TEST(BuildCode, ASmallCodeOfManySlotsStaysSmall) {
-  std::string xml = "<PathOfBuilding2><Build/><Items activeItemSet=\"1\"><Item id=\"1\">Rarity: RARE\nDoom Crown\nIron Hat\n";
+  std::string xml =
+      "<PathOfBuilding2><Build/><Items activeItemSet=\"1\"><Item id=\"1\">Rarity: RARE\nDoom Crown\nIron Hat\n";
   for (int i = 0; i < 1000; ++i) xml += "+" + std::to_string(i % 90 + 10) + " to maximum Life\n";
   xml += "</Item><ItemSet id=\"1\">";
   for (int i = 0; i < 1000; ++i) xml += "<Slot name=\"Helmet\" itemId=\"1\"/>";
@@ -266,11 +266,8 @@ TEST(BuildCodeInflate, TheCapIsExactAndNothingPastItIsKept) {
     InflateEnd end;
     std::size_t kept;
   } cases[] = {
-      {0, InflateEnd::whole, 0},
-      {999, InflateEnd::whole, 999},
-      {1000, InflateEnd::whole, 1000},
-      {1001, InflateEnd::cut, 1000},
-      {1'000'000, InflateEnd::cut, 1000},
+      {0, InflateEnd::whole, 0},     {999, InflateEnd::whole, 999},      {1000, InflateEnd::whole, 1000},
+      {1001, InflateEnd::cut, 1000}, {1'000'000, InflateEnd::cut, 1000},
   };
   for (const auto& c : cases) {
     Inflated inflated = inflate_zlib_capped(zlib_of(std::string(c.size, 'b')), 1000);
@@ -284,10 +281,12 @@ TEST(BuildCodeInflate, TheCapIsExactAndNothingPastItIsKept) {
 }
 
 TEST(BuildCodeInflate, ADocumentOfExactlyTheCapReadsAndOneByteMoreDoesNot) {
-  Result<std::string> at_cap = decode_build_document(code_of(deflate_repeated('a', kBuildDocumentCap, DeflateWrap::zlib)));
+  Result<std::string> at_cap =
+      decode_build_document(code_of(deflate_repeated('a', kBuildDocumentCap, DeflateWrap::zlib)));
   ASSERT_TRUE(at_cap.ok()) << at_cap.error();
   EXPECT_EQ(at_cap->size(), kBuildDocumentCap);
-  Result<std::string> past = decode_build_document(code_of(deflate_repeated('a', kBuildDocumentCap + 1, DeflateWrap::zlib)));
+  Result<std::string> past =
+      decode_build_document(code_of(deflate_repeated('a', kBuildDocumentCap + 1, DeflateWrap::zlib)));
   ASSERT_FALSE(past.ok());
   EXPECT_EQ(past.error(), kIncomplete);
 }
@@ -378,7 +377,13 @@ TEST(BuildLink, LinkTextIsCountedInBytes) {
       {"a./" + std::string(296, 'x'), true},
       {"a./" + std::string(297, 'x'), false},
       // 150 characters of two bytes each: under 299 characters, over 299 bytes.
-      {"a./" + [] { std::string s; for (int i = 0; i < 150; ++i) s += "\xC3\xA9"; return s; }(), false},
+      {"a./" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 150; ++i) s += "\xC3\xA9";
+             return s;
+           }(),
+       false},
       {"share.test", false},
       {"abc/def", false},
       {"", false},

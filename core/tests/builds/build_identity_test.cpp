@@ -56,13 +56,10 @@ TEST(BuildIdentity, SameSourceAndGuideOrNameWithoutOne) {
       {"same file name", build_of(kPob, "Storm Bow"), build_of(kPob, "Storm Bow"), true},
       {"names differ in case", build_of(kGame, "Storm Bow"), build_of(kGame, "storm bow"), false},
       {"another source", build_of(kGame, "Storm Bow"), build_of(kPob, "Storm Bow"), false},
-      {"codes never match", build_of(BuildSource::code, "Storm Bow"), build_of(BuildSource::code, "Storm Bow"),
-       false},
-      {"setups never match", build_of(BuildSource::setup, "My build"), build_of(BuildSource::setup, "My build"),
-       false},
+      {"codes never match", build_of(BuildSource::code, "Storm Bow"), build_of(BuildSource::code, "Storm Bow"), false},
+      {"setups never match", build_of(BuildSource::setup, "My build"), build_of(BuildSource::setup, "My build"), false},
       {"same guide, other name", build_of(kGame, "Old", guide), build_of(kGame, "New", guide), true},
-      {"other guide, same name", build_of(kGame, "Storm Bow", guide + "2"), build_of(kGame, "Storm Bow", guide),
-       false},
+      {"other guide, same name", build_of(kGame, "Storm Bow", guide + "2"), build_of(kGame, "Storm Bow", guide), false},
       {"a guide against none", build_of(kGame, "Storm Bow"), build_of(kGame, "Storm Bow", guide), false},
       {"none against a guide", build_of(kGame, "Storm Bow", guide), build_of(kGame, "Storm Bow"), false},
       {"renamed on adding", renamed_on_adding(kPob, "Storm Bow 2", "Storm Bow"), build_of(kPob, "Storm Bow"), true},
@@ -226,10 +223,10 @@ TEST(AddOrReplaceBuild, ReadAgainKeepsOnlyTheMarksOfUnchangedSlots) {
   old.level = 40;
   old.author = "Old author";
   old.stages = {
-      stage("Act 1", {gear(GearSlot::helmet, {"+20 to maximum Life"}), gear(GearSlot::boots, {"10% increased Movement Speed"})},
+      stage("Act 1",
+            {gear(GearSlot::helmet, {"+20 to maximum Life"}), gear(GearSlot::boots, {"10% increased Movement Speed"})},
             {GearSlot::helmet, GearSlot::boots, GearSlot::amulet}),
-      stage("Act 2",
-            {gear(GearSlot::weapon1, {}, "Short Bow"), gear(GearSlot::gloves, {"+5 to Dexterity"})},
+      stage("Act 2", {gear(GearSlot::weapon1, {}, "Short Bow"), gear(GearSlot::gloves, {"+5 to Dexterity"})},
             {GearSlot::weapon1, GearSlot::gloves, GearSlot::ring1}),
   };
   old.stage = 1;
@@ -243,7 +240,8 @@ TEST(AddOrReplaceBuild, ReadAgainKeepsOnlyTheMarksOfUnchangedSlots) {
   fresh.level = 55;
   fresh.stages = {
       // Boots want other mods now; the amulet wants nothing in either.
-      stage("Act 1", {gear(GearSlot::helmet, {"+20 to maximum Life"}), gear(GearSlot::boots, {"15% increased Movement Speed"})},
+      stage("Act 1",
+            {gear(GearSlot::helmet, {"+20 to maximum Life"}), gear(GearSlot::boots, {"15% increased Movement Speed"})},
             {GearSlot::gloves}),
       stage("Maps", {gear(GearSlot::helmet, {"+80 to maximum Life"})}, {GearSlot::helmet}),
       // Another base for the weapon; the gloves now want nothing here; a ring mark.
@@ -300,7 +298,12 @@ TEST(FoundBuilds, RowsKeepTheirKeyOrderAndNulls) {
   build.class_name = "Ranger";
   build.level = 90;
   build.stages = {stage("A", {}), stage("B", {})};
-  FoundBuild broken{"league/Broken.xml", "Broken", std::nullopt, std::nullopt, 0, false,
+  FoundBuild broken{"league/Broken.xml",
+                    "Broken",
+                    std::nullopt,
+                    std::nullopt,
+                    0,
+                    false,
                     "This file can't be read. Save it again in Path of Building."};
   EXPECT_EQ(found_builds_json({found_build("Storm Bow", build_of(kGame, "Storm Bow"), true)},
                               {found_build("league/Storm Bow.xml", build, false), broken}),

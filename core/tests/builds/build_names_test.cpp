@@ -21,7 +21,9 @@ TEST(BuildNames, CollapseWhitespaceJoinsWordsCutsAndDropsTrailingHyphens) {
       {"---", ""},
       {" \t\n", ""},
       {sixty + "x", sixty},
-      {"Bow\xE2\x80\x83" "Build", "Bow Build"},     // an em space is white space
+      {"Bow\xE2\x80\x83"
+       "Build",
+       "Bow Build"},                                         // an em space is white space
       {std::string(59, 'a') + " -b", std::string(59, 'a')},  // cut after the space, then trimmed
   };
   for (const auto& c : cases) EXPECT_EQ(collapse_whitespace(c.text), c.want) << c.text;
@@ -47,7 +49,9 @@ TEST(BuildNames, OnlyWebLinksWithoutWhiteSpaceAreGuides) {
       {"https://example.test/guide", true},
       {"http://example.test/guide", true},
       {"https://example.test/a b", false},
-      {"https://example.test/a\xC2\xA0" "b", false},  // no-break space
+      {"https://example.test/a\xC2\xA0"
+       "b",
+       false},  // no-break space
       {"ftp://example.test/guide", false},
       {"HTTPS://example.test/guide", false},
       {"javascript:alert(1)", false},

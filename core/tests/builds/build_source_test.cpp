@@ -24,8 +24,8 @@ TEST(BuildSource, ReadsEachNameAndWritesItBack) {
 }
 
 TEST(BuildSource, RefusesAnyOtherTextNamingTheFourValues) {
-  const char* refused[] = {"Path_of_building", "GAME", "pob", "path-of-building",
-                           "game ", " game", "", "setupx", "cod"};
+  const char* refused[] = {"Path_of_building", "GAME", "pob", "path-of-building", "game ", " game", "",
+                           "setupx",           "cod"};
   for (const char* text : refused) {
     Result<BuildSource> read = read_build_source(text);
     ASSERT_FALSE(read.ok()) << text;

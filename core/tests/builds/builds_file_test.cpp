@@ -20,8 +20,8 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
 using testing::file_bytes;
+using testing::TempFolder;
 using testing::write_file;
 
 Builds one_build(std::uint64_t id, std::string name) {
@@ -146,7 +146,7 @@ TEST(BuildsFile, AFileOfMoreBuildsThanEverStoredIsNeitherWrittenNorRead) {
   // Both forms of the document.
   const Builds over = many(kMostStoredBuilds + 1);
   std::string array_form = write_builds(over);
-  array_form = "[" + std::to_string(over.last) + ",null," + array_form.substr(array_form.find('[')) ;
+  array_form = "[" + std::to_string(over.last) + ",null," + array_form.substr(array_form.find('['));
   array_form.back() = ']';
   ASSERT_TRUE(read_json(array_form).ok()) << array_form.substr(0, 100);
   for (const std::string& text : {write_builds(over), array_form}) {

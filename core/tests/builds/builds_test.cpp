@@ -150,8 +150,9 @@ TEST(BuildsJson, AcceptedFormsAreWrittenBackInTheOneForm) {
            std::string(kBareWritten).replace(kBareWritten.find(R"("stage":0)"), 9, R"("stage":7)") + "]}"},
       {"a bad rule is dropped, the good one kept",
        fill(document(bare_build(R"(,"setup":{"rules":[{"id":"no-condition"},RULE,7]})"))),
-       fill(document(std::string(kBareWritten).replace(kBareWritten.find(R"("setup":null)"), 12,
-                                                       R"("setup":{"rules":[RULE],"checks":null,"market":null})")))},
+       fill(document(std::string(kBareWritten)
+                         .replace(kBareWritten.find(R"("setup":null)"), 12,
+                                  R"("setup":{"rules":[RULE],"checks":null,"market":null})")))},
       {"arrays and objects 127 deep", nested(127), R"({"last":0,"active":null,"all":[]})"},
   };
   for (const auto& c : cases) {
@@ -194,7 +195,8 @@ TEST(BuildsJson, AnyFaultAnywhereLeavesTheWholeFileUnread) {
       {"a gear level of five thousand million", with_gear(R"({"slot":"belt","mods":[],"level":5000000000})")},
       {"a level with a fraction", document(bare_build(R"(,"level":3.0)"))},
       {"an id of minus one", document(R"({"id":-1,"name":"b","source":"game","stages":[],"stage":0})")},
-      {"an id past 64 bits", document(R"({"id":18446744073709551616,"name":"b","source":"game","stages":[],"stage":0})")},
+      {"an id past 64 bits",
+       document(R"({"id":18446744073709551616,"name":"b","source":"game","stages":[],"stage":0})")},
       {"a stage given as text", document(R"({"id":1,"name":"b","source":"game","stages":[],"stage":"0"})")},
       {"last of minus one", R"({"last":-1})"},
       {"active given as text", R"({"active":"1"})"},
@@ -228,8 +230,8 @@ TEST(BuildsJson, AnyFaultAnywhereLeavesTheWholeFileUnread) {
       {"a stage array of one value", with_stage(R"(["s"])")},
       {"a gear array of four values", with_gear(R"(["belt",null,null,[]])")},
       {"a setup array of two values", document(bare_build(R"(,"setup":[[],null])"))},
-      {"bytes that are not UTF-8", document(R"({"id":1,"name":"b)" + std::string("\xff") +
-                                            R"(","source":"game","stages":[],"stage":0})")},
+      {"bytes that are not UTF-8",
+       document(R"({"id":1,"name":"b)" + std::string("\xff") + R"(","source":"game","stages":[],"stage":0})")},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(read_builds(c.text).ok()) << c.what << ": " << c.text;

@@ -66,8 +66,10 @@ TEST(GameFiles, FilesOfOneBuildAreGroupedByLinkOrTitle) {
 
 TEST(GameFiles, TheLongestTitleNamesTheBuildAndTheFirstFileTheRest) {
   auto builds = builds_of({
-      plan_text("Act 1 - Witch", json::array(), {{"link", "https://a.test/w"}, {"author", "Ann"}, {"ascendancy", "Witch1"}}),
-      plan_text("Maps - Witch Leveling", json::array(), {{"link", "https://a.test/w"}, {"author", "Bob"}, {"ascendancy", "Sorceress2"}}),
+      plan_text("Act 1 - Witch", json::array(),
+                {{"link", "https://a.test/w"}, {"author", "Ann"}, {"ascendancy", "Witch1"}}),
+      plan_text("Maps - Witch Leveling", json::array(),
+                {{"link", "https://a.test/w"}, {"author", "Bob"}, {"ascendancy", "Sorceress2"}}),
   });
   ASSERT_EQ(builds.size(), 1u);
   EXPECT_EQ(builds[0].name, "Witch Leveling");
@@ -139,9 +141,15 @@ TEST(GameFiles, StagesAreOrderedByPhaseStepAndLevel) {
 
 TEST(GameFiles, SlotEntriesBecomeGear) {
   auto gear = gear_of({
-      plan_slot("Flask1", "Life Flask", 0), plan_slot("Flask1", "Mana Flask", 1), plan_slot("Flask1", "Third", 2),
-      plan_slot("Charm1", "Thawing Charm", 2), plan_slot("Charm1", "Fourth", 3), plan_slot("Trinket1", "Nothing"),
-      plan_slot("Ring1", "Ruby Ring"), plan_slot("Ring1", "Sapphire Ring"), plan_slot("Helm1", "   "),
+      plan_slot("Flask1", "Life Flask", 0),
+      plan_slot("Flask1", "Mana Flask", 1),
+      plan_slot("Flask1", "Third", 2),
+      plan_slot("Charm1", "Thawing Charm", 2),
+      plan_slot("Charm1", "Fourth", 3),
+      plan_slot("Trinket1", "Nothing"),
+      plan_slot("Ring1", "Ruby Ring"),
+      plan_slot("Ring1", "Sapphire Ring"),
+      plan_slot("Helm1", "   "),
       plan_slot("Weapon1", "Bow", 7),
   });
   const std::vector<std::pair<GearSlot, std::string>> want = {
@@ -264,16 +272,15 @@ TEST(GameFiles, ArrayFormGivesTheSameBuild) {
 }
 
 TEST(GameFiles, SummaryOfOneFile) {
-  auto summary = read_game_file("\xEF\xBB\xBF \n" +
-                                plan_text("Act 2 - [Ranger]  Storm   Bow", json::array(),
-                                          {{"author", "  "}, {"link", "https://a.test/bow"}}));
+  auto summary = read_game_file("\xEF\xBB\xBF \n" + plan_text("Act 2 - [Ranger]  Storm   Bow", json::array(),
+                                                              {{"author", "  "}, {"link", "https://a.test/bow"}}));
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->title, "Storm Bow");
   EXPECT_EQ(summary->stage_name, "Act 2");
   EXPECT_FALSE(summary->author);
   EXPECT_EQ(summary->link, "https://a.test/bow");
 
-  EXPECT_FALSE(read_game_file(R"(["A - B",null,null,null])"));  // readable, but not an object
+  EXPECT_FALSE(read_game_file(R"(["A - B",null,null,null])"));     // readable, but not an object
   EXPECT_FALSE(read_game_file(R"({"name":"A","ascendancy":7})"));  // read though unused
   EXPECT_FALSE(read_game_file(R"({"name":"A","inventory_slots":[{}]})"));
   EXPECT_FALSE(read_game_file("   "));

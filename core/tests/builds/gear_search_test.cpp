@@ -64,8 +64,8 @@ MarketStat stat(std::string id, std::vector<std::string> also, std::string text,
   return MarketStat{std::move(id), std::move(also), std::move(text), ModKind::explicit_, min, max, true};
 }
 
-const MarketStat kLife = stat("explicit.stat_3299347043", {"explicit.stat_life_again"}, "# to maximum Life", 80,
-                              std::nullopt);
+const MarketStat kLife =
+    stat("explicit.stat_3299347043", {"explicit.stat_life_again"}, "# to maximum Life", 80, std::nullopt);
 
 TEST(GearSearch, TheSearchOfOneWantedPiece) {
   using S = GearSlot;
@@ -84,8 +84,7 @@ TEST(GearSearch, TheSearchOfOneWantedPiece) {
        gear(S::helmet, {"+80 to maximum Life", "+30% to Fire Resistance"}, "Iron Cap"), &pool(),
        search_of("", "armour.helmet", "nonunique",
                  {kLife, stat("explicit.stat_3372524247", {}, "#% to Fire Resistance", 30, std::nullopt)})},
-      {"two lines of one stat give it once",
-       gear(S::body, {"+80 to maximum Life", "+40 to maximum Life"}), nullptr,
+      {"two lines of one stat give it once", gear(S::body, {"+80 to maximum Life", "+40 to maximum Life"}), nullptr,
        search_of("", "armour.chest", "nonunique", {kLife})},
       {"a unique: its name and the rarity only", unique, &pool(), search_of("Ventor's Gamble", std::nullopt, "unique")},
       {"lower is better: the value as the upper bound", gear(S::gloves, {"15% reduced Attribute Requirements"}),
@@ -130,8 +129,8 @@ TEST(GearSearch, WeaponLinesAreMatchedWithTheBasesClass) {
   const MarketSearch with_class = build_gear_search(mace, *built, &pool());
   ASSERT_EQ(with_class.stats.size(), 1u);
   EXPECT_EQ(with_class.stats[0].id, "explicit.stat_local_speed");
-  const MarketSearch without = build_gear_search(gear(GearSlot::amulet, {"12% increased Attack Speed"}), *built,
-                                                 &pool());
+  const MarketSearch without =
+      build_gear_search(gear(GearSlot::amulet, {"12% increased Attack Speed"}), *built, &pool());
   ASSERT_EQ(without.stats.size(), 1u);
   EXPECT_EQ(without.stats[0].id, "explicit.stat_681332047");
 }

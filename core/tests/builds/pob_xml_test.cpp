@@ -98,9 +98,8 @@ TEST(PobXml, ItemsGiveTheirBaseUniqueAndWantedLines) {
        "Rarity: RARE\nDoom Grip\nVaal Mitts\nImplicits: 1\n+20 to maximum Life\n{crafted}(10-20)% increased Armour\n"
        "Item Level: 80",
        true, "Vaal Mitts", std::nullopt, Mods{"15% increased Armour"}},
-      {"a unique in another case",
-       "Rarity: Unique\nGoldrim\nFeathered Tiara\nImplicits: 0\n+30 to Evasion Rating", true, "Feathered Tiara",
-       "Goldrim", Mods{}},
+      {"a unique in another case", "Rarity: Unique\nGoldrim\nFeathered Tiara\nImplicits: 0\n+30 to Evasion Rating",
+       true, "Feathered Tiara", "Goldrim", Mods{}},
       {"a relic", "Rarity: relic\nThe Hand\nRelic Base\n+5 to Strength", true, "Relic Base", "The Hand", Mods{}},
       {"a magic item", "Rarity: MAGIC\nHale Iron Cap of the Fox\n+12 to maximum Life\n+8 to Dexterity", true,
        "Hale Iron Cap of the Fox", std::nullopt, Mods{"+12 to maximum Life", "+8 to Dexterity"}},
@@ -150,7 +149,7 @@ TEST(PobXml, ModLinesAreCleanedToReadLikeACopiedItem) {
       {"{range:1}(-10-20)% to Cold Resistance", "20% to Cold Resistance"},
       {"{range:0}(-10-20)% to Cold Resistance", "-10% to Cold Resistance"},
       {"{range:0.5}(-1--2) to Level", "-2 to Level"},  // -1.5 rounds away from zero
-      {"{range:0}(-0.004-1)% reduced", "0% reduced"},   // never "-0"
+      {"{range:0}(-0.004-1)% reduced", "0% reduced"},  // never "-0"
       {"{range:1}(1000000-100000000) Life", "100000000 Life"},
       {"{range:x}(10-20) Life", "15 Life"},
       {"{range:}(10-20) Life", "15 Life"},
@@ -207,15 +206,18 @@ TEST(PobXml, GearLinesHoldNoControlCharacters) {
     std::vector<std::string> mods;
   } cases[] = {
       {"Rarity: MAGIC\nIron\x01 Cap\n+10\x1b to\t Strength\x7f", std::nullopt, "Iron Cap", {"+10 to Strength"}},
-      {"Rarity: MAGIC\nIron Cap\n\x02\x03+10 to Strength\xC2\x80\xC2\x9F", std::nullopt, "Iron Cap",
+      {"Rarity: MAGIC\nIron Cap\n\x02\x03+10 to Strength\xC2\x80\xC2\x9F",
+       std::nullopt,
+       "Iron Cap",
        {"+10 to Strength"}},
       {"Rarity: MAGIC\nIron Cap\n&#x1B;+10 to &#1;Strength&#x9F;", std::nullopt, "Iron Cap", {"+10 to Strength"}},
       // A line of nothing else is no line; the next one is the base.
-      {"Rarity: MAGIC\n\x01\x02\x03\nIron Cap\n\x04\n+10 to Strength", std::nullopt, "Iron Cap",
-       {"+10 to Strength"}},
+      {"Rarity: MAGIC\n\x01\x02\x03\nIron Cap\n\x04\n+10 to Strength", std::nullopt, "Iron Cap", {"+10 to Strength"}},
       {"Rarity: UNIQUE\nCrown\x05 of Eyes\nIron\x06 Cap", "Crown of Eyes", "Iron Cap", {}},
       // Other characters beyond ASCII stay.
-      {"Rarity: MAGIC\nIron Cap\n+10 to Strength \xC2\xA0\xE2\x80\x94 \xC3\xA9", std::nullopt, "Iron Cap",
+      {"Rarity: MAGIC\nIron Cap\n+10 to Strength \xC2\xA0\xE2\x80\x94 \xC3\xA9",
+       std::nullopt,
+       "Iron Cap",
        {"+10 to Strength \xC2\xA0\xE2\x80\x94 \xC3\xA9"}},
   };
   for (const auto& c : cases) {
@@ -270,7 +272,7 @@ Empty <ModRange range="0.5" id="1"/>Id</Item>
     std::string base;
   } wanted[] = {
       // The second "Ring 1" takes the first one's place.
-      {GearSlot::helmet, "Second Cap"}, {GearSlot::ring1, "Ring Base"},  {GearSlot::ring2, "Ring Base"},
+      {GearSlot::helmet, "Second Cap"}, {GearSlot::ring1, "Ring Base"},       {GearSlot::ring2, "Ring Base"},
       {GearSlot::body, "Empty Id"},     {GearSlot::life_flask, "Second Cap"},
   };
   ASSERT_EQ(early.gear.size(), std::size(wanted));
@@ -325,9 +327,7 @@ Leather Cap</Item>
   EXPECT_EQ(build->stages[0].gear[0].base, "Leather Cap");
   EXPECT_EQ(build->stages[0].gear[1].slot, GearSlot::belt);
 
-  const struct {
-    std::size_t mods, slots;
-  } cases[] = {{1000, 1000}, {20000, 20000}};
+  const struct { std::size_t mods, slots; } cases[] = {{1000, 1000}, {20000, 20000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mods) + " mods x " + std::to_string(c.slots) + " slots");
     const std::string xml = export_of("", named_many_times(c.mods, c.slots));
@@ -345,9 +345,9 @@ Leather Cap</Item>
   wide += "</Item>";
   for (std::size_t set = 0; set < 2 * kMostPobStages; ++set) {
     wide += "<ItemSet id=\"" + std::to_string(set) + "\" title=\"" + std::string(10000, 't') + "\">";
-    for (const char* name : {"Weapon 1", "Weapon 2", "Weapon 1 Swap", "Weapon 2 Swap", "Helmet", "Body Armour",
-                             "Gloves", "Boots", "Amulet", "Belt", "Ring 1", "Ring 2", "Flask 1", "Flask 2", "Charm 1",
-                             "Charm 2", "Charm 3"}) {
+    for (const char* name :
+         {"Weapon 1", "Weapon 2", "Weapon 1 Swap", "Weapon 2 Swap", "Helmet", "Body Armour", "Gloves", "Boots",
+          "Amulet", "Belt", "Ring 1", "Ring 2", "Flask 1", "Flask 2", "Charm 1", "Charm 2", "Charm 3"}) {
       wide += "<Slot name=\"" + std::string(name) + "\" itemId=\"1\"/>";
     }
     wide += "</ItemSet>";
@@ -395,8 +395,8 @@ TEST(PobXml, DocumentFaultsAndTheirErrors) {
       {"a small export", "<PathOfBuilding2>" + good + "</PathOfBuilding2>", std::nullopt},
       {"the root may have any name", "<x>" + good + "</x>", std::nullopt},
       {"byte-order marks before it", "\xEF\xBB\xBF\xEF\xBB\xBF<x>" + good + "</x>", std::nullopt},
-      {"names with a namespace prefix",
-       R"(<p:x xmlns:p="urn:p"><p:Build/><p:Items><p:ItemSet/></p:Items></p:x>)", std::nullopt},
+      {"names with a namespace prefix", R"(<p:x xmlns:p="urn:p"><p:Build/><p:Items><p:ItemSet/></p:Items></p:x>)",
+       std::nullopt},
       {"comments and instructions beside the root", "<?xml version=\"1.0\"?><!-- c --><x>" + good + "</x><?pi x?>\n",
        std::nullopt},
       {"Build and Items deeper down count for nothing", "<x><y>" + good + "</y></x>", kUnreadable},
@@ -482,10 +482,10 @@ TEST(PobXml, ARealRareWeaponKeepsItsOwnModsOnly) {
   EXPECT_EQ(bow->base, "Twin Bow");
   EXPECT_EQ(bow->unique, std::nullopt);
   // The rune and its implicit go; the desecrated tag is taken off.
-  EXPECT_EQ(bow->mods, (std::vector<std::string>{"Adds 1 to 18 Lightning Damage", "Adds 30 to 47 Physical Damage",
-                                                  "Adds 22 to 32 Fire Damage", "24% increased Attack Speed",
-                                                  "+4 to Level of all Attack Skills",
-                                                  "Bow Attacks fire an additional Arrow"}));
+  EXPECT_EQ(bow->mods,
+            (std::vector<std::string>{"Adds 1 to 18 Lightning Damage", "Adds 30 to 47 Physical Damage",
+                                      "Adds 22 to 32 Fire Damage", "24% increased Attack Speed",
+                                      "+4 to Level of all Attack Skills", "Bow Attacks fire an additional Arrow"}));
 }
 
 TEST(PobXml, TheRealCodesDecodeToBuilds) {

@@ -85,7 +85,11 @@ TEST(SetupEq, EveryPartCounts) {
       {"rule debounce", [](BuildSetup& s) { s.rules[0].debounce_ticks += 1; }, false},
       {"globe below by 0.0001", [](BuildSetup& s) { first_globe(s).below += 0.0001; }, false},
       {"globe tuning", [](BuildSetup& s) { first_globe(s).tuning.max_gap_rows += 1; }, false},
-      {"globe region added", [](BuildSetup& s) { first_globe(s).region = RelativeRegion{0.1, 0.8, 0.05, 0.1}; }, false},
+      {"globe region added",
+       [](BuildSetup& s) {
+         first_globe(s).region = RelativeRegion{0.1, 0.8, 0.05, 0.1};
+       },
+       false},
       {"globe colour band added", [](BuildSetup& s) { first_globe(s).color = HsvRange{}; }, false},
       {"condition kind", [](BuildSetup& s) { s.rules[0].condition = Condition(SkillCondition{0}); }, false},
       {"rules swapped", [](BuildSetup& s) { std::swap(s.rules[0], s.rules[1]); }, false},
@@ -95,8 +99,7 @@ TEST(SetupEq, EveryPartCounts) {
       {"check name none", [](BuildSetup& s) { (*s.checks)[0].name.reset(); }, false},
       {"check name empty", [](BuildSetup& s) { (*s.checks)[1].name = ""; }, false},
       {"check item", [](BuildSetup& s) { (*s.checks)[0].kept.item.corrupted = true; }, false},
-      {"check search status", [](BuildSetup& s) { (*s.checks)[0].kept.search.status = ListingStatus::any; },
-       false},
+      {"check search status", [](BuildSetup& s) { (*s.checks)[0].kept.search.status = ListingStatus::any; }, false},
       {"check stat minimum", [](BuildSetup& s) { (*s.checks)[0].kept.search.stats[0].min = 26.0; }, false},
       {"a check fewer", [](BuildSetup& s) { s.checks->pop_back(); }, false},
       {"market none", [](BuildSetup& s) { s.market.reset(); }, false},
@@ -170,7 +173,7 @@ TEST(RulesEq, SavedMarketSearchesEntryByEntry) {
     std::optional<std::string> a, b;
     bool equal;
   } names[] = {
-      {std::nullopt, std::nullopt, true}, {"Bow", "Bow", true},         {"Bow", "bow", false},
+      {std::nullopt, std::nullopt, true}, {"Bow", "Bow", true},      {"Bow", "bow", false},
       {"Bow", std::nullopt, false},       {"", std::nullopt, false},
   };
   for (const auto& n : names) {

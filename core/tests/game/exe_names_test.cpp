@@ -68,8 +68,7 @@ TEST(AnyTargetRunning, EmptyListsNeverMatch) {
 }
 
 TEST(AnyTargetRunning, FindsAMatchAnywhereInTheLists) {
-  EXPECT_TRUE(any_target_running({"bash", "systemd", "PathOfExile_x64.exe"},
-                                 {"PathOfExile", "PathOfExile_x64"}));
+  EXPECT_TRUE(any_target_running({"bash", "systemd", "PathOfExile_x64.exe"}, {"PathOfExile", "PathOfExile_x64"}));
   EXPECT_FALSE(any_target_running({"bash", "PathOfExile_x64.Exe"}, {"PathOfExile_x64"}));
 }
 

@@ -38,8 +38,8 @@ TEST(Shortcut, ReadsModifiersAndOneKey) {
 }
 
 TEST(Shortcut, RefusesWhatNamesNoKey) {
-  for (const char* text : {"", "Ctrl+", "Ctrl", "Ctrl+Shift", "Hyper+A", "Ctrl+Left click", "Ctrl+Mouse 4",
-                           "Ctrl+Foo", "Ctrl++", "+A", "Ctrl+F25", "Ctrl+0x241", "Ctrl+Key"}) {
+  for (const char* text : {"", "Ctrl+", "Ctrl", "Ctrl+Shift", "Hyper+A", "Ctrl+Left click", "Ctrl+Mouse 4", "Ctrl+Foo",
+                           "Ctrl++", "+A", "Ctrl+F25", "Ctrl+0x241", "Ctrl+Key"}) {
     EXPECT_FALSE(parse_shortcut(text).ok()) << text;
   }
 }

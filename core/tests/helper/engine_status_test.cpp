@@ -13,7 +13,7 @@ TEST(ApplyConfig, CopiesTheEnginesPartsAndKeepsStateByRuleId) {
   status.rule_runtime["gone"] = RuleRuntime{1, t0, std::nullopt, std::nullopt, false};
 
   AppConfig config = default_config();
-  config.rules[0].name = "Renamed";      // same id: its state stays
+  config.rules[0].name = "Renamed";  // same id: its state stays
   config.rules[0].key = 0x35;
   config.require_foreground = false;
   config.global_min_press_gap_ms = 1500;

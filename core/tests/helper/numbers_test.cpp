@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "helper/engine_status.h"
-#include "support/number_drawing.h"
 #include "helper/rule_eval.h"
+#include "support/number_drawing.h"
 
 namespace brindlet {
 namespace {
@@ -65,8 +65,8 @@ TEST(GlyphFeatures, MeasureLitShareOfEachCellAndTheWidth) {
   // Dim pixels next to the glyph count; a pixel of another blob does not.
   Canvas d(20, 30);
   d.fill(4, 6, 8, 14, 210, 210, 210);
-  d.fill(4, 4, 8, 1, 150, 150, 150);   // row 4, far from the glyph (row 6): 0
-  d.fill(4, 5, 8, 1, 150, 150, 150);   // row 5, touching it: level 50
+  d.fill(4, 4, 8, 1, 150, 150, 150);  // row 4, far from the glyph (row 6): 0
+  d.fill(4, 5, 8, 1, 150, 150, 150);  // row 5, touching it: level 50
   const BlobMap dm = find_blobs(d.view());
   const auto g = glyph_features(dm, dm.blobs[0], 4, 22);
   EXPECT_DOUBLE_EQ(g[0], 25.0) << "one of the cell's two rows at level 50";
@@ -102,8 +102,8 @@ struct RowCase {
 };
 
 TEST(ReadNumberRow, ReadsDrawnFractions) {
-  const RowCase cases[] = {{"1234", "1234", 24}, {"500", "1000", 36}, {"7", "98765", 40},
-                           {"4294967295", "1", 30}, {"0", "0", 24}};
+  const RowCase cases[] = {
+      {"1234", "1234", 24}, {"500", "1000", 36}, {"7", "98765", 40}, {"4294967295", "1", 30}, {"0", "0", 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.now + "/" + c.max);
     Canvas canvas(700, 100);
@@ -164,11 +164,18 @@ TEST(ReadNumberRow, TellsTheWordBesideTheNumbers) {
   const std::uint32_t h = 30;
   const WordCase cases[] = {
       // Flat between 2.1 and 3.6 line heights (63 and 108 columns at 30).
-      {90, 0, LabelKind::flat},     {108, 0, LabelKind::flat},     {64, 0, LabelKind::flat},
-      {63, 0, LabelKind::other},    {109, 0, LabelKind::other},    {40, 0, LabelKind::other},
+      {90, 0, LabelKind::flat},
+      {108, 0, LabelKind::flat},
+      {64, 0, LabelKind::flat},
+      {63, 0, LabelKind::other},
+      {109, 0, LabelKind::other},
+      {40, 0, LabelKind::other},
       // Notched up to 60 % of the band's columns (28 at 90: 16; 32 at 100: 19).
-      {90, 1, LabelKind::notched},  {90, 16, LabelKind::notched},  {90, 17, LabelKind::other},
-      {100, 19, LabelKind::notched}, {100, 20, LabelKind::other},
+      {90, 1, LabelKind::notched},
+      {90, 16, LabelKind::notched},
+      {90, 17, LabelKind::other},
+      {100, 19, LabelKind::notched},
+      {100, 20, LabelKind::other},
   };
   for (const auto& w : cases) {
     SCOPED_TRACE(::testing::Message() << "width " << w.width << " notch " << w.notch);
@@ -211,17 +218,17 @@ TEST(NumberLayoutMachine, FirstReadingsDecideAtOnceLaterOnesAfterTwoSeconds) {
   const auto short_word = row(1.5, LabelKind::other);
   EngineStatus status;
   run(status, {
-                  {0, {std::nullopt, std::nullopt, short_word}, LO},       // life only, from unknown at once
-                  {100, {std::nullopt, other, notched}, LO},               // life_shield proposed
+                  {0, {std::nullopt, std::nullopt, short_word}, LO},  // life only, from unknown at once
+                  {100, {std::nullopt, other, notched}, LO},          // life_shield proposed
                   {2099, {std::nullopt, other, notched}, LO},
-                  {2100, {std::nullopt, other, notched}, LS},              // 2 s without a break
+                  {2100, {std::nullopt, other, notched}, LS},                   // 2 s without a break
                   {2200, {std::nullopt, row(2.0, LabelKind::flat), flat}, LW},  // flat: R2 < 0.9 R3, at once
                   {2300, {std::nullopt, row(2.8, LabelKind::flat), flat}, LW},  // proposes life_shield_ward
-                  {2400, {std::nullopt, std::nullopt, short_word}, LW},    // a different proposal restarts
+                  {2400, {std::nullopt, std::nullopt, short_word}, LW},         // a different proposal restarts
                   {4300, {std::nullopt, row(2.8, LabelKind::flat), flat}, LW},
                   {6300, {std::nullopt, row(2.8, LabelKind::flat), flat}, LSW},
-                  {6400, {std::nullopt, other, other}, LSW},               // known: other changes nothing
-                  {6500, {other, std::nullopt, std::nullopt}, LSW},        // line 1 read: at once
+                  {6400, {std::nullopt, other, other}, LSW},         // known: other changes nothing
+                  {6500, {other, std::nullopt, std::nullopt}, LSW},  // line 1 read: at once
               });
   EXPECT_EQ(status.numbers_seen_at, t0 + 6500ms);
   EXPECT_FALSE(status.candidate_since);

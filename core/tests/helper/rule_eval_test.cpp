@@ -369,7 +369,11 @@ TEST_F(Tick, ALoadingScreenEndsTheTickEarlyOnlyWithACurrentLayout) {
   EXPECT_EQ(status.game_state, GameState::loading);
 
   // A stale layout (other size or version) counts as none.
-  for (HudLayout stale : {standard_layout(1280, 720), [] { auto l = standard_layout(); l.version = 2; return l; }()}) {
+  for (HudLayout stale : {standard_layout(1280, 720), [] {
+                            auto l = standard_layout();
+                            l.version = 2;
+                            return l;
+                          }()}) {
     status.hud = stale;
     status.rule_runtime.clear();
     EXPECT_EQ(at(100ms).size(), 1u);

@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "support/number_drawing.h"
 #include "helper/rule_eval.h"
 #include "screen/skills.h"
+#include "support/number_drawing.h"
 #include "support/tick_fakes.h"
 
 namespace brindlet {
@@ -44,7 +44,8 @@ TEST(TickFuzz, RandomPicturesReadWithoutFault) {
     }
     SkillSlot slot;
     (void)slot_picture(c.view());
-    for (int t = 0; t < 5; ++t) read_skill_slot(slot, slot_picture(c.view()), Instant{} + std::chrono::milliseconds(rng() % 100000));
+    for (int t = 0; t < 5; ++t)
+      read_skill_slot(slot, slot_picture(c.view()), Instant{} + std::chrono::milliseconds(rng() % 100000));
   }
 }
 

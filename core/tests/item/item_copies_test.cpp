@@ -16,8 +16,8 @@
 #include "item/language.h"
 #include "item/stats.h"
 #include "support/english_stats.h"
-#include "support/test_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
@@ -43,8 +43,8 @@ Names names_of(const std::string& code) {
   static std::map<std::string, Names> cache;
   if (auto hit = cache.find(code); hit != cache.end()) return hit->second;
   static const std::map<std::string, std::string> kFolders = {{"cmn-Hant", "zh-TW"}, {"de", "de-DE"}, {"es", "es-ES"},
-                                                             {"fr", "fr-FR"},       {"ja", "ja-JP"}, {"ru", "ru-RU"},
-                                                             {"th", "th-TH"}};
+                                                              {"fr", "fr-FR"},       {"ja", "ja-JP"}, {"ru", "ru-RU"},
+                                                              {"th", "th-TH"}};
   Result<Names> names = fail("no data");
   if (auto folder = kFolders.find(code); folder != kFolders.end()) {
     const std::string base = kData + "/trade2/xiletrade/";
@@ -55,10 +55,9 @@ Names names_of(const std::string& code) {
   } else {
     const std::string stats = code == "ko" ? "/trade2/ko/2026/stats.result-array.json" : "/trade2/pt/stats.json";
     const std::string statics = code == "ko" ? "/trade2/ko/2026/static.result-array.json" : "/trade2/pt/static.json";
-    names = names_from_trade_data(code, testing::read_data_file(kData + "/trade2/en/stats.json"),
-                                  testing::read_data_file(kData + stats),
-                                  testing::read_data_file(kData + "/trade2/en/static.json"),
-                                  testing::read_data_file(kData + statics));
+    names = names_from_trade_data(
+        code, testing::read_data_file(kData + "/trade2/en/stats.json"), testing::read_data_file(kData + stats),
+        testing::read_data_file(kData + "/trade2/en/static.json"), testing::read_data_file(kData + statics));
   }
   EXPECT_TRUE(names) << code << ": " << (names ? "" : names.error());
   Names read;
@@ -144,12 +143,11 @@ std::vector<Twin> twins() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(RealCopies, ForeignTwins, ::testing::ValuesIn(twins()),
-                         [](const auto& info) {
-                           std::string name = info.param.language.folder + "_" + info.param.file;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(RealCopies, ForeignTwins, ::testing::ValuesIn(twins()), [](const auto& info) {
+  std::string name = info.param.language.folder + "_" + info.param.file;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+});
 
 // The waystone of every language: a corrupted rare whose usage line is no
 // modifier.
@@ -304,10 +302,11 @@ TEST(CopiedLines, ChatLinkMarkupReadsAsItsShownWords) {
 
 TEST(CopiedLines, RelicLinesMatchTheSanctumStats) {
   BRINDLET_NEEDS_SHARED_DATA();
-  const std::string lines = "Gain 2 Sacred Water at the start of the Trial\n10% increased Honour restored\n"
-                            "12% increased quantity of Relics dropped by Monsters\n";
-  auto relic = parse_item_text("Item Class: Relics\nRarity: Magic\nUrn Relic\n--------\nItem Level: 60\n--------\n" +
-                               lines);
+  const std::string lines =
+      "Gain 2 Sacred Water at the start of the Trial\n10% increased Honour restored\n"
+      "12% increased quantity of Relics dropped by Monsters\n";
+  auto relic =
+      parse_item_text("Item Class: Relics\nRarity: Magic\nUrn Relic\n--------\nItem Level: 60\n--------\n" + lines);
   ASSERT_TRUE(relic);
   EXPECT_EQ(matched_ids(*relic), (std::vector<std::string>{"sanctum.stat_2393318075", "sanctum.stat_1583320325",
                                                            "sanctum.stat_1680962389"}));
@@ -335,10 +334,12 @@ TEST(CopiedLines, FlavourTextAndDescriptionsAreNoModifiers) {
        "Item Level: 77\n--------\n27% increased number of Monster Packs (desecrated)\n--------\n"
        "Can be used in a Map Device, allowing you to enter a Map. Waystones can only be used once.\n",
        {"27% increased number of Monster Packs"}},
-      {"logbook's area names", copy_of("English", "area-logbook"),
+      {"logbook's area names",
+       copy_of("English", "area-logbook"),
        {"21% increased Explosive Placement Range", "Area contains an additional Underground Area",
         "Area contains 27% increased number of Runic Monster Markers", "15% increased number of Explosives"}},
-      {"unique's poem", copy_of("English", "jewellery-unique"),
+      {"unique's poem",
+       copy_of("English", "jewellery-unique"),
        {"Adds 1 to 4 Physical Damage to Attacks", "4.8 Life Regeneration per second",
         "Adds 2 to 5 Chaos Damage to Attacks", "25% chance to Intimidate Enemies for 4 seconds on Hit"}},
   };
@@ -382,7 +383,8 @@ TEST(TradeData, BareResultListsReadLikeTheFullForm) {
   const Names& korean = names_of("ko");
   EXPECT_GT(korean.mods.size(), 3000u);
   EXPECT_GT(korean.bases.size(), 40u);
-  const std::string group = R"({"id":"explicit","entries":[{"id":"explicit.stat_3299347043","text":"# to maximum Life"}]})";
+  const std::string group =
+      R"({"id":"explicit","entries":[{"id":"explicit.stat_3299347043","text":"# to maximum Life"}]})";
   auto full = build_stat_index("{\"result\":[" + group + "]}");
   auto bare = build_stat_index("[" + group + "]");
   ASSERT_TRUE(full);

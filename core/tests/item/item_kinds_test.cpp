@@ -22,8 +22,8 @@
 #include "item/names.h"
 #include "item/stats.h"
 #include "support/english_stats.h"
-#include "support/test_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
@@ -100,15 +100,15 @@ struct Shape {
 Shape line_shape(const std::string& line, bool signed_numbers, unsigned mask) {
   Shape out;
   for (std::size_t i = 0; i < line.size();) {
-    const bool sign = signed_numbers && (line[i] == '+' || line[i] == '-') && i + 1 < line.size() &&
-                      number_char(line[i + 1]);
+    const bool sign =
+        signed_numbers && (line[i] == '+' || line[i] == '-') && i + 1 < line.size() && number_char(line[i + 1]);
     if (!number_char(line[i]) && !sign) {
       out.text += line[i++];
       continue;
     }
     std::size_t end = sign ? i + 1 : i;
-    while (end < line.size() && (number_char(line[end]) || (line[end] == '.' && end + 1 < line.size() &&
-                                                            number_char(line[end + 1])))) {
+    while (end < line.size() &&
+           (number_char(line[end]) || (line[end] == '.' && end + 1 < line.size() && number_char(line[end + 1])))) {
       ++end;
     }
     if (mask & (1u << out.count)) {
@@ -230,9 +230,9 @@ class Rewriter {
 // One English copy and what its header names.
 struct Kind {
   const char* file;
-  const char* base;          // the English base of the item
-  const char* unique = "";   // a unique's English name
-  std::size_t texts = 0;     // last blocks that are flavour text or descriptions
+  const char* base;         // the English base of the item
+  const char* unique = "";  // a unique's English name
+  std::size_t texts = 0;    // last blocks that are flavour text or descriptions
 };
 
 // The English copy written in the language. The header loses its class
@@ -352,8 +352,7 @@ TEST_P(EveryLanguage, ReadsEachKindAsTheEnglishCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NamesData, EveryLanguage,
-                         ::testing::Values("cmn-Hant", "de", "es", "fr", "ja", "ko", "pt", "ru"),
-                         [](const auto& info) {
+                         ::testing::Values("cmn-Hant", "de", "es", "fr", "ja", "ko", "pt", "ru"), [](const auto& info) {
                            std::string name = info.param;
                            std::erase(name, '-');
                            return name;

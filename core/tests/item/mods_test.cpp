@@ -1,5 +1,5 @@
-#include "support/test_files.h"
 #include "item/mods.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +28,14 @@ const StatIndex& english_index() {
 }
 
 // One released item base.
-const char* const kOneBase = R"({"b1":{"domain":"item","name":"Ruby Ring","release_state":"released","tags":["ring","default"]}})";
+const char* const kOneBase =
+    R"({"b1":{"domain":"item","name":"Ruby Ring","release_state":"released","tags":["ring","default"]}})";
 
 std::string mod_record(std::string_view key, std::string_view type, std::string_view generation, int level,
                        std::string_view text, std::string_view weights = R"([{"tag":"ring","weight":100}])",
                        std::string_view domain = "item") {
-  std::string out = "\"" + std::string(key) + "\":{\"domain\":\"" + std::string(domain) +
-                    "\",\"generation_type\":\"" + std::string(generation) + "\",\"name\":\"" + std::string(key) +
+  std::string out = "\"" + std::string(key) + "\":{\"domain\":\"" + std::string(domain) + "\",\"generation_type\":\"" +
+                    std::string(generation) + "\",\"name\":\"" + std::string(key) +
                     "\",\"required_level\":" + std::to_string(level) + ",\"spawn_weights\":" + std::string(weights) +
                     ",\"text\":" + std::string(text) + ",\"type\":\"" + std::string(type) + "\"}";
   return out;
@@ -190,7 +191,8 @@ ModPool small_pool() {
   ModPool pool;
   pool.bases.emplace("Ruby Ring", Base{"item", {"ring", "default"}});
   pool.bases.emplace("Oak Shield", Base{"item", {"shield", "str_armour", "default"}});
-  pool.families.push_back(Family{Affix::prefix, "item",
+  pool.families.push_back(Family{Affix::prefix,
+                                 "item",
                                  {Row{"Hale", 44, "+60(60-69) to maximum Life", {{"ring", true}, {"default", false}}},
                                   Row{"Healthy", 1, "+10(10-19) to maximum Life", {{"default", true}}}}});
   pool.families.push_back(Family{Affix::suffix, "item", {Row{"of the Brute", 1, "+5(5-8) to Strength", {}}}});
@@ -200,21 +202,21 @@ ModPool small_pool() {
 TEST(ModPoolFile, WritesTheFixedFormAndReadsItBack) {
   ModPool pool = small_pool();
   std::string text = write_mod_pool(pool);
-  EXPECT_EQ(text,
-            R"({"bases":{"Oak Shield":{"domain":"item","tags":["shield","str_armour","default"]},)"
-            R"("Ruby Ring":{"domain":"item","tags":["ring","default"]}},)"
-            R"("families":[{"domain":"item","affix":"prefix","rows":[)"
-            R"({"name":"Hale","level":44,"text":"+60(60-69) to maximum Life","spawns":[["ring",true],["default",false]]},)"
-            R"({"name":"Healthy","level":1,"text":"+10(10-19) to maximum Life","spawns":[["default",true]]}]},)"
-            R"({"domain":"item","affix":"suffix","rows":[{"name":"of the Brute","level":1,"text":"+5(5-8) to Strength","spawns":[]}]}]})");
+  EXPECT_EQ(
+      text,
+      R"({"bases":{"Oak Shield":{"domain":"item","tags":["shield","str_armour","default"]},)"
+      R"("Ruby Ring":{"domain":"item","tags":["ring","default"]}},)"
+      R"("families":[{"domain":"item","affix":"prefix","rows":[)"
+      R"({"name":"Hale","level":44,"text":"+60(60-69) to maximum Life","spawns":[["ring",true],["default",false]]},)"
+      R"({"name":"Healthy","level":1,"text":"+10(10-19) to maximum Life","spawns":[["default",true]]}]},)"
+      R"({"domain":"item","affix":"suffix","rows":[{"name":"of the Brute","level":1,"text":"+5(5-8) to Strength","spawns":[]}]}]})");
   auto back = read_mod_pool(text);
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(*back, pool);
 }
 
 TEST(ModPoolFile, ReadsArraysAndRefusesBrokenFiles) {
-  auto arrays = read_mod_pool(
-      R"([{"R":["item",["ring"]]},[["item","suffix",[["n",3,"t",[["ring",false]]]]]]])");
+  auto arrays = read_mod_pool(R"([{"R":["item",["ring"]]},[["item","suffix",[["n",3,"t",[["ring",false]]]]]]])");
   ASSERT_TRUE(arrays.ok()) << arrays.error();
   EXPECT_EQ(arrays->bases.at("R"), (Base{"item", {"ring"}}));
   EXPECT_EQ(arrays->families[0], (Family{Affix::suffix, "item", {Row{"n", 3, "t", {{"ring", false}}}}}));
@@ -222,21 +224,22 @@ TEST(ModPoolFile, ReadsArraysAndRefusesBrokenFiles) {
   struct Case {
     std::string text, error_part;
   };
-  for (const Case& c : std::vector<Case>{
-           {R"({"bases":{}})", "missing field `families`"},
-           {R"({"bases":{},"families":[],"families":[]})", "duplicate key"},
-           {R"({"bases":{},"families":[{"domain":"item","affix":"both","rows":[]}]})", "unknown variant `both`"},
-           {R"({"bases":{},"families":[{"domain":"item","affix":"prefix","rows":[{"name":"n","level":1,"text":"t","spawns":[["ring",1]]}]}]})",
-            "expected [text, boolean]"},
-           {R"({"bases":{},"families":[{"domain":"item","affix":"prefix","rows":[{"name":"n","level":1,"text":"t","spawns":[["ring",true,1]]}]}]})",
-            "expected [text, boolean]"},
-           {R"({"bases":{},"families":[{"domain":"item","affix":"prefix","rows":[{"name":"n","level":-1,"text":"t","spawns":[]}]}]})",
-            "expected u32"},
-           {R"({"bases":{"R":["item"]},"families":[]})", "invalid length"},
-           {R"({"bases":{"R":["item",[],1]},"families":[]})", "invalid length"},
-           {"{\"bases\":{\"\xff\":[\"item\",[]]},\"families\":[]}", ""},
-           {R"({"bases":{},"families":[]} [])", ""},
-       }) {
+  for (
+      const Case& c : std::vector<Case>{
+          {R"({"bases":{}})", "missing field `families`"},
+          {R"({"bases":{},"families":[],"families":[]})", "duplicate key"},
+          {R"({"bases":{},"families":[{"domain":"item","affix":"both","rows":[]}]})", "unknown variant `both`"},
+          {R"({"bases":{},"families":[{"domain":"item","affix":"prefix","rows":[{"name":"n","level":1,"text":"t","spawns":[["ring",1]]}]}]})",
+           "expected [text, boolean]"},
+          {R"({"bases":{},"families":[{"domain":"item","affix":"prefix","rows":[{"name":"n","level":1,"text":"t","spawns":[["ring",true,1]]}]}]})",
+           "expected [text, boolean]"},
+          {R"({"bases":{},"families":[{"domain":"item","affix":"prefix","rows":[{"name":"n","level":-1,"text":"t","spawns":[]}]}]})",
+           "expected u32"},
+          {R"({"bases":{"R":["item"]},"families":[]})", "invalid length"},
+          {R"({"bases":{"R":["item",[],1]},"families":[]})", "invalid length"},
+          {"{\"bases\":{\"\xff\":[\"item\",[]]},\"families\":[]}", ""},
+          {R"({"bases":{},"families":[]} [])", ""},
+      }) {
     auto read = read_mod_pool(c.text);
     ASSERT_FALSE(read.ok()) << c.text;
     EXPECT_NE(read.error().find(c.error_part), std::string::npos) << read.error();
@@ -380,8 +383,7 @@ TEST(ModDescriptions, DescribesFamiliesWithTheRealStatList) {
   EXPECT_EQ(described->stats[0].ids, std::vector<std::string>{"explicit.stat_3299347043"});
   EXPECT_EQ(described->stats[0].text, "# to maximum Life");
   EXPECT_FALSE(described->stats[0].lower);
-  EXPECT_EQ(described->stats[0].tiers,
-            (std::vector<ModTier>{{60, 69, 44, "60-69"}, {10, 19, 1, "10-19"}}));
+  EXPECT_EQ(described->stats[0].tiers, (std::vector<ModTier>{{60, 69, 44, "60-69"}, {10, 19, 1, "10-19"}}));
   EXPECT_EQ(to_json_text(*described),
             R"({"affix":"prefix","name":"Maximum Life","best":"60-69","stats":[{"ids":["explicit.stat_3299347043"],)"
             R"("text":"# to maximum Life","lower":false,"tiers":[{"low":60.0,"high":69.0,"level":44,"roll":"60-69"},)"
@@ -430,7 +432,8 @@ std::string export_from_modifier_table(const Json& table) {
       auto at = text.find("{}");
       if (at == std::string::npos) break;
       double lo = range["min"].get<double>(), hi = range["max"].get<double>();
-      std::string r = lo == hi ? plain_number_text(lo) : "(" + plain_number_text(lo) + "-" + plain_number_text(hi) + ")";
+      std::string r =
+          lo == hi ? plain_number_text(lo) : "(" + plain_number_text(lo) + "-" + plain_number_text(hi) + ")";
       text.replace(at, 2, r);
     }
     char key[16];
@@ -485,7 +488,8 @@ std::string bases_from_base_table(const Json& table) {
     w.key("tags");
     w.begin_array();
     w.string(b["category"].get<std::string>());
-    if (b.contains("slot") && b["slot"].is_string() && b["slot"] != b["category"]) w.string(b["slot"].get<std::string>());
+    if (b.contains("slot") && b["slot"].is_string() && b["slot"] != b["category"])
+      w.string(b["slot"].get<std::string>());
     w.string("default");
     w.end_array();
     w.end_object();

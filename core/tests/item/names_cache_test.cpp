@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "support/test_files.h"
 #include "item/names.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
@@ -34,9 +34,9 @@ TEST(NamesCache, WrittenCompactInKeyOrder) {
 }
 
 TEST(NamesCache, RealDataReadsBackAsWritten) {
-  auto built = read_names_rows("fr", testing::read_file(kNames + "en/stats.ndjson"),
-                               testing::read_file(kNames + "fr/stats.ndjson"),
-                               testing::read_file(kNames + "fr/items.ndjson"));
+  auto built =
+      read_names_rows("fr", testing::read_file(kNames + "en/stats.ndjson"),
+                      testing::read_file(kNames + "fr/stats.ndjson"), testing::read_file(kNames + "fr/items.ndjson"));
   ASSERT_TRUE(built) << built.error();
   auto read = read_names_cache(write_names_cache(*built));
   ASSERT_TRUE(read) << read.error();
@@ -60,19 +60,21 @@ TEST(NamesCache, Forms) {
            {"keys in another order, a base as an array, an unknown key",
             "{" + rest + R"(,"more":[1,2],"bases":)" + bases + R"(,"language":"de"})", true},
            {"the whole record as an array",
-            R"(["de",)" + bases + R"(,{"Kopfschmuck":"Crown of Eyes"},{"# zu geist":"# to Spirit",)"
-            R"("#% erhöhte rüstung":"#% increased Armour"}])", true},
+            R"(["de",)" + bases +
+                R"(,{"Kopfschmuck":"Crown of Eyes"},{"# zu geist":"# to Spirit",)"
+                R"("#% erhöhte rüstung":"#% increased Armour"}])",
+            true},
            {"white space around it", " \n" + write_names_cache(small) + "\n\t", true},
            {"no mods", R"({"language":"de","bases":)" + bases + R"(,"uniques":{}})", false},
            {"no language", "{\"bases\":" + bases + "," + rest + "}", false},
            {"a base without its name", R"({"language":"de","bases":{"X":{"category":"Ring"}},)" + rest + "}", false},
            {"a key given twice", R"({"language":"de","language":"de","bases":)" + bases + "," + rest + "}", false},
-           {"a mod given twice",
-            R"({"language":"de","bases":)" + bases + R"(,"uniques":{},"mods":{"a":"A","a":"B"}})", false},
+           {"a mod given twice", R"({"language":"de","bases":)" + bases + R"(,"uniques":{},"mods":{"a":"A","a":"B"}})",
+            false},
            {"text after the value", write_names_cache(small) + "x", false},
            {"an array of three", R"(["de",{},{}])", false},
-           {"bytes that are not UTF-8", R"({"language":"de","bases":)" + bases + R"(,"uniques":{"\xff":"X"},)" +
-                                            R"("mods":{"a":"A"}})", false},
+           {"bytes that are not UTF-8",
+            R"({"language":"de","bases":)" + bases + R"(,"uniques":{"\xff":"X"},)" + R"("mods":{"a":"A"}})", false},
            {"a truncated file", write_names_cache(small).substr(0, 40), false},
            {"an empty file", "", false},
        }) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode_text.h"
+#include "item/names.h"
 #include "support/fuzz_text.h"
 #include "support/test_files.h"
-#include "item/names.h"
-#include "base/unicode_text.h"
 
 namespace brindlet {
 namespace {
@@ -85,7 +85,8 @@ TEST(NameRows, BasesAndUniques) {
       "\n"
       R"({"name": "Ander\u00a0Fall", "refName": "Other Case", "namespace": "Unique"},)"
       "\n"
-      "{\"name\": \"Schmal\xE2\x80\xAF" "er\xE2\x80\x8B\xE3\x85\xA4 Ring\", \"refName\": \"Thin Ring\", \"namespace\": \"ITEM\", "
+      "{\"name\": \"Schmal\xE2\x80\xAF"
+      "er\xE2\x80\x8B\xE3\x85\xA4 Ring\", \"refName\": \"Thin Ring\", \"namespace\": \"ITEM\", "
       "\"craftable\": {}},\n"
       "]";
   const Names names = names_of(kEnglishStats, kForeignStats, items);
@@ -118,8 +119,7 @@ TEST(ModRows, LinesAndForms) {
        std::vector{life, bare}},
       {"several rows with one unreadable",
        R"({"stats": [["# to maximum Life", "life", [["# to maximum Life"]]], {"ref": "#"}]})", std::nullopt},
-      {"a list only in the object form", R"([[["# to maximum Life", "life", [["# to maximum Life"]]]]])",
-       std::nullopt},
+      {"a list only in the object form", R"([[["# to maximum Life", "life", [["# to maximum Life"]]]]])", std::nullopt},
       {"pseudo trade ids only",
        R"({"ref": "#", "matchers": [], "trade": {"ids": {"pseudo": ["pseudo.pseudo_total_life"]}}})",
        std::vector{ModRow{"#", std::nullopt, {}, true}}},
@@ -210,9 +210,9 @@ TEST(ModRows, WordingsPairedWithEnglish) {
     SCOPED_TRACE(c.what);
     // The Spirit pair of the fixture keeps the result usable; it is left
     // out of the comparison.
-    auto names = read_names_rows("de", c.english + "\n" + R"({"ref": "x", "id": "fixture", "matchers": [{"string": "x"}]})",
-                                 c.foreign + "\n" + R"({"ref": "x", "id": "fixture", "matchers": [{"string": "y"}]})",
-                                 kOneBase);
+    auto names =
+        read_names_rows("de", c.english + "\n" + R"({"ref": "x", "id": "fixture", "matchers": [{"string": "x"}]})",
+                        c.foreign + "\n" + R"({"ref": "x", "id": "fixture", "matchers": [{"string": "y"}]})", kOneBase);
     ASSERT_TRUE(names) << names.error();
     names->mods.erase("y");
     EXPECT_EQ(names->mods, c.mods);
@@ -223,7 +223,8 @@ TEST(ModRows, WordingsPairedWithEnglish) {
 // Texts that give no names data.
 
 TEST(NamesRows, UnusableTextsSayWhy) {
-  const std::string pretty = "{\n  \"name\": \"Wegstein\",\n  \"refName\": \"Waystone\",\n  \"namespace\": \"ITEM\"\n}\n";
+  const std::string pretty =
+      "{\n  \"name\": \"Wegstein\",\n  \"refName\": \"Waystone\",\n  \"namespace\": \"ITEM\"\n}\n";
   struct Case {
     const char* what;
     std::string english;
@@ -236,12 +237,10 @@ TEST(NamesRows, UnusableTextsSayWhy) {
       {"items that are only unique rows", kEnglishStats, kForeignStats,
        R"({"name": "Kopf", "refName": "Head", "namespace": "UNIQUE"})", "items text"},
       {"empty items", kEnglishStats, kForeignStats, "", "items text"},
-      {"an HTML page for the stats", kEnglishStats, "<html>\n<body>Not Found</body>\n</html>", kOneBase,
-       "stats text"},
+      {"an HTML page for the stats", kEnglishStats, "<html>\n<body>Not Found</body>\n</html>", kOneBase, "stats text"},
       {"English stats that pair with nothing", R"({"ref": "# to Mana", "matchers": [{"string": "# to Mana"}]})",
        kForeignStats, kOneBase, "stats text"},
-      {"a stats text of one JSON array", kEnglishStats, std::string("[") + kForeignStats + "]", kOneBase,
-       "stats text"},
+      {"a stats text of one JSON array", kEnglishStats, std::string("[") + kForeignStats + "]", kOneBase, "stats text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -293,9 +292,19 @@ TEST(NamesFiles, KnownEntries) {
     const char* english_wording;
   };
   const Case cases[] = {
-      {"de", "Wegstein (Level 16)", {"Waystone (Tier 16)", "Map"}, "Adonias Ego", "Adonia's Ego",
-       "# zu maximalem leben", "# to maximum Life"},
-      {"fr", "Arc géminé", {"Gemini Bow", "Bow"}, nullptr, nullptr, "#% d'augmentation de la vitesse d'attaque",
+      {"de",
+       "Wegstein (Level 16)",
+       {"Waystone (Tier 16)", "Map"},
+       "Adonias Ego",
+       "Adonia's Ego",
+       "# zu maximalem leben",
+       "# to maximum Life"},
+      {"fr",
+       "Arc géminé",
+       {"Gemini Bow", "Bow"},
+       nullptr,
+       nullptr,
+       "#% d'augmentation de la vitesse d'attaque",
        "#% increased Attack Speed"},
       {"cmn-Hant", "雙子之弓", {"Gemini Bow", "Bow"}, nullptr, nullptr, "#最大生命", "# to maximum Life"},
   };
@@ -410,7 +419,8 @@ TEST(NamesBounds, EveryShippedLanguageIsWellWithinThem) {
     EXPECT_EQ(names_beyond_bounds(*names), std::nullopt);
     entries = std::max(entries, names->bases.size() + names->uniques.size() + names->mods.size());
     std::size_t all = 0;
-    for (const auto& [key, base] : names->bases) all += key.size() + base.name.size() + base.category.value_or("").size();
+    for (const auto& [key, base] : names->bases)
+      all += key.size() + base.name.size() + base.category.value_or("").size();
     for (const auto& [key, name] : names->uniques) all += key.size() + name.size();
     for (const auto& [key, wording] : names->mods) all += key.size() + wording.size();
     bytes = std::max(bytes, all);
@@ -420,9 +430,9 @@ TEST(NamesBounds, EveryShippedLanguageIsWellWithinThem) {
   EXPECT_GE(languages, 9u);
   struct Bound {
     const char* what;
-    std::size_t most;   // the most of the shipped data
+    std::size_t most;  // the most of the shipped data
     std::size_t bound;
-    double room;        // how many times the most the bound must hold
+    double room;  // how many times the most the bound must hold
   };
   for (const Bound& b : std::initializer_list<Bound>{
            {"file bytes", file, kMostNamesFileBytes, 2},
@@ -509,12 +519,15 @@ TEST(NamesBounds, WhatIsBuiltStaysWithinThem) {
   std::string long_english, long_foreign;
   for (int stat = 0; stat < 3; ++stat) {
     long_english += stat_line(ref, std::to_string(stat), "#", 1) + "\n";
-    long_foreign += stat_line(ref, std::to_string(stat), "#" + std::to_string(stat) + "x", kMostRowWordings, true) + "\n";
+    long_foreign +=
+        stat_line(ref, std::to_string(stat), "#" + std::to_string(stat) + "x", kMostRowWordings, true) + "\n";
   }
   std::string many_bases, many_english;
   for (std::size_t i = 0; i <= kMostNamesEntries; ++i) {
     many_bases += item_line("Ring " + std::to_string(i), "Ring", "ITEM", "Ring") + "\n";
-    many_english += R"({"ref": "#", "id": ")" + std::to_string(i) + R"(", "matchers": []})" "\n";
+    many_english += R"({"ref": "#", "id": ")" + std::to_string(i) +
+                    R"(", "matchers": []})"
+                    "\n";
   }
   struct Case {
     const char* what;
@@ -527,16 +540,26 @@ TEST(NamesBounds, WhatIsBuiltStaysWithinThem) {
   const Case cases[] = {
       {"a wording of more words than the bound",
        R"({"ref": "# x", "id": "w", "matchers": [{"string": "# x"}]})",
-       stat_line("# x", "w", words(kMostWordingWords + 1), 1) + "\n" + stat_line("# x", "w", words(kMostWordingWords), 1),
-       kOneBase, true, {{words(kMostWordingWords), "# x"}}},
+       stat_line("# x", "w", words(kMostWordingWords + 1), 1) + "\n" +
+           stat_line("# x", "w", words(kMostWordingWords), 1),
+       kOneBase,
+       true,
+       {{words(kMostWordingWords), "# x"}}},
       {"a stat whose ref is over the bound, its wordings many",
        stat_line("# " + std::string(kMostNamesTextBytes, 'r'), "r", "#", 1),
-       stat_line("# " + std::string(kMostNamesTextBytes, 'r'), "r", "# ", 3000, true), kOneBase, true, {}},
+       stat_line("# " + std::string(kMostNamesTextBytes, 'r'), "r", "# ", 3000, true),
+       kOneBase,
+       true,
+       {}},
       {"wordings that would make more bytes than the bound", long_english, long_foreign, kOneBase, false, {}},
       {"more bases than the bound", kEnglishStats, kForeignStats, many_bases, false, {}},
       {"more English rows than the bound", many_english, kForeignStats, kOneBase, false, {}},
-      {"an items text over the bound", kEnglishStats, kForeignStats,
-       kOneBase + std::string("\n") + std::string(kMostNamesFileBytes, ' '), false, {}},
+      {"an items text over the bound",
+       kEnglishStats,
+       kForeignStats,
+       kOneBase + std::string("\n") + std::string(kMostNamesFileBytes, ' '),
+       false,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -564,7 +587,8 @@ TEST(NamesBounds, TheTranslatorTriesNoLongerSpan) {
   };
   Names names;
   names.language = "de";
-  names.mods = {{"#" + line(kMostWordingWords).substr(1), "# within"}, {"#" + line(kMostWordingWords + 1).substr(1), "# beyond"}};
+  names.mods = {{"#" + line(kMostWordingWords).substr(1), "# within"},
+                {"#" + line(kMostWordingWords + 1).substr(1), "# beyond"}};
   for (std::size_t counted : {std::size_t{0}, kMostWordingWords + 1}) {
     SCOPED_TRACE(counted);
     names.mod_words = counted;
@@ -579,11 +603,50 @@ TEST(NamesBounds, TheTranslatorTriesNoLongerSpan) {
 
 const std::vector<std::string>& pieces() {
   static const std::vector<std::string> p = {
-      "{", "}", "[", "]", ",", ":", "\"", "\n", "\r\n", " ", "null", "true", "false", "1", "-1e400", "1.5",
-      "\"name\"", "\"refName\"", "\"namespace\"", "\"UNIQUE\"", "\"ITEM\"", "\"craftable\"", "\"category\"",
-      "\"stats\"", "\"ref\"", "\"id\"", "\"matchers\"", "\"string\"", "\"negate\"", "\"value\"", "\"trade\"",
-      "\"ids\"", "\"pseudo\"", "\"#\"", "\"+# zu Geist\"", "\\u00a0", "\\ud800", "\\\"", "\xE2\x80\x8B", "\xC2\xA0",
-      "\xFF", "\x80", "\xE3\x85", std::string(1, '\0'),
+      "{",
+      "}",
+      "[",
+      "]",
+      ",",
+      ":",
+      "\"",
+      "\n",
+      "\r\n",
+      " ",
+      "null",
+      "true",
+      "false",
+      "1",
+      "-1e400",
+      "1.5",
+      "\"name\"",
+      "\"refName\"",
+      "\"namespace\"",
+      "\"UNIQUE\"",
+      "\"ITEM\"",
+      "\"craftable\"",
+      "\"category\"",
+      "\"stats\"",
+      "\"ref\"",
+      "\"id\"",
+      "\"matchers\"",
+      "\"string\"",
+      "\"negate\"",
+      "\"value\"",
+      "\"trade\"",
+      "\"ids\"",
+      "\"pseudo\"",
+      "\"#\"",
+      "\"+# zu Geist\"",
+      "\\u00a0",
+      "\\ud800",
+      "\\\"",
+      "\xE2\x80\x8B",
+      "\xC2\xA0",
+      "\xFF",
+      "\x80",
+      "\xE3\x85",
+      std::string(1, '\0'),
   };
   return p;
 }

@@ -7,13 +7,13 @@
 #include <sstream>
 #include <string>
 
-#include "support/test_files.h"
 #include "item/item.h"
 #include "item/language.h"
 #include "item/stats.h"
 #include "support/english_stats.h"
 #include "support/item_copies.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
@@ -44,17 +44,15 @@ TEST_P(ReadAndMatch, EveryModifierLineFindsItsStat) {
   EXPECT_EQ(lines, GetParam().lines) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RealCopies, ReadAndMatch,
-    ::testing::Values(
-        Copy{"rare body armour", testing::kRareBodyArmour, 7},
-        Copy{"rare crossbow", testing::kRareCrossbow, 8},
-        Copy{"unique amulet", testing::kUniqueAmulet, 4},
-        Copy{"magic gloves", testing::kMagicGloves, 2},
-        Copy{"rare waystone", testing::kRareWaystone, 6},
-        Copy{"corrupted jewel", testing::kCorruptedJewel, 3},
-        Copy{"rare sceptre with a skill", testing::kRareSceptre, 4},
-        Copy{"advanced rare belt", testing::kAdvancedRareBelt, 4}));
+INSTANTIATE_TEST_SUITE_P(RealCopies, ReadAndMatch,
+                         ::testing::Values(Copy{"rare body armour", testing::kRareBodyArmour, 7},
+                                           Copy{"rare crossbow", testing::kRareCrossbow, 8},
+                                           Copy{"unique amulet", testing::kUniqueAmulet, 4},
+                                           Copy{"magic gloves", testing::kMagicGloves, 2},
+                                           Copy{"rare waystone", testing::kRareWaystone, 6},
+                                           Copy{"corrupted jewel", testing::kCorruptedJewel, 3},
+                                           Copy{"rare sceptre with a skill", testing::kRareSceptre, 4},
+                                           Copy{"advanced rare belt", testing::kAdvancedRareBelt, 4}));
 
 // A waystone's copy speaks of "this Area"; the trade site words those stats
 // for the map. Only a waystone's lines are read that way.
@@ -96,12 +94,14 @@ TEST(ReadAndMatch, WaystoneLinesFindTheTradeSitesMapWordings) {
 }
 
 TEST(ReadAndMatch, CurrencyAndGemCopiesHaveNoModifiers) {
-  auto currency = parse_item_text("Item Class: Stackable Currency\nRarity: Currency\nExalted Orb\n--------\n"
-                                  "Stack Size: 3/20\n--------\nAugments a Rare item with a new random modifier\n");
+  auto currency = parse_item_text(
+      "Item Class: Stackable Currency\nRarity: Currency\nExalted Orb\n--------\n"
+      "Stack Size: 3/20\n--------\nAugments a Rare item with a new random modifier\n");
   ASSERT_TRUE(currency);
   EXPECT_TRUE(currency->mods.empty());
-  auto gem = parse_item_text("Item Class: Skill Gems\nRarity: Gem\nSpark\n--------\nLightning, Spell, Projectile\n"
-                             "Level: 20\n--------\nRequires: Level 90, 205 Int\n");
+  auto gem = parse_item_text(
+      "Item Class: Skill Gems\nRarity: Gem\nSpark\n--------\nLightning, Spell, Projectile\n"
+      "Level: 20\n--------\nRequires: Level 90, 205 Int\n");
   ASSERT_TRUE(gem);
   EXPECT_TRUE(gem->mods.empty());
   EXPECT_EQ(gem->gem_level, 20u);
@@ -111,8 +111,9 @@ TEST(ReadAndMatch, CurrencyAndGemCopiesHaveNoModifiers) {
 // matches the same stats as its English twin.
 TEST(ReadAndMatch, TranslatedGermanCopy) {
   BRINDLET_NEEDS_SHARED_DATA();
-  auto names = names_from_trade_data("de", testing::read_data_file(kData + "/trade2/xiletrade/en-US/FiltersTwo.json"),
-                                     testing::read_data_file(kData + "/trade2/xiletrade/de-DE/FiltersTwo.json"), "", "");
+  auto names =
+      names_from_trade_data("de", testing::read_data_file(kData + "/trade2/xiletrade/en-US/FiltersTwo.json"),
+                            testing::read_data_file(kData + "/trade2/xiletrade/de-DE/FiltersTwo.json"), "", "");
   ASSERT_TRUE(names) << names.error();
   const std::string copy =
       "Gegenstandsklasse: Gürtel\nSeltenheit: Selten\nSieges-Schnalle\nLeinengürtel\n--------\n"

@@ -31,8 +31,7 @@ Item full_item() {
   item.damage = Damage{15.0, 21.5, 0.0};
   item.properties = {{FactKind::es, 274.0}, {FactKind::spirit, 30.0}, {FactKind::crit, 5.5}};
   item.mods = {
-      ItemMod{ModKind::rune, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-              {"+12% to Lightning Resistance"}},
+      ItemMod{ModKind::rune, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {"+12% to Lightning Resistance"}},
       ItemMod{ModKind::fractured, Affix::prefix, "Seething", 2u, 35u, {"+94 to maximum Energy Shield"}},
       ItemMod{ModKind::explicit_, Affix::suffix, std::nullopt, 1u, std::nullopt, {}},
   };
@@ -90,8 +89,8 @@ TEST(ItemJson, ArrayFormReadsLikeTheObject) {
   ASSERT_TRUE(object);
   Json array = Json::array();
   for (const char* key : {"class", "rarity", "name", "base_line", "item_level", "quality", "sockets", "gem_level",
-                          "stack_size", "requires_level", "note", "unidentified", "corrupted", "mirrored",
-                          "sanctified", "damage", "properties", "mods"}) {
+                          "stack_size", "requires_level", "note", "unidentified", "corrupted", "mirrored", "sanctified",
+                          "damage", "properties", "mods"}) {
     array.push_back(object->at(key));
   }
   ASSERT_EQ(array.size(), object->size());
@@ -136,13 +135,13 @@ std::string without(const std::string& key) {
 }
 
 TEST(ItemJson, RequiredAndOptionalKeys) {
-  for (const char* key : {"class", "base_line", "item_level", "quality", "gem_level", "stack_size",
-                          "requires_level", "note"}) {
+  for (const char* key :
+       {"class", "base_line", "item_level", "quality", "gem_level", "stack_size", "requires_level", "note"}) {
     auto r = item_from(without(key));
     EXPECT_TRUE(r) << key << ": " << r.error();
   }
-  for (const char* key : {"rarity", "name", "sockets", "unidentified", "corrupted", "mirrored", "sanctified",
-                          "damage", "properties", "mods"}) {
+  for (const char* key : {"rarity", "name", "sockets", "unidentified", "corrupted", "mirrored", "sanctified", "damage",
+                          "properties", "mods"}) {
     auto r = item_from(without(key));
     ASSERT_FALSE(r) << key;
     EXPECT_NE(r.error().find(std::string("`") + key + "`"), std::string::npos) << r.error();
@@ -172,35 +171,29 @@ TEST_P(ItemValues, FollowTheValueRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ItemValues,
-    ::testing::Values(ValueCase{"item_level", "3", true}, ValueCase{"item_level", "3.0", false},
-                      ValueCase{"item_level", "-1", false}, ValueCase{"item_level", "4294967296", false},
-                      ValueCase{"item_level", "4294967295", true}, ValueCase{"item_level", "null", true},
-                      ValueCase{"item_level", "3e0", false}, ValueCase{"item_level", "\"3\"", false},
-                      ValueCase{"sockets", "null", false}, ValueCase{"sockets", "2", true},
-                      ValueCase{"name", "null", false}, ValueCase{"name", "5", false},
-                      ValueCase{"class", "null", true}, ValueCase{"class", "\"Rings\"", true},
-                      ValueCase{"class", "[]", false}, ValueCase{"corrupted", "null", false},
-                      ValueCase{"corrupted", "1", false}, ValueCase{"corrupted", "\"true\"", false},
-                      ValueCase{"rarity", "\"Rare\"", false}, ValueCase{"rarity", "\"rare\"", true},
-                      ValueCase{"rarity", R"({"rare":null})", true},
-                      ValueCase{"rarity", R"({"rare":null,"magic":null})", false},
-                      ValueCase{"rarity", "{}", false}, ValueCase{"rarity", "\"legendary\"", false},
-                      ValueCase{"properties", "null", false}, ValueCase{"properties", "{}", false},
-                      ValueCase{"properties", R"([["pdps",12]])", true},
-                      ValueCase{"properties", R"([["pdps"]])", false},
-                      ValueCase{"properties", R"([["pdps",12,1]])", false},
-                      ValueCase{"properties", R"([["life",12]])", false},
-                      ValueCase{"properties", R"([["ar",null]])", false},
-                      ValueCase{"properties", R"([{"ar":null}])", false},
-                      ValueCase{"damage", R"({"physical":10,"elemental":0,"chaos":2.5,"fire":1})", true},
-                      ValueCase{"damage", R"({"physical":"10","elemental":0,"chaos":0})", false},
-                      ValueCase{"mods", R"([{"kind":"rune","lines":["a"]}])", true},
-                      ValueCase{"mods", R"([{"kind":"rune","affix":null,"lines":[]}])", true},
-                      ValueCase{"mods", R"([{"kind":"rune","affix":"infix","lines":[]}])", false},
-                      ValueCase{"mods", R"([{"kind":"runic","lines":[]}])", false},
-                      ValueCase{"mods", R"([{"kind":"rune","tier":"2","lines":[]}])", false},
-                      ValueCase{"mods", R"([{"kind":"rune","lines":[1]}])", false},
-                      ValueCase{"mods", "null", false}));
+    ::testing::Values(
+        ValueCase{"item_level", "3", true}, ValueCase{"item_level", "3.0", false}, ValueCase{"item_level", "-1", false},
+        ValueCase{"item_level", "4294967296", false}, ValueCase{"item_level", "4294967295", true},
+        ValueCase{"item_level", "null", true}, ValueCase{"item_level", "3e0", false},
+        ValueCase{"item_level", "\"3\"", false}, ValueCase{"sockets", "null", false}, ValueCase{"sockets", "2", true},
+        ValueCase{"name", "null", false}, ValueCase{"name", "5", false}, ValueCase{"class", "null", true},
+        ValueCase{"class", "\"Rings\"", true}, ValueCase{"class", "[]", false}, ValueCase{"corrupted", "null", false},
+        ValueCase{"corrupted", "1", false}, ValueCase{"corrupted", "\"true\"", false},
+        ValueCase{"rarity", "\"Rare\"", false}, ValueCase{"rarity", "\"rare\"", true},
+        ValueCase{"rarity", R"({"rare":null})", true}, ValueCase{"rarity", R"({"rare":null,"magic":null})", false},
+        ValueCase{"rarity", "{}", false}, ValueCase{"rarity", "\"legendary\"", false},
+        ValueCase{"properties", "null", false}, ValueCase{"properties", "{}", false},
+        ValueCase{"properties", R"([["pdps",12]])", true}, ValueCase{"properties", R"([["pdps"]])", false},
+        ValueCase{"properties", R"([["pdps",12,1]])", false}, ValueCase{"properties", R"([["life",12]])", false},
+        ValueCase{"properties", R"([["ar",null]])", false}, ValueCase{"properties", R"([{"ar":null}])", false},
+        ValueCase{"damage", R"({"physical":10,"elemental":0,"chaos":2.5,"fire":1})", true},
+        ValueCase{"damage", R"({"physical":"10","elemental":0,"chaos":0})", false},
+        ValueCase{"mods", R"([{"kind":"rune","lines":["a"]}])", true},
+        ValueCase{"mods", R"([{"kind":"rune","affix":null,"lines":[]}])", true},
+        ValueCase{"mods", R"([{"kind":"rune","affix":"infix","lines":[]}])", false},
+        ValueCase{"mods", R"([{"kind":"runic","lines":[]}])", false},
+        ValueCase{"mods", R"([{"kind":"rune","tier":"2","lines":[]}])", false},
+        ValueCase{"mods", R"([{"kind":"rune","lines":[1]}])", false}, ValueCase{"mods", "null", false}));
 
 TEST(ItemJson, ReadsTheValuesItWasGiven) {
   auto r = item_from(with("damage", R"({"physical":10,"elemental":0,"chaos":2.5,"fire":1})"));
@@ -212,8 +205,9 @@ TEST(ItemJson, ReadsTheValuesItWasGiven) {
   auto m = item_from(with("mods", R"([{"kind":"rune","lines":["+10% to Fire Resistance"],"extra":{"x":1}}])"));
   ASSERT_TRUE(m);
   ASSERT_EQ(m->mods.size(), 1u);
-  EXPECT_EQ(m->mods[0], (ItemMod{ModKind::rune, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                 {"+10% to Fire Resistance"}}));
+  EXPECT_EQ(
+      m->mods[0],
+      (ItemMod{ModKind::rune, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {"+10% to Fire Resistance"}}));
   auto unknown = item_from(with("league", R"({"deep":[1,2,{"x":null}]})"));
   EXPECT_TRUE(unknown) << unknown.error();
 }

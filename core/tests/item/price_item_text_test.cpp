@@ -84,10 +84,9 @@ TEST(ParseItemText, RareArmourPlainCopy) {
   want.corrupted = true;
   want.properties = {{FactKind::ar, 552.0}, {FactKind::ev, 503.0}, {FactKind::es, 191.0}};
   want.mods = {plain(ModKind::implicit, {"+1 to Level of all Corrupted Skill Gems"}),
-               plain(ModKind::explicit_,
-                     {"71% increased Armour, Evasion and Energy Shield", "+83 to maximum Life",
-                      "25% reduced Attribute Requirements", "+23% to Cold Resistance", "+249 to Stun Threshold",
-                      "115 to 154 Physical Thorns damage"})};
+               plain(ModKind::explicit_, {"71% increased Armour, Evasion and Energy Shield", "+83 to maximum Life",
+                                          "25% reduced Attribute Requirements", "+23% to Cold Resistance",
+                                          "+249 to Stun Threshold", "115 to 154 Physical Thorns damage"})};
   EXPECT_EQ(item, want) << item_json_text(item);
 }
 
@@ -346,8 +345,8 @@ Corrupted
   EXPECT_TRUE(item.corrupted);
   ASSERT_EQ(item.mods.size(), 2u);
   EXPECT_EQ(item.mods[0], plain(ModKind::enchant, {"Corrupted Blood cannot be inflicted on you"}));
-  EXPECT_EQ(item.mods[1], plain(ModKind::explicit_, {"16% increased Stun Buildup",
-                                                     "14% increased Magnitude of Bleeding you inflict"}));
+  EXPECT_EQ(item.mods[1], plain(ModKind::explicit_,
+                                {"16% increased Stun Buildup", "14% increased Magnitude of Bleeding you inflict"}));
 }
 
 TEST(ParseItemText, GrantsSkillBlockIsASkillMod) {
@@ -419,8 +418,9 @@ Fractured Item
 }
 
 TEST(ParseItemText, UnidentifiedTierLine) {
-  Item item = parse("Item Class: Rings\nRarity: Rare\nRuby Ring\n--------\nItem Level: 81\n--------\n"
-                    "Unidentified (Tier 3)\n");
+  Item item = parse(
+      "Item Class: Rings\nRarity: Rare\nRuby Ring\n--------\nItem Level: 81\n--------\n"
+      "Unidentified (Tier 3)\n");
   EXPECT_TRUE(item.unidentified);
   EXPECT_EQ(item.name, "Ruby Ring");
 }
@@ -626,16 +626,18 @@ TEST(ParseItemText, AdvancedCopyKeepsNoCandidateBlock) {
   Item item = parse(text);
   EXPECT_EQ(item.mods.size(), 7u);
   // Lines before the first header of a block are dropped.
-  Item dropped = parse("Rarity: Rare\nA\nB\n--------\nItem Level: 1\n--------\n{ Unique Modifier — Attribute }\n"
-                       "+15 to Strength\n--------\n{ stray\n");
+  Item dropped = parse(
+      "Rarity: Rare\nA\nB\n--------\nItem Level: 1\n--------\n{ Unique Modifier — Attribute }\n"
+      "+15 to Strength\n--------\n{ stray\n");
   ASSERT_EQ(dropped.mods.size(), 1u);
-  EXPECT_EQ(dropped.mods[0], headed(ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                    {"+15 to Strength"}));
+  EXPECT_EQ(dropped.mods[0],
+            headed(ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {"+15 to Strength"}));
 }
 
 TEST(ParseItemText, KindWordsCountBeforeTheQuotedName) {
-  Item item = parse("Rarity: Rare\nA\nB\n--------\n{ Suffix Modifier \"of the Fractured Crafted\" (Tier: 7) }\n"
-                    "x\n");
+  Item item = parse(
+      "Rarity: Rare\nA\nB\n--------\n{ Suffix Modifier \"of the Fractured Crafted\" (Tier: 7) }\n"
+      "x\n");
   ASSERT_EQ(item.mods.size(), 1u);
   EXPECT_EQ(item.mods[0].kind, ModKind::explicit_);
   EXPECT_EQ(item.mods[0].affix, Affix::suffix);
@@ -648,9 +650,14 @@ struct IntegerCase {
 };
 
 TEST(ItemNumbers, LeadingInteger) {
-  const IntegerCase cases[] = {{"+20% (augmented)", 20u},  {"Level 40, 50 Str", 40u}, {"no digits", std::nullopt},
-                               {"", std::nullopt},          {"4294967295", 4294967295u}, {"4294967296", std::nullopt},
-                               {"x007y", 7u},               {"-5", 5u}};
+  const IntegerCase cases[] = {{"+20% (augmented)", 20u},
+                               {"Level 40, 50 Str", 40u},
+                               {"no digits", std::nullopt},
+                               {"", std::nullopt},
+                               {"4294967295", 4294967295u},
+                               {"4294967296", std::nullopt},
+                               {"x007y", 7u},
+                               {"-5", 5u}};
   for (const auto& c : cases) EXPECT_EQ(leading_integer(c.text), c.want) << c.text;
 }
 
@@ -659,9 +666,16 @@ TEST(ItemNumbers, ParseNumber) {
     const char* text;
     std::optional<double> want;
   };
-  const Case cases[] = {{"1,234.5 (augmented)", 1234.5}, {"+20%", 20.0}, {"++7.59%", 7.59}, {"-5", std::nullopt},
-                        {"", std::nullopt},              {"abc", std::nullopt}, {"1.2.3", std::nullopt},
-                        {".", std::nullopt},             {"0", 0.0},      {"1.65", 1.65}};
+  const Case cases[] = {{"1,234.5 (augmented)", 1234.5},
+                        {"+20%", 20.0},
+                        {"++7.59%", 7.59},
+                        {"-5", std::nullopt},
+                        {"", std::nullopt},
+                        {"abc", std::nullopt},
+                        {"1.2.3", std::nullopt},
+                        {".", std::nullopt},
+                        {"0", 0.0},
+                        {"1.65", 1.65}};
   for (const auto& c : cases) EXPECT_EQ(parse_number(c.text), c.want) << c.text;
   // A very long digit run is out of range rather than an infinity.
   EXPECT_FALSE(parse_number(std::string(400, '9')));
@@ -700,9 +714,9 @@ TEST(ItemNumbers, AddModLinesAndReminders) {
   std::vector<ItemMod> mods;
   add_mod_lines({"+10 to Strength", "+12 to Dexterity"}, ModKind::explicit_, mods);
   add_mod_lines({"+5 to Intelligence"}, ModKind::explicit_, mods);  // a new mod, not a continuation
-  add_mod_lines({"(reminder", "spread over", "three lines)", "+2 to Level of all Minion Skills (implicit)",
-                 "+20 to Spirit"},
-                ModKind::skill, mods);
+  add_mod_lines(
+      {"(reminder", "spread over", "three lines)", "+2 to Level of all Minion Skills (implicit)", "+20 to Spirit"},
+      ModKind::skill, mods);
   EXPECT_EQ(mods, (std::vector<ItemMod>{plain(ModKind::explicit_, {"+10 to Strength", "+12 to Dexterity"}),
                                         plain(ModKind::explicit_, {"+5 to Intelligence"}),
                                         plain(ModKind::implicit, {"+2 to Level of all Minion Skills"}),

@@ -11,20 +11,19 @@
 #include <thread>
 #include <vector>
 
-#include "support/test_files.h"
 #include "base/json.h"
+#include "base/unicode_text.h"
 #include "item/item.h"
 #include "item/language.h"
 #include "item/names.h"
 #include "item/stats.h"
-#include "base/unicode_text.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
 
 const std::string kData = BRINDLET_TEST_DATA;
-
 
 // id -> text of every entry of a "stats"-shaped or "static"-shaped file.
 std::map<std::string, std::string> texts_by_id(const std::string& path, const std::string& group = "") {
@@ -39,9 +38,7 @@ std::map<std::string, std::string> texts_by_id(const std::string& path, const st
   return out;
 }
 
-std::string mods_key(std::string_view wording) {
-  return lower_text(stat_lookup_text(normalize_foreign_text(wording)));
-}
+std::string mods_key(std::string_view wording) { return lower_text(stat_lookup_text(normalize_foreign_text(wording))); }
 
 void add_mod(Names& names, std::string_view foreign, std::string_view english) {
   names.mods.emplace(mods_key(foreign), replace_all(english, "+#", "#"));
@@ -101,19 +98,46 @@ TEST(LanguageWords, HoldsTheNineLanguagesInCodeOrder) {
   EXPECT_EQ(codes, (std::vector<std::string>{"cmn-Hant", "de", "es", "fr", "ja", "ko", "pt", "ru", "th"}));
 
   const std::vector<std::string> rarities = {"Normal", "Magic", "Rare", "Unique", "Gem", "Currency", "Quest"};
-  const std::vector<std::string> kinds = {"Prefix Modifier", "Suffix Modifier", "Implicit Modifier", "Enhancement",
-                                          "Corruption Enhancement", "Crafted", "Fractured", "Desecrated"};
-  const std::vector<std::string> line_order = {"Corrupted", "Twice Corrupted", "Mirrored", "Sanctified",
-                                               "Fractured Item",
-                                               "You cannot use this item. Its stats will be ignored",
-                                               "Desecrated Prefix", "Desecrated Suffix"};
-  const std::vector<std::string> key_order = {
-      "Item Level: ", "Level: ", "Stack Size: ", "Sockets: ", "Quality: ", "Physical Damage: ",
-      "Elemental Damage: ", "Lightning Damage: ", "Cold Damage: ", "Fire Damage: ", "Critical Hit Chance: ",
-      "Attacks per Second: ", "Armour: ", "Evasion Rating: ", "Energy Shield: ", "Runic Ward: ", "Block chance: ",
-      "Spirit: ", "Note: ", "Requires: ", "Grants Skill: ", "Waystone Tier: ", "Monster Level: ",
-      "Revives Available: ", "Pack Size: ", "Magic Monsters: ", "Rare Monsters: ", "Waystone Drop Chance: ",
-      "Item Rarity: ", "Monster Rarity: ", "Monster Effectiveness: ", "Reload Time: ", "Chaos Damage: "};
+  const std::vector<std::string> kinds = {
+      "Prefix Modifier",        "Suffix Modifier", "Implicit Modifier", "Enhancement",
+      "Corruption Enhancement", "Crafted",         "Fractured",         "Desecrated"};
+  const std::vector<std::string> line_order = {
+      "Corrupted",         "Twice Corrupted",  "Mirrored",
+      "Sanctified",        "Fractured Item",   "You cannot use this item. Its stats will be ignored",
+      "Desecrated Prefix", "Desecrated Suffix"};
+  const std::vector<std::string> key_order = {"Item Level: ",
+                                              "Level: ",
+                                              "Stack Size: ",
+                                              "Sockets: ",
+                                              "Quality: ",
+                                              "Physical Damage: ",
+                                              "Elemental Damage: ",
+                                              "Lightning Damage: ",
+                                              "Cold Damage: ",
+                                              "Fire Damage: ",
+                                              "Critical Hit Chance: ",
+                                              "Attacks per Second: ",
+                                              "Armour: ",
+                                              "Evasion Rating: ",
+                                              "Energy Shield: ",
+                                              "Runic Ward: ",
+                                              "Block chance: ",
+                                              "Spirit: ",
+                                              "Note: ",
+                                              "Requires: ",
+                                              "Grants Skill: ",
+                                              "Waystone Tier: ",
+                                              "Monster Level: ",
+                                              "Revives Available: ",
+                                              "Pack Size: ",
+                                              "Magic Monsters: ",
+                                              "Rare Monsters: ",
+                                              "Waystone Drop Chance: ",
+                                              "Item Rarity: ",
+                                              "Monster Rarity: ",
+                                              "Monster Effectiveness: ",
+                                              "Reload Time: ",
+                                              "Chaos Damage: "};
   EXPECT_EQ(table.at("de").lines.size(), 8u);
   EXPECT_EQ(table.at("de").keys.size(), 32u);
 
@@ -176,26 +200,26 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"", std::nullopt}, DetectCase{" Item Class: Helmets", std::nullopt},
         DetectCase{"\nItem Class: Helmets", std::nullopt}, DetectCase{"\xEF\xBB\xBFItem Class: Helmets", std::nullopt},
         // First lines of real copies.
-        DetectCase{"Класс предмета: Кольца\nРедкость: Редкий", "ru"},
-        DetectCase{"Редкость: Уникальный", "ru"},
+        DetectCase{"Класс предмета: Кольца\nРедкость: Редкий", "ru"}, DetectCase{"Редкость: Уникальный", "ru"},
         DetectCase{"物品種類: 頭部\n稀有度: 稀有", "cmn-Hant"},
         DetectCase{"アイテムクラス: 兜\nレアリティ: レア", "ja"},
-        DetectCase{"아이템 종류: 탐험 일지\n아이템 희귀도: 일반", "ko"},
-        DetectCase{"아이템 희귀도: 일반", "ko"},
-        DetectCase{"ชนิดไอเทม: หินสกิล\nความหายาก: หิน", "th"},
-        DetectCase{"ความหายาก: เงินตรา", "th"},
+        DetectCase{"아이템 종류: 탐험 일지\n아이템 희귀도: 일반", "ko"}, DetectCase{"아이템 희귀도: 일반", "ko"},
+        DetectCase{"ชนิดไอเทม: หินสกิล\nความหายาก: หิน", "th"}, DetectCase{"ความหายาก: เงินตรา", "th"},
         DetectCase{"Classe d'objet: Armures\nRareté: Unique", "fr"},
-        DetectCase{"Clase de objeto: Cascos\nRareza: Único", "es"},
-        DetectCase{"Gegenstandsklasse: Wegsteine", "de"}, DetectCase{"Seltenheit: Selten", "de"},
-        DetectCase{"Classe do Item: Anéis", "pt"},
+        DetectCase{"Clase de objeto: Cascos\nRareza: Único", "es"}, DetectCase{"Gegenstandsklasse: Wegsteine", "de"},
+        DetectCase{"Seltenheit: Selten", "de"}, DetectCase{"Classe do Item: Anéis", "pt"},
         // Labels that share a beginning count only whole.
         DetectCase{"Rareza: Raro", "es"}, DetectCase{"Rareté: Rare", "fr"}, DetectCase{"Raridade: Raro", "pt"},
         DetectCase{"Rarez", std::nullopt}, DetectCase{"Raridade:Raro", std::nullopt},
         // Invisible characters removed, no-break spaces made blanks.
         DetectCase{"Gegenstands\xE2\x80\x8Bklasse: Wegsteine", "de"},
         DetectCase{"Gegenstands\xE3\x85\xA4klasse: Wegsteine", "de"},
-        DetectCase{"Classe d'objet:\xC2\xA0" "Armures", "fr"},
-        DetectCase{"Classe d'objet:\xE2\x80\xAF" "Armures", "fr"},
+        DetectCase{"Classe d'objet:\xC2\xA0"
+                   "Armures",
+                   "fr"},
+        DetectCase{"Classe d'objet:\xE2\x80\xAF"
+                   "Armures",
+                   "fr"},
         // Simplified Chinese has no entry.
         DetectCase{"物品类别: 头部\n稀有度: 稀有", std::nullopt}));
 
@@ -209,12 +233,18 @@ TEST(TranslateNumbers, CleanNumberText) {
       {"1,234", "1234"},
       {"1.234", "1234"},
       {"1'234", "1234"},
-      {"1\xE2\x80\x99" "234", "1234"},
+      {"1\xE2\x80\x99"
+       "234",
+       "1234"},
       {"1,5", "1,5"},
       {"1,2345", "1,2345"},
       {",234", ",234"},
-      {"12\xE2\x80\x93" "20", "12-20"},
-      {"12\xE5\x88\xB0" "20", "12-20"},
+      {"12\xE2\x80\x93"
+       "20",
+       "12-20"},
+      {"12\xE5\x88\xB0"
+       "20",
+       "12-20"},
       {"665 (augmented)", "665 (augmented)"},
       {"1 234 (augmented)", "1234 (augmented)"},
   };
@@ -271,16 +301,18 @@ TEST_P(TranslateRealWords, IntoEnglish) {
 INSTANTIATE_TEST_SUITE_P(
     Table, TranslateRealWords,
     ::testing::Values(
+        CopyCase{
+            "ru",
+            "Класс предмета: Нательные доспехи\nРедкость: Редкий\nVortex Hide\nExpert Waxed Jacket\n--------\n"
+            "Броня: 665 (augmented)\nУклонение: 237\nДух: 100\n--------\nТребуется: Уровень 16, 29 Ловк\n"
+            "--------\nУровень предмета: 39\n--------\n{ Собственное свойство — Стихийный, Молния, Сопротивление }\n"
+            "{ Префикс \"Снежное\"  (Уровень: 3) — Урон }\n--------\nОсквернено\n",
+            "Rarity: Rare\nVortex Hide\nExpert Waxed Jacket\n--------\nArmour: 665 (augmented)\n"
+            "Evasion Rating: 237\nSpirit: 100\n--------\nRequires: Level 16\n--------\nItem Level: 39\n--------\n"
+            "{ Implicit Modifier }\n{ Prefix Modifier (Tier: 3) }\n--------\nCorrupted\n"},
         CopyCase{"ru",
-                 "Класс предмета: Нательные доспехи\nРедкость: Редкий\nVortex Hide\nExpert Waxed Jacket\n--------\n"
-                 "Броня: 665 (augmented)\nУклонение: 237\nДух: 100\n--------\nТребуется: Уровень 16, 29 Ловк\n"
-                 "--------\nУровень предмета: 39\n--------\n{ Собственное свойство — Стихийный, Молния, Сопротивление }\n"
-                 "{ Префикс \"Снежное\"  (Уровень: 3) — Урон }\n--------\nОсквернено\n",
-                 "Rarity: Rare\nVortex Hide\nExpert Waxed Jacket\n--------\nArmour: 665 (augmented)\n"
-                 "Evasion Rating: 237\nSpirit: 100\n--------\nRequires: Level 16\n--------\nItem Level: 39\n--------\n"
-                 "{ Implicit Modifier }\n{ Prefix Modifier (Tier: 3) }\n--------\nCorrupted\n"},
-        CopyCase{"ru", "Класс предмета: Кольца\nРедкость: Уникальный\nA\nB\n--------\nТребования:\nУровень: 66\n"
-                       "Сила: 46 (unmet)\n",
+                 "Класс предмета: Кольца\nРедкость: Уникальный\nA\nB\n--------\nТребования:\nУровень: 66\n"
+                 "Сила: 46 (unmet)\n",
                  "Rarity: Unique\nA\nB\n--------\nТребования:\nLevel: 66\nСила: 46 (unmet)\n"},
         CopyCase{"cmn-Hant",
                  "物品種類: 頭部\n稀有度: 稀有\nStorm Visage\nExpert Hood\n--------\n品質: +20% (augmented)\n"
@@ -297,10 +329,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "アイテムレベル: 33\n",
                  "Rarity: Rare\nA\nB\n--------\nEvasion Rating: 168 (augmented)\nEnergy Shield: 67 (augmented)\n"
                  "--------\n装備要求:\nLevel: 28\n器用さ: 30\n--------\nItem Level: 33\n"},
-        CopyCase{"ja", "アイテムクラス: スタック可能カレンシー\nレアリティ: カレンシー\nOrb\n--------\nスタック数: 40/40\n",
+        CopyCase{"ja",
+                 "アイテムクラス: スタック可能カレンシー\nレアリティ: カレンシー\nOrb\n--------\nスタック数: 40/40\n",
                  "Rarity: Currency\nOrb\n--------\nStack Size: 40/40\n"},
-        CopyCase{"ko", "아이템 종류: 탐험 일지\n아이템 희귀도: 일반\n탐험 일지\n--------\n지역 레벨: 80\n--------\n"
-                       "아이템 레벨: 80\n",
+        CopyCase{"ko",
+                 "아이템 종류: 탐험 일지\n아이템 희귀도: 일반\n탐험 일지\n--------\n지역 레벨: 80\n--------\n"
+                 "아이템 레벨: 80\n",
                  "Rarity: Normal\n탐험 일지\n--------\n지역 레벨: 80\n--------\nItem Level: 80\n"},
         CopyCase{"th",
                  "ชนิดไอเทม: หินสกิล\nความหายาก: หิน\nSpark\n--------\nเลเวล: 21 (augmented)\n"
@@ -351,10 +385,12 @@ TEST(TranslateItemText, GermanWordsAndValueRules) {
 TEST(TranslateItemText, CannotUseLineFoldsTheFirstTwoBlocks) {
   const std::string copy =
       "Gegenstandsklasse: Wegsteine\nSeltenheit: Normal\n"
-      "Du kannst diesen Gegenstand nicht benutzen. Seine Eigenschaften werden ignoriert.\n--------\nWegstein (Level 3)\n"
+      "Du kannst diesen Gegenstand nicht benutzen. Seine Eigenschaften werden ignoriert.\n--------\nWegstein (Level "
+      "3)\n"
       "--------\nGegenstandsstufe: 70\n";
-  EXPECT_EQ(translated(german(), copy), "Item Class: Waystones\nRarity: Normal\nWaystone (Tier 3)\n--------\n"
-                                        "Item Level: 70\n");
+  EXPECT_EQ(translated(german(), copy),
+            "Item Class: Waystones\nRarity: Normal\nWaystone (Tier 3)\n--------\n"
+            "Item Level: 70\n");
 }
 
 TEST(TranslateItemText, MarkupAndReminders) {
@@ -387,7 +423,8 @@ TEST(TranslateItemText, BasesAndClasses) {
   EXPECT_EQ(translated(names, "Seltenheit: Magisch\nXWegstein aus Wegstein\n"),
             "Item Class: Waystones\nRarity: Magic\nWaystone\n");
   // Currency and gem bases only by the exact line.
-  EXPECT_EQ(translated(names, "Seltenheit: Währung\nSphäre\n"), "Item Class: Stackable Currency\nRarity: Currency\nOrb\n");
+  EXPECT_EQ(translated(names, "Seltenheit: Währung\nSphäre\n"),
+            "Item Class: Stackable Currency\nRarity: Currency\nOrb\n");
   EXPECT_EQ(translated(names, "Seltenheit: Magisch\nGroße Sphäre\n"), "Rarity: Magic\nGroße Sphäre\n");
   EXPECT_EQ(translated(names, "Seltenheit: Gemme\nGemme\n"), "Item Class: Support Gems\nRarity: Gem\nGem\n");
   EXPECT_EQ(translated(names, "Seltenheit: Magisch\nGute Gemme\n"), "Rarity: Magic\nGute Gemme\n");
@@ -429,16 +466,16 @@ TEST(NamesFromTradeData, PairsStatsAndStaticNamesById) {
   const std::string de_stats =
       "\xEF\xBB\xBF"
       R"({"result":[{"entries":[{"id":"explicit.b","text":"#% erhöhte Rüstung"},)"
-      R"({"id":"explicit.a","text":"+# zu   maximalem)" "\xC2\xA0" R"(Leben"},)"
+      R"({"id":"explicit.a","text":"+# zu   maximalem)"
+      "\xC2\xA0"
+      R"(Leben"},)"
       R"({"id":"explicit.only_de","text":"Nur Deutsch"},{"id":"explicit.c"}]}]})";
-  const std::string en_static =
-      R"({"result":[{"id":"Currency","entries":[{"id":"divine","text":"Divine Orb"}]},)"
-      R"j({"id":"Waystones","entries":[{"id":"w1","text":"Waystone (Tier 1)"}]},)j"
-      R"({"id":"Runes","entries":[{"id":"r1","text":"Lesser Iron Rune"}]}]})";
-  const std::string de_static =
-      R"({"result":[{"id":"Currency","entries":[{"id":"divine","text":"Göttliche Sphäre"}]},)"
-      R"j({"id":"Waystones","entries":[{"id":"w1","text":"Wegstein (Level 1)"}]},)j"
-      R"({"id":"Runes","entries":[{"id":"r1","text":"Geringe Eisenrune"}]}]})";
+  const std::string en_static = R"({"result":[{"id":"Currency","entries":[{"id":"divine","text":"Divine Orb"}]},)"
+                                R"j({"id":"Waystones","entries":[{"id":"w1","text":"Waystone (Tier 1)"}]},)j"
+                                R"({"id":"Runes","entries":[{"id":"r1","text":"Lesser Iron Rune"}]}]})";
+  const std::string de_static = R"({"result":[{"id":"Currency","entries":[{"id":"divine","text":"Göttliche Sphäre"}]},)"
+                                R"j({"id":"Waystones","entries":[{"id":"w1","text":"Wegstein (Level 1)"}]},)j"
+                                R"({"id":"Runes","entries":[{"id":"r1","text":"Geringe Eisenrune"}]}]})";
 
   auto names = names_from_trade_data("de", en_stats, de_stats, en_static, de_static);
   ASSERT_TRUE(names) << names.error();
@@ -498,8 +535,8 @@ TEST(TranslateModLines, RealWordingsWithTagsSpansAndUnscalable) {
       "Etwas ganz anderes (rune)",
   };
   EXPECT_EQ(translate_mod_lines(de, unscalable, lines),
-            (std::vector<std::string>{"+83 to maximum Life (implicit)",
-                                      "Adds 20(16-24) to 36(28-42) Physical Damage", "Monsters are Armoured",
+            (std::vector<std::string>{"+83 to maximum Life (implicit)", "Adds 20(16-24) to 36(28-42) Physical Damage",
+                                      "Monsters are Armoured",
                                       "Area contains 12 additional packs of Faridun Monsters — Unscalable Value "
                                       "(fractured)",
                                       "Etwas ganz anderes (rune)"}));
@@ -597,8 +634,8 @@ TEST(TranslateItemText, AdvancedGermanHeaders) {
   auto item = parse_item_text(translated(names, copy));
   ASSERT_TRUE(item);
   ASSERT_EQ(item->mods.size(), 3u);
-  EXPECT_EQ(item->mods[0], (ItemMod{ModKind::fractured, Affix::prefix, std::nullopt, 2u, 22u,
-                                    {"+92(85-99) to maximum Life"}}));
+  EXPECT_EQ(item->mods[0],
+            (ItemMod{ModKind::fractured, Affix::prefix, std::nullopt, 2u, 22u, {"+92(85-99) to maximum Life"}}));
   EXPECT_EQ(item->mods[1].kind, ModKind::enchant);
   EXPECT_EQ(item->mods[2].kind, ModKind::desecrated);
 }
@@ -709,9 +746,9 @@ const Names& community_names(const std::string& code) {
 // The Simplified Chinese trade site's stats, paired with the English ones.
 const Names& simplified_chinese() {
   static const Names names = [] {
-    auto read = names_from_trade_data("cmn-Hans", testing::read_data_file(kData + "/trade2/en/stats.json"),
-                                      testing::read_data_file(kData + "/trade2/zh-Hans/stats.result-array.json"), "",
-                                      "");
+    auto read =
+        names_from_trade_data("cmn-Hans", testing::read_data_file(kData + "/trade2/en/stats.json"),
+                              testing::read_data_file(kData + "/trade2/zh-Hans/stats.result-array.json"), "", "");
     EXPECT_TRUE(read) << (read ? "" : read.error());
     return read ? std::move(*read) : empty_names("cmn-Hans");
   }();

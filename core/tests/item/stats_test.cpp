@@ -1,5 +1,5 @@
-#include "support/test_files.h"
 #include "item/stats.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,8 @@ TEST(StatIndex, SameTextTwiceGivesOneEntryWithBothIdsInRowOrder) {
   EXPECT_EQ(index.entries[1], (StatEntry{"implicit.stat_1", {}, "# to Spirit", kind("implicit")}));
   const auto* explicit_list = index.lookup(kind("explicit"), false, "# to Spirit");
   ASSERT_NE(explicit_list, nullptr);
-  EXPECT_EQ(*explicit_list, (std::vector<StatCandidate>{{"explicit.stat_1", std::nullopt}, {"explicit.stat_2", std::nullopt}}));
+  EXPECT_EQ(*explicit_list,
+            (std::vector<StatCandidate>{{"explicit.stat_1", std::nullopt}, {"explicit.stat_2", std::nullopt}}));
   const auto* implicit_list = index.lookup(kind("implicit"), false, "# to Spirit");
   ASSERT_NE(implicit_list, nullptr);
   EXPECT_EQ(implicit_list->size(), 1u);
@@ -119,7 +120,8 @@ TEST(StatIndex, LookupAndLooseKeys) {
   for (const Case& c : std::initializer_list<Case>{
            {"+#% to Fire Resistance", "#% to Fire Resistance", "#% to fire resistance"},
            {"  #   to\tmaximum\nLife ", "# to maximum Life", "# to maximum life"},
-           {"Adds # to # Fire Damage to Attacks", "Adds # to # Fire Damage to Attacks", "add # to # fire damage to attack"},
+           {"Adds # to # Fire Damage to Attacks", "Adds # to # Fire Damage to Attacks",
+            "add # to # fire damage to attack"},
            {"#% less Damage taken", "#% less Damage taken", "#% less damage taken"},
            {"Gains # Charges", "Gains # Charges", "gain # charge"},
            {"Has 1 Socket", "Has 1 Socket", "has 1 socket"},
@@ -238,8 +240,10 @@ TEST(StatValues, RebuildScaleAndTemplates) {
   EXPECT_EQ(scaled_number(StatNumber{"x", "x", {}}, false, 0).value, 0);
 
   // The waystone rows: text with numbers as written, key with "#".
-  EXPECT_EQ(stat_template("Area has 30(25-35)% increased Magic Monsters", false), "Area has 30% increased Magic Monsters");
-  EXPECT_EQ(stat_template("Area has 30(25-35)% increased Magic Monsters", true), "Area has #% increased Magic Monsters");
+  EXPECT_EQ(stat_template("Area has 30(25-35)% increased Magic Monsters", false),
+            "Area has 30% increased Magic Monsters");
+  EXPECT_EQ(stat_template("Area has 30(25-35)% increased Magic Monsters", true),
+            "Area has #% increased Magic Monsters");
   EXPECT_EQ(stat_template("+2 to Level of all Minion Skills", true), "# to Level of all Minion Skills");
   EXPECT_EQ(stat_template("Monsters deal 20(15-25)% of Damage as Extra Fire (...)", true),
             "Monsters deal #% of Damage as Extra Fire ");
@@ -323,8 +327,11 @@ TEST(StatMatcher, RealLinesMatchTheirTradeStats) {
       {"+30 to Spirit", "Sceptres", "explicit", {"explicit.stat_3981240776", "explicit.stat_2704225257"}, 30},
       // A number the template spells out stays out of the value.
       {"4% increased Attack Speed per 10 Dexterity", "Gloves", "explicit", {"explicit.stat_889691035"}, 4},
-      {"Adds 2 to 5 Lightning Damage to Attacks per 20 Intelligence", "Gloves", "explicit",
-       {"explicit.stat_3111921451"}, 3.5},
+      {"Adds 2 to 5 Lightning Damage to Attacks per 20 Intelligence",
+       "Gloves",
+       "explicit",
+       {"explicit.stat_3111921451"},
+       3.5},
       // Other kinds.
       {"+15 to Strength", "Rings", "implicit", {"implicit.stat_4080418644"}, 15},
       {"+15 to Strength", "Rings", "fractured", {"explicit.stat_4080418644"}, 15},
@@ -356,8 +363,8 @@ TEST(StatMatcher, AnAdditionalCountsAsOne) {
 // unmatched.
 TEST(StatMatcher, GrantedSkillWithoutItsLevel) {
   BRINDLET_NEEDS_SHARED_DATA();
-  StatIndex index = small_index(
-      R"J([{"id":"skill.spear_throw","text":"Grants Skill: Level # Spear Throw","type":"skill"}])J");
+  StatIndex index =
+      small_index(R"J([{"id":"skill.spear_throw","text":"Grants Skill: Level # Spear Throw","type":"skill"}])J");
   struct Case {
     const StatIndex* index;
     std::string line;
@@ -400,10 +407,10 @@ TEST(StatMatcher, TwoLineStatIsOneMatch) {
 
 TEST(StatMatcher, TypicalRareInOneModifier) {
   BRINDLET_NEEDS_SHARED_DATA();
-  StatMatches m = match_stat_lines(english_index(), "Body Armours",
-                                   mod_of({"+85 to Armour", "34% increased Armour", "+62 to maximum Life",
-                                           "+31% to Cold Resistance", "+18% to Lightning Resistance",
-                                           "+12 to Strength", "Grants the wearer a sense of wonder"}));
+  StatMatches m = match_stat_lines(
+      english_index(), "Body Armours",
+      mod_of({"+85 to Armour", "34% increased Armour", "+62 to maximum Life", "+31% to Cold Resistance",
+              "+18% to Lightning Resistance", "+12 to Strength", "Grants the wearer a sense of wonder"}));
   Ids got;
   for (const auto& s : m.matched) got.push_back(s.ids.front());
   EXPECT_EQ(got, (Ids{"explicit.stat_3484657501", "explicit.stat_1062208444", "explicit.stat_3299347043",
@@ -589,7 +596,8 @@ ForeignWordings wordings_from(const std::string& lang_file, const std::string& e
     EXPECT_TRUE(parsed.ok());
     if (!parsed.ok()) return rows;
     for (const auto& group : (*parsed)["result"]) {
-      for (const auto& e : group["entries"]) rows.emplace_back(e["id"].get<std::string>(), e["text"].get<std::string>());
+      for (const auto& e : group["entries"])
+        rows.emplace_back(e["id"].get<std::string>(), e["text"].get<std::string>());
     }
     return rows;
   };
@@ -633,12 +641,14 @@ TEST(ForeignStats, GermanAndFrenchLinesMatchTheEnglishStats) {
        "explicit.stat_3032590688"},
       {&de, "12% erhöhte Angriffsgeschwindigkeit", "Gloves", "12% increased Attack Speed", "explicit.stat_681332047"},
       {&de, "+120 zu Rüstung", "Body Armours", "+120 to Armour", "explicit.stat_3484657501"},
-      {&de, "4% erhöhte Angriffsgeschwindigkeit pro 10 Geschick", "Gloves", "4% increased Attack Speed per 10 Dexterity",
-       "explicit.stat_889691035"},
+      {&de, "4% erhöhte Angriffsgeschwindigkeit pro 10 Geschick", "Gloves",
+       "4% increased Attack Speed per 10 Dexterity", "explicit.stat_889691035"},
       {&de, "Zauber feuern 2 zusätzliche Projektile\nZauber feuern Projektile in einem Kreis", "Wands",
        "Spells fire 2 additional Projectiles\nSpells fire Projectiles in a circle", "explicit.stat_1013492127"},
-      {&de, "Verliert 3% des Lebens pro Sekunde", "Amulets", "Lose 3% of maximum Life per second", "explicit.stat_1661347488"},
-      {&fr, "+25(20-30)% à la Résistance au feu", "Rings", "+25(20-30)% to Fire Resistance", "explicit.stat_3372524247"},
+      {&de, "Verliert 3% des Lebens pro Sekunde", "Amulets", "Lose 3% of maximum Life per second",
+       "explicit.stat_1661347488"},
+      {&fr, "+25(20-30)% à la Résistance au feu", "Rings", "+25(20-30)% to Fire Resistance",
+       "explicit.stat_3372524247"},
       {&fr, "+40 de Vie maximale", "Helmets", "+40 to maximum Life", "explicit.stat_3299347043"},
       {&fr, "Ajoute 5 à 10 Dégâts Physiques aux Attaques", "Rings", "Adds 5 to 10 Physical Damage to Attacks",
        "explicit.stat_3032590688"},
@@ -711,7 +721,8 @@ struct CopyCase {
 TEST(StatMatcher, EveryModifierOfRealCopiesMatches) {
   BRINDLET_NEEDS_SHARED_DATA();
   std::vector<CopyCase> cases{
-      {"crossbow", R"(Item Class: Crossbows
+      {"crossbow",
+       R"(Item Class: Crossbows
 Rarity: Rare
 Pain Core
 Expert Bombard Crossbow
@@ -742,7 +753,8 @@ Leeches 6.68% of Physical Damage as Life
         {"explicit.stat_3261801346", 33},
         {"explicit.stat_691932474", 120},
         {"explicit.stat_55876295", 6.68}}},
-      {"advanced ring", R"(Item Class: Rings
+      {"advanced ring",
+       R"(Item Class: Rings
 Rarity: Rare
 Vortex Loop
 Ruby Ring
@@ -766,7 +778,8 @@ Item Level: 81
         {"explicit.stat_1671376347", 42},
         {"explicit.stat_1050105434", 38},
         {"explicit.stat_3261801346", 20}}},
-      {"waystone", R"(Item Class: Waystones
+      {"waystone",
+       R"(Item Class: Waystones
 Rarity: Rare
 Desecrated Navigation
 Waystone (Tier 16)
@@ -788,7 +801,8 @@ Corrupted
         {"explicit.stat_1588049749", 40},
         {"explicit.stat_2539290279", std::nullopt},
         {"explicit.stat_1898978455", 14}}},
-      {"unique amulet", R"(Item Class: Amulets
+      {"unique amulet",
+       R"(Item Class: Amulets
 Rarity: Unique
 Revered Resin
 Amber Amulet
@@ -808,7 +822,8 @@ remembers every wound.
         {"explicit.stat_3299347043", 53},
         {"explicit.stat_51994685", 26},
         {"explicit.stat_1102738251", 0.23}}},
-      {"jewel", R"(Item Class: Jewels
+      {"jewel",
+       R"(Item Class: Jewels
 Rarity: Magic
 Haemorrhaging Ruby of Stunning
 --------

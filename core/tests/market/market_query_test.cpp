@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support/test_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
@@ -33,7 +33,8 @@ TEST(MarketQuery, BodiesAreByteExact) {
   };
   const Case cases[] = {
       {"empty search", "{}", ListingStatus::available,
-       std::string(R"({"query":{"filters":{},)") + kNoStats + R"(,"status":{"option":"available"}},"sort":{"price":"asc"}})"},
+       std::string(R"({"query":{"filters":{},)") + kNoStats +
+           R"(,"status":{"option":"available"}},"sort":{"price":"asc"}})"},
       {"trimmed term, escaped", R"({"text":"  Bow \"of\" ü\t"})", ListingStatus::online,
        std::string(R"({"query":{"filters":{},)") + kNoStats +
            R"(,"status":{"option":"online"},"term":"Bow \"of\" ü"},"sort":{"price":"asc"}})"},
@@ -81,8 +82,8 @@ TEST(MarketQuery, BodiesAreByteExact) {
 // its keys in another order: the same value, and in key order the same text.
 TEST(MarketQuery, SameAsARealRequestBody) {
   BRINDLET_NEEDS_SHARED_DATA();
-  auto real = read_json(testing::read_file(std::string(BRINDLET_TEST_DATA) +
-                                           "/trade2/samples/pob2-mcp/search-body-armour.request.json"));
+  auto real = read_json(
+      testing::read_file(std::string(BRINDLET_TEST_DATA) + "/trade2/samples/pob2-mcp/search-body-armour.request.json"));
   ASSERT_TRUE(real);
   auto search = search_of(R"({"filters":{"category":{"option":"armour.chest"},"rarity":{"option":"rare"},)"
                           R"("fractured_item":{"option":"true"},"corrupted":{"option":"true"}},)"

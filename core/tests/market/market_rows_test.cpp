@@ -13,7 +13,8 @@ const std::string kSamples = std::string(BRINDLET_TEST_DATA) + "/trade2/samples/
 
 MarketListing row_of(const Json& item) {
   Json listing = {{"indexed", "2026-12-30T10:00:00Z"}, {"account", {{"name", "seller"}}}};
-  auto rows = read_market_fetch_answer(write_json(Json{{"result", {{{"id", "a"}, {"listing", listing}, {"item", item}}}}}));
+  auto rows =
+      read_market_fetch_answer(write_json(Json{{"result", {{{"id", "a"}, {"listing", listing}, {"item", item}}}}}));
   EXPECT_TRUE(rows.ok());
   auto* list = (rows.ok() ? &rows.value() : nullptr);
   EXPECT_TRUE(list && list->size() == 1);
@@ -36,23 +37,24 @@ std::vector<MarketListing> rows_of_file(const std::string& name) {
 TEST(MarketRows, RealAnswerInPersonListing) {
   auto rows = rows_of_file("fetch-standard-7-items.json");
   ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(row_json(rows[0]),
-            R"({"id":"7f42e4abaea0b892bba7c57cf34a8e2a563ea45ae9ab056a3b09a80564b774ae",)"
-            R"("price":{"amount":1.0,"currency":"divine"},"seller":"Ptatot#6545","online":true,"instant":false,)"
-            R"("indexed":"2025-01-19T06:46:41Z","whisper":"@WangPing Hi, I would like to buy your Apocalypse Hide )"
-            R"x(Expert Waxed Jacket listed for 1 divine in Standard (stash tab \"> 1 DIV\"; position: left 11, top 1)",)x"
-            R"("name":"Apocalypse Hide","base":"Expert Waxed Jacket","rarity":"rare","item_level":79,"requires":"65",)"
-            R"("needs":["86 Dex","86 Int"],"marks":[],"properties":[{"name":"Quality","values":[["+20%",1]]},)"
-            R"({"name":"Evasion","values":[["965",1]]},{"name":"Energy Shield","values":[["381",1]]}],)"
-            R"("mods":[{"text":"40% increased Armour, Evasion and Energy Shield","kind":"rune","tier":"","wanted":false},)"
-            R"({"text":"+59 to Evasion Rating","kind":"explicit","tier":"P5","wanted":false},)"
-            R"({"text":"+28 to maximum Energy Shield","kind":"explicit","tier":"P5","wanted":false},)"
-            R"({"text":"106% increased Evasion and Energy Shield","kind":"explicit","tier":"P4 P6","wanted":false},)"
-            R"({"text":"+48 to maximum Life","kind":"explicit","tier":"P6","wanted":false},)"
-            R"({"text":"+24% to Lightning Resistance","kind":"explicit","tier":"S4","wanted":false},)"
-            R"({"text":"+23% to Chaos Resistance","kind":"explicit","tier":"S5","wanted":false},)"
-            R"({"text":"+267 to Stun Threshold","kind":"explicit","tier":"S10","wanted":false}],)"
-            R"("totals":[["resistance",47.0],["life",48.0],["es",381.0]]})");
+  EXPECT_EQ(
+      row_json(rows[0]),
+      R"({"id":"7f42e4abaea0b892bba7c57cf34a8e2a563ea45ae9ab056a3b09a80564b774ae",)"
+      R"("price":{"amount":1.0,"currency":"divine"},"seller":"Ptatot#6545","online":true,"instant":false,)"
+      R"("indexed":"2025-01-19T06:46:41Z","whisper":"@WangPing Hi, I would like to buy your Apocalypse Hide )"
+      R"x(Expert Waxed Jacket listed for 1 divine in Standard (stash tab \"> 1 DIV\"; position: left 11, top 1)",)x"
+      R"("name":"Apocalypse Hide","base":"Expert Waxed Jacket","rarity":"rare","item_level":79,"requires":"65",)"
+      R"("needs":["86 Dex","86 Int"],"marks":[],"properties":[{"name":"Quality","values":[["+20%",1]]},)"
+      R"({"name":"Evasion","values":[["965",1]]},{"name":"Energy Shield","values":[["381",1]]}],)"
+      R"("mods":[{"text":"40% increased Armour, Evasion and Energy Shield","kind":"rune","tier":"","wanted":false},)"
+      R"({"text":"+59 to Evasion Rating","kind":"explicit","tier":"P5","wanted":false},)"
+      R"({"text":"+28 to maximum Energy Shield","kind":"explicit","tier":"P5","wanted":false},)"
+      R"({"text":"106% increased Evasion and Energy Shield","kind":"explicit","tier":"P4 P6","wanted":false},)"
+      R"({"text":"+48 to maximum Life","kind":"explicit","tier":"P6","wanted":false},)"
+      R"({"text":"+24% to Lightning Resistance","kind":"explicit","tier":"S4","wanted":false},)"
+      R"({"text":"+23% to Chaos Resistance","kind":"explicit","tier":"S5","wanted":false},)"
+      R"({"text":"+267 to Stun Threshold","kind":"explicit","tier":"S10","wanted":false}],)"
+      R"("totals":[["resistance",47.0],["life",48.0],["es",381.0]]})");
 }
 
 TEST(MarketRows, RealAnswerInstantListings) {
@@ -152,8 +154,8 @@ TEST(MarketRows, AnswerErrorsAndNullEntries) {
   auto broken = read_market_fetch_answer(R"({"result":[null,{"id":"a"}]})");
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.kind(), ErrorKind::unreadable);
-  auto nulls = read_market_fetch_answer(
-      R"({"result":[null,{"id":"b","listing":{"account":{"name":"x"}},"item":{}},null]})");
+  auto nulls =
+      read_market_fetch_answer(R"({"result":[null,{"id":"b","listing":{"account":{"name":"x"}},"item":{}},null]})");
   ASSERT_TRUE(nulls.ok());
   ASSERT_EQ(nulls.value().size(), 1u);
   EXPECT_EQ(nulls.value()[0].listing.id, "b");
@@ -236,16 +238,24 @@ TEST(MarketRows, NamesRarityLevelAndMarks) {
     std::vector<std::string> marks;
   };
   const Case cases[] = {
-      {R"({"name":"[A|Doom] Halo","typeLine":"Plate Helm","rarity":"Unique","ilvl":82})", "Doom Halo", "Plate Helm",
-       Rarity::unique, 82, {}},
+      {R"({"name":"[A|Doom] Halo","typeLine":"Plate Helm","rarity":"Unique","ilvl":82})",
+       "Doom Halo",
+       "Plate Helm",
+       Rarity::unique,
+       82,
+       {}},
       {R"({"rarity":"[Normal]","ilvl":0,"name":7})", "", "", Rarity::normal, std::nullopt, {}},
       {R"({"rarity":"Foil","ilvl":-3})", "", "", Rarity::other, std::nullopt, {}},
       {R"({"rarity":"MAGIC","ilvl":82.0})", "", "", Rarity::magic, std::nullopt, {}},
       {R"({"rarity":5,"ilvl":"82"})", "", "", Rarity::other, std::nullopt, {}},
       {R"({"duplicated":true,"identified":false})", "", "", Rarity::other, std::nullopt, {"Mirrored", "Unidentified"}},
       {R"({"corrupted":"yes","identified":true,"sanctified":null})", "", "", Rarity::other, std::nullopt, {}},
-      {R"({"identified":false,"desecrated":true,"sanctified":true,"duplicated":true,"corrupted":true})", "", "",
-       Rarity::other, std::nullopt, {"Corrupted", "Mirrored", "Sanctified", "Desecrated", "Unidentified"}},
+      {R"({"identified":false,"desecrated":true,"sanctified":true,"duplicated":true,"corrupted":true})",
+       "",
+       "",
+       Rarity::other,
+       std::nullopt,
+       {"Corrupted", "Mirrored", "Sanctified", "Desecrated", "Unidentified"}},
   };
   for (const auto& c : cases) {
     MarketListing row = row_of(*read_json(c.item));
@@ -264,10 +274,12 @@ TEST(MarketRows, Requirements) {
     std::vector<std::string> needs;
   };
   const Case cases[] = {
-      {R"([{"name":"Level","values":[["65",0]]},{"name":"Str","values":[["120",0]]},{"name":"Dex","values":[]}])", "65",
+      {R"([{"name":"Level","values":[["65",0]]},{"name":"Str","values":[["120",0]]},{"name":"Dex","values":[]}])",
+       "65",
        {"120 Str"}},
       {R"([{"name":"Level","values":[["65",0]]},{"name":"Level","values":[["70",0]]},{"name":"[Strength|Str]","values":[["9",1]]}])",
-       "65", {"9 Str"}},
+       "65",
+       {"9 Str"}},
       {R"([{"name":"Level","values":[]},{"name":"Level","values":[["70",0]]}])", std::nullopt, {}},
       {R"([7,{"name":"level","values":[["3",0]]},{"values":[["4",0]]}])", std::nullopt, {"3 level"}},
   };
@@ -370,8 +382,8 @@ TEST(WantedMarks, EnabledStatsMarkTheirLines) {
     return out;
   };
   MarketStat cold{"pseudo.pseudo_total_cold_resistance", {}, "t", ModKind::pseudo, std::nullopt, std::nullopt, true};
-  MarketStat life_also{"explicit.stat_1", {"explicit.stat_3299347043"}, "t", ModKind::explicit_, std::nullopt,
-                       std::nullopt, true};
+  MarketStat life_also{
+      "explicit.stat_1", {"explicit.stat_3299347043"}, "t", ModKind::explicit_, std::nullopt, std::nullopt, true};
   MarketStat off = cold;
   off.enabled = false;
 

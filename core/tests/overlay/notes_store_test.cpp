@@ -19,8 +19,8 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
 using testing::file_bytes;
+using testing::TempFolder;
 using testing::write_file;
 
 std::string nested(int depth) {
@@ -92,13 +92,26 @@ TEST(NotesJson, OnlyNamesOfStoredPicturesCount) {
     const char* name;
     bool picture;
   } cases[] = {
-      {"2.png", true},         {"0.jpg", true},         {"18446744073709551616.gif", true},
-      {"7.webp", true},        {"../config.json", false}, {"..\\config.json", false},
-      {"/etc/passwd", false},  {"7.PNG", false},        {"7.jpeg", false},
-      {".png", false},         {"7.", false},           {"7", false},
-      {"7.png.png", false},    {"7.png/", false},       {"a7.png", false},
-      {" 7.png", false},       {"7.png ", false},       {"", false},
-      {"-7.png", false},       {"٧.png", false},
+      {"2.png", true},
+      {"0.jpg", true},
+      {"18446744073709551616.gif", true},
+      {"7.webp", true},
+      {"../config.json", false},
+      {"..\\config.json", false},
+      {"/etc/passwd", false},
+      {"7.PNG", false},
+      {"7.jpeg", false},
+      {".png", false},
+      {"7.", false},
+      {"7", false},
+      {"7.png.png", false},
+      {"7.png/", false},
+      {"a7.png", false},
+      {" 7.png", false},
+      {"7.png ", false},
+      {"", false},
+      {"-7.png", false},
+      {"٧.png", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_picture_name(c.name), c.picture) << c.name;
 }
@@ -199,7 +212,8 @@ TEST(NotesStore, StartUpLoadsOrLeavesTheStoreUnread) {
 TEST(NotesStore, ThePicturesOfAHandEditedFileAreOnlyTheStoredOnes) {
   TempFolder dir;
   const fs::path file = dir.path() / "notes.json";
-  const std::string hand_edited = R"({"last":2,"open":1,"all":[{"id":1,"title":"","text":"","pictures":["../config.json","2.png"]}]})";
+  const std::string hand_edited =
+      R"({"last":2,"open":1,"all":[{"id":1,"title":"","text":"","pictures":["../config.json","2.png"]}]})";
   write_file(file, hand_edited);
   NotesStore store = load_notes(dir.path() / "config.json");
   ASSERT_TRUE(store.file);

@@ -19,8 +19,8 @@ namespace brindlet {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
 using testing::file_bytes;
+using testing::TempFolder;
 using testing::write_file;
 
 // Nesting of `depth` arrays and objects: the file's object holding

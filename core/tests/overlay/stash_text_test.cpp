@@ -271,13 +271,19 @@ TEST(StashSearchText, GoldenTexts) {
       // Nothing typed into the game may press a key of its own.
       {"a tab inside a word", search_of({row("Fire\tResistance")}), none, "\"fireresistance\""},
       {"a carriage return", search_of({row("Mana\r")}), none, "\"mana\""},
-      {"an escape and a null", search_of({row(std::string("Li\x1b" "fe\0 Leech", 12))}), none, "\"life leech\""},
+      {"an escape and a null",
+       search_of({row(std::string("Li\x1b"
+                                  "fe\0 Leech",
+                                  12))}),
+       none, "\"life leech\""},
       {"a control of the second set", search_of({row("Life\xC2\x85")}), none, "\"life\""},
-      {"the line and paragraph separators", search_of({row("Fire\xE2\x80\xA8" "Resist\xE2\x80\xA9" "ance")}), none,
-       "\"fireresistance\""},
+      {"the line and paragraph separators",
+       search_of({row("Fire\xE2\x80\xA8"
+                      "Resist\xE2\x80\xA9"
+                      "ance")}),
+       none, "\"fireresistance\""},
       {"only separators", search_of({row("\xE2\x80\xA8\xE2\x80\xA9"), row("Armour")}), none, "\"armour\""},
-      {"only control characters", search_of({row(std::string("\x1b\0\x7f", 3)), row("Armour")}), none,
-       "\"armour\""},
+      {"only control characters", search_of({row(std::string("\x1b\0\x7f", 3)), row("Armour")}), none, "\"armour\""},
       {"a word is escaped", search_of({row("Ward (Max)+")}), none, R"x("ward \(max\)\+")x"},
       {"a number without bounds and no stat list", search_of({row("+#% to Fire Resistance")}), none,
        R"x("\+[.\d]+% to fire resistance")x"},
@@ -303,9 +309,9 @@ TEST(StashSearchText, GoldenTexts) {
       {"no piece long enough to tell apart", search_of({row("ab#cd")}), kSmallKnown, R"x("ab[.\d]+cd")x"},
       {"no piece that tells apart", search_of({row("#abcd")}), {"xabcdx"}, R"x("[.\d]+abcd")x"},
       {"a prefix of whole two-byte letters", search_of({row("\u00C9\u00C9\u00C9#", 5)}), none,
-       "\"\u00E9\u00E9" R"x(([5-9]|\d\d)[.\d]*")x"},
-      {"a window of whole two-byte letters", search_of({row("#\u00C9\u00C9\u00C9")}), kSmallKnown,
-       "\"\u00E9\u00E9\""},
+       "\"\u00E9\u00E9"
+       R"x(([5-9]|\d\d)[.\d]*")x"},
+      {"a window of whole two-byte letters", search_of({row("#\u00C9\u00C9\u00C9")}), kSmallKnown, "\"\u00E9\u00E9\""},
       {"a min above the max", search_of({row("Item Level: #", 12, 3)}), none,
        R"x("m level: (([3-9]|1[0-1])(\.\d+)?|12(\.0+)?)($|[^.\d])")x"},
       {"rows of one kind with one term give it once", search_of({row("Life"), row("LIFE"), row("\"life\"")}), none,

@@ -70,7 +70,7 @@ TEST(Journal, InstancesMergeTownsByIdOthersByIdAndSeedLatestFirst) {
   GameSession s = session(100, {
                                    zone("G1_1", 100, 160, 5, 1, 0, "Clearfell"),
                                    zone("G1_town", 160, 200, 1, 1, 0, "Town"),
-                                   zone("G1_1", 200, 250, 6, 2),  // a new instance of the same area
+                                   zone("G1_1", 200, 250, 6, 2),      // a new instance of the same area
                                    zone("G1_Town", 250, 270, 99, 4),  // another id: its own town
                                    zone("G1_town", 270, 280, 42, 3),  // the same town, whatever the seed
                                    zone("G1_1", 280, std::nullopt, 5, 3, 0, "Clearfell again"),
@@ -122,9 +122,9 @@ TEST(Journal, ZoneSecondsAreNeverNegative) {
 
 TEST(Journal, DeathsOfTheChosenCharacterFromEntryUntilLeaving) {
   // "Me" has more events: the other character's death counts nowhere.
-  GameSession s = session(0, {zone("A", 100, 200), zone("B", 200, std::nullopt, 2)},
-                          {death("Me", 50), death("Other", 150), death("Me", 100), death("Me", 199),
-                           death("Me", 200), death("Me", 500)});
+  GameSession s = session(
+      0, {zone("A", 100, 200), zone("B", 200, std::nullopt, 2)},
+      {death("Me", 50), death("Other", 150), death("Me", 100), death("Me", 199), death("Me", 200), death("Me", 500)});
   PlayedRun run = build_journal(s, 600, count_log_names({s}));
   ASSERT_EQ(run.zones.size(), 2u);
   EXPECT_EQ(run.zones[0].id, "B");
@@ -193,8 +193,8 @@ TEST(Journal, LevelStepsMatchAPassOverEveryZone) {
 
 TEST(Journal, TimesAtTheEndsOfTheRangeSaturate) {
   // Each zone alone is longer than the 64-bit range holds, and so is the sum.
-  GameSession wide = session(kLeast, {zone("A", kLeast, kMost), zone("B", kLeast, std::nullopt, 2)},
-                             {level_up("Me", kMost, 2)});
+  GameSession wide =
+      session(kLeast, {zone("A", kLeast, kMost), zone("B", kLeast, std::nullopt, 2)}, {level_up("Me", kMost, 2)});
   PlayedRun run = build_journal(wide, kMost, count_log_names({wide}));
   ASSERT_EQ(run.zones.size(), 2u);
   EXPECT_EQ(run.zones[0].seconds, kMost);
@@ -218,8 +218,8 @@ TEST(Journal, TimesAtTheEndsOfTheRangeSaturate) {
   EXPECT_EQ(merged.town, kMost);
 
   // A view time far before everything, and negative times throughout.
-  GameSession before = session(-1000, {zone("A", -1000, -900), zone("B", -900, std::nullopt, 2)},
-                               {level_up("Me", -850, 2)});
+  GameSession before =
+      session(-1000, {zone("A", -1000, -900), zone("B", -900, std::nullopt, 2)}, {level_up("Me", -850, 2)});
   PlayedRun early = build_journal(before, kLeast, count_log_names({before}));
   EXPECT_EQ(early.seconds, 100);
   EXPECT_EQ(early.levels, (std::vector<LevelStep>{{2, 150}}));

@@ -1,5 +1,5 @@
-#include "support/test_files.h"
 #include "recap/log_lines.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path kLogs = fs::path(BRINDLET_TEST_DATA) / "logs";
 
-
 // A log line at the clock text `when` with the message after "] ".
 std::string line(const std::string& when, const std::string& message) {
   return when + " 1004484500 2caa22da [DEBUG Client 1157464] " + message;
@@ -31,12 +30,8 @@ TEST(LogTime, CountsDaysFromTheEpochWithoutTimeZone) {
     const char* text;
     std::int64_t seconds;
   } cases[] = {
-      {"1970/01/01 00:00:00", 0},
-      {"1970/01/02 00:00:01", 86401},
-      {"2000/03/01 00:00:00", 951868800},
-      {"2024/02/29 23:59:59", 1709251199},
-      {"2025/12/12 13:01:30", 1765544490},
-      {"1969/12/31 23:59:59", -1},
+      {"1970/01/01 00:00:00", 0},          {"1970/01/02 00:00:01", 86401},      {"2000/03/01 00:00:00", 951868800},
+      {"2024/02/29 23:59:59", 1709251199}, {"2025/12/12 13:01:30", 1765544490}, {"1969/12/31 23:59:59", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(log_time(c.text), c.seconds) << c.text;
 }
@@ -46,15 +41,10 @@ TEST(LogLine, ClockPrefixForms) {
     std::string text;
     bool ok;
   } cases[] = {
-      {"2025/12/12 13:01:30", true},
-      {"2025/12/12 13:01:30 x", true},
-      {"2025/12/12 13:01:3", false},
-      {"2025-12-12 13:01:30 x", false},
-      {"2025/12/12T13:01:30 x", false},
-      {"2025/12/12 13.01:30 x", false},
-      {"2025/1a/12 13:01:30 x", false},
-      {"9999/99/99 99:99:99 x", true},  // no range test
-      {"2025/12/12 13:01:30\xA9", false},  // byte 19 inside a character
+      {"2025/12/12 13:01:30", true},         {"2025/12/12 13:01:30 x", true},  {"2025/12/12 13:01:3", false},
+      {"2025-12-12 13:01:30 x", false},      {"2025/12/12T13:01:30 x", false}, {"2025/12/12 13.01:30 x", false},
+      {"2025/1a/12 13:01:30 x", false},      {"9999/99/99 99:99:99 x", true},  // no range test
+      {"2025/12/12 13:01:30\xA9", false},                                      // byte 19 inside a character
       {"2025/12/12 13:01:30\xC3\xA9", true},
   };
   for (const Case& c : cases) EXPECT_EQ(has_clock_prefix(c.text), c.ok) << c.text;
@@ -142,7 +132,8 @@ TEST(LogLine, ScenesNameTheOpenZoneOnce) {
 TEST(LogLine, TrailingUnicodeWhiteSpaceIsCut) {
   GameLog log;
   apply_log_line(log, line("2025/12/12 13:00:00", "Generating level 1 area \"G1_1\" with seed 1"));
-  EXPECT_TRUE(apply_log_line(log, line("2025/12/12 13:00:01", "[SCENE] Set Source [Clearfell]\xC2\xA0\xE3\x80\x80 \t")));
+  EXPECT_TRUE(
+      apply_log_line(log, line("2025/12/12 13:00:01", "[SCENE] Set Source [Clearfell]\xC2\xA0\xE3\x80\x80 \t")));
   EXPECT_EQ(log.sessions[0].zones[0].name, "Clearfell");
 }
 
@@ -535,8 +526,7 @@ TEST_F(LogFile, AFileGrownByMoreThanOnePassReadsIsReadFromItsTailAsANewFile) {
   ASSERT_EQ(zone_ids(log), std::vector<std::string>{"A"});
 
   // "B" lies before the last kLogTailBytes of what came since.
-  append(zone_line("2025/12/12 10:01:00", "B") + filler_lines(kLogTailBytes) +
-         zone_line("2025/12/12 10:02:00", "C"));
+  append(zone_line("2025/12/12 10:01:00", "B") + filler_lines(kLogTailBytes) + zone_line("2025/12/12 10:02:00", "C"));
   LogPass pass = read_log_pass(log, file_);
   EXPECT_EQ(pass.outcome, LogPassOutcome::read);
   EXPECT_TRUE(pass.recognised);
@@ -575,8 +565,7 @@ TEST_F(LogFile, ALineLongerThanOnePassReadsIsDroppedWhole) {
   GameLog log;
   // A zone line that never ends in time: its text would still read as a
   // zone entered when it was kept whole.
-  append(line("2025/12/12 10:00:00", "Generating level 1 area \"X\" with seed ") +
-         std::string(kLogTailBytes / 2, '1'));
+  append(line("2025/12/12 10:00:00", "Generating level 1 area \"X\" with seed ") + std::string(kLogTailBytes / 2, '1'));
   read_log_pass(log, file_);
   EXPECT_LE(log.pending.size(), kLogTailBytes);
   append(std::string(kLogTailBytes / 2 + 10, '1'));
@@ -596,8 +585,8 @@ TEST(Towns, LowerCaseIdsEndingInTownOrHoldingHideout) {
     const char* id;
     bool town;
   } cases[] = {
-      {"G1_town", true},   {"G2_Town", true},       {"HideoutFelled", true}, {"MyHideOut_2", true},
-      {"town_G1", false},  {"G1_townhall", false},  {"G1_1", false},         {"", false},
+      {"G1_town", true},  {"G2_Town", true},      {"HideoutFelled", true}, {"MyHideOut_2", true},
+      {"town_G1", false}, {"G1_townhall", false}, {"G1_1", false},         {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_town(c.id), c.town) << c.id;
 }

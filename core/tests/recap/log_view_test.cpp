@@ -150,10 +150,10 @@ TEST(LogView, EachInstanceShowsOnlyItsOwnExperience) {
   GameLog log;
   log.looked = true;
   log.path = "/game/logs/Client.txt";
-  log.sessions = {session(100, 160,
-                          {zone("G1_1", 100, 120, 7, 2), zone("G1_town", 120, 130, 1, 1, "Town"),
-                           zone("G1_1", 130, std::nullopt, 8, 2)},
-                          {level_up(105, 5)})};
+  log.sessions = {session(
+      100, 160,
+      {zone("G1_1", 100, 120, 7, 2), zone("G1_town", 120, 130, 1, 1, "Town"), zone("G1_1", 130, std::nullopt, 8, 2)},
+      {level_up(105, 5)})};
 
   RunStore store;
   const Instant t0{};

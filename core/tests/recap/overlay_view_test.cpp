@@ -39,18 +39,20 @@ TEST(OverlayView, CarriesTheEnabledRulesAndTheSettingsInItsKeyOrder) {
   for (const auto& [key, value] : parsed->items()) keys.push_back(key);
   // nlohmann keeps objects sorted; the order is checked on the text.
   std::size_t at = 0;
-  for (const char* key : {"on", "editing", "shield", "start_key", "notes", "notes_left", "notes_key", "stash",
-                          "recap", "rules", "shown", "shortcut", "x", "y", "size", "opacity", "hidden"}) {
+  for (const char* key : {"on", "editing", "shield", "start_key", "notes", "notes_left", "notes_key", "stash", "recap",
+                          "rules", "shown", "shortcut", "x", "y", "size", "opacity", "hidden"}) {
     std::size_t found = text.find(std::string("\"") + key + "\":", at);
     ASSERT_NE(found, std::string::npos) << key;
     at = found;
   }
   EXPECT_EQ(keys.size(), 17u);
-  EXPECT_TRUE(text.starts_with("{\"on\":true,\"editing\":false,\"shield\":false,\"start_key\":\"Ctrl+9\","
-                               "\"notes\":true,\"notes_left\":true,\"notes_key\":\"Ctrl+Shift+N\",\"stash\":false,"
-                               "\"recap\":false,\"rules\":[{"));
-  EXPECT_TRUE(text.ends_with("\"shown\":true,\"shortcut\":\"Ctrl+Shift+9\",\"x\":1.0,\"y\":0.79,\"size\":1.0,"
-                             "\"opacity\":1.0,\"hidden\":[\"mana-flask\"]}"));
+  EXPECT_TRUE(
+      text.starts_with("{\"on\":true,\"editing\":false,\"shield\":false,\"start_key\":\"Ctrl+9\","
+                       "\"notes\":true,\"notes_left\":true,\"notes_key\":\"Ctrl+Shift+N\",\"stash\":false,"
+                       "\"recap\":false,\"rules\":[{"));
+  EXPECT_TRUE(
+      text.ends_with("\"shown\":true,\"shortcut\":\"Ctrl+Shift+9\",\"x\":1.0,\"y\":0.79,\"size\":1.0,"
+                     "\"opacity\":1.0,\"hidden\":[\"mana-flask\"]}"));
 }
 
 TEST(RegionEdges, ScaleAndRoundHalvesAwayFromZero) {

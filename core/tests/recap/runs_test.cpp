@@ -6,8 +6,8 @@
 #include <fstream>
 #include <limits>
 
-#include "game/experience.h"
 #include "base/store_file.h"
+#include "game/experience.h"
 #include "support/temp_folder.h"
 
 namespace brindlet {
@@ -19,8 +19,13 @@ namespace fs = std::filesystem;
 const Instant t0{};
 
 brindlet::Run sample_run() {
-  return brindlet::Run{-1700000000, "Mira \"the\" Bold", {12, 0.25}, {13, 0.5}, 3600.0, 61.5,
-             {{"G1_1", 1, 1000.0, 4}, {"G1_town", 12, 250.5, 15}, {"G1_2", std::nullopt, 30.0, 5}}};
+  return brindlet::Run{-1700000000,
+                       "Mira \"the\" Bold",
+                       {12, 0.25},
+                       {13, 0.5},
+                       3600.0,
+                       61.5,
+                       {{"G1_1", 1, 1000.0, 4}, {"G1_town", 12, 250.5, 15}, {"G1_2", std::nullopt, 30.0, 5}}};
 }
 
 std::string file_text(const fs::path& path) {
@@ -72,8 +77,8 @@ TEST(ProgressFile, ReadsObjectsAndArraysAndRefusesIncompleteRuns) {
   } cases[] = {
       {"[]", true, 0},
       {" [[-5,\"A\",[1,0.0],[2,0.5],10,20,[[\"x\",3,1.5]]]] ", true, 1},
-      {"[{\"zones\":[],\"seconds\":1,\"earned\":2,\"now\":[1,0],\"from\":[1,0],\"who\":\"A\",\"start\":7,\"x\":1}]", true,
-       1},
+      {"[{\"zones\":[],\"seconds\":1,\"earned\":2,\"now\":[1,0],\"from\":[1,0],\"who\":\"A\",\"start\":7,\"x\":1}]",
+       true, 1},
       {"[{\"start\":7,\"who\":\"A\",\"from\":[1,0],\"now\":[1,0],\"earned\":2,\"seconds\":1}]", false, 0},
       {"[[-5,\"A\",[1,0.0],[2,0.5],10,20]]", false, 0},
       {"[[-5,\"A\",[1],[2,0.5],10,20,[]]]", false, 0},
@@ -185,10 +190,10 @@ TEST(UpdateRuns, StartsARunAndAddsExperienceAndTime) {
 TEST(UpdateRuns, TimeCountsOnlyBetweenCloseReadingsOfAnActivePlayer) {
   RunStore store;
   update_runs(store, place(5), 0.2, t0, 0);
-  update_runs(store, place(5), 0.21, t0 + 2s, 30);    // idle: no time
-  update_runs(store, place(5), 0.22, t0 + 13s, 0);    // 11 s gap: no time
-  update_runs(store, place(5), 0.23, t0 + 23s, 29);   // 10 s, idle 29: counted
-  update_runs(store, place(5), 0.23, t0 + 22s, 0);    // before the last one: zero
+  update_runs(store, place(5), 0.21, t0 + 2s, 30);   // idle: no time
+  update_runs(store, place(5), 0.22, t0 + 13s, 0);   // 11 s gap: no time
+  update_runs(store, place(5), 0.23, t0 + 23s, 29);  // 10 s, idle 29: counted
+  update_runs(store, place(5), 0.23, t0 + 22s, 0);   // before the last one: zero
   EXPECT_DOUBLE_EQ(store.runs[0].seconds, 10.0);
 }
 
@@ -268,7 +273,8 @@ TEST(UpdateRuns, AnotherCharacterReplacesTheSessionsRunsAndTwentyAreKept) {
   update_runs(store, other, 0.3, t0 + 30s, 0);
   ASSERT_EQ(store.runs.size(), kMaxRuns);
   EXPECT_EQ(store.runs.back().who, "Tarn");
-  EXPECT_EQ(std::count_if(store.runs.begin(), store.runs.end(), [](const brindlet::Run& r) { return r.start == 20; }), 1);
+  EXPECT_EQ(std::count_if(store.runs.begin(), store.runs.end(), [](const brindlet::Run& r) { return r.start == 20; }),
+            1);
 }
 
 GameSession session(std::int64_t start, std::vector<CharacterEvent> events, std::vector<ZoneEntry> zones) {

@@ -25,7 +25,7 @@ Result<T> read_text(const std::string& text) {
 
 struct Case {
   const char* input;
-  const char* written;  // nullptr: refused
+  const char* written;           // nullptr: refused
   const char* reason = nullptr;  // part of the refusal's text, when it matters
 };
 
@@ -53,9 +53,11 @@ TEST(HsvRangeJson, ReadsBothFormsAndWritesEveryKeyInOrder) {
       // Ranges are not checked.
       {R"({"hue_min":-40,"hue_max":720.5,"sat_max":3})",
        R"({"hue_min":-40.0,"hue_max":720.5,"sat_min":0.0,"sat_max":3.0,"val_min":0.0,"val_max":1.0})"},
-      {R"({"hue_min":3e38})", R"({"hue_min":3e+38,"hue_max":360.0,"sat_min":0.0,"sat_max":1.0,"val_min":0.0,"val_max":1.0})"},
+      {R"({"hue_min":3e38})",
+       R"({"hue_min":3e+38,"hue_max":360.0,"sat_min":0.0,"sat_max":1.0,"val_min":0.0,"val_max":1.0})"},
       // The last value of a repeated key has won in a parsed value.
-      {R"({"hue_min":1,"hue_min":2})", R"({"hue_min":2.0,"hue_max":360.0,"sat_min":0.0,"sat_max":1.0,"val_min":0.0,"val_max":1.0})"},
+      {R"({"hue_min":1,"hue_min":2})",
+       R"({"hue_min":2.0,"hue_max":360.0,"sat_min":0.0,"sat_max":1.0,"val_min":0.0,"val_max":1.0})"},
 
       {"[1,2,3,4,5,6,7]", nullptr, "invalid length 7"},
       {R"({"hue_min":null})", nullptr, "invalid type: null, expected f32"},
@@ -90,26 +92,16 @@ TEST(HsvRangeBand, BoundsAreInclusiveAndReversedHueWraps) {
   const HsvRange red{335, 20, 0.4f, 1, 0.2f, 0.9f};
   const HsvRange green{100, 140, 0, 1, 0, 1};
   const Probe probes[] = {
-      {open, 0, 0, 0, true},
-      {open, 359.99f, 1, 1, true},
-      {open, 180, 0.5f, 0.5f, true},
-      {red, 350, 0.5f, 0.5f, true},
-      {red, 10, 0.5f, 0.5f, true},
-      {red, 0, 0.5f, 0.5f, true},
-      {red, 335, 0.5f, 0.5f, true},
-      {red, 20, 0.5f, 0.5f, true},
-      {red, 100, 0.5f, 0.5f, false},
-      {red, 334.9f, 0.5f, 0.5f, false},
-      {red, 20.1f, 0.5f, 0.5f, false},
-      {red, 350, 0.4f, 0.2f, true},
-      {red, 350, 0.39f, 0.5f, false},
-      {red, 350, 0.5f, 0.91f, false},
-      {red, 350, 0.5f, 0.19f, false},
-      {green, 100, 0.1f, 0.1f, true},
-      {green, 140, 0.1f, 0.1f, true},
-      {green, 141, 0.1f, 0.1f, false},
-      {green, 10, 0.1f, 0.1f, false},
-      {green, 350, 0.1f, 0.1f, false},
+      {open, 0, 0, 0, true},           {open, 359.99f, 1, 1, true},
+      {open, 180, 0.5f, 0.5f, true},   {red, 350, 0.5f, 0.5f, true},
+      {red, 10, 0.5f, 0.5f, true},     {red, 0, 0.5f, 0.5f, true},
+      {red, 335, 0.5f, 0.5f, true},    {red, 20, 0.5f, 0.5f, true},
+      {red, 100, 0.5f, 0.5f, false},   {red, 334.9f, 0.5f, 0.5f, false},
+      {red, 20.1f, 0.5f, 0.5f, false}, {red, 350, 0.4f, 0.2f, true},
+      {red, 350, 0.39f, 0.5f, false},  {red, 350, 0.5f, 0.91f, false},
+      {red, 350, 0.5f, 0.19f, false},  {green, 100, 0.1f, 0.1f, true},
+      {green, 140, 0.1f, 0.1f, true},  {green, 141, 0.1f, 0.1f, false},
+      {green, 10, 0.1f, 0.1f, false},  {green, 350, 0.1f, 0.1f, false},
   };
   for (const auto& p : probes) {
     EXPECT_EQ(hsv_in_band(p.band, p.h, p.s, p.v), p.inside)
@@ -119,8 +111,10 @@ TEST(HsvRangeBand, BoundsAreInclusiveAndReversedHueWraps) {
 
 TEST(MeterTuningJson, MissingKeysTakeTheirOwnDefaults) {
   check_cases<MeterTuning>({
-      {"{}", R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.0})"},
-      {"[]", R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.0})"},
+      {"{}",
+       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.0})"},
+      {"[]",
+       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.0})"},
       {R"({"strip_width":0.5})",
        R"({"strip_width":0.5,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.0})"},
       {"[0.2, 0.3]",
@@ -150,8 +144,9 @@ TEST(MeterTuningJson, MissingKeysTakeTheirOwnDefaults) {
 
 TEST(MeterTuningJson, DefaultRecordIsTheStandardTuning) {
   MeterTuning standard;
-  EXPECT_EQ(to_json_text(standard),
-            R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.07})");
+  EXPECT_EQ(
+      to_json_text(standard),
+      R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.07})");
   // A stored tuning without pale_top is not the standard one.
   auto stored = read_text<MeterTuning>("{}");
   ASSERT_TRUE(stored.ok());

@@ -15,8 +15,7 @@ const std::string kTuning =
     R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.07})";
 const std::string kStoredTuning =
     R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.0})";
-const std::string kBand =
-    R"({"hue_min":0.0,"hue_max":360.0,"sat_min":0.0,"sat_max":1.0,"val_min":0.0,"val_max":1.0})";
+const std::string kBand = R"({"hue_min":0.0,"hue_max":360.0,"sat_min":0.0,"sat_max":1.0,"val_min":0.0,"val_max":1.0})";
 
 std::string globe_text(const std::string& globe, const std::string& below, const std::string& middle = "",
                        const std::string& tuning = kTuning) {
@@ -55,11 +54,13 @@ TEST(ConditionJson, ReadsEveryFormAndWritesOneForm) {
       {R"({"kind":"globe","globe":"energy_shield","below":-2.5e0})", globe_text("energy_shield", "-2.5")},
       {R"({"kind":"globe","globe":"life","below":0.5,"tuning":{}})", globe_text("life", "0.5", "", kStoredTuning)},
       {R"({"kind":"globe","globe":"life","below":0.5,"tuning":{"strip_width":0.5}})",
-       globe_text("life", "0.5", "",
-                  R"({"strip_width":0.5,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.0})")},
+       globe_text(
+           "life", "0.5", "",
+           R"({"strip_width":0.5,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.0})")},
       {R"({"kind":"globe","globe":"life","below":0.5,"region":[0.1,0.2,0.3,0.4],"color":{"sat_min":0.45}})",
-       globe_text("life", "0.5",
-                  R"(,"region":{"x":0.1,"y":0.2,"width":0.3,"height":0.4},"color":{"hue_min":0.0,"hue_max":360.0,"sat_min":0.45,"sat_max":1.0,"val_min":0.0,"val_max":1.0})")},
+       globe_text(
+           "life", "0.5",
+           R"(,"region":{"x":0.1,"y":0.2,"width":0.3,"height":0.4},"color":{"hue_min":0.0,"hue_max":360.0,"sat_min":0.45,"sat_max":1.0,"val_min":0.0,"val_max":1.0})")},
       {R"({"kind":"globe","color":{},"globe":"life","below":0.5,"note":"x"})",
        globe_text("life", "0.5", R"(,"color":)" + kBand)},
       // In a parsed value the last of a repeated key has won.
@@ -207,8 +208,8 @@ TEST(ConditionLevel, FollowsTheFirstElementDown) {
   Condition::Globe* main = main_condition(*c);
   ASSERT_NE(main, nullptr);
   main->below = 0.42;
-  EXPECT_EQ(condition_text(*c), R"({"kind":"any","any":[{"kind":"all","all":[)" + globe_text("mana", "0.42") + "," +
-                                    life + "]}]}");
+  EXPECT_EQ(condition_text(*c),
+            R"({"kind":"any","any":[{"kind":"all","all":[)" + globe_text("mana", "0.42") + "," + life + "]}]}");
 }
 
 TEST(ConditionEquality, SameKindAndEqualFields) {
@@ -267,7 +268,8 @@ TEST(RuleJson, ReadsDefaultsAndWritesAllNineKeys) {
       {R"({"key":49,"condition":)" + cond + R"(,"name":"A","id":"a"})", written_rule("true", defaults)},
       {rule_text(R"(,"note":{"x":[1]},"Mode":"both")"), written_rule("true", defaults)},
       {R"({"id":"a","name":"first","name":"A","condition":)" + cond + R"(,"key":49})", written_rule("true", defaults)},
-      {rule_text(R"(,"enabled":false,"mode":"both","sound":"stop","cooldown_ms":18446744073709551615,"debounce_ticks":4294967295)"),
+      {rule_text(
+           R"(,"enabled":false,"mode":"both","sound":"stop","cooldown_ms":18446744073709551615,"debounce_ticks":4294967295)"),
        written_rule("false",
                     R"("mode":"both","sound":"stop","cooldown_ms":18446744073709551615,"debounce_ticks":4294967295)")},
       {rule_text(R"(,"mode":{"auto_press":null},"sound":{"heart":null},"cooldown_ms":0,"debounce_ticks":0)"),
@@ -324,9 +326,8 @@ TEST(RuleJson, EveryModeAndSoundReadsAndWritesByName) {
       ASSERT_TRUE(r.ok()) << mode << " " << sound << ": " << r.error();
       EXPECT_EQ(static_cast<std::size_t>(r->mode), m);
       EXPECT_EQ(static_cast<std::size_t>(r->sound), s);
-      EXPECT_EQ(to_json_text(*r),
-                written_rule("true", R"("mode":")" + mode + R"(","sound":")" + sound +
-                                         R"(","cooldown_ms":3000,"debounce_ticks":2)"));
+      EXPECT_EQ(to_json_text(*r), written_rule("true", R"("mode":")" + mode + R"(","sound":")" + sound +
+                                                           R"(","cooldown_ms":3000,"debounce_ticks":2)"));
     }
   }
   EXPECT_EQ(JsonEnum<Sound>::names.size(), 8u);
@@ -366,7 +367,8 @@ TEST(RuleList, UnreadableRulesAreDroppedAndTheOrderKept) {
       {"[" + rule_element("a") + "," + rule_element("b", "49", R"({"kind":"level"})") + "," + rule_element("c") + "]",
        true,
        {"a", "c"}},
-      {"[" + rule_element("z") + ",null,7,\"x\",[]," + rule_element("y") + "," + rule_element("x") + "]", true,
+      {"[" + rule_element("z") + ",null,7,\"x\",[]," + rule_element("y") + "," + rule_element("x") + "]",
+       true,
        {"z", "y", "x"}},
       {"[" + rule_element("a", "-1") + "," + rule_element("b", "1.5") + "]", true, {}},
       // The same id twice is kept: the settings check refuses it later.
@@ -469,16 +471,15 @@ TEST(DefaultRules, ThreeGlobeRules) {
   auto rule = [](const std::string& id, const std::string& name, const std::string& globe, const std::string& below,
                  const std::string& key, const std::string& mode, const std::string& sound,
                  const std::string& cooldown) {
-    return R"({"id":")" + id + R"(","name":")" + name + R"(","enabled":true,"condition":)" +
-           globe_text(globe, below) + R"(,"key":)" + key + R"(,"mode":")" + mode + R"(","sound":")" + sound +
-           R"(","cooldown_ms":)" + cooldown + R"(,"debounce_ticks":2})";
+    return R"({"id":")" + id + R"(","name":")" + name + R"(","enabled":true,"condition":)" + globe_text(globe, below) +
+           R"(,"key":)" + key + R"(,"mode":")" + mode + R"(","sound":")" + sound + R"(","cooldown_ms":)" + cooldown +
+           R"(,"debounce_ticks":2})";
   };
-  EXPECT_EQ(w.text(), "[" + rule("life-flask", "Life flask", "life", "0.5", "49", "alert_only", "bell", "2500") +
-                          "," + rule("mana-flask", "Mana flask", "mana", "0.3", "50", "alert_only", "drop", "3000") +
-                          "," +
-                          rule("energy-shield", "Energy shield", "energy_shield", "0.25", "51", "disabled", "chime",
-                               "3000") +
-                          "]");
+  EXPECT_EQ(w.text(),
+            "[" + rule("life-flask", "Life flask", "life", "0.5", "49", "alert_only", "bell", "2500") + "," +
+                rule("mana-flask", "Mana flask", "mana", "0.3", "50", "alert_only", "drop", "3000") + "," +
+                rule("energy-shield", "Energy shield", "energy_shield", "0.25", "51", "disabled", "chime", "3000") +
+                "]");
   auto back = read_rules_text(w.text());
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(*back, default_rules());

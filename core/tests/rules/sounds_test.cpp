@@ -33,11 +33,9 @@ TEST(SoundWave, ChimeAtFullVolumeHasTheExactHeader) {
   ASSERT_EQ(wave.size(), 66194u);
   const std::uint8_t header[44] = {
       'R', 'I', 'F', 'F', 0x8a, 0x02, 0x01, 0x00,  // 66186
-      'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-      16, 0, 0, 0, 1, 0, 1, 0,
-      0x44, 0xac, 0, 0, 0x88, 0x58, 0x01, 0,  // 44100, 88200
-      2, 0, 16, 0, 'd', 'a', 't', 'a',
-      0x66, 0x02, 0x01, 0x00,  // 66150
+      'W', 'A', 'V', 'E', 'f',  'm',  't',  ' ',  16,   0,    0,    0,
+      1,   0,   1,   0,   0x44, 0xac, 0,    0,    0x88, 0x58, 0x01, 0,     // 44100, 88200
+      2,   0,   16,  0,   'd',  'a',  't',  'a',  0x66, 0x02, 0x01, 0x00,  // 66150
   };
   EXPECT_EQ(std::vector<std::uint8_t>(wave.begin(), wave.begin() + 44), std::vector<std::uint8_t>(header, header + 44));
   EXPECT_EQ(u32_at(wave, 4), 66186u);
@@ -106,16 +104,14 @@ TEST(SoundSamples, FollowTheToneFormula) {
   EXPECT_DOUBLE_EQ(chime[100], tone_at(100, 0, 659.3, 659.3, 0.16, a)) << "inside the attack";
   EXPECT_DOUBLE_EQ(chime[1000], tone_at(1000, 0, 659.3, 659.3, 0.16, a));
   EXPECT_EQ(chime[5733 - 1], tone_at(5732, 0, 659.3, 659.3, 0.16, a)) << "the second tone starts at 5733";
-  EXPECT_NEAR(chime[6000], tone_at(6000, 0, 659.3, 659.3, 0.16, a) + tone_at(6000, 0.13, 987.8, 987.8, 0.22, a),
-              1e-12);
+  EXPECT_NEAR(chime[6000], tone_at(6000, 0, 659.3, 659.3, 0.16, a) + tone_at(6000, 0.13, 987.8, 987.8, 0.22, a), 1e-12);
 
   const auto drop = sound_samples(Sound::drop);
   EXPECT_DOUBLE_EQ(drop[500], tone_at(500, 0, 420, 1050, 0.05, a)) << "a gliding tone";
   EXPECT_NEAR(drop[19844], tone_at(19844, 0, 420, 1050, 0.05, a) + tone_at(19844, 0.15, 560, 1400, 0.07, a), 1e-12);
 
   const auto heart = sound_samples(Sound::heart);
-  EXPECT_DOUBLE_EQ(heart[3000],
-                   tone_at(3000, 0, 130, 82, 0.07, {{1, 1.0}, {2, 0.8}, {3, 0.5}, {4, 0.25}}));
+  EXPECT_DOUBLE_EQ(heart[3000], tone_at(3000, 0, 130, 82, 0.07, {{1, 1.0}, {2, 0.8}, {3, 0.5}, {4, 0.25}}));
 
   // The scaled sample is truncated toward zero.
   const auto wave = sound_wave(Sound::chime, 100);

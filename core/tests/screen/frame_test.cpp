@@ -64,7 +64,8 @@ TEST(Rounding, ClampsAndSendsNonNumbersToZero) {
 TEST(CropFrame, CopiesTheRectangleRowByRow) {
   Frame f = Frame::blank(5, 4);
   for (std::uint32_t y = 0; y < 4; ++y)
-    for (std::uint32_t x = 0; x < 5; ++x) put(f, x, y, Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7});
+    for (std::uint32_t x = 0; x < 5; ++x)
+      put(f, x, y, Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7});
   Frame c = crop_frame(f, PixelRect{1, 2, 3, 2});
   ASSERT_EQ(c.width, 3u);
   ASSERT_EQ(c.height, 2u);
@@ -114,11 +115,11 @@ TEST(Hsv, ConvertsInSinglePrecision) {
 
 TEST(Hsv, BandTestIsInclusiveAndWraps) {
   HsvRange red{335, 20, 0.45f, 1, 0.22f, 1};
-  EXPECT_TRUE(rgb_in_band(red, 255, 0, 0));     // hue 0
-  EXPECT_TRUE(rgb_in_band(red, 255, 0, 1));     // hue just under 360
-  EXPECT_TRUE(rgb_in_band(red, 200, 30, 40));   // the life colour of the tests
-  EXPECT_FALSE(rgb_in_band(red, 0, 255, 0));    // hue 120
-  EXPECT_FALSE(rgb_in_band(red, 40, 10, 10));   // too dark
+  EXPECT_TRUE(rgb_in_band(red, 255, 0, 0));    // hue 0
+  EXPECT_TRUE(rgb_in_band(red, 255, 0, 1));    // hue just under 360
+  EXPECT_TRUE(rgb_in_band(red, 200, 30, 40));  // the life colour of the tests
+  EXPECT_FALSE(rgb_in_band(red, 0, 255, 0));   // hue 120
+  EXPECT_FALSE(rgb_in_band(red, 40, 10, 10));  // too dark
   HsvRange exact{60, 60, 1, 1, 1, 1};
   EXPECT_TRUE(rgb_in_band(exact, 255, 255, 0));  // every bound met exactly
   EXPECT_TRUE(rgb_in_band(HsvRange{}, 12, 34, 56));
@@ -128,7 +129,8 @@ TEST(Hsv, BandTestIsInclusiveAndWraps) {
 Frame numbered_client(std::uint32_t w, std::uint32_t h) {
   Frame f = Frame::blank(w, h);
   for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) put(f, x, y, Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 1});
+    for (std::uint32_t x = 0; x < w; ++x)
+      put(f, x, y, Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 1});
   return f;
 }
 

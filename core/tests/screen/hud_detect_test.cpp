@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/hud_painter.h"
 #include "screen/meter.h"
 #include "screen/regions.h"
+#include "support/hud_painter.h"
 
 namespace brindlet {
 namespace {
@@ -115,7 +115,7 @@ void expect_globes_found(const HudLayout& layout, std::uint32_t W, std::uint32_t
 
 TEST(DetectHudLayout, FindsTheGlobesAtEverySize) {
   const SizeCase cases[] = {
-      {1280, 720, 1.0, 0}, {1920, 1080, 1.0, 0}, {2560, 1440, 1.0, 0}, {3840, 2160, 1.0, 0},
+      {1280, 720, 1.0, 0},  {1920, 1080, 1.0, 0},  {2560, 1440, 1.0, 0}, {3840, 2160, 1.0, 0},
       {1920, 1080, 0.8, 0}, {1920, 1080, 1.25, 0}, {2560, 1080, 1.0, 0},
   };
   for (const auto& c : cases) {
@@ -183,10 +183,11 @@ TEST(DetectHudLayout, GlassTintedLikeTheLiquidIsNotTakenForLiquid) {
     double life, mana;
     const char* refused;  // the globe whose message comes, or none
   };
-  for (const Case& c : {Case{0.4, 1.0, "life"}, Case{0.75, 1.0, "life"}, Case{1.0, 0.2, "mana"}, Case{1.0, 1.0, nullptr}}) {
+  for (const Case& c :
+       {Case{0.4, 1.0, "life"}, Case{0.75, 1.0, "life"}, Case{1.0, 0.2, "mana"}, Case{1.0, 1.0, nullptr}}) {
     SCOPED_TRACE(::testing::Message() << c.life << " / " << c.mana);
-    auto got = detect_hud_layout(draw_hud(W, H, HudPicture{.life_level = c.life, .mana_level = c.mana,
-                                                           .tinted_glass = true}));
+    auto got =
+        detect_hud_layout(draw_hud(W, H, HudPicture{.life_level = c.life, .mana_level = c.mana, .tinted_glass = true}));
     if (c.refused) {
       ASSERT_FALSE(got);
       EXPECT_EQ(got.error(), std::string(c.refused) +
@@ -229,8 +230,8 @@ TEST(DetectHudLayout, ItsRimPrintsFollowTheHudAtAnyFill) {
       return rim_matches_any(*town, globe, crop_frame(client, rect), rect).first;
     };
     const auto cover = [&](Frame& client, double cx) {
-      fill_rect(client, std::llround(cx - 1.2 * g.r), std::llround(g.life_cy - 1.2 * g.r),
-                std::llround(1.2 * g.r), std::llround(2.4 * g.r), kPanelGrey);
+      fill_rect(client, std::llround(cx - 1.2 * g.r), std::llround(g.life_cy - 1.2 * g.r), std::llround(1.2 * g.r),
+                std::llround(2.4 * g.r), kPanelGrey);
     };
 
     struct Case {
@@ -343,8 +344,8 @@ TEST(DetectHudLayout, Messages) {
   ASSERT_FALSE(covered);
   std::smatch m;
   const std::string text = covered.error();
-  ASSERT_TRUE(std::regex_match(text, m,
-                               std::regex(R"(life globe not recognised \(score (-?\d\.\d\d)\); is the HUD covered by a panel\?)")))
+  ASSERT_TRUE(std::regex_match(
+      text, m, std::regex(R"(life globe not recognised \(score (-?\d\.\d\d)\); is the HUD covered by a panel\?)")))
       << text;
   EXPECT_LT(std::stod(m[1].str()), 0.45);
   // A red panel behind the mana globe gives the mana message.
@@ -360,7 +361,8 @@ TEST(FindGlobe, ATinyGlobeHasTooFewPixelsToLearnFrom) {
   // A 60 x 30 picture: radii from 1.35 pixels; a disc of radius 2 holds
   // fewer than 20 pixels.
   Frame picture = solid(60, 30, kBackground);
-  paint_disc(picture, 7, 25, 2, [](double, double, std::int64_t, std::int64_t) { return std::optional<Rgb>(kLifeRed); });
+  paint_disc(picture, 7, 25, 2,
+             [](double, double, std::int64_t, std::int64_t) { return std::optional<Rgb>(kLifeRed); });
   auto found = find_globe(picture, kLifeSearchBand, true);
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error(), "could not learn life color");

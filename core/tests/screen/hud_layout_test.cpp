@@ -12,9 +12,8 @@ constexpr const char* kBand =
     R"({"hue_min":0.0,"hue_max":360.0,"sat_min":0.0,"sat_max":1.0,"val_min":0.0,"val_max":1.0})";
 
 // The required members, shared by the cases below.
-const std::string kRequired =
-    R"("client_width":1920,"client_height":1080,"life":{"cx":0.1,"cy":0.9,"r":0.08},)"
-    R"("mana":{"cx":0.9,"cy":0.9,"r":0.08},"life_color":{},"mana_color":[],"es_color":{})";
+const std::string kRequired = R"("client_width":1920,"client_height":1080,"life":{"cx":0.1,"cy":0.9,"r":0.08},)"
+                              R"("mana":{"cx":0.9,"cy":0.9,"r":0.08},"life_color":{},"mana_color":[],"es_color":{})";
 
 std::string with_required(const std::string& extra) { return "{" + extra + kRequired + "}"; }
 
@@ -47,7 +46,8 @@ TEST(HudLayoutJson, ReadsAndWritesBackInTableOrder) {
     std::string output;  // empty: refused
     const char* reason = nullptr;
   };
-  const std::string ring = R"("es":{"r_out":0.1,"inner_ratio":0.9,"start_deg":-89.0,"sweep_deg":178.0,"full_lit":0.85},)";
+  const std::string ring =
+      R"("es":{"r_out":0.1,"inner_ratio":0.9,"start_deg":-89.0,"sweep_deg":178.0,"full_lit":0.85},)";
   const Case cases[] = {
       {with_required(""), written(kPlainHead)},
       {with_required(R"("es":null,)"), written(kPlainHead)},
@@ -235,15 +235,8 @@ TEST(RimHex, EncodesLowerCaseAndDecodesLeniently) {
     RimPrint bytes;
   };
   const Case cases[] = {
-      {"", {}},
-      {"0aff", {10, 255}},
-      {"0AFF", {10, 255}},
-      {"0aFf", {10, 255}},
-      {"0g1", {}},
-      {"0g10", {0x10}},
-      {"abc", {0xab}},
-      {"zz00  ff", {0x00, 0xff}},
-      {"0a-f", {0x0a}},
+      {"", {}},         {"0aff", {10, 255}}, {"0AFF", {10, 255}},        {"0aFf", {10, 255}}, {"0g1", {}},
+      {"0g10", {0x10}}, {"abc", {0xab}},     {"zz00  ff", {0x00, 0xff}}, {"0a-f", {0x0a}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hex_to_bytes(c.text), c.bytes) << c.text;

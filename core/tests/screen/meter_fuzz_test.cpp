@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "support/hud_painter.h"
 #include "screen/hud_detect.h"
 #include "screen/meter.h"
 #include "settings/settings_load.h"
+#include "support/hud_painter.h"
 
 namespace brindlet {
 namespace {
@@ -29,13 +29,20 @@ class Fuzz {
   // Mostly ordinary numbers, sometimes the awkward ones.
   double wild(double lo, double hi) {
     switch (integer(0, 12)) {
-      case 0: return std::numeric_limits<double>::quiet_NaN();
-      case 1: return std::numeric_limits<double>::infinity();
-      case 2: return -std::numeric_limits<double>::infinity();
-      case 3: return -real(0, 10);
-      case 4: return real(1e6, 1e300);
-      case 5: return 0.0;
-      default: return real(lo, hi);
+      case 0:
+        return std::numeric_limits<double>::quiet_NaN();
+      case 1:
+        return std::numeric_limits<double>::infinity();
+      case 2:
+        return -std::numeric_limits<double>::infinity();
+      case 3:
+        return -real(0, 10);
+      case 4:
+        return real(1e6, 1e300);
+      case 5:
+        return 0.0;
+      default:
+        return real(lo, hi);
     }
   }
 
@@ -69,7 +76,7 @@ class Fuzz {
   HsvRange band() {
     if (chance(0.3)) return HsvRange{};
     return HsvRange{static_cast<float>(real(0, 360)), static_cast<float>(real(0, 360)), static_cast<float>(real(0, 1)),
-                    static_cast<float>(real(0, 1)), static_cast<float>(real(0, 1)), static_cast<float>(real(0, 1))};
+                    static_cast<float>(real(0, 1)),   static_cast<float>(real(0, 1)),   static_cast<float>(real(0, 1))};
   }
 
   RelativeRegion region() { return RelativeRegion{wild(-0.2, 1), wild(-0.2, 1), wild(0, 1), wild(0, 1)}; }
@@ -129,9 +136,7 @@ class Fuzz {
   std::mt19937 rng_;
 };
 
-void check_reading(const Reading& r) {
-  EXPECT_EQ(r.value.has_value(), r.verdict != Verdict::unread);
-}
+void check_reading(const Reading& r) { EXPECT_EQ(r.value.has_value(), r.verdict != Verdict::unread); }
 
 TEST(MeterFuzz, RandomPicturesAndSettings) {
   Fuzz fuzz(20261231);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "support/hud_painter.h"
 #include "screen/regions.h"
+#include "support/hud_painter.h"
 
 namespace brindlet {
 namespace {
@@ -359,16 +359,14 @@ TEST(MeasureGlobe, NumbersThatAgreeGiveTheValue) {
             (Reading{Verdict::no, 1.0}));
   // Agreement ends beyond a difference of 0.3.
   double F = half.fill(Globe::life, std::nullopt);
-  EXPECT_EQ(half.read(globe_test(Globe::life, 0.9), std::nullopt, life_numbers(850, 1000)),
-            (Reading{Verdict::yes, F}));
+  EXPECT_EQ(half.read(globe_test(Globe::life, 0.9), std::nullopt, life_numbers(850, 1000)), (Reading{Verdict::yes, F}));
 }
 
 TEST(MeasureGlobe, NumbersThatDisagreeLeaveItToTheFill) {
   Scene high(HudPicture{.life_level = level_for(0.9)});
   double F = high.fill(Globe::life, std::nullopt);
   ASSERT_NEAR(F, 0.9, 0.02);
-  EXPECT_EQ(high.read(globe_test(Globe::life, 0.45), std::nullopt, life_numbers(400, 1000)),
-            (Reading{Verdict::no, F}));
+  EXPECT_EQ(high.read(globe_test(Globe::life, 0.45), std::nullopt, life_numbers(400, 1000)), (Reading{Verdict::no, F}));
   EXPECT_EQ(high.read(globe_test(Globe::life, 0.95), std::nullopt, life_numbers(400, 1000)),
             (Reading{Verdict::yes, F}));
   // Without numbers the fill decides too; a maximum of 0 is no number.
@@ -491,9 +489,9 @@ TEST(MeasureGlobe, AllAndAny) {
   Scene scene(HudPicture{.life_level = level_for(0.3), .mana_level = level_for(0.8)});
   double life = scene.fill(Globe::life, std::nullopt);
   double mana = scene.fill(Globe::mana, std::nullopt);
-  Condition life_low = globe_test(Globe::life, 0.5);    // yes
-  Condition mana_low = globe_test(Globe::mana, 0.5);    // no
-  Condition skill{Condition::Skill{1}};                 // unread
+  Condition life_low = globe_test(Globe::life, 0.5);  // yes
+  Condition mana_low = globe_test(Globe::mana, 0.5);  // no
+  Condition skill{Condition::Skill{1}};               // unread
   using All = Condition::All;
   using Any = Condition::Any;
   EXPECT_EQ(scene.read(Condition(All{}), std::nullopt), (Reading{Verdict::no, 0.0}));

@@ -66,10 +66,16 @@ TEST(DefaultRegion, WithLayoutSquareAroundTheGlobe) {
       // c = 0.97 * 0.06 = 0.0582, d = c / 2.
       {"mana", [](HudLayout&) {}, Globe::mana, {0.8709, 0.7918, 0.0582, 0.1164}},
       // Ring radius 0.12 around the life centre.
-      {"shield with ring", [](HudLayout& l) { l.es = RingGeom{0.12, 0.9, -89.0, 178.0, 0.85}; },
-       Globe::energy_shield, {0.04, 0.78, 0.12, 0.24}},
+      {"shield with ring",
+       [](HudLayout& l) {
+         l.es = RingGeom{0.12, 0.9, -89.0, 178.0, 0.85};
+       },
+       Globe::energy_shield,
+       {0.04, 0.78, 0.12, 0.24}},
       // c = 1.244 * 0.08 = 0.09952.
-      {"shield exact without ring", [](HudLayout& l) { l.exact = true; }, Globe::energy_shield,
+      {"shield exact without ring",
+       [](HudLayout& l) { l.exact = true; },
+       Globe::energy_shield,
        {0.05024, 0.80048, 0.09952, 0.19904}},
       // c = 1.36 * 0.08 = 0.1088.
       {"shield inexact without ring", [](HudLayout&) {}, Globe::energy_shield, {0.0456, 0.7912, 0.1088, 0.2176}},
@@ -79,21 +85,24 @@ TEST(DefaultRegion, WithLayoutSquareAroundTheGlobe) {
          l.exact = true;
          l.es = RingGeom{0.12, 0.9, -89.0, 178.0, 0.85};
        },
-       Globe::energy_shield, {0.04, 0.78, 0.12, 0.24}},
+       Globe::energy_shield,
+       {0.04, 0.78, 0.12, 0.24}},
       // A square client: no horizontal conversion.
       {"square client",
        [](HudLayout& l) {
          l.client_width = 800;
          l.client_height = 800;
        },
-       Globe::life, {0.0224, 0.8224, 0.1552, 0.1552}},
+       Globe::life,
+       {0.0224, 0.8224, 0.1552, 0.1552}},
       // A client height of 0 counts as 1: aspect 4 / 1.
       {"zero height",
        [](HudLayout& l) {
          l.client_width = 4;
          l.client_height = 0;
        },
-       Globe::life, {0.0806, 0.8224, 0.0388, 0.1552}},
+       Globe::life,
+       {0.0806, 0.8224, 0.0388, 0.1552}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -125,9 +125,9 @@ TEST_F(SlotReadings, ACooldownSweepGoesThroughCoolingAndSetsReadyAt) {
     states.push_back(slot.state);
   }
   // Ready while away until the change after 0.4 s (at 1.4 s) has lasted 0.3 s.
-  EXPECT_EQ(states, (std::vector<SkillState>{SkillState::ready, SkillState::ready, SkillState::ready,
-                                             SkillState::ready, SkillState::ready, SkillState::ready,
-                                             SkillState::ready, SkillState::cooling}));
+  EXPECT_EQ(states,
+            (std::vector<SkillState>{SkillState::ready, SkillState::ready, SkillState::ready, SkillState::ready,
+                                     SkillState::ready, SkillState::ready, SkillState::ready, SkillState::cooling}));
   EXPECT_EQ(slot.away_since, at(1000));
   EXPECT_EQ(slot.changing_since, at(1400));
   EXPECT_TRUE(slot.cooled);

@@ -10,8 +10,8 @@
 #include "market/market_past.h"
 #include "support/item_copies.h"
 #include "support/real_checks.h"
-#include "support/test_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 #include "trade/price_past.h"
 
 namespace brindlet {
@@ -171,8 +171,8 @@ TEST(KeptListsJson, OneBadElementRefusesTheWholeList) {
       {"a name that is a number", "{\"name\":5," + fields + "}"},
       {"no item", "{\"name\":\"a\",\"search\":" + search_json(crossbow()) + "}"},
       {"no search", "{\"name\":\"a\",\"item\":" + item_json(crossbow()) + "}"},
-      {"an item that does not read", "{\"name\":\"a\",\"item\":" + bad_item + ",\"search\":" +
-                                         search_json(crossbow()) + "}"},
+      {"an item that does not read",
+       "{\"name\":\"a\",\"item\":" + bad_item + ",\"search\":" + search_json(crossbow()) + "}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,7 +242,10 @@ TEST(AddSavedCheck, NamesAreTrimmedCutAndDroppedWhenTheyAddNothing) {
   const Case cases[] = {
       {"plain", "bows", "bows"},
       {"blanks at both ends", "  bows for sale \t", "bows for sale"},
-      {"Unicode white space at both ends", "\xe3\x80\x80" "bows\xc2\xa0", "bows"},
+      {"Unicode white space at both ends",
+       "\xe3\x80\x80"
+       "bows\xc2\xa0",
+       "bows"},
       {"45 characters", forty + "t her", forty},
       {"cut by characters, not bytes", std::string(39, 'x') + "\xc3\xa9\xc3\xa9", std::string(39, 'x') + "\xc3\xa9"},
       {"only white space", " \t\xe2\x80\x83 ", std::nullopt},

@@ -316,34 +316,95 @@ const Case kCases[] = {
      kMixedUp},
 
     // 6.4 Areas.
-    {"area_partly_past_right_edge", [](AppConfig& c) { life_area(c, {0.99, 0.5, 0.5, 0.1}); }, std::nullopt},
-    {"area_at_right_edge", [](AppConfig& c) { life_area(c, {1.0, 0.5, 0.1, 0.1}); }, kLifeOutside},
-    {"area_at_bottom_edge", [](AppConfig& c) { life_area(c, {0.5, 1.0, 0.1, 0.1}); }, kLifeOutside},
-    {"area_partly_left_of_picture", [](AppConfig& c) { life_area(c, {-0.2, 0.5, 0.3, 0.1}); }, std::nullopt},
-    {"area_partly_above_picture", [](AppConfig& c) { life_area(c, {0.5, -0.5, 0.1, 0.6}); }, std::nullopt},
-    {"area_ends_at_left_edge", [](AppConfig& c) { life_area(c, {-0.5, 0.5, 0.5, 0.1}); }, kLifeOutside},
-    {"area_ends_at_top_edge", [](AppConfig& c) { life_area(c, {0.5, -0.25, 0.1, 0.25}); }, kLifeOutside},
-    {"area_zero_width", [](AppConfig& c) { life_area(c, {0.5, 0.5, 0.0, 0.1}); }, kLifeOutside},
-    {"area_zero_height", [](AppConfig& c) { life_area(c, {0.5, 0.5, 0.1, 0.0}); }, kLifeOutside},
-    {"area_negative_height", [](AppConfig& c) { life_area(c, {0.5, 0.5, 0.1, -0.1}); }, kLifeOutside},
-    {"area_nan_x", [](AppConfig& c) { life_area(c, {kNaN, 0.5, 0.1, 0.1}); }, kLifeOutside},
-    {"area_nan_y", [](AppConfig& c) { life_area(c, {0.5, kNaN, 0.1, 0.1}); }, kLifeOutside},
-    {"area_nan_width", [](AppConfig& c) { life_area(c, {0.5, 0.5, kNaN, 0.1}); }, kLifeOutside},
-    {"area_nan_height", [](AppConfig& c) { life_area(c, {0.5, 0.5, 0.1, kNaN}); }, kLifeOutside},
+    {"area_partly_past_right_edge",
+     [](AppConfig& c) {
+       life_area(c, {0.99, 0.5, 0.5, 0.1});
+     },
+     std::nullopt},
+    {"area_at_right_edge",
+     [](AppConfig& c) {
+       life_area(c, {1.0, 0.5, 0.1, 0.1});
+     },
+     kLifeOutside},
+    {"area_at_bottom_edge",
+     [](AppConfig& c) {
+       life_area(c, {0.5, 1.0, 0.1, 0.1});
+     },
+     kLifeOutside},
+    {"area_partly_left_of_picture",
+     [](AppConfig& c) {
+       life_area(c, {-0.2, 0.5, 0.3, 0.1});
+     },
+     std::nullopt},
+    {"area_partly_above_picture",
+     [](AppConfig& c) {
+       life_area(c, {0.5, -0.5, 0.1, 0.6});
+     },
+     std::nullopt},
+    {"area_ends_at_left_edge",
+     [](AppConfig& c) {
+       life_area(c, {-0.5, 0.5, 0.5, 0.1});
+     },
+     kLifeOutside},
+    {"area_ends_at_top_edge",
+     [](AppConfig& c) {
+       life_area(c, {0.5, -0.25, 0.1, 0.25});
+     },
+     kLifeOutside},
+    {"area_zero_width",
+     [](AppConfig& c) {
+       life_area(c, {0.5, 0.5, 0.0, 0.1});
+     },
+     kLifeOutside},
+    {"area_zero_height",
+     [](AppConfig& c) {
+       life_area(c, {0.5, 0.5, 0.1, 0.0});
+     },
+     kLifeOutside},
+    {"area_negative_height",
+     [](AppConfig& c) {
+       life_area(c, {0.5, 0.5, 0.1, -0.1});
+     },
+     kLifeOutside},
+    {"area_nan_x",
+     [](AppConfig& c) {
+       life_area(c, {kNaN, 0.5, 0.1, 0.1});
+     },
+     kLifeOutside},
+    {"area_nan_y",
+     [](AppConfig& c) {
+       life_area(c, {0.5, kNaN, 0.1, 0.1});
+     },
+     kLifeOutside},
+    {"area_nan_width",
+     [](AppConfig& c) {
+       life_area(c, {0.5, 0.5, kNaN, 0.1});
+     },
+     kLifeOutside},
+    {"area_nan_height",
+     [](AppConfig& c) {
+       life_area(c, {0.5, 0.5, 0.1, kNaN});
+     },
+     kLifeOutside},
     {"area_of_disabled_rule_checked",
-     [](AppConfig& c) { c.rules[2].condition = globe(Globe::energy_shield, RelativeRegion{0.5, 0.5, -1.0, 0.1}); },
+     [](AppConfig& c) {
+       c.rules[2].condition = globe(Globe::energy_shield, RelativeRegion{0.5, 0.5, -1.0, 0.1});
+     },
      "The area of Energy shield is outside the game. Draw it again."},
     {"bad_area_deep_in_any",
      [](AppConfig& c) {
        c.rules[1].condition = Condition(Condition::All{
-           {skill(0), Condition(Condition::Any{{globe(Globe::mana), globe(Globe::life, RelativeRegion{2, 2, 1, 1})}})}});
+           {skill(0),
+            Condition(Condition::Any{{globe(Globe::mana), globe(Globe::life, RelativeRegion{2, 2, 1, 1})}})}});
      },
      "The area of Mana flask is outside the game. Draw it again."},
     {"skill_rule_has_no_areas", [](AppConfig& c) { c.rules[0].condition = skill(9); }, std::nullopt},
     {"all_of_skills_has_no_areas",
-     [](AppConfig& c) { c.rules[0].condition = Condition(Condition::All{{skill(0), skill(1)}}); }, std::nullopt},
-    {"layout_places_default_area_off_picture", [](AppConfig& c) { c.hud = layout_with_life_at(-0.5); },
-     kLifeOutside},
+     [](AppConfig& c) {
+       c.rules[0].condition = Condition(Condition::All{{skill(0), skill(1)}});
+     },
+     std::nullopt},
+    {"layout_places_default_area_off_picture", [](AppConfig& c) { c.hud = layout_with_life_at(-0.5); }, kLifeOutside},
     {"layout_on_picture", [](AppConfig& c) { c.hud = layout_with_life_at(0.07); }, std::nullopt},
     {"layout_off_picture_but_region_drawn",
      [](AppConfig& c) {

@@ -1,6 +1,6 @@
+#include "settings/settings_load.h"
 #include "support/child_run.h"
 #include "support/temp_folder.h"
-#include "settings/settings_load.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "base/json.h"
-#include "game/keys.h"
 #include "base/store_file.h"
+#include "game/keys.h"
 
 namespace brindlet {
 namespace {
@@ -85,8 +85,8 @@ int run_unprivileged(Body body) {
 
 // A rule with a skill condition.
 std::string rule_json(std::string_view id, std::uint16_t key = 0, std::string_view extra = "") {
-  std::string out = R"({"id":")" + std::string(id) +
-                    R"(","name":"R","condition":{"kind":"skill","slot":0},"key":)" + std::to_string(key);
+  std::string out = R"({"id":")" + std::string(id) + R"(","name":"R","condition":{"kind":"skill","slot":0},"key":)" +
+                    std::to_string(key);
   if (!extra.empty()) out += "," + std::string(extra);
   return out + "}";
 }
@@ -225,9 +225,7 @@ TEST(DefaultConfigText, CompactFormOfTheLifeRuleConditionIsPinned) {
             R"("min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.0,"bottom_inset":0.04,"pale_top":0.07}})");
 }
 
-TEST(DefaultConfigText, LoadsBackAsTheDefaults) {
-  EXPECT_EQ(loaded(kDefaultConfigText), default_config());
-}
+TEST(DefaultConfigText, LoadsBackAsTheDefaults) { EXPECT_EQ(loaded(kDefaultConfigText), default_config()); }
 
 // ---------------------------------------------------------------------------
 // load_config: reading
@@ -345,14 +343,12 @@ TEST(LoadConfigUpgrade, StartShortcutF9BecomesCtrl9) {
       {"price check holds ctrl+9 (other case)",
        R"({"meter_version":2,"toggle_shortcut":"F9","rules":[],"price":{"shortcut":"ctrl+9"}})", "Ctrl+9"},
       {"lower-case f9", R"({"meter_version":2,"toggle_shortcut":"f9","rules":[]})", "f9"},
-      {"a rule key is Ctrl+9",
-       R"({"meter_version":2,"toggle_shortcut":"F9","rules":[)" + ctrl9_rule + "]}", "F9"},
+      {"a rule key is Ctrl+9", R"({"meter_version":2,"toggle_shortcut":"F9","rules":[)" + ctrl9_rule + "]}", "F9"},
       {"a switched-off rule key is Ctrl+9",
        R"({"meter_version":2,"toggle_shortcut":"F9","rules":[)" +
            rule_json("r", 0x239, R"("enabled":false,"mode":"disabled")") + "]}",
        "F9"},
-      {"a rule key is plain 9",
-       R"({"meter_version":2,"toggle_shortcut":"F9","rules":[)" + rule_json("r", '9') + "]}",
+      {"a rule key is plain 9", R"({"meter_version":2,"toggle_shortcut":"F9","rules":[)" + rule_json("r", '9') + "]}",
        "Ctrl+9"},
   };
   for (const auto& c : cases) {
@@ -363,11 +359,10 @@ TEST(LoadConfigUpgrade, StartShortcutF9BecomesCtrl9) {
 }
 
 TEST(LoadConfigUpgrade, BuiltInRulesTakeTheBuiltInSound) {
-  const std::string rules = "[" + rule_json("life-flask", 0, R"("sound":"coin")") + "," +
-                            rule_json("mana-flask", 0, R"("sound":"coin")") + "," +
-                            rule_json("energy-shield", 0, R"("sound":"coin")") + "," +
-                            rule_json("mana-flask-2", 0, R"("sound":"coin")") + "," +
-                            rule_json("Life-Flask", 0, R"("sound":"coin")") + "]";
+  const std::string rules =
+      "[" + rule_json("life-flask", 0, R"("sound":"coin")") + "," + rule_json("mana-flask", 0, R"("sound":"coin")") +
+      "," + rule_json("energy-shield", 0, R"("sound":"coin")") + "," +
+      rule_json("mana-flask-2", 0, R"("sound":"coin")") + "," + rule_json("Life-Flask", 0, R"("sound":"coin")") + "]";
   struct Case {
     const char* generation;  // member text, empty for none
     std::vector<Sound> sounds;
@@ -453,11 +448,11 @@ TEST(LoadConfigUpgrade, OldMeterTuningIsReplaced) {
 TEST(LoadConfigUpgrade, OldMeterTuningIsReplacedAtAnyDepth) {
   const char* old_tuning =
       R"({"strip_width":0.3,"min_row_coverage":0.35,"max_gap_rows":4,"top_inset":0.02,"bottom_inset":0.08,"pale_top":0})";
-  const std::string globe =
-      R"({"kind":"globe","globe":"mana","below":0.3,"tuning":)" + std::string(old_tuning) + "}";
+  const std::string globe = R"({"kind":"globe","globe":"mana","below":0.3,"tuning":)" + std::string(old_tuning) + "}";
   const std::string text = R"({"meter_version":1,"rules":[{"id":"n","name":"N","key":49,"condition":)"
                            R"({"kind":"any","any":[{"kind":"skill","slot":2},)"
-                           R"({"kind":"all","all":[)" + globe + "," + globe + "]}]}}]}";
+                           R"({"kind":"all","all":[)" +
+                           globe + "," + globe + "]}]}}]}";
   AppConfig config = loaded(text);
   ASSERT_EQ(config.rules.size(), 1u);
   const auto& any = std::get<Condition::Any>(config.rules[0].condition.node).any;
@@ -505,8 +500,8 @@ TEST(LoadConfigUpgrade, GenerationBecomesCurrent) {
 }
 
 TEST(LoadConfigUpgrade, AboveCurrentGenerationRunsNoUpgrade) {
-  const std::string text = R"({"meter_version":9,"toggle_shortcut":"F9","rules":[)" +
-                           rule_json("life-flask", 0, R"("sound":"coin")") + "]}";
+  const std::string text =
+      R"({"meter_version":9,"toggle_shortcut":"F9","rules":[)" + rule_json("life-flask", 0, R"("sound":"coin")") + "]}";
   AppConfig config = loaded(text);
   EXPECT_EQ(config.toggle_shortcut, "F9");
   ASSERT_EQ(config.rules.size(), 1u);
@@ -524,11 +519,11 @@ TEST(LoadConfigRepair, OldRateAndRateClamps) {
   const Case cases[] = {
       {R"({"tick_interval_ms":33})", 30},
       {R"({"tick_interval_ms":100})", 10},
-      {R"({"tick_interval_ms":7})", 120},    // 142, clamped
-      {R"({"tick_interval_ms":1000})", 5},   // 1, clamped
-      {R"({"tick_interval_ms":0})", 120},    // counts as 1: 1000
+      {R"({"tick_interval_ms":7})", 120},   // 142, clamped
+      {R"({"tick_interval_ms":1000})", 5},  // 1, clamped
+      {R"({"tick_interval_ms":0})", 120},   // counts as 1: 1000
       {R"({"tick_interval_ms":1})", 120},
-      {R"({"tick_interval_ms":2000})", 5},   // counts as 1000
+      {R"({"tick_interval_ms":2000})", 5},  // counts as 1000
       {R"({"tick_interval_ms":18446744073709551615})", 5},
       {R"({"tick_interval_ms":20,"captures_per_second":60})", 50},
       {R"({"tick_interval_ms":25,"captures_per_second":3})", 40},
@@ -612,14 +607,14 @@ TEST(LoadConfigRepair, PanelsWhoseShortcutClashesAreSwitchedOff) {
       {"notes equals start shortcut", R"("notes":{"shortcut":"Ctrl+9"})", true, false, true},
       {"notes equals price shortcut", R"("notes":{"shortcut":"ctrl+d"})", true, false, true},
       {"notes equals shown overlay", R"("notes":{"shortcut":"ctrl+shift+9"})", true, false, true},
-      {"notes equals overlay that is off", R"("overlay":{"shown":false},"notes":{"shortcut":"Ctrl+Shift+9"})",
-       false, true, true},
+      {"notes equals overlay that is off", R"("overlay":{"shown":false},"notes":{"shortcut":"Ctrl+Shift+9"})", false,
+       true, true},
       {"notes meets a rule key", R"("notes":{"shortcut":"2"})", true, false, true},
       {"stash equals start shortcut", R"("stash":{"shortcut":"Ctrl+9"})", true, true, false},
       {"stash equals shown overlay", R"("stash":{"shortcut":"Ctrl+Shift+9"})", true, true, false},
       {"stash equals shown notes", R"("stash":{"shortcut":"Ctrl+Shift+n"})", true, true, false},
-      {"stash equals notes that are off", R"("notes":{"shown":false},"stash":{"shortcut":"Ctrl+Shift+N"})",
-       true, false, true},
+      {"stash equals notes that are off", R"("notes":{"shown":false},"stash":{"shortcut":"Ctrl+Shift+N"})", true, false,
+       true},
       {"stash meets a rule key", R"("stash":{"shortcut":"1"})", true, true, false},
       {"overlay switched off here no longer blocks notes",
        num5_rule + R"(,"overlay":{"shortcut":"Numpad5"},"notes":{"shortcut":"numpad5"})", false, true, true},
@@ -627,8 +622,8 @@ TEST(LoadConfigRepair, PanelsWhoseShortcutClashesAreSwitchedOff) {
        num5_rule + R"(,"overlay":{"shortcut":"Numpad5"},"stash":{"shortcut":"numpad5"})", false, true, true},
       {"notes switched off here no longer blocks stash",
        num5_rule + R"(,"notes":{"shortcut":"Numpad5"},"stash":{"shortcut":"numpad5"})", true, false, true},
-      {"overlay kept on still blocks notes",
-       R"("overlay":{"shortcut":"numpad5"},"notes":{"shortcut":"Numpad5"})", true, false, true},
+      {"overlay kept on still blocks notes", R"("overlay":{"shortcut":"numpad5"},"notes":{"shortcut":"Numpad5"})", true,
+       false, true},
   };
   for (const auto& c : cases) {
     const std::string text = "{" + c.members + "}";
@@ -694,28 +689,17 @@ struct HudCase {
 };
 
 const HudCase kHudCases[] = {
-    {"life r 0.04", &GlobeGeom::r, true, 0.04, true},
-    {"life r 0.15", &GlobeGeom::r, true, 0.15, true},
-    {"life r 0.0399", &GlobeGeom::r, true, 0.0399, false},
-    {"life r 0.1501", &GlobeGeom::r, true, 0.1501, false},
-    {"mana r 0.04", &GlobeGeom::r, false, 0.04, true},
-    {"mana r 0.15", &GlobeGeom::r, false, 0.15, true},
-    {"mana r 0.0399", &GlobeGeom::r, false, 0.0399, false},
-    {"mana r 0.16", &GlobeGeom::r, false, 0.16, false},
-    {"life cy 0.5", &GlobeGeom::cy, true, 0.5, true},
-    {"life cy 1", &GlobeGeom::cy, true, 1.0, true},
-    {"life cy 0.4999", &GlobeGeom::cy, true, 0.4999, false},
-    {"life cy 1.0001", &GlobeGeom::cy, true, 1.0001, false},
-    {"mana cy 0.5", &GlobeGeom::cy, false, 0.5, true},
-    {"mana cy 1", &GlobeGeom::cy, false, 1.0, true},
-    {"mana cy 0.49", &GlobeGeom::cy, false, 0.49, false},
-    {"mana cy 1.01", &GlobeGeom::cy, false, 1.01, false},
-    {"life cx 0.2999", &GlobeGeom::cx, true, 0.2999, true},
-    {"life cx 0.3", &GlobeGeom::cx, true, 0.3, false},
-    {"life cx 0", &GlobeGeom::cx, true, 0.0, true},
-    {"mana cx 0.7001", &GlobeGeom::cx, false, 0.7001, true},
-    {"mana cx 0.7", &GlobeGeom::cx, false, 0.7, false},
-    {"mana cx 1", &GlobeGeom::cx, false, 1.0, true},
+    {"life r 0.04", &GlobeGeom::r, true, 0.04, true},        {"life r 0.15", &GlobeGeom::r, true, 0.15, true},
+    {"life r 0.0399", &GlobeGeom::r, true, 0.0399, false},   {"life r 0.1501", &GlobeGeom::r, true, 0.1501, false},
+    {"mana r 0.04", &GlobeGeom::r, false, 0.04, true},       {"mana r 0.15", &GlobeGeom::r, false, 0.15, true},
+    {"mana r 0.0399", &GlobeGeom::r, false, 0.0399, false},  {"mana r 0.16", &GlobeGeom::r, false, 0.16, false},
+    {"life cy 0.5", &GlobeGeom::cy, true, 0.5, true},        {"life cy 1", &GlobeGeom::cy, true, 1.0, true},
+    {"life cy 0.4999", &GlobeGeom::cy, true, 0.4999, false}, {"life cy 1.0001", &GlobeGeom::cy, true, 1.0001, false},
+    {"mana cy 0.5", &GlobeGeom::cy, false, 0.5, true},       {"mana cy 1", &GlobeGeom::cy, false, 1.0, true},
+    {"mana cy 0.49", &GlobeGeom::cy, false, 0.49, false},    {"mana cy 1.01", &GlobeGeom::cy, false, 1.01, false},
+    {"life cx 0.2999", &GlobeGeom::cx, true, 0.2999, true},  {"life cx 0.3", &GlobeGeom::cx, true, 0.3, false},
+    {"life cx 0", &GlobeGeom::cx, true, 0.0, true},          {"mana cx 0.7001", &GlobeGeom::cx, false, 0.7001, true},
+    {"mana cx 0.7", &GlobeGeom::cx, false, 0.7, false},      {"mana cx 1", &GlobeGeom::cx, false, 1.0, true},
 };
 
 TEST(HudIsPlausible, Bounds) {
@@ -745,8 +729,8 @@ std::string globe_json(const GlobeGeom& g) {
 }
 
 std::string hud_json(const HudLayout& layout) {
-  return R"({"version":3,"client_width":1920,"client_height":1080,"life":)" + globe_json(layout.life) +
-         R"(,"mana":)" + globe_json(layout.mana) + R"(,"life_color":{},"mana_color":{},"es_color":{}})";
+  return R"({"version":3,"client_width":1920,"client_height":1080,"life":)" + globe_json(layout.life) + R"(,"mana":)" +
+         globe_json(layout.mana) + R"(,"life_color":{},"mana_color":{},"es_color":{}})";
 }
 
 TEST(LoadStartupSettings, MissingFileWritesTheDefaults) {

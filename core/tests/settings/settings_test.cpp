@@ -144,9 +144,8 @@ TEST(SettingsRecord, SanitizeOverlayTakesEachMemberFromItsOwner) {
     double ex, ey, esize, eopacity;
   };
   const Case cases[] = {
-      {2, 0.5, 1, 1, 1, 0.5, 1, 1},          {-0.5, 0, 0.1, 0, 0, 0, 0.6, 0.2},
-      {1, 1, 5, 1.5, 1, 1, 2, 1},            {0.3, nan, -inf, inf, 0.3, 1, 2, 1},
-      {nan, 0.79, 0.6, 0.2, 1, 0.79, 0.6, 0.2},
+      {2, 0.5, 1, 1, 1, 0.5, 1, 1},        {-0.5, 0, 0.1, 0, 0, 0, 0.6, 0.2},        {1, 1, 5, 1.5, 1, 1, 2, 1},
+      {0.3, nan, -inf, inf, 0.3, 1, 2, 1}, {nan, 0.79, 0.6, 0.2, 1, 0.79, 0.6, 0.2},
   };
   std::vector<RuleConfig> rules = default_rules();
   for (const auto& c : cases) {
@@ -233,8 +232,8 @@ TEST(BoundedSettings, EachRowIsReadRepairedAndCheckedAsItsKindSays) {
 
     const T above = std::is_floating_point_v<T> ? T(setting.high + 0.5) : T(setting.high + 1);
     ASSERT_GT(above, setting.high);
-    const std::string above_text = std::is_floating_point_v<T> ? std::to_string(double(above))
-                                                               : std::to_string(std::uint64_t(above));
+    const std::string above_text =
+        std::is_floating_point_v<T> ? std::to_string(double(above)) : std::to_string(std::uint64_t(above));
     auto read = config_from_text(text_at_key(setting.key, above_text));
     ASSERT_TRUE(read) << read.error();
     AppConfig config = read.value();

@@ -13,7 +13,7 @@
 namespace brindlet::testing {
 
 // What a child ended with: its exit code, or one of these.
-inline constexpr int kChildHung = -1;     // still running at the deadline; killed
+inline constexpr int kChildHung = -1;      // still running at the deadline; killed
 inline constexpr int kChildSignaled = -2;  // ended by a signal
 
 // Runs `body` in a child process and waits up to `limit` for it. The child

@@ -41,9 +41,15 @@ std::string mangled(std::mt19937& rng, std::string text, Random&& random) {
     std::size_t b = at(rng);
     if (a > b) std::swap(a, b);
     switch (rng() % 3) {
-      case 0: text.erase(a, b - a); break;
-      case 1: text.insert(a, text.substr(a, std::min<std::size_t>(b - a, 40))); break;
-      default: text.insert(a, random(rng)); break;
+      case 0:
+        text.erase(a, b - a);
+        break;
+      case 1:
+        text.insert(a, text.substr(a, std::min<std::size_t>(b - a, 40)));
+        break;
+      default:
+        text.insert(a, random(rng));
+        break;
     }
   }
   return text;

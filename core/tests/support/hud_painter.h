@@ -56,8 +56,9 @@ inline void fill_rect(Frame& f, std::int64_t x0, std::int64_t y0, std::int64_t w
 }
 
 // Every pixel whose centre passes `keep`, over the bounding box of a circle.
-inline void paint_disc(Frame& f, double cx, double cy, double r,
-                       const std::function<std::optional<Rgb>(double dx, double dy, std::int64_t x, std::int64_t y)>& colour) {
+inline void paint_disc(
+    Frame& f, double cx, double cy, double r,
+    const std::function<std::optional<Rgb>(double dx, double dy, std::int64_t x, std::int64_t y)>& colour) {
   std::int64_t x0 = static_cast<std::int64_t>(std::floor(cx - r - 1));
   std::int64_t x1 = static_cast<std::int64_t>(std::ceil(cx + r + 1));
   std::int64_t y0 = static_cast<std::int64_t>(std::floor(cy - r - 1));
@@ -130,7 +131,7 @@ struct HudPicture {
   double i = 0.0;
   double life_level = 1.0;
   double mana_level = 1.0;
-  double shield_lit = 0.0;  // degrees of the ring that show lit
+  double shield_lit = 0.0;    // degrees of the ring that show lit
   bool tinted_glass = false;  // the empty glass in each liquid's hue
 };
 
@@ -140,8 +141,7 @@ inline Frame draw_hud(std::uint32_t W, std::uint32_t H, const HudPicture& p) {
   HudGeometry g = hud_geometry(W, H, p.f, p.i);
   draw_globe_frame(frame, g.life_cx, g.life_cy, g.r);
   draw_globe_frame(frame, g.mana_cx, g.mana_cy, g.r, 1.11, 1);
-  draw_globe(frame, g.life_cx, g.life_cy, g.r, p.life_level, kLifeRed, kLifeDark,
-             p.tinted_glass ? kLifeGlass : kGlass);
+  draw_globe(frame, g.life_cx, g.life_cy, g.r, p.life_level, kLifeRed, kLifeDark, p.tinted_glass ? kLifeGlass : kGlass);
   draw_globe(frame, g.mana_cx, g.mana_cy, g.r, p.mana_level, kManaBlue, kManaDark,
              p.tinted_glass ? kManaGlass : kGlass);
   if (p.shield_lit > 0)

@@ -18,16 +18,17 @@
 namespace brindlet::testing {
 
 inline std::string largest_pob_export(char fill) {
-  std::string xml = "<PathOfBuilding2><Build className=\"Witch\"/><Items activeItemSet=\"1\"><Item id=\"1\">"
-                    "Rarity: MAGIC\nIron Hat\n";
+  std::string xml =
+      "<PathOfBuilding2><Build className=\"Witch\"/><Items activeItemSet=\"1\"><Item id=\"1\">"
+      "Rarity: MAGIC\nIron Hat\n";
   const std::string stat = "+5 to maximum Life ";
   for (std::size_t i = 0; i < kMostGearMods; ++i) xml += stat + std::string(kGearLineBytes - stat.size(), fill) + "\n";
   xml += "</Item>";
   for (std::size_t set = 0; set < kMostPobStages; ++set) {
     xml += "<ItemSet id=\"" + std::to_string(set + 1) + "\" title=\"" + std::string(kGearLineBytes, 't') + "\">";
-    for (const char* name : {"Weapon 1", "Weapon 2", "Weapon 1 Swap", "Weapon 2 Swap", "Helmet", "Body Armour",
-                             "Gloves", "Boots", "Amulet", "Belt", "Ring 1", "Ring 2", "Flask 1", "Flask 2", "Charm 1",
-                             "Charm 2", "Charm 3"}) {
+    for (const char* name :
+         {"Weapon 1", "Weapon 2", "Weapon 1 Swap", "Weapon 2 Swap", "Helmet", "Body Armour", "Gloves", "Boots",
+          "Amulet", "Belt", "Ring 1", "Ring 2", "Flask 1", "Flask 2", "Charm 1", "Charm 2", "Charm 3"}) {
       xml += "<Slot name=\"" + std::string(name) + "\" itemId=\"1\"/>";
     }
     xml += "</ItemSet>";

@@ -56,9 +56,8 @@ class MinisignKey {
     const std::filesystem::path signature = file.string() + ".minisig";
     write_file(file.string(), bytes);
     std::filesystem::remove(signature);
-    if (!run_minisign(std::string("-S") + (legacy ? " -l" : "") + " -s " + quoted(secret_path_.string()) +
-                      " -m " + quoted(file.string()) + " -x " + quoted(signature.string()) + " -t " +
-                      quoted(trusted_comment))) {
+    if (!run_minisign(std::string("-S") + (legacy ? " -l" : "") + " -s " + quoted(secret_path_.string()) + " -m " +
+                      quoted(file.string()) + " -x " + quoted(signature.string()) + " -t " + quoted(trusted_comment))) {
       return {};
     }
     return read_file(signature.string());

@@ -56,10 +56,22 @@ struct EntrySpec {
   std::optional<std::string> label;
   std::optional<std::uint64_t> last_at;
 
-  EntrySpec& named(std::string n) { label = std::move(n); return *this; }
-  EntrySpec& at(std::uint64_t t) { last_at = t; return *this; }
-  EntrySpec& with(ListingStatus s) { status = s; return *this; }
-  EntrySpec& limit(double m) { min = m; return *this; }
+  EntrySpec& named(std::string n) {
+    label = std::move(n);
+    return *this;
+  }
+  EntrySpec& at(std::uint64_t t) {
+    last_at = t;
+    return *this;
+  }
+  EntrySpec& with(ListingStatus s) {
+    status = s;
+    return *this;
+  }
+  EntrySpec& limit(double m) {
+    min = m;
+    return *this;
+  }
 
   PriceEntry entry() const {
     PriceEntry e;

@@ -31,15 +31,15 @@ inline SharedData shared_data_state(const std::filesystem::path& folder) {
 }  // namespace brindlet::testing
 
 // In a test's body or its fixture's SetUp, before anything reads the data.
-#define BRINDLET_NEEDS_SHARED_DATA()                                                                 \
-  do {                                                                                               \
-    switch (::brindlet::testing::shared_data_state(BRINDLET_SHARED_DATA)) {                          \
-      case ::brindlet::testing::SharedData::present:                                                 \
-        break;                                                                                       \
-      case ::brindlet::testing::SharedData::fail:                                                    \
-        GTEST_FAIL() << ::brindlet::testing::kNeedsSharedData << " (" << BRINDLET_SHARED_DATA        \
-                     << "), which BRINDLET_REQUIRE_SHARED_DATA=1 asks for";                          \
-      case ::brindlet::testing::SharedData::skip:                                                    \
-        GTEST_SKIP() << ::brindlet::testing::kNeedsSharedData;                                       \
-    }                                                                                                \
+#define BRINDLET_NEEDS_SHARED_DATA()                                                          \
+  do {                                                                                        \
+    switch (::brindlet::testing::shared_data_state(BRINDLET_SHARED_DATA)) {                   \
+      case ::brindlet::testing::SharedData::present:                                          \
+        break;                                                                                \
+      case ::brindlet::testing::SharedData::fail:                                             \
+        GTEST_FAIL() << ::brindlet::testing::kNeedsSharedData << " (" << BRINDLET_SHARED_DATA \
+                     << "), which BRINDLET_REQUIRE_SHARED_DATA=1 asks for";                   \
+      case ::brindlet::testing::SharedData::skip:                                             \
+        GTEST_SKIP() << ::brindlet::testing::kNeedsSharedData;                                \
+    }                                                                                         \
   } while (false)

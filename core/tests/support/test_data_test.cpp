@@ -48,9 +48,8 @@ TEST(SharedDataState, RunsWithTheFolderSkipsWithoutItAndFailsWhereEveryTestMustR
     SharedData state;
   };
   const Case cases[] = {
-      {nullptr, true, SharedData::present}, {"1", true, SharedData::present},
-      {nullptr, false, SharedData::skip},   {"0", false, SharedData::skip},
-      {"", false, SharedData::skip},        {"1", false, SharedData::fail},
+      {nullptr, true, SharedData::present}, {"1", true, SharedData::present}, {nullptr, false, SharedData::skip},
+      {"0", false, SharedData::skip},       {"", false, SharedData::skip},    {"1", false, SharedData::fail},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.required ? c.required : "unset") + (c.present ? ", present" : ", missing"));
@@ -71,8 +70,9 @@ TEST(SharedDataState, AFileIsNoFolder) {
 // The repository's own test data is always in the tests' data folder, with
 // or without the shared data beside the checkout.
 TEST(TestDataFolder, HoldsTheRepositorysOwnData) {
-  for (const char* name : {"SOURCES.md", "logs/FullCampaign-Client.txt", "trade2/samples/ee2/fetch-standard-7-items.json",
-                           "names/de/stats.ndjson", "names/LICENSE"}) {
+  for (const char* name :
+       {"SOURCES.md", "logs/FullCampaign-Client.txt", "trade2/samples/ee2/fetch-standard-7-items.json",
+        "names/de/stats.ndjson", "names/LICENSE"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(BRINDLET_TEST_DATA) / name)) << name;
   }
 }

@@ -87,7 +87,10 @@ TEST(BuildFit, TheCardsBuildObject) {
        2,
        std::nullopt,
        R"({"build":{"build":"Stormcaller","stage":"","slot":"charm3","mods":[],"have":1,"of":1,"worn":false}})"},
-      {"meets nothing and is not worn", {GearSlot::ring2, kWanted, {false, false, false}, 0, 3}, 1, std::nullopt,
+      {"meets nothing and is not worn",
+       {GearSlot::ring2, kWanted, {false, false, false}, 0, 3},
+       1,
+       std::nullopt,
        R"({"build":null})"},
       {"meets nothing but an equal copy is worn there",
        {GearSlot::ring2, kWanted, {false, false, false}, 0, 3},
@@ -157,7 +160,8 @@ TEST(MarkBuildFits, EveryCheckOfTheView) {
   for (const ViewCheck& shown : view.checks) EXPECT_FALSE(shown.build) << shown.check.id;
   const std::string text = write_price_view(view);
   std::size_t nulls = 0;
-  for (std::size_t at = text.find(R"("build":null)"); at != std::string::npos; at = text.find(R"("build":null)", at + 1)) {
+  for (std::size_t at = text.find(R"("build":null)"); at != std::string::npos;
+       at = text.find(R"("build":null)", at + 1)) {
     ++nulls;
   }
   EXPECT_EQ(nulls, 4u);

@@ -188,17 +188,17 @@ TEST(AddCheck, ANewCheckMakesRoomByDroppingTheOldestUnpinned) {
 
 TEST(AddCheck, AWaystoneGetsItsModifierLinesAsRows) {
   PriceWindow window;
-  (void)add_check(window, waystone({
-                              mod(ModKind::implicit, {"Area has 10% increased Rarity of Items"}),
-                              mod(ModKind::explicit_, {"Area has 30(25-35)% increased Magic Monsters",
-                                                       "Monsters are Armoured"}),
-                              // The same line on a second modifier gives no second row.
-                              mod(ModKind::explicit_, {"Monsters are Armoured"}),
-                              mod(ModKind::explicit_, {"Monsters have 40% increased Accuracy Rating \u2014 "
-                                                       "Unscalable Value \u2014 Unscalable Value"}),
-                              // Same key, another text: its own row.
-                              mod(ModKind::desecrated, {"Area has 25% increased Magic Monsters"}),
-                          }));
+  (void)add_check(
+      window, waystone({
+                  mod(ModKind::implicit, {"Area has 10% increased Rarity of Items"}),
+                  mod(ModKind::explicit_, {"Area has 30(25-35)% increased Magic Monsters", "Monsters are Armoured"}),
+                  // The same line on a second modifier gives no second row.
+                  mod(ModKind::explicit_, {"Monsters are Armoured"}),
+                  mod(ModKind::explicit_, {"Monsters have 40% increased Accuracy Rating \u2014 "
+                                           "Unscalable Value \u2014 Unscalable Value"}),
+                  // Same key, another text: its own row.
+                  mod(ModKind::desecrated, {"Area has 25% increased Magic Monsters"}),
+              }));
   ASSERT_TRUE(window.checks[0].waystone);
   EXPECT_EQ(*window.checks[0].waystone,
             (std::vector<WaystoneMod>{

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/item_copies.h"
-#include "support/test_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
@@ -97,19 +97,20 @@ TEST_P(DefaultSearchOf, Copy) {
 INSTANTIATE_TEST_SUITE_P(
     RealCopies, DefaultSearchOf,
     ::testing::Values(
-        Case{"corrupted rare body armour: defences enabled, the increased-defence stat covered",
-             testing::kRareBodyArmour,
-             {"base Sacrificial Regalia; category armour.chest any; rarity nonunique; corrupted yes",
-              "fact ar 'Armour' 552 min 497 on", "fact ev 'Evasion' 503 min 453 on",
-              "fact es 'Energy shield' 191 min 172 on", "fact ilvl 'Item level' 83 min 83",
-              "fact quality 'Quality' 20 min 20", "fact rune_sockets 'Sockets' 3 min 3",
-              "stat implicit implicit.stat_2251279027 '+1 to Level of all Corrupted Skill Gems' 1 min 1",
-              "stat explicit explicit.stat_3523867985 '71% increased Armour, Evasion and Energy Shield' 71 min 64 minor",
-              "stat explicit explicit.stat_3299347043 '+83 to maximum Life' 83 min 75 on",
-              "stat explicit explicit.stat_3639275092 '25% reduced Attribute Requirements' -25 max -23 on lower",
-              "stat explicit explicit.stat_4220027924 '+23% to Cold Resistance' 23 min 21 on",
-              "stat explicit explicit.stat_915769802 '+249 to Stun Threshold' 249 min 224 on",
-              "stat explicit explicit.stat_2881298780 '115 to 154 Physical Thorns damage' 134.5 min 121 on"}},
+        Case{
+            "corrupted rare body armour: defences enabled, the increased-defence stat covered",
+            testing::kRareBodyArmour,
+            {"base Sacrificial Regalia; category armour.chest any; rarity nonunique; corrupted yes",
+             "fact ar 'Armour' 552 min 497 on", "fact ev 'Evasion' 503 min 453 on",
+             "fact es 'Energy shield' 191 min 172 on", "fact ilvl 'Item level' 83 min 83",
+             "fact quality 'Quality' 20 min 20", "fact rune_sockets 'Sockets' 3 min 3",
+             "stat implicit implicit.stat_2251279027 '+1 to Level of all Corrupted Skill Gems' 1 min 1",
+             "stat explicit explicit.stat_3523867985 '71% increased Armour, Evasion and Energy Shield' 71 min 64 minor",
+             "stat explicit explicit.stat_3299347043 '+83 to maximum Life' 83 min 75 on",
+             "stat explicit explicit.stat_3639275092 '25% reduced Attribute Requirements' -25 max -23 on lower",
+             "stat explicit explicit.stat_4220027924 '+23% to Cold Resistance' 23 min 21 on",
+             "stat explicit explicit.stat_915769802 '+249 to Stun Threshold' 249 min 224 on",
+             "stat explicit explicit.stat_2881298780 '115 to 154 Physical Thorns damage' 134.5 min 121 on"}},
         Case{"rare crossbow: damage per second at 20% quality, local damage stats covered",
              testing::kRareCrossbow,
              {"base Bombard Crossbow; category weapon.crossbow any; rarity nonunique; corrupted no",
@@ -131,8 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
               "fact ilvl 'Item level' 81 min 81",
               "stat implicit implicit.stat_2222186378 '30% increased Mana Recovery from Flasks' 30 range 20..30 min 27",
               "stat explicit explicit.stat_3299347043 '+92 to maximum Life' 92 range 85..99 min 85 tier 7",
-              "stat pseudo pseudo.pseudo_total_elemental_resistance '+80% total Elemental Resistance' 80 range 73..82 min 72",
-              "stat explicit explicit.stat_1671376347 '+42% to Lightning Resistance' 42 range 37..42 min 38 tier 6 minor",
+              "stat pseudo pseudo.pseudo_total_elemental_resistance '+80% total Elemental Resistance' 80 range 73..82 "
+              "min 72",
+              "stat explicit explicit.stat_1671376347 '+42% to Lightning Resistance' 42 range 37..42 min 38 tier 6 "
+              "minor",
               "stat explicit explicit.stat_3372524247 '+38% to Fire Resistance' 38 range 36..40 min 36 tier 7 minor"}},
         Case{"unique amulet: its name, no category, nothing enabled",
              testing::kUniqueAmulet,
@@ -147,20 +150,23 @@ INSTANTIATE_TEST_SUITE_P(
               "fact es 'Energy shield' 47 min 42 scaled", "fact ilvl 'Item level' 67 min 67",
               "stat explicit explicit.stat_1754445556 'Adds 1 to 26 Lightning damage to Attacks' 13.5 min 12 on",
               "stat explicit explicit.stat_3261801346 '+11 to Dexterity' 11 min 10 on"}},
-        Case{"waystone: no facts, no enabled stat, no corrupted filter",
-             testing::kRareWaystone,
-             {"base Waystone (Tier 16); rarity nonunique",
-              "stat explicit explicit.stat_4130878258 'Area contains 12 additional packs of Faridun Monsters' 12 min 11",
-              "stat explicit explicit.stat_1588049749 'Monsters have 40% increased Accuracy Rating' 40 min 36",
-              "stat explicit explicit.stat_2539290279 'Monsters are Armoured'",
-              "stat explicit explicit.stat_3998863698 'Monsters have 125% increased Freeze Buildup' 125 min 113",
-              "stat explicit explicit.stat_2508044078 'Monsters inflict 125% increased Flammability Magnitude' 125 min 113",
-              "stat explicit explicit.stat_1984618452 'Monsters have 125% increased Shock Chance' 125 min 113"}}));
+        Case{
+            "waystone: no facts, no enabled stat, no corrupted filter",
+            testing::kRareWaystone,
+            {"base Waystone (Tier 16); rarity nonunique",
+             "stat explicit explicit.stat_4130878258 'Area contains 12 additional packs of Faridun Monsters' 12 min 11",
+             "stat explicit explicit.stat_1588049749 'Monsters have 40% increased Accuracy Rating' 40 min 36",
+             "stat explicit explicit.stat_2539290279 'Monsters are Armoured'",
+             "stat explicit explicit.stat_3998863698 'Monsters have 125% increased Freeze Buildup' 125 min 113",
+             "stat explicit explicit.stat_2508044078 'Monsters inflict 125% increased Flammability Magnitude' 125 min "
+             "113",
+             "stat explicit explicit.stat_1984618452 'Monsters have 125% increased Shock Chance' 125 min 113"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     HandWritten, DefaultSearchOf,
     ::testing::Values(
-        Case{"a base the static data lacks", "Item Class: Rings\nRarity: Normal\nMystery Loop\n--------\nItem Level: 5\n",
+        Case{"a base the static data lacks",
+             "Item Class: Rings\nRarity: Normal\nMystery Loop\n--------\nItem Level: 5\n",
              {}},
         Case{"normal base: the item level is enabled",
              "Item Class: Rings\nRarity: Normal\nGold Ring\n--------\nItem Level: 80\n--------\n"
@@ -222,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"gem of quality 10: the quality filter off",
              "Item Class: Skill Gems\nRarity: Gem\nSpark\n--------\nLightning, Spell, Projectile\nLevel: 20\n"
              "Quality: +10%\n--------\nRequires: Level 90, 205 Int\n",
-             {"base Spark; corrupted no", "fact gem_level 'Gem level' 20 min 20 on", "fact quality 'Quality' 10 min 10"}},
+             {"base Spark; corrupted no", "fact gem_level 'Gem level' 20 min 20 on",
+              "fact quality 'Quality' 10 min 10"}},
         Case{"stack of currency: no rarity option, no corrupted filter",
              "Item Class: Stackable Currency\nRarity: Currency\nExalted Orb\n--------\nStack Size: 3/20\n--------\n"
              "Augments a Rare item with a new random modifier\n",
@@ -243,10 +250,13 @@ TEST(DefaultSearch, BoundsOfNegatedAndRangedValues) {
   item.item_class = "Rings";
   item.rarity = Rarity::magic;
   item.name = "Gold Ring";
-  item.mods = {ItemMod{ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+  item.mods = {ItemMod{ModKind::explicit_,
+                       std::nullopt,
+                       std::nullopt,
+                       std::nullopt,
+                       std::nullopt,
                        {"8.0% increased Cast Speed", "2.0% increased Movement Speed", "20% reduced Cast Speed",
-                        "+120 to Accuracy Rating", "+30(28-35)% to Fire Resistance",
-                        "8.0% increased Attack Speed"}}};
+                        "+120 to Accuracy Rating", "+30(28-35)% to Fire Resistance", "8.0% increased Attack Speed"}}};
   auto search = build_default_search(item, *index, english().bases);
   ASSERT_TRUE(search);
   EXPECT_EQ(summary(*search), (std::vector<std::string>{

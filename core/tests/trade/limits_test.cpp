@@ -72,11 +72,8 @@ TEST(RateLimitWait, NoteRequestTimeForgetsTimesOlderThanTheLongestPeriod) {
 TEST(RateLimitHeaders, LearnRulesStatesAndLockOuts) {
   RateLimiter l;
   l.times = {95000, 97000};
-  apply_rate_limit_headers(l,
-                           {{"X-Rate-Limit-Rules", "Ip"},
-                            {"x-rate-limit-ip", "8:10:60"},
-                            {"x-rate-limit-ip-state", "5:10:0"}},
-                           100000);
+  apply_rate_limit_headers(
+      l, {{"X-Rate-Limit-Rules", "Ip"}, {"x-rate-limit-ip", "8:10:60"}, {"x-rate-limit-ip-state", "5:10:0"}}, 100000);
   EXPECT_EQ(l.rules, (std::vector<LimitRule>{{8, 11000}}));
   EXPECT_EQ(l.times.size(), 5u);
   EXPECT_EQ(l.times.back(), 100000u);
@@ -105,11 +102,8 @@ TEST(RateLimitHeaders, LearnAtMostTheFirstRules) {
     list += (list.empty() ? "" : ",") + std::to_string(period) + ":" + std::to_string(period) + ":0";
   }
   RateLimiter l;
-  apply_rate_limit_headers(l,
-                           {{"x-rate-limit-rules", "Ip,Account"},
-                            {"x-rate-limit-ip", ip},
-                            {"x-rate-limit-account", account}},
-                           1000);
+  apply_rate_limit_headers(
+      l, {{"x-rate-limit-rules", "Ip,Account"}, {"x-rate-limit-ip", ip}, {"x-rate-limit-account", account}}, 1000);
   ASSERT_EQ(l.rules.size(), kMostLimitRules);
   for (std::size_t i = 0; i < kMostLimitRules; ++i) {
     EXPECT_EQ(l.rules[i], (LimitRule{i + 1, (i + 1) * 1000 + 1000})) << i;
@@ -119,8 +113,7 @@ TEST(RateLimitHeaders, LearnAtMostTheFirstRules) {
 TEST(RateLimitHeaders, BadRulesKeepTheOldOnesAndRetryAfterBlocks) {
   RateLimiter l;
   l.rules = {{4, 5000}};
-  apply_rate_limit_headers(l,
-                           {{"x-rate-limit-rules", "ip"}, {"x-rate-limit-ip", "0:10:60,5:0:60,5:604801:60"}}, 0);
+  apply_rate_limit_headers(l, {{"x-rate-limit-rules", "ip"}, {"x-rate-limit-ip", "0:10:60,5:0:60,5:604801:60"}}, 0);
   EXPECT_EQ(l.rules, (std::vector<LimitRule>{{4, 5000}}));
   apply_rate_limit_headers(l, {{"content-type", "application/json"}}, 0);
   EXPECT_EQ(l.rules, (std::vector<LimitRule>{{4, 5000}}));

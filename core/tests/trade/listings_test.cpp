@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "trade/totals.h"
 #include "support/test_files.h"
+#include "trade/totals.h"
 
 namespace brindlet {
 namespace {
@@ -18,11 +18,15 @@ std::vector<Listing> listings_of_file(const std::string& name) {
 }
 
 Json result(const std::string& id, Json listing_extra = Json::object(), Json item = Json::object()) {
-  Json listing = {{"indexed", "2026-12-30T10:00:00Z"}, {"account", {{"name", "seller"}, {"online", Json::object()}}},
-                  {"whisper", "@seller hi"}, {"price", {{"amount", 3}, {"currency", "exalted"}}}};
+  Json listing = {{"indexed", "2026-12-30T10:00:00Z"},
+                  {"account", {{"name", "seller"}, {"online", Json::object()}}},
+                  {"whisper", "@seller hi"},
+                  {"price", {{"amount", 3}, {"currency", "exalted"}}}};
   for (auto& [k, v] : listing_extra.items()) {
-    if (v.is_string() && v == "<erase>") listing.erase(k);
-    else listing[k] = v;
+    if (v.is_string() && v == "<erase>")
+      listing.erase(k);
+    else
+      listing[k] = v;
   }
   return {{"id", id}, {"listing", listing}, {"item", item}};
 }
@@ -66,8 +70,8 @@ TEST(FetchAnswer, ReadsAndRefusesWholeAnswers) {
     EXPECT_EQ(r.kind(), ErrorKind::unreadable) << text;
   }
   // A key twice inside the item keeps its later value.
-  auto later = parse_fetch_answer(
-      R"({"result":[{"id":"a","listing":{"account":{"name":"x"}},"item":{"ilvl":1,"ilvl":80}}]})");
+  auto later =
+      parse_fetch_answer(R"({"result":[{"id":"a","listing":{"account":{"name":"x"}},"item":{"ilvl":1,"ilvl":80}}]})");
   EXPECT_EQ(later.value().result[0]->item.at("ilvl"), 80);
 }
 
@@ -239,17 +243,17 @@ TEST(FetchedListing, StatsOfRealAnswers) {
 }
 
 TEST(FetchedListing, FactsFromExtendedLevelSocketsAndProperties) {
-  Listing l = one(result("a", Json::object(),
-                         {{"extended", {{"dps", 250.5}, {"pdps", 100}, {"mods", Json::object()}, {"es", "x"},
-                                        {"Dps", 9}, {"ilvl", 50}}},
-                          {"ilvl", 80},
-                          {"sockets", {Json::object(), Json::object()}},
-                          {"properties",
-                           {{{"name", "[Quality]"}, {"values", Json::array({Json::array({"+20%", 1})})}},
-                            {{"name", "[Critical|Critical Hit] Chance"}, {"values", Json::array({Json::array({"5.00%", 1})})}},
-                            {{"name", "Attacks per Second"}, {"values", Json::array({Json::array({"1.50", 0})})}},
-                            {{"name", "Quality"}, {"values", Json::array({Json::array({"N/A", 0})})}},
-                            7}}}));
+  Listing l = one(result(
+      "a", Json::object(),
+      {{"extended", {{"dps", 250.5}, {"pdps", 100}, {"mods", Json::object()}, {"es", "x"}, {"Dps", 9}, {"ilvl", 50}}},
+       {"ilvl", 80},
+       {"sockets", {Json::object(), Json::object()}},
+       {"properties",
+        {{{"name", "[Quality]"}, {"values", Json::array({Json::array({"+20%", 1})})}},
+         {{"name", "[Critical|Critical Hit] Chance"}, {"values", Json::array({Json::array({"5.00%", 1})})}},
+         {{"name", "Attacks per Second"}, {"values", Json::array({Json::array({"1.50", 0})})}},
+         {{"name", "Quality"}, {"values", Json::array({Json::array({"N/A", 0})})}},
+         7}}}));
   EXPECT_EQ(l.facts, (std::map<FactKind, double>{{FactKind::dps, 250.5},
                                                  {FactKind::pdps, 100},
                                                  {FactKind::ilvl, 80},
@@ -269,8 +273,14 @@ TEST(FetchedListing, NumbersInText) {
     std::vector<double> numbers;
   };
   const Case cases[] = {
-      {"Adds 12 to 24 Fire Damage", {12, 24}}, {"+35% to Cold Resistance", {35}}, {"-10%", {-10}},
-      {"1,250", {1, 250}}, {".5 and 5.", {0.5, 5}}, {"1.2.3 10-20 +-5 + -", {}}, {"", {}}, {"x+7y", {7}},
+      {"Adds 12 to 24 Fire Damage", {12, 24}},
+      {"+35% to Cold Resistance", {35}},
+      {"-10%", {-10}},
+      {"1,250", {1, 250}},
+      {".5 and 5.", {0.5, 5}},
+      {"1.2.3 10-20 +-5 + -", {}},
+      {"", {}},
+      {"x+7y", {7}},
   };
   for (const auto& c : cases) EXPECT_EQ(numbers_in_text(c.text), c.numbers) << c.text;
 }
@@ -289,8 +299,10 @@ TEST(FetchedListing, EstimateIsTheMiddleByPosition) {
   EXPECT_EQ(estimate_listings(priced({std::nullopt})), std::nullopt);
   EXPECT_EQ(*estimate_listings(priced({1, 2, 3, 4})), (Estimate{{2, "exalted"}, {1, "exalted"}, 4}));
   EXPECT_EQ(*estimate_listings(priced({1, 2})), (Estimate{{1, "exalted"}, {1, "exalted"}, 2}));
-  EXPECT_EQ(*estimate_listings(priced({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})), (Estimate{{5, "exalted"}, {1, "exalted"}, 10}));
-  EXPECT_EQ(*estimate_listings(priced({std::nullopt, 5, std::nullopt, 7, 9})), (Estimate{{7, "exalted"}, {5, "exalted"}, 3}));
+  EXPECT_EQ(*estimate_listings(priced({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})),
+            (Estimate{{5, "exalted"}, {1, "exalted"}, 10}));
+  EXPECT_EQ(*estimate_listings(priced({std::nullopt, 5, std::nullopt, 7, 9})),
+            (Estimate{{7, "exalted"}, {5, "exalted"}, 3}));
   auto mixed = priced({1, 50, 60});
   mixed[0].price->currency = "divine";
   EXPECT_EQ(estimate_listings(mixed)->price, (Price{50, "exalted"}));

@@ -18,10 +18,20 @@ MarketSearch bow_search() {
   s.filters["rarity"] = MarketFilter{std::nullopt, std::nullopt, "rare"};
   s.filters["Zeta"] = MarketFilter{1.0, std::nullopt, std::nullopt};
   s.filters["ilvl"] = MarketFilter{75.0, 86.0, std::nullopt};
-  s.stats = {MarketStat{"explicit.stat_1509134228", {}, "#% increased Physical Damage", ModKind::explicit_, 100.0,
-                        std::nullopt, true},
-             MarketStat{"pseudo.pseudo_total_life", {"explicit.stat_3299347043"}, "+# total maximum Life",
-                        ModKind::pseudo, std::nullopt, std::nullopt, false}};
+  s.stats = {MarketStat{"explicit.stat_1509134228",
+                        {},
+                        "#% increased Physical Damage",
+                        ModKind::explicit_,
+                        100.0,
+                        std::nullopt,
+                        true},
+             MarketStat{"pseudo.pseudo_total_life",
+                        {"explicit.stat_3299347043"},
+                        "+# total maximum Life",
+                        ModKind::pseudo,
+                        std::nullopt,
+                        std::nullopt,
+                        false}};
   s.sort = Sort{"price", false};
   return s;
 }
@@ -88,14 +98,14 @@ TEST(MarketHistoryLoad, EntriesThatReadAndEntriesLeftOut) {
   const std::string good = R"({"name":"x","text":"Bow","filters":{},"stats":[],"sort":null,"last":null})";
   const std::string entries[] = {
       good,
-      R"({"name":null})",                                  // reads as the empty search
-      R"({"text":"a","text2":1,"id":7})",                  // unknown keys skipped
-      R"({"stats":null})",                                 // left out
-      R"({"text":null})",                                  // left out
-      R"({"sort":{"key":"price"}})",                       // left out
+      R"({"name":null})",                                                       // reads as the empty search
+      R"({"text":"a","text2":1,"id":7})",                                       // unknown keys skipped
+      R"({"stats":null})",                                                      // left out
+      R"({"text":null})",                                                       // left out
+      R"({"sort":{"key":"price"}})",                                            // left out
       R"({"stats":[{"id":"a","text":"t","kind":"Explicit","enabled":true}]})",  // left out
       R"({"stats":[{"id":"a","text":"t","kind":{"rune":null},"enabled":true}]})",
-      R"({"name":3,"text":"Bow"})",                        // left out
+      R"({"name":3,"text":"Bow"})",  // left out
       R"({"filters":{"quality":{}},"before":{"at":1,"league":"S","total":0}})",
   };
   std::string list;
@@ -156,7 +166,11 @@ TEST(MarketSameSearch, SortIsIgnoredAndEverythingElseCounts) {
   };
   const Case cases[] = {
       {"unchanged", [](MarketSearch&) {}, true},
-      {"another sort", [](MarketSearch& s) { s.sort = Sort{"indexed", true}; }, true},
+      {"another sort",
+       [](MarketSearch& s) {
+         s.sort = Sort{"indexed", true};
+       },
+       true},
       {"no sort", [](MarketSearch& s) { s.sort.reset(); }, true},
       {"text case", [](MarketSearch& s) { s.text = "expert Bombard Crossbow"; }, false},
       {"text with a blank", [](MarketSearch& s) { s.text += " "; }, false},

@@ -115,7 +115,8 @@ TEST(MarketSearchRecord, LongTextAndMembersOfAnEntry) {
   w.key("last");
   w.null();
   w.end_object();
-  EXPECT_EQ(w.text(), R"({"name":null,"text":"Ring","filters":{},"stats":[],"sort":{"key":"price","down":false},"last":null})");
+  EXPECT_EQ(w.text(),
+            R"({"name":null,"text":"Ring","filters":{},"stats":[],"sort":{"key":"price","down":false},"last":null})");
 
   search.stats.push_back(MarketStat{"a", {}, "t", ModKind::rune, 5.0, std::nullopt, true});
   EXPECT_EQ(write_json(market_search_value(search)),

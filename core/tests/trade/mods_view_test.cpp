@@ -51,10 +51,11 @@ const ModPool& pool() {
     p.families = {
         family(Affix::suffix, {row("of the Furnace", 12, "+16(16-20)% to Fire Resistance"),
                                row("of the Whelpling", 1, "+6(6-15)% to Fire Resistance")}),
-        family(Affix::prefix, {row("Healthy", 11, "+20(20-29) to maximum Life"),
-                               row("Hale", 1, "+10(10-19) to maximum Life")}),
+        family(Affix::prefix,
+               {row("Healthy", 11, "+20(20-29) to maximum Life"), row("Hale", 1, "+10(10-19) to maximum Life")}),
         // Matches no stat: never listed, on rings or belts.
-        family(Affix::prefix, {row("Odd", 1, "Grants the wearer a feeling of unease", {{"ring", true}, {"belt", true}})}),
+        family(Affix::prefix,
+               {row("Odd", 1, "Grants the wearer a feeling of unease", {{"ring", true}, {"belt", true}})}),
         // The lower tier lacks the life line.
         family(Affix::prefix, {row("Brimming", 20, "+30(30-39) to maximum Mana\n+10(10-14) to maximum Life"),
                                row("Filled", 5, "+15(15-29) to maximum Mana")}),
@@ -93,7 +94,8 @@ Item ring(std::vector<ItemMod> mods = {}, Rarity rarity = Rarity::rare) {
 
 std::vector<std::string> names_of(const ModsView& view) {
   std::vector<std::string> out;
-  for (const auto& m : view.mods) out.push_back((m.affix == Affix::prefix ? "prefix " : "suffix ") + m.name + " " + m.best);
+  for (const auto& m : view.mods)
+    out.push_back((m.affix == Affix::prefix ? "prefix " : "suffix ") + m.name + " " + m.best);
   return out;
 }
 
@@ -203,8 +205,8 @@ TEST(ModsView, RowsStandHighestLevelFirst) {
   ASSERT_EQ(view.state, State::ready);
   EXPECT_EQ(view.mods[0].best, "20-29");
   EXPECT_EQ(view.mods[0].stats[0].tiers.front().level, 11u);
-  EXPECT_EQ(owned_of(view), (std::vector<std::pair<std::vector<std::string>, std::uint32_t>>{
-                                {ids_of("# to maximum Life"), 1}}));
+  EXPECT_EQ(owned_of(view),
+            (std::vector<std::pair<std::vector<std::string>, std::uint32_t>>{{ids_of("# to maximum Life"), 1}}));
 }
 
 TEST(ModsView, PlacesTheItemsOwnStatsInTheirTiers) {
@@ -223,7 +225,9 @@ TEST(ModsView, PlacesTheItemsOwnStatsInTheirTiers) {
        {mod(Affix::prefix, "Healthy", {"+25(20-29) to maximum Life"}),
         mod(Affix::suffix, "of the Whelpling", {"+15(6-15)% to Fire Resistance"})},
        {{life, 0}, {fire, 1}}},
-      {"an unnamed mod found by its ranges", {mod(Affix::prefix, std::nullopt, {"+12(10-19) to maximum Life"})}, {{life, 1}}},
+      {"an unnamed mod found by its ranges",
+       {mod(Affix::prefix, std::nullopt, {"+12(10-19) to maximum Life"})},
+       {{life, 1}}},
       {"0.011 above the range", {mod(Affix::prefix, std::nullopt, {"+19.011(10-19) to maximum Life"})}, {{life, 1}}},
       {"0.011 below the range", {mod(Affix::prefix, std::nullopt, {"+9.989(10-19) to maximum Life"})}, {{life, 1}}},
       {"0.012 above the range", {mod(Affix::prefix, std::nullopt, {"+19.012(10-19) to maximum Life"})}, {}},
@@ -277,10 +281,14 @@ TEST(ModsView, WritesTheReadyView) {
   const std::string life = ids_of("# to maximum Life").front();
   EXPECT_EQ(write_mods_view(mods_view(&item, &trade_data(), &small, false)),
             "{\"state\":\"ready\",\"mods\":[{\"affix\":\"prefix\",\"name\":\"Maximum Life\",\"best\":\"10-19\","
-            "\"stats\":[{\"ids\":[\"" + life + "\"],\"text\":\"# to maximum Life\",\"lower\":false,"
-            "\"tiers\":[{\"low\":10.0,\"high\":19.0,\"level\":1,\"roll\":\"10-19\"}]}]}],"
-            "\"owned\":[{\"ids\":[\"" + life + "\"],\"tier\":0,"
-            "\"tiers\":[{\"low\":10.0,\"high\":19.0,\"level\":1,\"roll\":\"10-19\"}]}]}");
+            "\"stats\":[{\"ids\":[\"" +
+                life +
+                "\"],\"text\":\"# to maximum Life\",\"lower\":false,"
+                "\"tiers\":[{\"low\":10.0,\"high\":19.0,\"level\":1,\"roll\":\"10-19\"}]}]}],"
+                "\"owned\":[{\"ids\":[\"" +
+                life +
+                "\"],\"tier\":0,"
+                "\"tiers\":[{\"low\":10.0,\"high\":19.0,\"level\":1,\"roll\":\"10-19\"}]}]}");
 }
 
 // The view of a check in the live state: the check's item, the static data

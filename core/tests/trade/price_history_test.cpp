@@ -12,8 +12,8 @@
 #include "support/item_copies.h"
 #include "support/killed_writer.h"
 #include "support/temp_folder.h"
-#include "support/test_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
@@ -30,8 +30,8 @@ Item item_named(std::string name) {
   item.name = std::move(name);
   item.base_line = "Gold Ring";
   item.item_level = 80;
-  item.mods = {ItemMod{ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       {"+40 to maximum Life"}}};
+  item.mods = {
+      ItemMod{ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {"+40 to maximum Life"}}};
   return item;
 }
 
@@ -43,10 +43,28 @@ Search search_for(std::string base) {
   s.corrupted = Flag{false, true};
   s.facts = {Fact{FactKind::ilvl, "Item level", 80, 75.0, std::nullopt, true, false},
              Fact{FactKind::quality, "Quality", 20, std::nullopt, std::nullopt, false, true}};
-  s.stats = {StatFilter{{"explicit.stat_3299347043"}, "+40 to maximum Life", ModKind::explicit_, 3u, 40.0,
-                        std::array<double, 2>{35, 45}, 36.0, std::nullopt, true, false, false},
-             StatFilter{{"explicit.stat_a", "explicit.stat_b"}, "Minor", ModKind::implicit, std::nullopt,
-                        std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, true, true}};
+  s.stats = {StatFilter{{"explicit.stat_3299347043"},
+                        "+40 to maximum Life",
+                        ModKind::explicit_,
+                        3u,
+                        40.0,
+                        std::array<double, 2>{35, 45},
+                        36.0,
+                        std::nullopt,
+                        true,
+                        false,
+                        false},
+             StatFilter{{"explicit.stat_a", "explicit.stat_b"},
+                        "Minor",
+                        ModKind::implicit,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        false,
+                        true,
+                        true}};
   return s;
 }
 
@@ -80,15 +98,17 @@ TEST(PriceHistoryFile, KeysInWrittenOrderWithNoBlanks) {
   const Item item = item_named("Storm Loop");
   const Search search = search_for("Gold Ring");
   store.saved.push_back(entry_of(item, search));
-  store.recent.push_back(entry_of(item, search, answer(1767225600000, "Standard", 1.0), answer(5, "Standard", std::nullopt)));
+  store.recent.push_back(
+      entry_of(item, search, answer(1767225600000, "Standard", 1.0), answer(5, "Standard", std::nullopt)));
   store.recent.back().name = "mine";
-  EXPECT_EQ(search_store_text(store),
-            R"({"saved":[{"name":null,"item":)" + item_text(item) + R"(,"search":)" + search_text(search) +
-                R"(,"last":null,"before":null}],"recent":[{"name":"mine","item":)" + item_text(item) +
-                R"(,"search":)" + search_text(search) +
-                R"(,"last":{"at":1767225600000,"league":"Standard","total":7,"price":{"amount":1.0,)"
-                R"("currency":"exalted"},"currency":{"name":"Exalted Orb","image":"https://web.poecdn.com/exalted.png"}},)"
-                R"("before":{"at":5,"league":"Standard","total":7,"price":null,"currency":null}}]})");
+  EXPECT_EQ(
+      search_store_text(store),
+      R"({"saved":[{"name":null,"item":)" + item_text(item) + R"(,"search":)" + search_text(search) +
+          R"(,"last":null,"before":null}],"recent":[{"name":"mine","item":)" + item_text(item) + R"(,"search":)" +
+          search_text(search) +
+          R"(,"last":{"at":1767225600000,"league":"Standard","total":7,"price":{"amount":1.0,)"
+          R"("currency":"exalted"},"currency":{"name":"Exalted Orb","image":"https://web.poecdn.com/exalted.png"}},)"
+          R"("before":{"at":5,"league":"Standard","total":7,"price":null,"currency":null}}]})");
 }
 
 // The search keeps its status before its rarity, and a fact its bounds
@@ -97,9 +117,10 @@ TEST(PriceHistoryFile, SearchAndFactKeyOrder) {
   PriceHistory store;
   store.saved.push_back(entry_of(item_named("Storm Loop"), search_for("Gold Ring")));
   const std::string text = search_store_text(store);
-  EXPECT_NE(text.find(R"("base":"Gold Ring","category":null,"status":"online","rarity":"nonunique","unidentified":false,)"
-                      R"("corrupted":{"value":false,"enabled":true},"mirrored":false,"sanctified":false,"facts":[)"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(R"("base":"Gold Ring","category":null,"status":"online","rarity":"nonunique","unidentified":false,)"
+                R"("corrupted":{"value":false,"enabled":true},"mirrored":false,"sanctified":false,"facts":[)"),
+      std::string::npos);
   EXPECT_NE(text.find(R"({"id":"ilvl","text":"Item level","value":80.0,"min":75.0,"max":null,"enabled":true,)"
                       R"("scaled":false})"),
             std::string::npos);
@@ -127,8 +148,9 @@ std::vector<CheckFields> real_checks() {
     search.name = item->rarity == Rarity::unique ? std::optional<std::string>(item->name) : std::nullopt;
     search.rarity = item->rarity == Rarity::unique ? "unique" : "nonunique";
     search.corrupted = Flag{item->corrupted, item->corrupted};
-    if (item->item_level) search.facts.push_back(Fact{FactKind::ilvl, "Item level", double(*item->item_level),
-                                                      double(*item->item_level), std::nullopt, false, false});
+    if (item->item_level)
+      search.facts.push_back(Fact{FactKind::ilvl, "Item level", double(*item->item_level), double(*item->item_level),
+                                  std::nullopt, false, false});
     for (const ItemMod& mod : item->mods) {
       StatMatches m = match_stat_lines(index, item->item_class.value_or(""), mod);
       for (const StatMatch& match : m.matched) {
@@ -330,19 +352,25 @@ TEST(PriceHistoryLoad, EntryReadingRules) {
       {"answer without price and currency", R"({"last":{"at":1,"league":"Standard","total":0},)" + checks + "}", true},
       {"answer without total", R"({"last":{"at":1,"league":"Standard"},)" + checks + "}", false},
       {"answer with a negative at", R"({"last":{"at":-1,"league":"Standard","total":0},)" + checks + "}", false},
-      {"answer with a total beyond 32 bits", R"({"last":{"at":1,"league":"S","total":4294967296},)" + checks + "}", false},
+      {"answer with a total beyond 32 bits", R"({"last":{"at":1,"league":"S","total":4294967296},)" + checks + "}",
+       false},
       {"answer as its array", R"({"before":[1,"Standard",2,[5,"divine"],["Divine Orb",null]],)" + checks + "}", true},
       {"answer array of four", R"({"before":[1,"Standard",2,null],)" + checks + "}", false},
-      {"price without currency", R"({"last":{"at":1,"league":"S","total":0,"price":{"amount":3}},)" + checks + "}", false},
-      {"price amount a string", R"({"last":{"at":1,"league":"S","total":0,"price":{"amount":"3","currency":"x"}},)" + checks + "}", false},
-      {"currency without image", R"({"last":{"at":1,"league":"S","total":0,"currency":{"name":"Chaos Orb"}},)" + checks + "}", true},
-      {"currency without name", R"({"last":{"at":1,"league":"S","total":0,"currency":{"image":null}},)" + checks + "}", false},
+      {"price without currency", R"({"last":{"at":1,"league":"S","total":0,"price":{"amount":3}},)" + checks + "}",
+       false},
+      {"price amount a string",
+       R"({"last":{"at":1,"league":"S","total":0,"price":{"amount":"3","currency":"x"}},)" + checks + "}", false},
+      {"currency without image",
+       R"({"last":{"at":1,"league":"S","total":0,"currency":{"name":"Chaos Orb"}},)" + checks + "}", true},
+      {"currency without name", R"({"last":{"at":1,"league":"S","total":0,"currency":{"image":null}},)" + checks + "}",
+       false},
       {"last a text", R"({"last":"yesterday",)" + checks + "}", false},
       {"an array entry", "[null," + item + "," + search + ",null,null]", false},
       {"rarity as an object holding an empty object", with_item(R"("rarity":"rare")", R"("rarity":{"rare":{}})"), true},
       {"mod kind as an object holding null", with_item(R"("kind":"explicit")", R"("kind":{"explicit":null})"), true},
       {"rarity with a capital", with_item(R"("rarity":"rare")", R"("rarity":"Rare")"), false},
-      {"status as an object holding an empty object", with_search(R"("status":"online")", R"("status":{"online":{}})"), true},
+      {"status as an object holding an empty object", with_search(R"("status":"online")", R"("status":{"online":{}})"),
+       true},
       {"status with two keys", with_search(R"("status":"online")", R"("status":{"online":null,"any":null})"), false},
       {"fact value null", with_search(R"("value":80.0)", R"("value":null)"), false},
   };
@@ -527,7 +555,8 @@ TEST(PriceHistoryRecord, EarlierAnswerFollowsThePrice) {
       {"another league loses both", answer(10, "S", 10.0), answer(5, "S", 8.0), answer(20, "H", 12.0), std::nullopt},
       {"nothing found: the priced last", answer(10, "S", 10.0), answer(5, "S", 8.0), answer(20, "S", std::nullopt), 10},
       {"unpriced last: the older before", answer(10, "S", std::nullopt), answer(5, "S", 8.0), answer(20, "S", 12.0), 5},
-      {"before at the new price goes", answer(10, "S", std::nullopt), answer(5, "S", 12.0), answer(20, "S", 12.0), std::nullopt},
+      {"before at the new price goes", answer(10, "S", std::nullopt), answer(5, "S", 12.0), answer(20, "S", 12.0),
+       std::nullopt},
       {"NaN differs from itself", answer(10, "S", std::nan("")), std::nullopt, answer(20, "S", std::nan("")), 10},
       {"no answers yet", std::nullopt, std::nullopt, answer(20, "S", 12.0), std::nullopt},
   };
@@ -601,10 +630,16 @@ TEST(PriceSearchEquality, EveryMemberButTheStatusCounts) {
   const Case cases[] = {
       {"name", [](Search& s) { s.name = "Mine"; }},
       {"base", [](Search& s) { s.base = "Ruby Ring"; }},
-      {"category", [](Search& s) { s.category = Category{"accessory.ring", "Rings", true}; }},
+      {"category",
+       [](Search& s) {
+         s.category = Category{"accessory.ring", "Rings", true};
+       }},
       {"rarity", [](Search& s) { s.rarity = "unique"; }},
       {"unidentified", [](Search& s) { s.unidentified = true; }},
-      {"corrupted", [](Search& s) { s.corrupted = Flag{true, true}; }},
+      {"corrupted",
+       [](Search& s) {
+         s.corrupted = Flag{true, true};
+       }},
       {"mirrored", [](Search& s) { s.mirrored = true; }},
       {"sanctified", [](Search& s) { s.sanctified = true; }},
       {"a fact", [](Search& s) { s.facts[1].enabled = true; }},

@@ -43,29 +43,69 @@ TEST(UpdatePriceHistory, KeepsAndUnkeeps) {
   };
   const Case cases[] = {
       {"keep copies a recent entry, name and answer too, to the front under a new id",
-       {E("B")}, {E("A").named("Mine").at(5)}, "A", kAvailable, true,
-       {"A 'Mine' #3 @5", "B #1"}, {"A 'Mine' #2 @5"}},
+       {E("B")},
+       {E("A").named("Mine").at(5)},
+       "A",
+       kAvailable,
+       true,
+       {"A 'Mine' #3 @5", "B #1"},
+       {"A 'Mine' #2 @5"}},
       {"keep copies the first matching recent entry, with its own search",
-       {}, {E("A").at(7).with(kAvailable), E("A").at(5)}, "A", kOnline, true,
-       {"A #3 @7 available"}, {"A #1 @7 available", "A #2 @5"}},
+       {},
+       {E("A").at(7).with(kAvailable), E("A").at(5)},
+       "A",
+       kOnline,
+       true,
+       {"A #3 @7 available"},
+       {"A #1 @7 available", "A #2 @5"}},
       {"keep without a matching recent entry saves a bare one",
-       {}, {E("B").at(5), E("A").limit(50).at(6)}, "A", kOnline, true,
-       {"A #3"}, {"B #1 @5", "A #2 @6 min 50"}},
+       {},
+       {E("B").at(5), E("A").limit(50).at(6)},
+       "A",
+       kOnline,
+       true,
+       {"A #3"},
+       {"B #1 @5", "A #2 @6 min 50"}},
       {"keep of a search saved with another status changes nothing, nor moves it",
-       {E("B"), E("A").with(kAvailable)}, {E("A").at(5)}, "A", kOnline, true,
-       {"B #1", "A #2 available"}, {"A #3 @5"}},
+       {E("B"), E("A").with(kAvailable)},
+       {E("A").at(5)},
+       "A",
+       kOnline,
+       true,
+       {"B #1", "A #2 available"},
+       {"A #3 @5"}},
       {"un-keep moves the entry, with its name and answer, to the front of recent",
-       {E("A").named("Mine").at(5), E("B")}, {E("C").at(6)}, "A", kAvailable, false,
-       {"B #2"}, {"A 'Mine' #4 @5", "C #3 @6"}},
+       {E("A").named("Mine").at(5), E("B")},
+       {E("C").at(6)},
+       "A",
+       kAvailable,
+       false,
+       {"B #2"},
+       {"A 'Mine' #4 @5", "C #3 @6"}},
       {"un-keep drops the entry when a recent entry matches",
-       {E("A").named("Mine").at(5)}, {E("A").with(kAvailable).at(6)}, "A", kOnline, false,
-       {}, {"A #2 @6 available"}},
+       {E("A").named("Mine").at(5)},
+       {E("A").with(kAvailable).at(6)},
+       "A",
+       kOnline,
+       false,
+       {},
+       {"A #2 @6 available"}},
       {"un-keep takes only the first matching saved entry",
-       {E("A").named("One"), E("A").named("Two").with(kAvailable)}, {}, "A", kOnline, false,
-       {"A 'Two' #2 available"}, {"A 'One' #3"}},
+       {E("A").named("One"), E("A").named("Two").with(kAvailable)},
+       {},
+       "A",
+       kOnline,
+       false,
+       {"A 'Two' #2 available"},
+       {"A 'One' #3"}},
       {"un-keep of an unsaved search changes nothing",
-       {E("B"), E("A").limit(50)}, {E("C")}, "A", kOnline, false,
-       {"B #1", "A #2 min 50"}, {"C #3"}},
+       {E("B"), E("A").limit(50)},
+       {E("C")},
+       "A",
+       kOnline,
+       false,
+       {"B #1", "A #2 min 50"},
+       {"C #3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,7 +166,10 @@ TEST(SavedCheckName, TrimsCutsAndDropsTheItemsOwnName) {
   };
   const Case cases[] = {
       {"blanks at both ends", "  Boots  ", "Boots"},
-      {"Unicode white space at both ends", "\xe3\x80\x80" "Boots\xc2\xa0\n", "Boots"},
+      {"Unicode white space at both ends",
+       "\xe3\x80\x80"
+       "Boots\xc2\xa0\n",
+       "Boots"},
       {"inner blanks stay", " Fast  Boots ", "Fast  Boots"},
       {"only blanks", "   ", std::nullopt},
       {"empty", "", std::nullopt},
@@ -168,12 +211,39 @@ TEST(PricePastView, GoldenRows) {
   boots.facts = {Fact{FactKind::ar, "Armour", 250.5, 200.0, std::nullopt, true, true},
                  Fact{FactKind::quality, "Quality", 20, std::nullopt, std::nullopt, false, false},
                  Fact{FactKind::ilvl, "Item level", 84, std::nullopt, 86.0, true, false}};
-  boots.stats = {StatFilter{{"explicit.stat_a", "explicit.stat_b"}, "+1 to Level", ModKind::fractured, 2u, 1.0,
-                            std::array<double, 2>{1, 2}, 1.0, std::nullopt, true, false, false},
-                 StatFilter{{"explicit.stat_c"}, "off", ModKind::explicit_, std::nullopt, std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt, false, false, false},
-                 StatFilter{{"explicit.stat_d"}, "-5% to Cold Resistance", ModKind::crafted, std::nullopt, -5.0,
-                            std::array<double, 2>{-10, -1}, std::nullopt, -2.0, true, true, true}};
+  boots.stats = {StatFilter{{"explicit.stat_a", "explicit.stat_b"},
+                            "+1 to Level",
+                            ModKind::fractured,
+                            2u,
+                            1.0,
+                            std::array<double, 2>{1, 2},
+                            1.0,
+                            std::nullopt,
+                            true,
+                            false,
+                            false},
+                 StatFilter{{"explicit.stat_c"},
+                            "off",
+                            ModKind::explicit_,
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt,
+                            false,
+                            false,
+                            false},
+                 StatFilter{{"explicit.stat_d"},
+                            "-5% to Cold Resistance",
+                            ModKind::crafted,
+                            std::nullopt,
+                            -5.0,
+                            std::array<double, 2>{-10, -1},
+                            std::nullopt,
+                            -2.0,
+                            true,
+                            true,
+                            true}};
   Item sabatons = ring("Dusk Stride");
   sabatons.base_line = "Stacked Sabatons";
 
@@ -222,9 +292,11 @@ TEST(PricePastView, GoldenRows) {
       R"("minor":true,"range":[-10.0,-1.0],"text":"-5% to Cold Resistance","tier":null,"value":-5.0}])";
   const std::string expected =
       R"({"full":false,"recent":[)"
-      R"({"before":null,"corrupted":{"enabled":true,"value":false},)" + boots_facts +
+      R"({"before":null,"corrupted":{"enabled":true,"value":false},)" +
+      boots_facts +
       R"("id":9,"kind":"Boots","last":{"at":7,"currency":null,"league":"Hardcore","price":null,"total":0},)"
-      R"("name":"Dusk Stride","rarity":"rare","saved":true,)" + boots_stats + "}," +
+      R"("name":"Dusk Stride","rarity":"rare","saved":true,)" +
+      boots_stats + "}," +
       R"({"before":null,"corrupted":null,"facts":[{"enabled":true,"id":"ilvl","max":null,"min":75.0,)"
       R"("scaled":false,"text":"Item level","value":null}],"id":10,"kind":"Gold Ring","last":null,"name":"",)"
       R"("rarity":"unique","saved":false,"stats":[{"enabled":true,"ids":["explicit.stat_3299347043"],)"
@@ -235,7 +307,8 @@ TEST(PricePastView, GoldenRows) {
       boots_facts +
       R"("id":4,"kind":"Boots","last":{"at":1767225600000,"currency":{"image":"https://x/d.png",)"
       R"("name":"Divine Orb"},"league":"Standard","price":{"amount":2.5,"currency":"divine"},"total":12},)"
-      R"("name":"Boots <b>","rarity":"rare","saved":true,)" + boots_stats + "}]," + R"("unsaved":true})";
+      R"("name":"Boots <b>","rarity":"rare","saved":true,)" +
+      boots_stats + "}]," + R"("unsaved":true})";
   EXPECT_EQ(past_text(store), expected);
 }
 
@@ -285,12 +358,31 @@ TEST(PricePastView, TextIsTheSameAsItsValueWrittenAgain) {
   n.facts = {Fact{FactKind::ar, "nan", nan, -inf, inf, true, true},
              Fact{FactKind::quality, "small and large", 1e-7, 1.5e300, -0.0, true, false},
              Fact{FactKind::ilvl, "whole", 1e15, 0.1, std::nullopt, true, false}};
-  n.stats = {StatFilter{{}, "none at all", ModKind::implicit, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt, true, false, false},
-             StatFilter{{"a"}, "not finite", ModKind::crafted, std::numeric_limits<std::uint32_t>::max(), nan,
-                        std::array<double, 2>{nan, inf}, -inf, nan, true, true, true}};
+  n.stats = {StatFilter{{},
+                        "none at all",
+                        ModKind::implicit,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        true,
+                        false,
+                        false},
+             StatFilter{{"a"},
+                        "not finite",
+                        ModKind::crafted,
+                        std::numeric_limits<std::uint32_t>::max(),
+                        nan,
+                        std::array<double, 2>{nan, inf},
+                        -inf,
+                        nan,
+                        true,
+                        true,
+                        true}};
   numbers.last = Answer{std::numeric_limits<std::uint64_t>::max(), "", 0, Price{nan, ""}, Currency{"", std::nullopt}};
-  numbers.before = Answer{0, "Standard", std::numeric_limits<std::uint32_t>::max(), Price{-2.25, "chaos"}, std::nullopt};
+  numbers.before =
+      Answer{0, "Standard", std::numeric_limits<std::uint32_t>::max(), Price{-2.25, "chaos"}, std::nullopt};
   numbers.id = std::numeric_limits<std::uint64_t>::max();
 
   PriceEntry nothing_on;  // every filter off: empty lists

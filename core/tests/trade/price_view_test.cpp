@@ -203,9 +203,9 @@ TEST(PriceView, AWaystoneCheckWritesItsRows) {
   Check check;
   check.id = 4;
   check.title = CheckTitle{"Desecrated Navigation", "Waystone (Tier 16)", Rarity::rare};
-  check.waystone = std::vector<WaystoneMod>{{"Monsters are Armoured", "Monsters are Armoured"},
-                                            {"Area has 30% increased Magic Monsters",
-                                             "Area has #% increased Magic Monsters"}};
+  check.waystone =
+      std::vector<WaystoneMod>{{"Monsters are Armoured", "Monsters are Armoured"},
+                               {"Area has 30% increased Magic Monsters", "Area has #% increased Magic Monsters"}};
   EXPECT_EQ(one_check_view(check),
             in_one_check_view(4, R"({"id":4,"pinned":false,"saved":false,"title":{"name":"Desecrated Navigation",)"
                                  R"j("base":"Waystone (Tier 16)","rarity":"rare"},"search":null,"waystone":[)j"

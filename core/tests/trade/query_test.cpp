@@ -42,7 +42,8 @@ TEST(ItemQuery, EveryFilterInItsGroup) {
              Fact{FactKind::gem_level, "Level", 20, 20.0, std::nullopt, true, false},
              Fact{FactKind::pdps, "Physical DPS", 300, 260.0, std::nullopt, true, false}};
   s.stats = {stat({"explicit.stat_1"}, 30, std::nullopt), stat({"explicit.a", "fractured.a"}, 30, std::nullopt),
-             stat({"explicit.off"}, 1, 2, false), stat({}, std::nullopt, std::nullopt), stat({"explicit.stat_2"}, 12, 8)};
+             stat({"explicit.off"}, 1, 2, false), stat({}, std::nullopt, std::nullopt),
+             stat({"explicit.stat_2"}, 12, 8)};
   EXPECT_EQ(write_json(build_item_query(s)),
             R"({"query":{"filters":{"equipment_filters":{"filters":{"pdps":{"min":260}}},)"
             R"("misc_filters":{"filters":{"corrupted":{"option":"false"},"gem_level":{"min":20},)"

@@ -40,12 +40,12 @@ Rolls stat_rolls(const Listing& l, const std::vector<StatFilter>& stats) {
 TEST(ListingRolls, PseudoResistancesCountEachStatOncePerAskedResistance) {
   // Fire 10, cold 10 and 5 to all three elemental resistances.
   Listing item = listing("a", {{kFire, 10}, {kCold, 10}, {kAllElemental, 5}, {kLife, 70}});
-  EXPECT_EQ(stat_rolls(item, {filter({"pseudo.pseudo_total_elemental_resistance"}),
-                              filter({"pseudo.pseudo_total_fire_resistance"}),
-                              filter({"pseudo.pseudo_total_chaos_resistance"}),
-                              filter({"pseudo.pseudo_total_resistance"}),
-                              filter({"pseudo.pseudo_total_cold_resistance"})}),
-            (Rolls{35.0, 15.0, 0.0, 35.0, 15.0}));
+  EXPECT_EQ(
+      stat_rolls(item,
+                 {filter({"pseudo.pseudo_total_elemental_resistance"}), filter({"pseudo.pseudo_total_fire_resistance"}),
+                  filter({"pseudo.pseudo_total_chaos_resistance"}), filter({"pseudo.pseudo_total_resistance"}),
+                  filter({"pseudo.pseudo_total_cold_resistance"})}),
+      (Rolls{35.0, 15.0, 0.0, 35.0, 15.0}));
 
   // A pseudo id the item holds itself: the stored value, not the sum.
   Listing own = listing("b", {{kFire, 10}, {"pseudo.pseudo_total_fire_resistance", 44}});

@@ -14,10 +14,28 @@ Search sample() {
   s.rarity = "unique";
   s.corrupted = Flag{true, false};
   s.facts = {Fact{FactKind::es, "Energy shield", 120, 100.0, std::nullopt, true, true}};
-  s.stats = {StatFilter{{"explicit.stat_1", "explicit.stat_2"}, "+40 to maximum Life", ModKind::explicit_, 2u, 40.0,
-                        std::array<double, 2>{35, 45}, 36.0, std::nullopt, true, false, false},
-             StatFilter{{"rune.stat_9"}, "Added", ModKind::rune, std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt, std::nullopt, false, true, true}};
+  s.stats = {StatFilter{{"explicit.stat_1", "explicit.stat_2"},
+                        "+40 to maximum Life",
+                        ModKind::explicit_,
+                        2u,
+                        40.0,
+                        std::array<double, 2>{35, 45},
+                        36.0,
+                        std::nullopt,
+                        true,
+                        false,
+                        false},
+             StatFilter{{"rune.stat_9"},
+                        "Added",
+                        ModKind::rune,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        false,
+                        true,
+                        true}};
   s.unmatched = {"Odd line"};
   return s;
 }
@@ -51,29 +69,78 @@ TEST(SearchRecord, ReadingRules) {
     const char* fault;  // nullptr: reads
   };
   const Case cases[] = {
-      {"optional keys missing", [](Json& v) { for (auto k : {"name", "category", "rarity", "corrupted"}) v.erase(k); }, nullptr},
-      {"base and stats missing", [](Json& v) { v.erase("base"); v.erase("stats"); }, "missing field `base`"},
+      {"optional keys missing",
+       [](Json& v) {
+         for (auto k : {"name", "category", "rarity", "corrupted"}) v.erase(k);
+       },
+       nullptr},
+      {"base and stats missing",
+       [](Json& v) {
+         v.erase("base");
+         v.erase("stats");
+       },
+       "missing field `base`"},
       {"unidentified null", [](Json& v) { v["unidentified"] = nullptr; }, "expected a boolean"},
       {"mirrored 0", [](Json& v) { v["mirrored"] = 0; }, "expected a boolean"},
       {"corrupted true", [](Json& v) { v["corrupted"] = true; }, "expected struct Flag"},
-      {"flag without enabled", [](Json& v) { v["corrupted"] = {{"value", true}}; }, "missing field `enabled`"},
+      {"flag without enabled",
+       [](Json& v) {
+         v["corrupted"] = {{"value", true}};
+       },
+       "missing field `enabled`"},
       {"empty flag", [](Json& v) { v["corrupted"] = Json::object(); }, "missing field `value`"},
-      {"flag array", [](Json& v) { v["corrupted"] = {true, false}; }, nullptr},
+      {"flag array",
+       [](Json& v) {
+         v["corrupted"] = {true, false};
+       },
+       nullptr},
       {"category without any", [](Json& v) { v["category"].erase("any"); }, "missing field `any`"},
       {"fact value null", [](Json& v) { v["facts"][0]["value"] = nullptr; }, "expected f64"},
-      {"fact min null, max missing", [](Json& v) { v["facts"][0]["min"] = nullptr; v["facts"][0].erase("max"); }, nullptr},
+      {"fact min null, max missing",
+       [](Json& v) {
+         v["facts"][0]["min"] = nullptr;
+         v["facts"][0].erase("max");
+       },
+       nullptr},
       {"tier 2.0", [](Json& v) { v["stats"][0]["tier"] = 2.0; }, "expected u32"},
       {"tier -1", [](Json& v) { v["stats"][0]["tier"] = -1; }, "expected u32"},
       {"tier too big", [](Json& v) { v["stats"][0]["tier"] = 4294967296ll; }, "expected u32"},
       {"range of one", [](Json& v) { v["stats"][0]["range"] = {3}; }, "invalid length 1"},
-      {"range of three", [](Json& v) { v["stats"][0]["range"] = {3, 4, 5}; }, "invalid length 3"},
+      {"range of three",
+       [](Json& v) {
+         v["stats"][0]["range"] = {3, 4, 5};
+       },
+       "invalid length 3"},
       {"status Online", [](Json& v) { v["status"] = "Online"; }, "unknown variant `Online`"},
-      {"status two keys", [](Json& v) { v["status"] = {{"online", nullptr}, {"any", nullptr}}; }, "expected one of"},
+      {"status two keys",
+       [](Json& v) {
+         v["status"] = {{"online", nullptr}, {"any", nullptr}};
+       },
+       "expected one of"},
       {"kind unknown", [](Json& v) { v["stats"][0]["kind"] = "magic"; }, "`explicit`, `fractured`"},
       {"ids a string", [](Json& v) { v["stats"][0]["ids"] = "explicit.stat_1"; }, "expected a sequence"},
-      {"unknown keys", [](Json& v) { v["x"] = {1}; v["category"]["x"] = 1; v["facts"][0]["y"] = nullptr; v["stats"][0]["z"] = {}; }, nullptr},
-      {"empty ids and min above max", [](Json& v) { v["stats"][0]["ids"] = Json::array(); v["stats"][0]["min"] = 9; v["stats"][0]["max"] = 1; }, nullptr},
-      {"eleven values", [](Json& v) { Json a = Json::array(); for (int i = 0; i < 11; ++i) a.push_back(nullptr); v = a; }, "invalid length 11, expected struct Search with 12 elements"},
+      {"unknown keys",
+       [](Json& v) {
+         v["x"] = {1};
+         v["category"]["x"] = 1;
+         v["facts"][0]["y"] = nullptr;
+         v["stats"][0]["z"] = {};
+       },
+       nullptr},
+      {"empty ids and min above max",
+       [](Json& v) {
+         v["stats"][0]["ids"] = Json::array();
+         v["stats"][0]["min"] = 9;
+         v["stats"][0]["max"] = 1;
+       },
+       nullptr},
+      {"eleven values",
+       [](Json& v) {
+         Json a = Json::array();
+         for (int i = 0; i < 11; ++i) a.push_back(nullptr);
+         v = a;
+       },
+       "invalid length 11, expected struct Search with 12 elements"},
       {"null", [](Json& v) { v = nullptr; }, "expected struct Search"},
   };
   for (const auto& c : cases) {

@@ -10,14 +10,17 @@ Json listing(const std::string& seller, std::vector<std::tuple<std::string, doub
              Json online = true) {
   Json list = Json::array();
   for (auto& [currency, paid, gives, id] : offers) {
-    list.push_back({{"exchange", {{"currency", currency}, {"amount", paid}, {"whisper", "{0} " + currency}}},
-                    {"item", {{"currency", "chance"}, {"amount", gives}, {"stock", 40}, {"id", id},
-                              {"whisper", "{0} chance"}}}});
+    list.push_back(
+        {{"exchange", {{"currency", currency}, {"amount", paid}, {"whisper", "{0} " + currency}}},
+         {"item", {{"currency", "chance"}, {"amount", gives}, {"stock", 40}, {"id", id}, {"whisper", "{0} chance"}}}});
   }
   Json account = {{"name", seller}};
   if (!online.is_null()) account["online"] = online;
-  return {{"listing", {{"indexed", "2026-12-30T10:00:00Z"}, {"account", account}, {"offers", list},
-                       {"whisper", "@" + seller + " buy {0} for {1}"}}}};
+  return {{"listing",
+           {{"indexed", "2026-12-30T10:00:00Z"},
+            {"account", account},
+            {"offers", list},
+            {"whisper", "@" + seller + " buy {0} for {1}"}}}};
 }
 
 ExchangeAnswer read(const Json& result, std::uint32_t quantity = 1) {
@@ -35,7 +38,8 @@ TEST(ExchangeAnswer, OneOfferPricesOneUnit) {
   EXPECT_EQ(p.each, 0.1);
   EXPECT_EQ(p.sellers, 1u);
   ASSERT_EQ(p.offers.size(), 1u);
-  EXPECT_EQ(p.offers[0], (ExchangeOffer{"o1", 0.1, 1, 10, 40, "s", "2026-12-30T10:00:00Z", "@s buy 10 chance for 1 divine"}));
+  EXPECT_EQ(p.offers[0],
+            (ExchangeOffer{"o1", 0.1, 1, 10, 40, "s", "2026-12-30T10:00:00Z", "@s buy 10 chance for 1 divine"}));
 }
 
 TEST(ExchangeAnswer, MiddleOfTheCheapestAndTheWholeStack) {
@@ -66,11 +70,20 @@ TEST(ExchangeAnswer, TiesGoByIdAndGroupsBySellersThenRank) {
   EXPECT_EQ(ties.prices[0].offers[1].id, "ab");
   EXPECT_EQ(ties.prices[0].offers[2].id, "b");
 
-  auto groups = read({{"a", listing("s", {{"chaos", 1, 1, "1"}, {"chaos", 1, 1, "2"}, {"chaos", 1, 1, "3"},
-                                           {"divine", 1, 1, "4"}, {"divine", 1, 1, "5"}, {"divine", 1, 1, "6"},
-                                           {"x", 1, 1, "7"}, {"x", 1, 1, "8"}, {"x", 1, 1, "9"}})},
-                      {"b", listing("t", {{"exalted", 1, 1, "1"}, {"exalted", 1, 1, "2"}, {"exalted", 1, 1, "3"},
-                                           {"exalted", 1, 1, "4"}, {"exalted", 1, 1, "5"}})}});
+  auto groups = read({{"a", listing("s", {{"chaos", 1, 1, "1"},
+                                          {"chaos", 1, 1, "2"},
+                                          {"chaos", 1, 1, "3"},
+                                          {"divine", 1, 1, "4"},
+                                          {"divine", 1, 1, "5"},
+                                          {"divine", 1, 1, "6"},
+                                          {"x", 1, 1, "7"},
+                                          {"x", 1, 1, "8"},
+                                          {"x", 1, 1, "9"}})},
+                      {"b", listing("t", {{"exalted", 1, 1, "1"},
+                                          {"exalted", 1, 1, "2"},
+                                          {"exalted", 1, 1, "3"},
+                                          {"exalted", 1, 1, "4"},
+                                          {"exalted", 1, 1, "5"}})}});
   std::vector<std::string> order;
   for (auto& p : groups.prices) order.push_back(p.currency);
   EXPECT_EQ(order, (std::vector<std::string>{"exalted", "x", "divine", "chaos"}));
@@ -79,11 +92,13 @@ TEST(ExchangeAnswer, TiesGoByIdAndGroupsBySellersThenRank) {
 TEST(ExchangeAnswer, UnusableOffersAndEntriesAreSkipped) {
   Json bad_account = listing("s", {{"chaos", 1, 1, "x"}});
   bad_account["listing"].erase("account");
-  auto a = read({{"a", listing("s", {{"chaos", 0, 1, "zero"}, {"chaos", -1, 1, "neg"}, {"chaos", 1, 0, "none"},
-                                      {"chaos", 2, 1, "ok"}})},
-                 {"b", bad_account},
-                 {"c", {{"listing", {{"account", {{"name", "n"}}}}}}},
-                 {"d", 7}});
+  auto a = read(
+      {{"a",
+        listing("s",
+                {{"chaos", 0, 1, "zero"}, {"chaos", -1, 1, "neg"}, {"chaos", 1, 0, "none"}, {"chaos", 2, 1, "ok"}})},
+       {"b", bad_account},
+       {"c", {{"listing", {{"account", {{"name", "n"}}}}}}},
+       {"d", 7}});
   ASSERT_EQ(a.prices.size(), 1u);
   ASSERT_EQ(a.prices[0].offers.size(), 1u);
   EXPECT_EQ(a.prices[0].offers[0].id, "ok");
@@ -136,8 +151,8 @@ TEST(ExchangeAnswer, ErrorsAndUnreadableAnswers) {
   auto site = read_exchange_answer(R"({"error":{"message":"m"},"id":"q","result":{}})", 1);
   ASSERT_FALSE(site.ok());
   EXPECT_EQ(site.kind(), ErrorKind::player);
-  for (const char* text : {R"({"result":{}})", R"({"id":"q","id":"r"})", R"({"id":"q","result":{},"result":{}})",
-                           R"({"id":1})", "{} x"}) {
+  for (const char* text :
+       {R"({"result":{}})", R"({"id":"q","id":"r"})", R"({"id":"q","result":{},"result":{}})", R"({"id":1})", "{} x"}) {
     auto r = read_exchange_answer(text, 1);
     ASSERT_FALSE(r.ok()) << text;
     EXPECT_EQ(r.kind(), ErrorKind::unreadable) << text;
@@ -156,9 +171,17 @@ TEST(CleanWhisper, KeepsOnlyWhispersToASeller) {
     std::optional<std::string> out;
   };
   const Case cases[] = {
-      {"@s\tx", "@s x"}, {"@ s", std::nullopt}, {"@", "@"}, {"", std::nullopt}, {"s@", std::nullopt},
-      {"@s\xE2\x80\xA8x", "@s x"}, {"@s\xC2\x85x", "@s x"}, {"@s\nx\x7f", "@s x "}, {"@s é", "@s é"},
-      {"\n@s", std::nullopt}, {"@" + std::string(kMostWhisperBytes - 1, 's'), "@" + std::string(kMostWhisperBytes - 1, 's')},
+      {"@s\tx", "@s x"},
+      {"@ s", std::nullopt},
+      {"@", "@"},
+      {"", std::nullopt},
+      {"s@", std::nullopt},
+      {"@s\xE2\x80\xA8x", "@s x"},
+      {"@s\xC2\x85x", "@s x"},
+      {"@s\nx\x7f", "@s x "},
+      {"@s é", "@s é"},
+      {"\n@s", std::nullopt},
+      {"@" + std::string(kMostWhisperBytes - 1, 's'), "@" + std::string(kMostWhisperBytes - 1, 's')},
       {"@" + std::string(kMostWhisperBytes, 's'), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(clean_whisper(c.in), c.out) << c.in;

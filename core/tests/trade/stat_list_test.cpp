@@ -49,12 +49,9 @@ TEST_F(StatListAsks, AsksAtMostOnceInThirtySecondsWhileTheDataIsMissing) {
     int asks;
   };
   const Step steps[] = {
-      {"the first call", milliseconds(0), 1},
-      {"10 s later", seconds(10), 0},
-      {"exactly 30 s after the ask", seconds(30), 0},
-      {"31 s after it", seconds(31), 1},
-      {"a clock that went back", seconds(20), 0},
-      {"30.001 s after the second ask", milliseconds(61'001), 1},
+      {"the first call", milliseconds(0), 1},         {"10 s later", seconds(10), 0},
+      {"exactly 30 s after the ask", seconds(30), 0}, {"31 s after it", seconds(31), 1},
+      {"a clock that went back", seconds(20), 0},     {"30.001 s after the second ask", milliseconds(61'001), 1},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
@@ -104,9 +101,10 @@ TEST(MarketMods, WritesTheEntriesInTheirOrder) {
       {"no list", std::nullopt, "null"},
       {"an empty list", std::vector<MarketMod>{}, "[]"},
       {"entries",
-       std::vector<MarketMod>{{"explicit.stat_1", {}, "# to maximum Life", ModKind::explicit_},
-                              {"pseudo.total_life", {"pseudo.other"}, "+# total maximum Life", ModKind::pseudo},
-                              {"explicit.stat_2", {"explicit.stat_3", "explicit.stat_4"}, "# to maximum Life", ModKind::crafted}},
+       std::vector<MarketMod>{
+           {"explicit.stat_1", {}, "# to maximum Life", ModKind::explicit_},
+           {"pseudo.total_life", {"pseudo.other"}, "+# total maximum Life", ModKind::pseudo},
+           {"explicit.stat_2", {"explicit.stat_3", "explicit.stat_4"}, "# to maximum Life", ModKind::crafted}},
        R"([{"id":"explicit.stat_1","also":[],"text":"# to maximum Life","kind":"explicit"},)"
        R"({"id":"pseudo.total_life","also":["pseudo.other"],"text":"+# total maximum Life","kind":"pseudo"},)"
        R"({"id":"explicit.stat_2","also":["explicit.stat_3","explicit.stat_4"],"text":"# to maximum Life","kind":"crafted"}])"},

@@ -16,7 +16,9 @@
 namespace brindlet {
 namespace {
 
-StatEntry entry(std::string id, ModKind kind, std::string text) { return StatEntry{std::move(id), {}, std::move(text), kind}; }
+StatEntry entry(std::string id, ModKind kind, std::string text) {
+  return StatEntry{std::move(id), {}, std::move(text), kind};
+}
 
 std::vector<std::string> ids_of(const std::vector<const StatEntry*>& entries) {
   std::vector<std::string> out;
@@ -166,7 +168,8 @@ TEST(StatSuggestions, OverTheEnglishStats) {
     const auto rank = [](const StatEntry* e) { return std::make_pair(stat_kind_rank(e->kind), e->text.size()); };
     EXPECT_LE(rank(life[i - 1]), rank(life[i]));
   }
-  const auto first_explicit = std::find_if(life.begin(), life.end(), [](const StatEntry* e) { return e->kind == ModKind::explicit_; });
+  const auto first_explicit =
+      std::find_if(life.begin(), life.end(), [](const StatEntry* e) { return e->kind == ModKind::explicit_; });
   if (first_explicit != life.end()) {
     EXPECT_EQ((*first_explicit)->text.size(), shortest_explicit);
   }

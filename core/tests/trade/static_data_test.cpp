@@ -13,8 +13,8 @@
 
 #include "item/stats.h"
 #include "support/temp_folder.h"
-#include "support/test_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 
 namespace brindlet {
 namespace {
@@ -129,10 +129,11 @@ TEST(StaticData, TheSitesCurrencyListReads) {
   ASSERT_TRUE(read.ok()) << read.error();
   // 775 entries under 749 ids: the "sep" separators repeat.
   EXPECT_EQ(read->size(), 749u);
-  EXPECT_EQ(read->at("wisdom"),
-            (Currency{"Scroll of Wisdom",
-                      "https://web.poecdn.com/gen/image/WzI1LDE0LHsiZiI6IjJESXRlbXMvQ3VycmVuY3kvQ3VycmVuY3lJZGVudGlmaWNhd"
-                      "GlvbiIsInNjYWxlIjoxLCJyZWFsbSI6InBvZTIifV0/884f7bc58b/CurrencyIdentification.png"}));
+  EXPECT_EQ(
+      read->at("wisdom"),
+      (Currency{"Scroll of Wisdom",
+                "https://web.poecdn.com/gen/image/WzI1LDE0LHsiZiI6IjJESXRlbXMvQ3VycmVuY3kvQ3VycmVuY3lJZGVudGlmaWNhd"
+                "GlvbiIsInNjYWxlIjoxLCJyZWFsbSI6InBvZTIifV0/884f7bc58b/CurrencyIdentification.png"}));
   EXPECT_EQ(read->at("sep"), (Currency{"Uncut Skill Gems", std::nullopt}));
 }
 
@@ -211,8 +212,8 @@ TEST(StaticData, AFileIsFreshForLessThanADayAndNeverFromTheFuture) {
     long offset;
     bool fresh;
   };
-  for (const Case c : {Case{-86'399, true}, Case{-86'400, false}, Case{-86'401, false}, Case{1, false},
-                       Case{-1, true}}) {
+  for (const Case c :
+       {Case{-86'399, true}, Case{-86'400, false}, Case{-86'401, false}, Case{1, false}, Case{-1, true}}) {
     written_at(path, c.offset);
     EXPECT_EQ(file_is_fresh(path), c.fresh) << c.offset;
   }

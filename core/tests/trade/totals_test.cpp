@@ -65,7 +65,8 @@ TEST(ItemTotals, WeaponsGetDamageTotals) {
 
   std::vector<Listing> only_physical = {listing({{FactKind::dps, 250}, {FactKind::pdps, 250}, {FactKind::edps, 0}})};
   item.damage.elemental = 0;
-  EXPECT_EQ(kinds(compute_totals(item, Search{}, only_physical)), (std::vector<TotalKind>{TotalKind::dps, TotalKind::pdps}));
+  EXPECT_EQ(kinds(compute_totals(item, Search{}, only_physical)),
+            (std::vector<TotalKind>{TotalKind::dps, TotalKind::pdps}));
 }
 
 TEST(ItemTotals, CoversPseudoAndWeightedIds) {

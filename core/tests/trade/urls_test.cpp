@@ -13,14 +13,10 @@ TEST(TradeUrls, PathSegmentsKeepOnlyUnreservedBytes) {
     const char* out;
   };
   const Case cases[] = {
-      {"Standard", "Standard"},
-      {"Rise of the Abyssal", "Rise%20of%20the%20Abyssal"},
-      {"a/b", "a%2Fb"},
-      {"AZaz09-._~", "AZaz09-._~"},
-      {"x:y,z", "x%3Ay%2Cz"},
-      {"é", "%C3%A9"},
-      {"?#&%", "%3F%23%26%25"},
-      {"", ""},
+      {"Standard", "Standard"}, {"Rise of the Abyssal", "Rise%20of%20the%20Abyssal"},
+      {"a/b", "a%2Fb"},         {"AZaz09-._~", "AZaz09-._~"},
+      {"x:y,z", "x%3Ay%2Cz"},   {"é", "%C3%A9"},
+      {"?#&%", "%3F%23%26%25"}, {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(encode_path_segment(c.in), c.out) << c.in;
 }
@@ -53,21 +49,25 @@ TEST(TradeUrls, QueryLinks) {
 }
 
 TEST(TradeUrls, SellerLinksKeepTheOtherFiltersAndDropStatsWhenTooLong) {
-  Json query = {{"query", {{"filters", {{"type_filters", {{"filters", {{"rarity", {{"option", "unique"}}}}}}}}},
-                           {"stats", Json::array({{{"type", "and"}, {"filters", Json::array()}}})}}}};
+  Json query = {{"query",
+                 {{"filters", {{"type_filters", {{"filters", {{"rarity", {{"option", "unique"}}}}}}}}},
+                  {"stats", Json::array({{{"type", "and"}, {"filters", Json::array()}}})}}}};
   auto link = seller_search_link(kBase, "Standard", query, std::string("Sel ler"));
   ASSERT_TRUE(link);
   EXPECT_NE(link->find("%22trade_filters%22:%7B%22filters%22:%7B%22account%22:%7B%22input%22:%22Sel%20ler%22"),
-            std::string::npos) << *link;
+            std::string::npos)
+      << *link;
   EXPECT_NE(link->find("%22rarity%22"), std::string::npos);
 
   EXPECT_EQ(*seller_search_link(kBase, "Standard", nullptr, std::string("x")),
             "https://site.test/trade2/search/poe2/Standard?q=%7B%22query%22:%7B%22filters%22:%7B%22trade_filters%22:"
             "%7B%22filters%22:%7B%22account%22:%7B%22input%22:%22x%22%7D%7D%7D%7D%7D%7D");
-  EXPECT_EQ(*seller_search_link(kBase, "Standard", nullptr, std::nullopt), "https://site.test/trade2/search/poe2/Standard");
+  EXPECT_EQ(*seller_search_link(kBase, "Standard", nullptr, std::nullopt),
+            "https://site.test/trade2/search/poe2/Standard");
 
   Json big = query;
-  for (int i = 0; i < 60; ++i) big["query"]["stats"][0]["filters"].push_back({{"id", "explicit.stat_" + std::to_string(i)}});
+  for (int i = 0; i < 60; ++i)
+    big["query"]["stats"][0]["filters"].push_back({{"id", "explicit.stat_" + std::to_string(i)}});
   auto shortened = seller_search_link(kBase, "Standard", big, std::string("x"));
   ASSERT_TRUE(shortened);
   EXPECT_EQ(shortened->find("explicit.stat_"), std::string::npos);

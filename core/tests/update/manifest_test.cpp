@@ -76,8 +76,7 @@ TEST(Manifest, RefusesMalformedManifestsAndOnesWithoutThisPlatform) {
        R"({"version":"0.1.30","url":"https://h/t","signature":"dA==","platforms":{}})"},
       {"no platforms and no url", R"({"version":"0.1.30","signature":"dA=="})"},
       {"no platforms and no signature", R"({"version":"0.1.30","url":"https://h/t"})"},
-      {"repeated key at the top",
-       R"({"version":"0.1.30","version":"9.9.9","url":"https://h/t","signature":"dA=="})"},
+      {"repeated key at the top", R"({"version":"0.1.30","version":"9.9.9","url":"https://h/t","signature":"dA=="})"},
       {"repeated platform key", R"({"version":"0.1.30","platforms":{
            "linux-x86_64":{"url":"https://h/x","signature":"eA=="},
            "linux-x86_64":{"url":"https://evil/x","signature":"eA=="}}})"},

@@ -205,18 +205,17 @@ TEST_F(Signature, AlteredReleasesAndSignaturesFailAtTheRightCheck) {
       {"a legacy signature called prehashed", bytes,
        base64_of(with_signature_bytes(legacy, [](std::string& b) { b[1] = 'D'; })), "does not match its signature"},
       {"a prehashed signature called legacy", bytes,
-       base64_of(with_signature_bytes(prehashed, [](std::string& b) { b[1] = 'd'; })),
-       "does not match its signature"},
-      {"an unknown algorithm", bytes,
-       base64_of(with_signature_bytes(prehashed, [](std::string& b) { b[1] = 'X'; })), "algorithm"},
+       base64_of(with_signature_bytes(prehashed, [](std::string& b) { b[1] = 'd'; })), "does not match its signature"},
+      {"an unknown algorithm", bytes, base64_of(with_signature_bytes(prehashed, [](std::string& b) { b[1] = 'X'; })),
+       "algorithm"},
       {"the trusted comment edited to another version", bytes,
        base64_of(with_line(prehashed, 2, "trusted comment: timestamp:1798761600\tversion:0.1.31")),
        "trusted comment does not match"},
       {"the trusted comment edited to the same fields reordered", bytes,
        base64_of(with_line(prehashed, 2, "trusted comment: version:0.1.30\ttimestamp:1798761600")),
        "trusted comment does not match"},
-      {"a global signature changed", bytes,
-       base64_of(with_line(prehashed, 3, base64_of(std::string(64, 'g')))), "trusted comment does not match"},
+      {"a global signature changed", bytes, base64_of(with_line(prehashed, 3, base64_of(std::string(64, 'g')))),
+       "trusted comment does not match"},
       {"another version named", bytes, base64_of(maker_.sign(bytes, "timestamp:1\tversion:0.1.31")),
        "names version 0.1.31"},
       {"a pre-release of the version named", bytes, base64_of(maker_.sign(bytes, "version:0.1.30-rc.1")),
@@ -235,14 +234,14 @@ TEST_F(Signature, AlteredReleasesAndSignaturesFailAtTheRightCheck) {
       {"global signature not base64", bytes, base64_of(with_line(prehashed, 3, "kN7")), "not base64"},
       {"signature one byte short", bytes,
        base64_of(with_signature_bytes(prehashed, [](std::string& b) { b.pop_back(); })), "wrong length"},
-      {"global signature one byte short", bytes,
-       base64_of(with_line(prehashed, 3, base64_of(std::string(63, 'g')))), "wrong length"},
+      {"global signature one byte short", bytes, base64_of(with_line(prehashed, 3, base64_of(std::string(63, 'g')))),
+       "wrong length"},
       // With a line gone, the lines that are left stand in the wrong places.
       {"no untrusted comment line", bytes, base64_of(without_line(prehashed, 0)), "no comment line"},
       {"no trusted comment line", bytes, base64_of(without_line(prehashed, 2)), "no trusted comment"},
       {"no global signature line", bytes, base64_of(without_line(prehashed, 3)), "global signature has a wrong"},
-      {"three lines and no final newline", bytes, base64_of(without_line(prehashed, 3).substr(0,
-           without_line(prehashed, 3).size() - 1)), "four lines"},
+      {"three lines and no final newline", bytes,
+       base64_of(without_line(prehashed, 3).substr(0, without_line(prehashed, 3).size() - 1)), "four lines"},
       {"trusted comment without its prefix", bytes,
        base64_of(with_line(prehashed, 2, "timestamp:1798761600\tversion:0.1.30")), "no trusted comment"},
       {"untrusted comment without its prefix", bytes, base64_of(with_line(prehashed, 0, "signature")),
@@ -265,8 +264,8 @@ TEST_F(Signature, MinisignItselfTakesWhatPassesHere) {
   for (bool legacy : {false, true}) {
     const std::string signature = maker_.sign(bytes, "version:0.1.30", legacy);
     const std::filesystem::path file = folder_.path() / "release.bin";
-    EXPECT_TRUE(testing::run_minisign("-V -q -p " + testing::quoted((folder_.path() / "maker.pub").string()) +
-                                      " -m " + testing::quoted(file.string())))
+    EXPECT_TRUE(testing::run_minisign("-V -q -p " + testing::quoted((folder_.path() / "maker.pub").string()) + " -m " +
+                                      testing::quoted(file.string())))
         << (legacy ? "legacy" : "prehashed");
     const Version v0130 = parse_version("0.1.30").value();
     EXPECT_TRUE(verify_release(bytes, base64_of(signature), key_, &v0130).ok());

@@ -80,8 +80,9 @@ TEST(Version, RefusesTextsThatAreNotReleaseVersions) {
 }
 
 TEST(Version, TextReadsBackToTheSameVersion) {
-  const char* const texts[] = {"0.1.29", "0.1.30-beta.1", "1.0.0-x.7.z.92", "1.0.0+20130313144700",
-                               "1.0.0-beta+exp.sha.5114f85", "1.0.0+001", "18446744073709551615.1.2"};
+  const char* const texts[] = {
+      "0.1.29",    "0.1.30-beta.1",           "1.0.0-x.7.z.92", "1.0.0+20130313144700", "1.0.0-beta+exp.sha.5114f85",
+      "1.0.0+001", "18446744073709551615.1.2"};
   for (const char* text : texts) {
     const Version version = must_parse(text);
     EXPECT_EQ(version_text(version), text);
@@ -93,12 +94,11 @@ TEST(Version, TextReadsBackToTheSameVersion) {
 // so the order is also seen to be transitive along the chain.
 TEST(Version, ReleaseOrderFollowsPrecedence) {
   const std::vector<std::vector<std::string>> chains = {
-      {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11",
-       "1.0.0-rc.1", "1.0.0"},
+      {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+       "1.0.0"},
       {"0.1.29", "0.1.30-beta.1", "0.1.30", "0.1.31", "0.2.0", "1.0.0", "2.0.0", "2.10.0", "2.10.1"},
       // Numbers compare as numbers, not as texts; numeric below alphanumeric.
-      {"1.0.0-2", "1.0.0-10", "1.0.0-99999999999999999999999", "1.0.0-a", "1.0.0-a.2", "1.0.0-a.10",
-       "1.0.0-a.b"},
+      {"1.0.0-2", "1.0.0-10", "1.0.0-99999999999999999999999", "1.0.0-a", "1.0.0-a.2", "1.0.0-a.10", "1.0.0-a.b"},
       // ASCII order for alphanumeric identifiers: upper case before lower.
       {"1.0.0-Z", "1.0.0-a", "1.0.0-a-", "1.0.0-aa"},
       // With everything else equal, build metadata decides: none ranks
@@ -126,15 +126,10 @@ TEST(Version, OffersOnlyAGreaterRelease) {
     bool offered_to_it;
   };
   const Case cases[] = {
-      {"0.1.30", "0.1.29", true},
-      {"0.1.29", "0.1.29", false},  // equal: the copy is up to date
-      {"0.1.28", "0.1.29", false},  // no downgrades
-      {"0.1.30-beta.1", "0.1.29", true},
-      {"0.1.30-beta.1", "0.1.30", false},
-      {"0.1.30", "0.1.30-beta.1", true},
-      {"0.1.29+2", "0.1.29+1", true},
-      {"0.1.29+1", "0.1.29", true},
-      {"0.1.29", "0.1.29+1", false},
+      {"0.1.30", "0.1.29", true},        {"0.1.29", "0.1.29", false},  // equal: the copy is up to date
+      {"0.1.28", "0.1.29", false},                                     // no downgrades
+      {"0.1.30-beta.1", "0.1.29", true}, {"0.1.30-beta.1", "0.1.30", false}, {"0.1.30", "0.1.30-beta.1", true},
+      {"0.1.29+2", "0.1.29+1", true},    {"0.1.29+1", "0.1.29", true},       {"0.1.29", "0.1.29+1", false},
       {"1.0.0", "0.99.99", true},
   };
   for (const Case& c : cases) {

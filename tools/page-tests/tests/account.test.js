@@ -40,10 +40,15 @@ async function settled(page) {
 }
 
 const fire = (page, view) => page.evaluate((v) => fakeBridge.fire('account', v), view);
-const callsOf = (page, name) => page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
+const callsOf = (page, name) =>
+  page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
 const answer = (page, name, value) => page.evaluate(([n, a]) => (fakeBridge.answers[n] = a), [name, value]);
 const isOpen = (page) => page.evaluate(() => document.getElementById('account-panel').classList.contains('on'));
-const toastText = (page) => page.evaluate(() => [document.getElementById('toast').textContent, document.getElementById('toast').classList.contains('bad')]);
+const toastText = (page) =>
+  page.evaluate(() => [
+    document.getElementById('toast').textContent,
+    document.getElementById('toast').classList.contains('bad'),
+  ]);
 
 function corner(page) {
   return page.evaluate(() => {
@@ -67,7 +72,9 @@ async function openPanel(page) {
 
 // The button or line of the shown panel page whose text is `text`.
 const inPanel = (page, text) =>
-  page.locator('#account-panel .page:not(.leaving) button').filter({ hasText: new RegExp('^' + text.replace(/[.?]/g, '\\$&') + '$') });
+  page
+    .locator('#account-panel .page:not(.leaving) button')
+    .filter({ hasText: new RegExp('^' + text.replace(/[.?]/g, '\\$&') + '$') });
 
 async function shoot(page, name, clip = { x: 780, y: 0, width: 500, height: 520 }) {
   fs.mkdirSync(FIGS, { recursive: true });
@@ -81,45 +88,113 @@ test('the corner shows the sign-in state: its word, its mark and its tooltip', (
     const now = await page.evaluate(() => Math.floor(Date.now() / 1000));
     const cases = [
       // [name, view, what the corner shows]
-      ['not offered', { available: false }, { hidden: true, word: 'Sign in', letter: false, diamond: 'diamond', label: null, tip: null }],
+      [
+        'not offered',
+        { available: false },
+        { hidden: true, word: 'Sign in', letter: false, diamond: 'diamond', label: null, tip: null },
+      ],
       ['signed out', {}, { hidden: false, word: 'Sign in', letter: false, diamond: 'diamond', label: null, tip: null }],
       [
         'signed out with a problem',
         { problem: 'Signing in took too long. Try again.' },
-        { hidden: false, word: 'Sign in', letter: false, diamond: 'diamond on bad', label: null, tip: 'Signing in took too long. Try again.' },
+        {
+          hidden: false,
+          word: 'Sign in',
+          letter: false,
+          diamond: 'diamond on bad',
+          label: null,
+          tip: 'Signing in took too long. Try again.',
+        },
       ],
       [
         'signed in, synced',
         { ...ZIZ, syncing: 'done', synced_at: now - 60 },
-        { hidden: false, word: 'Z', letter: true, diamond: 'diamond on good', label: 'Ziz Vael. Everything is up to date', tip: 'Ziz Vael. Everything is up to date' },
+        {
+          hidden: false,
+          word: 'Z',
+          letter: true,
+          diamond: 'diamond on good',
+          label: 'Ziz Vael. Everything is up to date',
+          tip: 'Ziz Vael. Everything is up to date',
+        },
       ],
-      ['signed in, syncing', { ...ZIZ, syncing: 'working', synced_at: now - 60 }, { hidden: false, word: 'Z', letter: true, diamond: 'diamond on', label: 'Ziz Vael. Syncing...', tip: 'Ziz Vael. Syncing...' }],
+      [
+        'signed in, syncing',
+        { ...ZIZ, syncing: 'working', synced_at: now - 60 },
+        {
+          hidden: false,
+          word: 'Z',
+          letter: true,
+          diamond: 'diamond on',
+          label: 'Ziz Vael. Syncing...',
+          tip: 'Ziz Vael. Syncing...',
+        },
+      ],
       [
         'signed in, never synced',
         { ...ZIZ, syncing: 'idle' },
-        { hidden: false, word: 'Z', letter: true, diamond: 'diamond on', label: 'Ziz Vael. Not synced yet', tip: 'Ziz Vael. Not synced yet' },
+        {
+          hidden: false,
+          word: 'Z',
+          letter: true,
+          diamond: 'diamond on',
+          label: 'Ziz Vael. Not synced yet',
+          tip: 'Ziz Vael. Not synced yet',
+        },
       ],
       [
         'signed in, failed with a problem',
         { ...ZIZ, syncing: 'failed', synced_at: now - 60, problem: CANT_REACH },
-        { hidden: false, word: 'Z', letter: true, diamond: 'diamond on bad', label: 'Ziz Vael. ' + CANT_REACH, tip: 'Ziz Vael. ' + CANT_REACH },
+        {
+          hidden: false,
+          word: 'Z',
+          letter: true,
+          diamond: 'diamond on bad',
+          label: 'Ziz Vael. ' + CANT_REACH,
+          tip: 'Ziz Vael. ' + CANT_REACH,
+        },
       ],
       [
         'signed in, failed without a problem',
         { ...ZIZ, syncing: 'failed' },
-        { hidden: false, word: 'Z', letter: true, diamond: 'diamond on bad', label: "Ziz Vael. Couldn't sync", tip: "Ziz Vael. Couldn't sync" },
+        {
+          hidden: false,
+          word: 'Z',
+          letter: true,
+          diamond: 'diamond on bad',
+          label: "Ziz Vael. Couldn't sync",
+          tip: "Ziz Vael. Couldn't sync",
+        },
       ],
       [
         'signed in with an email only',
         { person: 'in', email: 'élan@example.com', syncing: 'done', synced_at: now },
-        { hidden: false, word: 'É', letter: true, diamond: 'diamond on good', label: 'élan@example.com. Everything is up to date', tip: 'élan@example.com. Everything is up to date' },
+        {
+          hidden: false,
+          word: 'É',
+          letter: true,
+          diamond: 'diamond on good',
+          label: 'élan@example.com. Everything is up to date',
+          tip: 'élan@example.com. Everything is up to date',
+        },
       ],
       [
         'signed in with neither',
         { person: 'in', syncing: 'idle' },
-        { hidden: false, word: 'Y', letter: true, diamond: 'diamond on', label: 'Your account. Not synced yet', tip: 'Your account. Not synced yet' },
+        {
+          hidden: false,
+          word: 'Y',
+          letter: true,
+          diamond: 'diamond on',
+          label: 'Your account. Not synced yet',
+          tip: 'Your account. Not synced yet',
+        },
       ],
-      ['waiting for the browser', { person: 'waiting' }, { hidden: false, word: 'Cancel sign in', letter: false, diamond: 'diamond', label: null, tip: null }],
+      [
+        'waiting for the browser',
+        { person: 'waiting' },
+        { hidden: false, word: 'Cancel sign in', letter: false, diamond: 'diamond', label: null, tip: null },
+      ],
     ];
     for (const [name, fields, shown] of cases) {
       await fire(page, accountView(fields));
@@ -133,8 +208,7 @@ test('the corner shows the sign-in state: its word, its mark and its tooltip', (
     await page.keyboard.press('Escape');
     assert.equal((await corner(page)).tip, 'Your account. Not synced yet');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the corner button stops a waiting sign-in, else opens and closes the panel', () =>
   withContext(run.browser, async (context) => {
@@ -180,13 +254,15 @@ test('the corner button stops a waiting sign-in, else opens and closes the panel
     await page.evaluate(() => fakeBridge.fire('account_asked_for'));
     await page.waitForFunction(() => document.getElementById('account-panel').classList.contains('on'));
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the signed-in page: who, the sync row and its button', () =>
   withContext(run.browser, async (context) => {
     const now = Math.floor(Date.now() / 1000);
-    const page = await openMain(context, { view: accountView({ ...ZIZ, syncing: 'done', synced_at: now - 300 }), extra: { account_sync: { ok: null }, account_sign_out: { ok: null } } });
+    const page = await openMain(context, {
+      view: accountView({ ...ZIZ, syncing: 'done', synced_at: now - 300 }),
+      extra: { account_sync: { ok: null }, account_sign_out: { ok: null } },
+    });
     await openPanel(page);
     const row = () =>
       page.evaluate(() => {
@@ -194,7 +270,10 @@ test('the signed-in page: who, the sync row and its button', () =>
         const sync = home.querySelector('.sync');
         const button = sync.querySelector('button');
         return {
-          who: [home.querySelector('.who h2').textContent, home.querySelector('.who p').hidden ? null : home.querySelector('.who p').textContent],
+          who: [
+            home.querySelector('.who h2').textContent,
+            home.querySelector('.who p').hidden ? null : home.querySelector('.who p').textContent,
+          ],
           state: [sync.querySelector('.state').textContent, sync.querySelector('.state').classList.contains('warn')],
           ago: sync.querySelector('.words .muted').textContent,
           dot: sync.querySelector('.diamond').className.trim(),
@@ -205,18 +284,46 @@ test('the signed-in page: who, the sync row and its button', () =>
       [
         'synced',
         { ...ZIZ, syncing: 'done', synced_at: now - 300 },
-        { who: ['Ziz Vael', 'ziz@example.com'], state: ['Everything is up to date', false], ago: '5 min ago', dot: 'diamond good', button: ['Sync now', false] },
+        {
+          who: ['Ziz Vael', 'ziz@example.com'],
+          state: ['Everything is up to date', false],
+          ago: '5 min ago',
+          dot: 'diamond good',
+          button: ['Sync now', false],
+        },
       ],
-      ['syncing', { ...ZIZ, syncing: 'working', synced_at: now - 300 }, { who: ['Ziz Vael', 'ziz@example.com'], state: ['Syncing...', false], ago: '', dot: 'diamond', button: ['Sync now', true] }],
+      [
+        'syncing',
+        { ...ZIZ, syncing: 'working', synced_at: now - 300 },
+        {
+          who: ['Ziz Vael', 'ziz@example.com'],
+          state: ['Syncing...', false],
+          ago: '',
+          dot: 'diamond',
+          button: ['Sync now', true],
+        },
+      ],
       [
         'failed',
         { ...ZIZ, syncing: 'failed', synced_at: now - 300, problem: CANT_REACH },
-        { who: ['Ziz Vael', 'ziz@example.com'], state: [CANT_REACH, true], ago: '', dot: 'diamond bad', button: ['Try again', false] },
+        {
+          who: ['Ziz Vael', 'ziz@example.com'],
+          state: [CANT_REACH, true],
+          ago: '',
+          dot: 'diamond bad',
+          button: ['Try again', false],
+        },
       ],
       [
         'no name',
         { person: 'in', email: 'ziz@example.com', syncing: 'idle' },
-        { who: ['ziz@example.com', null], state: ['Not synced yet', false], ago: '', dot: 'diamond', button: ['Sync now', false] },
+        {
+          who: ['ziz@example.com', null],
+          state: ['Not synced yet', false],
+          ago: '',
+          dot: 'diamond',
+          button: ['Sync now', false],
+        },
       ],
     ];
     for (const [name, view, shown] of cases) {
@@ -225,16 +332,21 @@ test('the signed-in page: who, the sync row and its button', () =>
       assert.deepEqual(await row(page), shown, name);
     }
     // The same view again changes nothing on the page.
-    const changes = await page.evaluate(async (v) => {
-      const seen = [];
-      const watch = new MutationObserver((records) => seen.push(...records.map((r) => r.type + ' ' + r.target.nodeName)));
-      watch.observe(document.body, { subtree: true, attributes: true, childList: true, characterData: true });
-      fakeBridge.fire('account', v);
-      fakeBridge.fire('account', v);
-      await new Promise((ok) => setTimeout(ok, 50));
-      watch.disconnect();
-      return seen;
-    }, accountView(cases.at(-1)[1]));
+    const changes = await page.evaluate(
+      async (v) => {
+        const seen = [];
+        const watch = new MutationObserver((records) =>
+          seen.push(...records.map((r) => r.type + ' ' + r.target.nodeName)),
+        );
+        watch.observe(document.body, { subtree: true, attributes: true, childList: true, characterData: true });
+        fakeBridge.fire('account', v);
+        fakeBridge.fire('account', v);
+        await new Promise((ok) => setTimeout(ok, 50));
+        watch.disconnect();
+        return seen;
+      },
+      accountView(cases.at(-1)[1]),
+    );
     assert.deepEqual(changes, []);
 
     await inPanel(page, 'Sync now').click();
@@ -246,8 +358,7 @@ test('the signed-in page: who, the sync row and its button', () =>
     await settled(page);
     assert.equal(await page.textContent('#account-panel .page h2'), 'Take your setup to any PC');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the "ago" line reads the age of the last sync and ages by itself every 30 seconds', () =>
   withContext(run.browser, async (context) => {
@@ -282,28 +393,46 @@ test('the "ago" line reads the age of the last sync and ages by itself every 30 
     assert.equal(await ago(), '10 min ago');
     await page.clock.runFor(20 * M * 1000);
     assert.equal(await ago(), '30 min ago');
-  }),
-);
+  }));
 
 test('the sync switches ask for their kinds; the view or a failure sets them back', () =>
   withContext(run.browser, async (context) => {
-    const page = await openMain(context, { view: accountView({ ...ZIZ, syncing: 'done', synced_at: 1 }), extra: { account_choose: { ok: null } } });
+    const page = await openMain(context, {
+      view: accountView({ ...ZIZ, syncing: 'done', synced_at: 1 }),
+      extra: { account_choose: { ok: null } },
+    });
     await openPanel(page);
     await inPanel(page, 'What you sync').click();
     await settled(page);
-    const switches = () => page.evaluate(() => [...document.querySelectorAll('#account-panel .page:not(.leaving) [role="switch"]')].map((s) => [s.getAttribute('aria-label'), s.getAttribute('aria-checked')]));
+    const switches = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll('#account-panel .page:not(.leaving) [role="switch"]')].map((s) => [
+          s.getAttribute('aria-label'),
+          s.getAttribute('aria-checked'),
+        ]),
+      );
     const name = { settings: 'Sync settings', triggers: 'Sync triggers', searches: 'Sync saved searches' };
-    assert.deepEqual(await switches(), Object.values(name).map((n) => [n, 'true']));
+    assert.deepEqual(
+      await switches(),
+      Object.values(name).map((n) => [n, 'true']),
+    );
 
     // A switch is off only when all its kinds are off.
     const shown = [
       [['settings'], ['false', 'true', 'true']],
       [['searches'], ['true', 'true', 'true']],
-      [['market', 'triggers', 'searches'], ['true', 'false', 'false']],
+      [
+        ['market', 'triggers', 'searches'],
+        ['true', 'false', 'false'],
+      ],
     ];
     for (const [off, states] of shown) {
       await fire(page, accountView({ ...ZIZ, syncing: 'done', synced_at: 1, off }));
-      assert.deepEqual((await switches()).map(([, s]) => s), states, off.join());
+      assert.deepEqual(
+        (await switches()).map(([, s]) => s),
+        states,
+        off.join(),
+      );
     }
 
     // Each click asks for the row's kinds and shows the wish at once, and the
@@ -320,16 +449,30 @@ test('the sync switches ask for their kinds; the view or a failure sets them bac
       assert.equal(await page.getAttribute(`#account-panel [aria-label="${label}"]`, 'aria-checked'), 'false', label);
     }
     await fire(page, accountView({ ...ZIZ, syncing: 'working', synced_at: 1, off: ['settings'] }));
-    assert.deepEqual((await switches()).map(([, s]) => s), ['false', 'false', 'false'], 'wishes stand');
-    await fire(page, accountView({ ...ZIZ, syncing: 'done', synced_at: 1, off: ['settings', 'triggers', 'searches', 'market'] }));
+    assert.deepEqual(
+      (await switches()).map(([, s]) => s),
+      ['false', 'false', 'false'],
+      'wishes stand',
+    );
+    await fire(
+      page,
+      accountView({ ...ZIZ, syncing: 'done', synced_at: 1, off: ['settings', 'triggers', 'searches', 'market'] }),
+    );
     // Said by the view, the wishes are gone: the view rules again.
     await fire(page, accountView({ ...ZIZ, syncing: 'done', synced_at: 1, off: [] }));
-    assert.deepEqual((await switches()).map(([, s]) => s), ['true', 'true', 'true'], 'the view rules');
+    assert.deepEqual(
+      (await switches()).map(([, s]) => s),
+      ['true', 'true', 'true'],
+      'the view rules',
+    );
 
     // A refused choice puts the switch back and tells why.
     await answer(page, 'account_choose', { error: 'account_choose: bad kinds' });
     await page.click(`#account-panel [aria-label="${name.triggers}"]`);
-    await page.waitForFunction((l) => document.querySelector(`#account-panel [aria-label="${l}"]`).getAttribute('aria-checked') === 'true', name.triggers);
+    await page.waitForFunction(
+      (l) => document.querySelector(`#account-panel [aria-label="${l}"]`).getAttribute('aria-checked') === 'true',
+      name.triggers,
+    );
     assert.deepEqual(await toastText(page), ['account_choose: bad kinds', true]);
 
     // Back turns to the home page and puts the focus on the line that opened it.
@@ -338,8 +481,7 @@ test('the sync switches ask for their kinds; the view or a failure sets them bac
     await settled(page);
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'What you sync');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the help page sends the question and shows what came of it', () =>
   withContext(run.browser, async (context) => {
@@ -353,10 +495,11 @@ test('the help page sends the question and shows what came of it', () =>
     await page.fill('#account-panel textarea', '   ');
     assert.equal(await send.isDisabled(), true, 'blanks only');
 
-    const status = () => page.evaluate(() => {
-      const p = document.querySelector('#account-panel .page:not(.leaving) [role="status"]');
-      return [p.textContent, p.classList.contains('warn')];
-    });
+    const status = () =>
+      page.evaluate(() => {
+        const p = document.querySelector('#account-panel .page:not(.leaving) [role="status"]');
+        return [p.textContent, p.classList.contains('warn')];
+      });
     const failures = [
       'Write your question first.',
       "That's too much to send. Make it shorter or remove some saved searches.",
@@ -370,10 +513,18 @@ test('the help page sends the question and shows what came of it', () =>
       await send.click();
       await page.waitForFunction(() => !document.querySelector('#account-panel textarea').disabled);
       assert.deepEqual(await status(), [failure, true], failure);
-      assert.equal(await page.inputValue('#account-panel textarea'), '  Where did my triggers go?\n', 'kept: ' + failure);
+      assert.equal(
+        await page.inputValue('#account-panel textarea'),
+        '  Where did my triggers go?\n',
+        'kept: ' + failure,
+      );
       assert.equal(await send.isDisabled(), false, failure);
     }
-    assert.deepEqual((await callsOf(page, 'account_ask')).at(-1), { text: 'Where did my triggers go?' }, 'sent trimmed');
+    assert.deepEqual(
+      (await callsOf(page, 'account_ask')).at(-1),
+      { text: 'Where did my triggers go?' },
+      'sent trimmed',
+    );
 
     // On its way: nothing can be changed, and the draft is not carried.
     await page.evaluate(() => {
@@ -387,7 +538,10 @@ test('the help page sends the question and shows what came of it', () =>
     });
     await send.click();
     assert.deepEqual(await status(), ['Sending...', false]);
-    assert.deepEqual(await page.evaluate(() => [document.querySelector('#account-panel textarea').disabled, Account.draft()]), [true, '']);
+    assert.deepEqual(
+      await page.evaluate(() => [document.querySelector('#account-panel textarea').disabled, Account.draft()]),
+      [true, ''],
+    );
     await page.evaluate(() => window.askDone(null));
     await page.waitForFunction(() => !document.querySelector('#account-panel textarea').disabled);
     assert.deepEqual(await status(), ['Sent. You get the answer by email.', false]);
@@ -399,12 +553,13 @@ test('the help page sends the question and shows what came of it', () =>
     await page.fill('#account-panel textarea', 'Again');
     await send.click();
     await page.evaluate(() => Account.close());
-    await page.evaluate(() => window.askDone(Promise.reject('You already asked five questions today. Try again tomorrow.')));
+    await page.evaluate(() =>
+      window.askDone(Promise.reject('You already asked five questions today. Try again tomorrow.')),
+    );
     await page.waitForFunction(() => document.getElementById('toast').classList.contains('on'));
     assert.deepEqual(await toastText(page), ['You already asked five questions today. Try again tomorrow.', true]);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a question kept for one player is dropped when another signs in', () =>
   withContext(run.browser, async (context) => {
@@ -422,8 +577,7 @@ test('a question kept for one player is dropped when another signs in', () =>
       await fire(page, accountView({ ...who, syncing: 'idle' }));
       assert.equal(await page.evaluate(() => Account.draft()), draft, who.name);
     }
-  }),
-);
+  }));
 
 test('the issue report: the row, the dialog and what sending does', () =>
   withContext(run.browser, async (context) => {
@@ -447,7 +601,10 @@ test('the issue report: the row, the dialog and what sending does', () =>
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Report an issue');
     const send = page.locator('#issue button', { hasText: /^Send$/ });
     assert.equal(await send.isDisabled(), true);
-    for (const failure of ['Too many reports came in today. Try again tomorrow.', "The report couldn't be sent. Check your internet and try again."]) {
+    for (const failure of [
+      'Too many reports came in today. Try again tomorrow.',
+      "The report couldn't be sent. Check your internet and try again.",
+    ]) {
       await answer(page, 'report_issue', { error: failure });
       await page.fill('#issue textarea', ' The price card stays open \n');
       await send.click();
@@ -466,13 +623,17 @@ test('the issue report: the row, the dialog and what sending does', () =>
     await page.locator('#issue button', { hasText: /^Close$/ }).click();
     assert.equal(await page.evaluate(() => document.getElementById('issue').open), false);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('drafts stay over a change of language, and German names the switches without English', () =>
   withContext(run.browser, async (context) => {
     // The program's own German table, not the tests' small one.
-    await context.route('**/lang/de.js', (route) => route.fulfill({ path: path.join(__dirname, '..', '..', '..', 'ui', 'lang', 'de.js'), contentType: 'text/javascript' }));
+    await context.route('**/lang/de.js', (route) =>
+      route.fulfill({
+        path: path.join(__dirname, '..', '..', '..', 'ui', 'lang', 'de.js'),
+        contentType: 'text/javascript',
+      }),
+    );
     const page = await openMain(context, { view: accountView({ ...ZIZ, syncing: 'done', synced_at: 1 }) });
     await openPanel(page);
     await inPanel(page, 'Ask for help').click();
@@ -495,24 +656,33 @@ test('drafts stay over a change of language, and German names the switches witho
     await settled(page);
     await inPanel(page, 'Was gesynct wird').click();
     await settled(page);
-    const names = await page.evaluate(() => [...document.querySelectorAll('#account-panel .page:not(.leaving) [role="switch"]')].map((s) => s.getAttribute('aria-label')));
+    const names = await page.evaluate(() =>
+      [...document.querySelectorAll('#account-panel .page:not(.leaving) [role="switch"]')].map((s) =>
+        s.getAttribute('aria-label'),
+      ),
+    );
     assert.deepEqual(names, ['Einstellungen syncen', 'Auslöser syncen', 'Gespeicherte Suchen syncen']);
     const words = (await page.evaluate(() => document.getElementById('corner').innerText)) + ' ' + names.join(' ');
-    for (const english of ['settings', 'triggers', 'saved searches', 'Sync']) assert.ok(!words.includes(english), english);
+    for (const english of ['settings', 'triggers', 'saved searches', 'Sync'])
+      assert.ok(!words.includes(english), english);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('screenshots of the panel states', () =>
   withContext(run.browser, async (context) => {
     const now = Math.floor(Date.now() / 1000);
-    const page = await openMain(context, { extra: { account_ask: { error: "Can't reach your account right now. Try again in a moment." } } });
+    const page = await openMain(context, {
+      extra: { account_ask: { error: "Can't reach your account right now. Try again in a moment." } },
+    });
     await openPanel(page);
     await shoot(page, 'signed-out');
     await page.evaluate(() => Account.close());
     await fire(page, accountView({ person: 'waiting' }));
     await shoot(page, 'waiting', { x: 0, y: 0, width: 1280, height: 120 });
-    await fire(page, accountView({ problem: 'Another app is in the way of signing in. Restart your PC and try again.' }));
+    await fire(
+      page,
+      accountView({ problem: 'Another app is in the way of signing in. Restart your PC and try again.' }),
+    );
     await shoot(page, 'signed-out-problem');
     await page.evaluate(() => Account.close());
     await fire(page, accountView({ ...ZIZ, syncing: 'done', synced_at: now - 720 }));
@@ -521,7 +691,10 @@ test('screenshots of the panel states', () =>
     await fire(page, accountView({ ...ZIZ, syncing: 'failed', synced_at: now - 720, problem: CANT_REACH }));
     await shoot(page, 'failed');
     await inPanel(page, 'What you sync').click();
-    await fire(page, accountView({ ...ZIZ, syncing: 'failed', synced_at: now - 720, problem: CANT_REACH, off: ['triggers'] }));
+    await fire(
+      page,
+      accountView({ ...ZIZ, syncing: 'failed', synced_at: now - 720, problem: CANT_REACH, off: ['triggers'] }),
+    );
     await shoot(page, 'sync-page');
     await page.click('#account-panel .page:not(.leaving) .back-button');
     await settled(page);
@@ -538,5 +711,4 @@ test('screenshots of the panel states', () =>
     await settled(page);
     await page.screenshot({ path: path.join(FIGS, 'acct-issue.png') });
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));

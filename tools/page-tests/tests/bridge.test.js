@@ -49,8 +49,7 @@ test('invoke resolves with the answer and passes the arguments', () =>
       { name: 'save_config', args: [{ config: { volume: 41 }, revision: 3 }], argCount: 2 },
     ]);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a raw-bytes answer arrives as an ArrayBuffer', () =>
   withContext(browser, async (context) => {
@@ -60,14 +59,17 @@ test('a raw-bytes answer arrives as an ArrayBuffer', () =>
       return [b instanceof ArrayBuffer, [...new Uint8Array(b)]];
     });
     assert.deepEqual(r, [true, [1, 2, 250, 0]]);
-  }),
-);
+  }));
 
 test('invoke rejects with the error text of the bridge', () =>
   withContext(browser, async (context) => {
     const page = await openPage(context, server, '/price.html', { bridge: ANSWERS });
     const r = await page.evaluate(async () => {
-      const outcome = async (p) => p.then((v) => ['resolved', v], (e) => ['rejected', e instanceof Error ? 'Error: ' + e.message : e]);
+      const outcome = async (p) =>
+        p.then(
+          (v) => ['resolved', v],
+          (e) => ['rejected', e instanceof Error ? 'Error: ' + e.message : e],
+        );
       return {
         failing: await outcome(invoke('price_avoid', { names: [] })),
         unknown: await outcome(invoke('nope')),
@@ -80,16 +82,14 @@ test('invoke rejects with the error text of the bridge', () =>
       unknown: ['rejected', 'Command nope not found'],
       thrown: ['rejected', 'Error: bridge fault'],
     });
-  }),
-);
+  }));
 
 test('a rejection text reaches the player through told', () =>
   withContext(browser, async (context) => {
     const page = await openPage(context, server, '/price.html', { bridge: ANSWERS, languages: ['de-DE'] });
     const r = await page.evaluate(() => invoke('price_avoid', { names: [] }).catch(told));
     assert.equal(r, 'Wähle eine Taste für Lebensflasche.');
-  }),
-);
+  }));
 
 test('listen delivers events with their payload until unlistened', () =>
   withContext(browser, async (context) => {
@@ -115,8 +115,7 @@ test('listen delivers events with their payload until unlistened', () =>
     assert.equal(r.listening, 1);
     assert.equal(r.after, 0);
     assert.equal(r.stopType, 'function');
-  }),
-);
+  }));
 
 test('the bridge object is taken once, when kit runs', () =>
   withContext(browser, async (context) => {
@@ -126,8 +125,7 @@ test('the bridge object is taken once, when kit runs', () =>
       return invoke('app_version');
     });
     assert.equal(r, ANSWERS.app_version.ok);
-  }),
-);
+  }));
 
 for (const [languages, message] of [
   [['en-GB'], 'Brindlet is not running.'],
@@ -154,14 +152,26 @@ for (const [languages, message] of [
 
 test('the three pages load lang then kit, under the policy, without errors', () =>
   withContext(browser, async (context) => {
-    const titles = { '/index.html': 'Brindlet', '/price.html': 'Brindlet price check', '/overlay.html': 'Brindlet overlay' };
+    const titles = {
+      '/index.html': 'Brindlet',
+      '/price.html': 'Brindlet price check',
+      '/overlay.html': 'Brindlet overlay',
+    };
     for (const [path, title] of Object.entries(titles)) {
       const page = await openPage(context, server, path, { bridge: ANSWERS });
       const r = await page.evaluate(() => ({
         title: document.title,
         scripts: [...document.scripts].map((s) => s.getAttribute('src')),
         inline: [...document.scripts].filter((s) => !s.src).length,
-        ready: [typeof tr, typeof told, typeof invoke, typeof listen, typeof el, typeof animate, typeof dragLevel].every((t) => t === 'function'),
+        ready: [
+          typeof tr,
+          typeof told,
+          typeof invoke,
+          typeof listen,
+          typeof el,
+          typeof animate,
+          typeof dragLevel,
+        ].every((t) => t === 'function'),
         tip: !!$('tip'),
         ease: EASE,
         stillness: stillness.media,
@@ -176,5 +186,4 @@ test('the three pages load lang then kit, under the policy, without errors', () 
       assert.deepEqual(page.problems, [], path);
       await page.close();
     }
-  }),
-);
+  }));

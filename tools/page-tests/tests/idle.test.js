@@ -52,10 +52,15 @@ async function settled(page) {
 function sendStatuses(page, statuses) {
   return page.evaluate(async (list) => {
     const name = (n) =>
-      n.nodeType === Node.TEXT_NODE ? name(n.parentNode) : n.localName + (n.id ? '#' + n.id : '') + (n.getAttribute('class') ? '.' + n.getAttribute('class').split(' ').join('.') : '');
+      n.nodeType === Node.TEXT_NODE
+        ? name(n.parentNode)
+        : n.localName +
+          (n.id ? '#' + n.id : '') +
+          (n.getAttribute('class') ? '.' + n.getAttribute('class').split(' ').join('.') : '');
     const changes = [];
     const watch = new MutationObserver((records) => {
-      for (const r of records) changes.push(r.type + (r.attributeName ? ' ' + r.attributeName : '') + ' ' + name(r.target));
+      for (const r of records)
+        changes.push(r.type + (r.attributeName ? ' ' + r.attributeName : '') + ' ' + name(r.target));
     });
     watch.observe(document, { subtree: true, attributes: true, childList: true, characterData: true });
     const animations = new Set();
@@ -149,8 +154,7 @@ test('a "fired" line shows with the next status, also one equal to the last, and
     assert.deepEqual((await sendStatuses(page, [status(), status()])).changes, []);
     await setHidden(page, false);
     assert.match(await page.textContent('#last'), /^\d\d:\d\d Mana flask at 20%\. Pressed 2\. Played its sound\.$/);
-  }),
-);
+  }));
 
 test('the lost-globes notice opens two seconds after the first status without globes, with no status after it', () =>
   withContext(run.browser, async (context) => {
@@ -190,8 +194,7 @@ test('the lost-globes notice opens two seconds after the first status without gl
     await page.click('#tab-live');
     await page.waitForFunction(() => App.view === 'live');
     assert.equal(await lostOpen(), true);
-  }),
-);
+  }));
 
 test('an amount read from the screen is kept a second after its last read, counted over equal statuses too', () =>
   withContext(run.browser, async (context) => {
@@ -208,8 +211,7 @@ test('an amount read from the screen is kept a second after its last read, count
     // Missed for more than a second of equal statuses: let go.
     await sendStatuses(page, same(unread, 5));
     assert.equal(await shown(), '');
-  }),
-);
+  }));
 
 test('a hidden window draws nothing and sets no timers; shown again it draws the last status and its loops go on', () =>
   withContext(run.browser, async (context) => {
@@ -221,7 +223,10 @@ test('a hidden window draws nothing and sets no timers; shown again it draws the
     await setHidden(page, true);
     // A call on its way when the window was hidden may still end.
     await page.waitForTimeout(300);
-    const hidden = await sendStatuses(page, [status({ armed: false }), status({ armed: false, game_state: 'loading' })]);
+    const hidden = await sendStatuses(page, [
+      status({ armed: false }),
+      status({ armed: false, game_state: 'loading' }),
+    ]);
     assert.deepEqual([hidden.changes, hidden.timers, hidden.calls], [[], 0, []]);
     assert.equal(await page.textContent('#arm'), 'Stop  Ctrl+9');
 
@@ -236,8 +241,7 @@ test('a hidden window draws nothing and sets no timers; shown again it draws the
       (from) => ['live_view', 'skills_view'].every((n) => fakeBridge.calls.slice(from).some((c) => c.name === n)),
       mark,
     );
-  }),
-);
+  }));
 
 test('a tab not shown is not drawn and its loops stop; it shows the last status when picked again', () =>
   withContext(run.browser, async (context) => {
@@ -248,7 +252,10 @@ test('a tab not shown is not drawn and its loops stop; it shows the last status 
     await page.click('#tab-settings');
     await page.waitForFunction(() => App.view === 'settings' && document.getElementById('live').hidden);
     await settled(page);
-    const away = await sendStatuses(page, [status({ game: null, game_state: 'not_started' }), status({ game: null, game_state: 'not_started' })]);
+    const away = await sendStatuses(page, [
+      status({ game: null, game_state: 'not_started' }),
+      status({ game: null, game_state: 'not_started' }),
+    ]);
     // Only the top bar, which every tab shows.
     assert.deepEqual([away.changes, away.timers, away.calls], [['childList p#last.muted.cut'], 0, []]);
     assert.equal(await page.textContent('#last'), 'Waiting for the game');
@@ -257,11 +264,13 @@ test('a tab not shown is not drawn and its loops stop; it shows the last status 
     await page.click('#tab-live');
     await page.waitForFunction(() => App.view === 'live');
     assert.deepEqual(
-      await page.evaluate(() => [document.getElementById('waiting').hidden, document.querySelector('#waiting h2').textContent]),
+      await page.evaluate(() => [
+        document.getElementById('waiting').hidden,
+        document.querySelector('#waiting h2').textContent,
+      ]),
       [false, "Path of Exile 2 isn't running"],
     );
-  }),
-);
+  }));
 
 test('the price and overlay pages do nothing while statuses come', () =>
   withContext(run.browser, async (context) => {
@@ -273,5 +282,4 @@ test('the price and overlay pages do nothing while statuses come', () =>
       assert.deepEqual(page.problems, [], path);
       await page.close();
     }
-  }),
-);
+  }));

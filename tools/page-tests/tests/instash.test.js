@@ -13,11 +13,20 @@ const run = suite();
 const COLD = '+#% to Cold Resistance';
 
 function kept(id, name, rows) {
-  return { id, name, any: false, rows: rows.map((text) => ({ text, not: false, min: null, max: null })), written: '"x"' };
+  return {
+    id,
+    name,
+    any: false,
+    rows: rows.map((text) => ({ text, not: false, min: null, max: null })),
+    written: '"x"',
+  };
 }
 
 async function opened(context, answers = {}) {
-  const page = await openOverlay(context, run.server, overlayView({ stash: true }), { stash_text: { ok: '"life"' }, ...answers });
+  const page = await openOverlay(context, run.server, overlayView({ stash: true }), {
+    stash_text: { ok: '"life"' },
+    ...answers,
+  });
   await page.waitForFunction(() => document.body.classList.contains('stash'));
   await landed(page);
   return page;
@@ -26,7 +35,11 @@ async function opened(context, answers = {}) {
 const rowsOf = (search) => search.rows.map((r) => r.text);
 const typed = async (page) => (await callsOf(page, 'stash_find')).map((c) => rowsOf(c.search));
 const chip = (page, name) => page.locator('#stash .chips:not(.kept) .chip', { hasText: new RegExp('^' + name + '$') });
-const said = (page) => page.evaluate(() => [document.querySelector('#stash .said').textContent, document.querySelector('#stash .said').classList.contains('warn')]);
+const said = (page) =>
+  page.evaluate(() => [
+    document.querySelector('#stash .said').textContent,
+    document.querySelector('#stash .said').classList.contains('warn'),
+  ]);
 
 test('the "Life" chip adds and removes its row, typing the search each time', () =>
   withContext(run.browser, async (context) => {
@@ -45,12 +58,13 @@ test('the "Life" chip adds and removes its row, typing the search each time', ()
     assert.deepEqual(await typed(page), [['+# to maximum Life'], []], 'an empty search clears the game box');
     assert.equal(await chip(page, 'Life').getAttribute('aria-pressed'), 'false');
     assert.equal((await callsOf(page, 'stash_text')).length, 1, 'no text asked for an empty draft');
-  }),
-);
+  }));
 
 test('a numeric mod from the finder waits for Enter in its box', () =>
   withContext(run.browser, async (context) => {
-    const page = await opened(context, { price_stats: { ok: [{ id: 'explicit.x', text: '+# to maximum Life', kind: 'explicit' }] } });
+    const page = await opened(context, {
+      price_stats: { ok: [{ id: 'explicit.x', text: '+# to maximum Life', kind: 'explicit' }] },
+    });
     await page.click('#stash .bar-row button:has-text("Add a mod")');
     assert.equal(await page.getAttribute('#stash .bar-row button:has-text("Add a mod")', 'aria-expanded'), 'true');
     await page.keyboard.type('maximum life');
@@ -64,10 +78,12 @@ test('a numeric mod from the finder waits for Enter in its box', () =>
     await page.keyboard.press('Enter');
     await landed(page);
     const finds = await callsOf(page, 'stash_find');
-    assert.deepEqual(finds.map((c) => c.search.rows), [[{ text: '+# to maximum Life', not: false, min: 70, max: null }]]);
+    assert.deepEqual(
+      finds.map((c) => c.search.rows),
+      [[{ text: '+# to maximum Life', not: false, min: 70, max: null }]],
+    );
     assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY', 'the box let go before typing');
-  }),
-);
+  }));
 
 test('Enter in the finder takes the hits of what is typed, not those still shown for a shorter text', () =>
   withContext(run.browser, async (context) => {
@@ -86,7 +102,9 @@ test('Enter in the finder takes the hits of what is typed, not those still shown
     assert.equal(await page.$$eval('#stash .stash-row', (r) => r.length), 0, 'nothing added before the answer');
     await page.evaluate(() => fakeBridge.release('price_stats'));
     await page.waitForSelector('#stash .stash-row');
-    assert.deepEqual(await page.$$eval('#stash .stash-row .cut', (r) => r.map((x) => x.textContent)), ['To maximum Life']);
+    assert.deepEqual(await page.$$eval('#stash .stash-row .cut', (r) => r.map((x) => x.textContent)), [
+      'To maximum Life',
+    ]);
 
     // Enter, then the box is left before the answer: nothing is added.
     await page.click('#stash .finder input[role="combobox"]');
@@ -97,8 +115,7 @@ test('Enter in the finder takes the hits of what is typed, not those still shown
     await page.evaluate(() => fakeBridge.release('price_stats'));
     await landed(page);
     assert.equal(await page.$$eval('#stash .stash-row', (r) => r.length), 1);
-  }),
-);
+  }));
 
 test('a text over 250 characters is not typed', () =>
   withContext(run.browser, async (context) => {
@@ -115,24 +132,35 @@ test('a text over 250 characters is not typed', () =>
       assert.deepEqual(await said(page), message);
       await page.close();
     }
-  }),
-);
+  }));
 
 test('kept searches: using one types it, "Clear" un-presses it and types an empty search', () =>
   withContext(run.browser, async (context) => {
-    const page = await opened(context, { stash_view: { ok: { unread: false, all: [kept(4, 'Rings', [COLD, 'Corrupted']), kept(5, 'Boots', ['Spirit'])] } } });
-    const keptChips = () => page.$$eval('#stash .chips.kept .chip', (c) => c.map((x) => [x.textContent, x.getAttribute('aria-pressed')]));
-    assert.deepEqual(await keptChips(), [['Rings', 'false'], ['Boots', 'false']]);
+    const page = await opened(context, {
+      stash_view: { ok: { unread: false, all: [kept(4, 'Rings', [COLD, 'Corrupted']), kept(5, 'Boots', ['Spirit'])] } },
+    });
+    const keptChips = () =>
+      page.$$eval('#stash .chips.kept .chip', (c) => c.map((x) => [x.textContent, x.getAttribute('aria-pressed')]));
+    assert.deepEqual(await keptChips(), [
+      ['Rings', 'false'],
+      ['Boots', 'false'],
+    ]);
     await page.click('#stash .chips.kept .chip:has-text("Rings")');
     await landed(page);
     assert.deepEqual(await typed(page), [[COLD, 'Corrupted']]);
-    assert.deepEqual(await keptChips(), [['Rings', 'true'], ['Boots', 'false']]);
+    assert.deepEqual(await keptChips(), [
+      ['Rings', 'true'],
+      ['Boots', 'false'],
+    ]);
     assert.equal(await chip(page, 'Corrupted').getAttribute('aria-pressed'), 'true');
 
     await page.click('#stash .bar-row button:has-text("Clear")');
     await landed(page);
     assert.deepEqual((await typed(page)).at(-1), []);
-    assert.deepEqual(await keptChips(), [['Rings', 'false'], ['Boots', 'false']]);
+    assert.deepEqual(await keptChips(), [
+      ['Rings', 'false'],
+      ['Boots', 'false'],
+    ]);
     assert.equal(await chip(page, 'Corrupted').getAttribute('aria-pressed'), 'false');
     assert.equal(await page.$$eval('#stash .stash-row', (r) => r.length), 0);
 
@@ -143,15 +171,19 @@ test('kept searches: using one types it, "Clear" un-presses it and types an empt
     await page.click('#stash .chips.kept .chip:has-text("Rings")');
     await landed(page);
     assert.deepEqual((await typed(page)).at(-1), [COLD, 'Corrupted']);
-  }),
-);
+  }));
 
 test('"Save" keeps the search, named after its first row when it has no name', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, { stash_keep: { ok: 9 } });
     await chip(page, 'Cold resistance').click();
     await chip(page, 'Life').click();
-    await page.evaluate(() => (fakeBridge.answers.stash_view = { ok: { unread: false, all: [{ id: 9, name: 'To Cold Resistance', any: false, rows: [], written: '' }] } }));
+    await page.evaluate(
+      () =>
+        (fakeBridge.answers.stash_view = {
+          ok: { unread: false, all: [{ id: 9, name: 'To Cold Resistance', any: false, rows: [], written: '' }] },
+        }),
+    );
     await page.click('#stash .bar-row button:has-text("Save")');
     await landed(page);
     const [keep] = await callsOf(page, 'stash_keep');
@@ -161,13 +193,14 @@ test('"Save" keeps the search, named after its first row when it has no name', (
     assert.deepEqual(await said(page), ['Saved', false]);
     assert.equal(await page.getAttribute('#stash .chips.kept .chip', 'aria-pressed'), 'true');
 
-    await page.evaluate(() => (fakeBridge.answers.stash_keep = { error: 'Your saved searches can\'t be read. Restart the app.' }));
+    await page.evaluate(
+      () => (fakeBridge.answers.stash_keep = { error: "Your saved searches can't be read. Restart the app." }),
+    );
     await page.click('#stash .bar-row button:has-text("Save")');
     await landed(page);
     assert.equal((await callsOf(page, 'stash_keep')).at(-1).id, 9, 'the kept one again');
     assert.deepEqual(await said(page), ["Your saved searches can't be read. Restart the app.", true]);
-  }),
-);
+  }));
 
 test('a failed typing shows why, unless a newer change came meanwhile', () =>
   withContext(run.browser, async (context) => {
@@ -180,8 +213,7 @@ test('a failed typing shows why, unless a newer change came meanwhile', () =>
     await landed(page);
     assert.deepEqual(await said(page), ['Open the game first.', true]);
     assert.equal((await typed(page)).length, 3, 'each change tries again');
-  }),
-);
+  }));
 
 test('the keyboard is asked for while a box of the panel has the focus, and given back', () =>
   withContext(run.browser, async (context) => {
@@ -203,8 +235,7 @@ test('the keyboard is asked for while a box of the panel has the focus, and give
     await page.evaluate(() => dispatchEvent(new Event('blur')));
     await landed(page);
     assert.deepEqual(await asks(), [true, false, true, false]);
-  }),
-);
+  }));
 
 test('opening the panel loads the kept searches once; closing leaves its box', () =>
   withContext(run.browser, async (context) => {
@@ -218,7 +249,11 @@ test('opening the panel loads the kept searches once; closing leaves its box', (
     await page.evaluate((x) => fakeBridge.fire('overlay', x), { ...view, stash: false });
     await landed(page);
     assert.deepEqual(
-      await page.evaluate(() => [document.body.classList.contains('stash'), document.getElementById('stash').inert, document.activeElement.tagName]),
+      await page.evaluate(() => [
+        document.body.classList.contains('stash'),
+        document.getElementById('stash').inert,
+        document.activeElement.tagName,
+      ]),
       [false, true, 'BODY'],
     );
     await page.evaluate((x) => fakeBridge.fire('overlay', x), view);
@@ -227,5 +262,4 @@ test('opening the panel loads the kept searches once; closing leaves its box', (
     await page.click('#stash [aria-label="Close"]');
     await landed(page);
     assert.equal((await callsOf(page, 'stash_close')).length, 1);
-  }),
-);
+  }));

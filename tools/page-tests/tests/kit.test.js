@@ -87,7 +87,10 @@ test('el without attributes or children', async () => {
 });
 
 test('el with true sets the empty value', async () => {
-  assert.equal(await page.evaluate(() => el('input', { disabled: true, readonly: true }).outerHTML), '<input disabled="" readonly="">');
+  assert.equal(
+    await page.evaluate(() => el('input', { disabled: true, readonly: true }).outerHTML),
+    '<input disabled="" readonly="">',
+  );
 });
 
 test('clamp and pct', async () => {
@@ -112,15 +115,19 @@ const animation = () => {
   const frames = a.effect.getKeyframes().map(({ offset, easing, composite, computedOffset, ...f }) => f);
   const timing = a.effect.getTiming();
   a.cancel();
-  return done.then((v) => ({ frames, duration: timing.duration, easing: timing.easing, fill: timing.fill, settled: v === undefined, left: node.getAnimations().length }));
+  return done.then((v) => ({
+    frames,
+    duration: timing.duration,
+    easing: timing.easing,
+    fill: timing.fill,
+    settled: v === undefined,
+    left: node.getAnimations().length,
+  }));
 };
 
 test('animate plays both frames with the easing and is not kept', async () => {
   const r = await page.evaluate(animation);
-  assert.deepEqual(r.frames, [
-    { transform: 'translateX(0px)', opacity: '0' },
-    { transform: 'translateX(40px)' },
-  ]);
+  assert.deepEqual(r.frames, [{ transform: 'translateX(0px)', opacity: '0' }, { transform: 'translateX(40px)' }]);
   assert.equal(r.duration, 400);
   assert.equal(r.easing, 'cubic-bezier(0.2, 0.7, 0.2, 1)');
   assert.ok(r.fill === 'none' || r.fill === 'auto');
@@ -140,7 +147,12 @@ test('animate settles when the animation ends', async () => {
     const node = $('mixed');
     const t = performance.now();
     const v = await animate(node, { opacity: 0.2 }, { opacity: 0.8 }, 60);
-    return { v, waited: performance.now() - t >= 50, left: node.getAnimations().length, opacity: getComputedStyle(node).opacity };
+    return {
+      v,
+      waited: performance.now() - t >= 50,
+      left: node.getAnimations().length,
+      opacity: getComputedStyle(node).opacity,
+    };
   });
   assert.deepEqual(r, { v: undefined, waited: true, left: 0, opacity: '1' });
 });
@@ -159,7 +171,15 @@ const swap = () => {
   swapText(node, 'Stop  F5 and more');
   const again = node.getAnimations().length;
   swapText(hidden, 'Stop');
-  const result = { text: node.textContent, before, after, frames, duration, again, hidden: [hidden.textContent, hidden.getAnimations().length] };
+  const result = {
+    text: node.textContent,
+    before,
+    after,
+    frames,
+    duration,
+    again,
+    hidden: [hidden.textContent, hidden.getAnimations().length],
+  };
   node.remove();
   hidden.remove();
   return result;
@@ -172,7 +192,10 @@ test('swapText animates the width and fades in', async () => {
   const px = (w) => Number(/^([\d.]+)px$/.exec(w)[1]);
   assert.ok(Math.abs(px(r.frames[0].width) - r.before) < 0.01, r.frames[0].width);
   assert.ok(Math.abs(px(r.frames[1].width) - r.after) < 0.01, r.frames[1].width);
-  assert.deepEqual(r.frames.map((f) => f.opacity), ['0.4', '1']);
+  assert.deepEqual(
+    r.frames.map((f) => f.opacity),
+    ['0.4', '1'],
+  );
   assert.equal(r.duration, 180);
   assert.equal(r.again, 0, 'an unchanged text does nothing');
   assert.deepEqual(r.hidden, ['Stop', 0], 'a node without width only gets the text');
@@ -190,7 +213,10 @@ test('swapText under reduced motion only fades', async () => {
 test('dragLevel follows the captured pointer and ends once', async () => {
   await page.bringToFront();
   await page.evaluate(() => {
-    const bar = el('div', { id: 'bar', style: 'position: absolute; left: 100px; top: 500px; width: 200px; height: 20px' });
+    const bar = el('div', {
+      id: 'bar',
+      style: 'position: absolute; left: 100px; top: 500px; width: 200px; height: 20px',
+    });
     document.body.append(bar);
     window.seen = { moves: [], done: 0, prevented: [] };
     // Presses on the first 20 px are not on the bar.
@@ -199,7 +225,12 @@ test('dragLevel follows the captured pointer and ends once', async () => {
       const x = e.clientX - r.left;
       return x < 20 && e.type === 'pointerdown' ? null : x < 0 ? null : x / r.width;
     };
-    dragLevel(bar, at, (v) => seen.moves.push(v), () => seen.done++);
+    dragLevel(
+      bar,
+      at,
+      (v) => seen.moves.push(v),
+      () => seen.done++,
+    );
     document.addEventListener('pointerdown', (e) => seen.prevented.push(e.defaultPrevented));
   });
   const seen = () => page.evaluate(() => JSON.parse(JSON.stringify(seen)));
@@ -241,10 +272,17 @@ test('dragLevel follows the captured pointer and ends once', async () => {
 
 test('dragLevel without an on-done function', async () => {
   await page.evaluate(() => {
-    const bar = el('div', { id: 'bar2', style: 'position: absolute; left: 100px; top: 540px; width: 100px; height: 20px' });
+    const bar = el('div', {
+      id: 'bar2',
+      style: 'position: absolute; left: 100px; top: 540px; width: 100px; height: 20px',
+    });
     document.body.append(bar);
     window.moves2 = [];
-    dragLevel(bar, (e) => e.clientX - bar.getBoundingClientRect().left, (v) => moves2.push(v));
+    dragLevel(
+      bar,
+      (e) => e.clientX - bar.getBoundingClientRect().left,
+      (v) => moves2.push(v),
+    );
   });
   await page.mouse.move(150, 550);
   await page.mouse.down();
@@ -259,11 +297,29 @@ test('keyLevel steps, jumps, bounds and clamps', async () => {
     const handle = el('div', { id: 'handle', tabindex: '0' }, 'handle');
     document.body.append(handle);
     window.level = { value: 0.5, sets: [] };
-    keyLevel(handle, () => level.value, (v) => { level.value = v; level.sets.push(v); }, 0.05, 0.95, 0.01);
+    keyLevel(
+      handle,
+      () => level.value,
+      (v) => {
+        level.value = v;
+        level.sets.push(v);
+      },
+      0.05,
+      0.95,
+      0.01,
+    );
     const big = el('div', { id: 'big-handle', tabindex: '0' }, 'big');
     document.body.append(big);
     window.bigLevel = { value: 50 };
-    keyLevel(big, () => bigLevel.value, (v) => (bigLevel.value = v), 0, 100, 1, 25);
+    keyLevel(
+      big,
+      () => bigLevel.value,
+      (v) => (bigLevel.value = v),
+      0,
+      100,
+      1,
+      25,
+    );
     window.prevented = [];
     document.addEventListener('keydown', (e) => prevented.push(e.defaultPrevented));
   });

@@ -23,10 +23,13 @@ before(async () => {
     const page = await openPage(context, server, '/trade.html', { languages: [code] });
     // The shipped table, not the smaller one the other page tests use.
     const { words } = readTable(path.join(LANG_DIR, code + '.js'));
-    await page.evaluate((table) => {
-      for (const k of Object.keys(WORDS)) delete WORDS[k];
-      Object.assign(WORDS, table);
-    }, { ...words });
+    await page.evaluate(
+      (table) => {
+        for (const k of Object.keys(WORDS)) delete WORDS[k];
+        Object.assign(WORDS, table);
+      },
+      { ...words },
+    );
     pages[code] = { page, words };
   }
 });
@@ -77,7 +80,10 @@ test('every LABELS row gives the table text of its label whole', async () => {
   );
   for (const code of ['ru', 'de']) {
     const { page, words } = pages[code];
-    const got = await page.evaluate((texts) => texts.map((t) => label(t)), STATS.map(([text]) => text));
+    const got = await page.evaluate(
+      (texts) => texts.map((t) => label(t)),
+      STATS.map(([text]) => text),
+    );
     STATS.forEach(([text, english], i) => assert.equal(got[i], words[english], code + ': ' + text));
   }
 });
@@ -101,7 +107,7 @@ test('a fact label, the fallback "Mod" and the English fallback word', async () 
   assert.equal(await pages.de.page.evaluate(() => label('Overwhelming presence')), 'Overwhe');
 });
 
-test('no code cuts a translation, even one over the tables\' limit', async () => {
+test("no code cuts a translation, even one over the tables' limit", async () => {
   const got = await pages.de.page.evaluate(() => {
     const kept = WORDS.Life;
     WORDS.Life = 'Lebenskraft';

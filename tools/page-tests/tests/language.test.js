@@ -26,7 +26,12 @@ const state = () => ({
 });
 
 const choices = [
-  { name: 'traditional Chinese falls through to the next preference', languages: ['zh-TW', 'de-DE'], lang: 'de', locale: 'de' },
+  {
+    name: 'traditional Chinese falls through to the next preference',
+    languages: ['zh-TW', 'de-DE'],
+    lang: 'de',
+    locale: 'de',
+  },
   { name: 'zh-Hant alone gives English', languages: ['zh-Hant-HK'], lang: 'en', locale: 'en-GB' },
   { name: 'HK and MO are traditional too', languages: ['zh-hk', 'zh-MO', 'fr-CA'], lang: 'fr', locale: 'fr' },
   { name: 'simplified Chinese gets its table', languages: ['zh-CN'], lang: 'zh', locale: 'zh-CN' },
@@ -34,8 +39,20 @@ const choices = [
   { name: 'unknown preferences give English', languages: ['nl-NL', 'sv'], lang: 'en', locale: 'en-GB' },
   { name: 'the first known preference wins', languages: ['nl', 'RU-ru', 'de'], lang: 'ru', locale: 'ru' },
   { name: 'a stored choice comes first', languages: ['fr-FR'], storage: { language: 'de' }, lang: 'de', locale: 'de' },
-  { name: 'an unknown stored code is skipped', languages: ['fr-FR'], storage: { language: 'xx' }, lang: 'fr', locale: 'fr' },
-  { name: 'a stored English beats the preferences', languages: ['de-DE'], storage: { language: 'en' }, lang: 'en', locale: 'en-GB' },
+  {
+    name: 'an unknown stored code is skipped',
+    languages: ['fr-FR'],
+    storage: { language: 'xx' },
+    lang: 'fr',
+    locale: 'fr',
+  },
+  {
+    name: 'a stored English beats the preferences',
+    languages: ['de-DE'],
+    storage: { language: 'en' },
+    lang: 'en',
+    locale: 'en-GB',
+  },
 ];
 
 for (const c of choices) {
@@ -59,8 +76,7 @@ test('the table is loaded before kit runs, under the page policy', () =>
     assert.equal(s.title, 'Brindlet Preischeck');
     assert.ok(server.requests.includes('/lang/de.js'));
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('English loads no table', () =>
   withContext(browser, async (context) => {
@@ -70,10 +86,12 @@ test('English loads no table', () =>
     assert.equal(s.lang, 'en');
     assert.equal(s.words, 0);
     assert.equal(s.title, 'Brindlet overlay');
-    assert.deepEqual(server.requests.slice(before).filter((r) => r.startsWith('/lang/')), []);
+    assert.deepEqual(
+      server.requests.slice(before).filter((r) => r.startsWith('/lang/')),
+      [],
+    );
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a table that fails to load leaves the page in English with the chosen language', () =>
   withContext(browser, async (context) => {
@@ -90,8 +108,7 @@ test('a table that fails to load leaves the page in English with the chosen lang
     } finally {
       server.refused.delete('/lang/ko.js');
     }
-  }),
-);
+  }));
 
 test('the choice persists in local storage across pages and reloads', () =>
   withContext(browser, async (context) => {
@@ -102,8 +119,7 @@ test('the choice persists in local storage across pages and reloads', () =>
     assert.equal(await main.evaluate(() => LANG), 'fr');
     const price = await openPage(context, server, '/price.html', { languages: ['en-GB'] });
     assert.equal(await price.evaluate(() => LANG), 'fr');
-  }),
-);
+  }));
 
 test('a language picked in one window reloads the others', () =>
   withContext(browser, async (context) => {
@@ -128,8 +144,7 @@ test('a language picked in one window reloads the others', () =>
     // The window that made the change keeps its page; it reloads by itself.
     assert.equal(await main.evaluate(() => window.notReloaded), true);
     assert.equal(await main.evaluate(() => LANG), 'en');
-  }),
-);
+  }));
 
 test('carried is read once from session storage and removed', () =>
   withContext(browser, async (context) => {
@@ -147,8 +162,7 @@ test('carried is read once from session storage and removed', () =>
       assert.deepEqual(await page.evaluate(() => carried), {}, bad);
       assert.deepEqual(page.problems, [], bad);
     }
-  }),
-);
+  }));
 
 test('LANGUAGES and known', () =>
   withContext(browser, async (context) => {
@@ -161,5 +175,4 @@ test('LANGUAGES and known', () =>
     assert.deepEqual(r.codes, ['en', 'vi', 'de', 'es', 'fr', 'pt', 'ru', 'ko', 'zh']);
     assert.equal(r.pt, 'Português (Brasil)');
     assert.deepEqual(r.known, [true, true, false, false, false]);
-  }),
-);
+  }));

@@ -22,7 +22,8 @@ async function openMain(context, options = {}) {
   return page;
 }
 
-const calls = (page, name) => page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
+const calls = (page, name) =>
+  page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
 // The settings saves once the edits made so far are saved: a save waits for
 // the edits close together, so its time is not fixed.
 async function savesSettled(page) {
@@ -56,7 +57,9 @@ async function questionGone(page, selector) {
 async function shownTab(page) {
   return page.evaluate(() => ({
     view: App.view,
-    selected: [...document.querySelectorAll('#tabs [role="tab"]')].filter((t) => t.getAttribute('aria-selected') === 'true').map((t) => t.dataset.view),
+    selected: [...document.querySelectorAll('#tabs [role="tab"]')]
+      .filter((t) => t.getAttribute('aria-selected') === 'true')
+      .map((t) => t.dataset.view),
     visible: [...document.querySelectorAll('main > section')].filter((s) => !s.hidden).map((s) => s.id),
   }));
 }
@@ -96,8 +99,7 @@ test('the page starts on the Auto helper tab and switches tabs by click and arro
     await page.waitForFunction(() => App.view === 'settings' && document.getElementById('live').hidden);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-settings');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a burst of edits in the Settings tab saves once, with the revision', () =>
   withContext(run.browser, async (context) => {
@@ -135,8 +137,7 @@ test('a burst of edits in the Settings tab saves once, with the revision', () =>
     await page.press('.game-program', 'Tab');
     assert.equal(await page.inputValue('.game-program'), 'Game, other');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a save refused for the revision shows the other-PC toast and the stored settings', () =>
   withContext(run.browser, async (context) => {
@@ -152,9 +153,11 @@ test('a save refused for the revision shows the other-PC toast and the stored se
     assert.equal(await page.evaluate(() => document.getElementById('toast').classList.contains('bad')), true);
     await page.waitForFunction(() => App.cfg.price.sellers === true);
     assert.equal((await calls(page, 'get_config')).length, 2, 'the settings were loaded again');
-    assert.equal(await page.getAttribute('#settings-pane-1 [role="switch"][aria-label="Show seller names"]', 'aria-checked'), 'true');
-  }),
-);
+    assert.equal(
+      await page.getAttribute('#settings-pane-1 [role="switch"][aria-label="Show seller names"]', 'aria-checked'),
+      'true',
+    );
+  }));
 
 test('a "config" event drops a pending change with the toast; without one it reloads quietly', () =>
   withContext(run.browser, async (context) => {
@@ -169,12 +172,14 @@ test('a "config" event drops a pending change with the toast; without one it rel
     await page.getByRole('switch', { name: 'Show seller names' }).click();
     await page.evaluate(() => fakeBridge.fire('config', null));
     await page.waitForFunction(() => fakeBridge.calls.filter((c) => c.name === 'get_config').length === 3);
-    assert.equal(await page.textContent('#toast'), 'Your other PC just changed something. Make your last change again.');
+    assert.equal(
+      await page.textContent('#toast'),
+      'Your other PC just changed something. Make your last change again.',
+    );
     await page.waitForTimeout(500);
     assert.deepEqual(await calls(page, 'save_config'), [], 'the dropped change is never sent');
     assert.equal(await page.evaluate(() => App.cfg.price.sellers), true);
-  }),
-);
+  }));
 
 test('the trigger editor: the mode choice with its warning, the key button and the line', () =>
   withContext(run.browser, async (context) => {
@@ -226,8 +231,7 @@ test('the trigger editor: the mode choice with its warning, the key button and t
     assert.deepEqual([last.mode, last.key, last.condition.below], ['both', 0x51, 0.95]);
     assert.ok(saves.length <= 2, 'edits close together share a save: ' + saves.length);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a mana rule saved first from its spare gets its own id', () =>
   withContext(run.browser, async (context) => {
@@ -242,14 +246,19 @@ test('a mana rule saved first from its spare gets its own id', () =>
       saves[0].config.rules.map((r) => [r.id, r.mode, r.key, r.condition.globe, r.condition.below]),
       [['mana-flask', 'alert_only', 0x32, 'mana', 0.3]],
     );
-  }),
-);
+  }));
 
 test('a "fired" event shows in the status line with the next status while playing', () =>
   withContext(run.browser, async (context) => {
     const page = await openMain(context);
     await page.evaluate(() =>
-      fakeBridge.fire('fired', { rule_id: 'life-flask', rule_name: 'Life flask', value: 0.42, mode: 'alert_only', key: 49 }),
+      fakeBridge.fire('fired', {
+        rule_id: 'life-flask',
+        rule_name: 'Life flask',
+        value: 0.42,
+        mode: 'alert_only',
+        key: 49,
+      }),
     );
     assert.equal(await page.textContent('#last'), 'Watching your life and mana', 'stored, not shown yet');
     await page.evaluate((s) => fakeBridge.fire('status', s), status());
@@ -266,8 +275,7 @@ test('a "fired" event shows in the status line with the next status while playin
     await page.evaluate((s) => fakeBridge.fire('status', s), status({ armed: false }));
     assert.equal(await page.textContent('#last'), 'Stopped. Nothing will trigger.');
     assert.equal(await page.textContent('#arm'), 'Start  Ctrl+9');
-  }),
-);
+  }));
 
 test('the waiting box says why the globes are not shown', () =>
   withContext(run.browser, async (context) => {
@@ -275,33 +283,48 @@ test('the waiting box says why the globes are not shown', () =>
     const waiting = async (fields) => {
       await page.evaluate((s) => fakeBridge.fire('status', s), status(fields));
       await page.waitForTimeout(250);
-      return page.evaluate(() => [document.getElementById('waiting').hidden, document.querySelector('#waiting h2').textContent]);
+      return page.evaluate(() => [
+        document.getElementById('waiting').hidden,
+        document.querySelector('#waiting h2').textContent,
+      ]);
     };
-    assert.deepEqual(await waiting({ game: null, game_state: 'not_started', minimized: true }), [false, 'The game is minimized']);
-    assert.deepEqual(await waiting({ game: 'PathOfExile.exe', game_state: 'loading' }), [false, "Your life and mana aren't on screen"]);
-    assert.deepEqual(await waiting({ game: null, game_state: 'not_started' }), [false, "Path of Exile 2 isn't running"]);
+    assert.deepEqual(await waiting({ game: null, game_state: 'not_started', minimized: true }), [
+      false,
+      'The game is minimized',
+    ]);
+    assert.deepEqual(await waiting({ game: 'PathOfExile.exe', game_state: 'loading' }), [
+      false,
+      "Your life and mana aren't on screen",
+    ]);
+    assert.deepEqual(await waiting({ game: null, game_state: 'not_started' }), [
+      false,
+      "Path of Exile 2 isn't running",
+    ]);
     assert.deepEqual(await waiting({ game: 'PathOfExile.exe', game_state: 'loading', hud_detected: false }), [
       false,
       'Waiting for the game to load',
     ]);
     assert.deepEqual((await waiting({}))[0], true);
-  }),
-);
+  }));
 
 test('the welcome guide opens at start, sets welcomed when closed and points at the picked control', () =>
   withContext(run.browser, async (context) => {
     const page = await openMain(context, { config: { welcomed: false } });
     await page.waitForSelector('#hello[open]');
-    assert.deepEqual(
-      await page.$$eval('#firsts .first .way', (tags) => tags.map((t) => t.textContent)),
-      ['Ctrl+D', 'Pick a sound', 'Open Market'],
-    );
+    assert.deepEqual(await page.$$eval('#firsts .first .way', (tags) => tags.map((t) => t.textContent)), [
+      'Ctrl+D',
+      'Pick a sound',
+      'Open Market',
+    ]);
     await page.click('#firsts .first:nth-child(2)');
     await page.waitForSelector('.hint');
     assert.equal(await page.evaluate(() => document.getElementById('hello').open), false);
     assert.equal((await calls(page, 'welcomed')).length, 1);
     assert.equal(await page.textContent('.hint h3'), 'What should happen?');
-    assert.equal(await page.evaluate(() => document.querySelector('#levels .panel').classList.contains('pointed')), true);
+    assert.equal(
+      await page.evaluate(() => document.querySelector('#levels .panel').classList.contains('pointed')),
+      true,
+    );
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Got it');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => !document.querySelector('.hint'));
@@ -321,13 +344,15 @@ test('the welcome guide opens at start, sets welcomed when closed and points at 
     await page.click('#firsts .first:nth-child(1)');
     await page.waitForSelector('.hint');
     assert.equal(await page.evaluate(() => App.view), 'live');
-    assert.equal(await page.textContent('.hint p'), 'Point at an item and press Ctrl+D. Its price shows up next to it.');
+    assert.equal(
+      await page.textContent('.hint p'),
+      'Point at an item and press Ctrl+D. Its price shows up next to it.',
+    );
     // A tab change removes the hint.
     await page.click('#tab-builds');
     await page.waitForFunction(() => !document.querySelector('.hint'));
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the welcome dialog closed with Escape at start sets welcomed', () =>
   withContext(run.browser, async (context) => {
@@ -336,15 +361,13 @@ test('the welcome dialog closed with Escape at start sets welcomed', () =>
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => App.cfg.welcomed === true);
     assert.equal((await calls(page, 'welcomed')).length, 1);
-  }),
-);
+  }));
 
 test('a start that fails still shows the page with the start toast', () =>
   withContext(run.browser, async (context) => {
     const page = await openMain(context, { extra: { get_config: { error: 'broken' } } });
     assert.equal(await page.textContent('#toast'), "Brindlet couldn't start. Quit it and open it again.");
-  }),
-);
+  }));
 
 test('league selectors offer Standard until the league list comes, then keep the set league', () =>
   withContext(run.browser, async (context) => {
@@ -370,8 +393,7 @@ test('league selectors offer Standard until the league list comes, then keep the
     const saves = await savesSettled(page);
     assert.equal(saves.length, 1);
     assert.equal(saves[0].config.price.league, 'Hardcore Dawn');
-  }),
-);
+  }));
 
 async function openSettingsPane(page, index) {
   await page.click('#tab-settings');
@@ -402,10 +424,13 @@ test('the key-pressing switch asks first; off turns pressing triggers into sound
       App.cfg.rules[1].mode = 'both';
     });
     await pressSwitch.click();
-    assert.deepEqual(await page.evaluate(() => App.cfg.rules.map((r) => r.mode)), ['alert_only', 'alert_only', 'disabled']);
+    assert.deepEqual(await page.evaluate(() => App.cfg.rules.map((r) => r.mode)), [
+      'alert_only',
+      'alert_only',
+      'disabled',
+    ]);
     assert.equal(await page.evaluate(() => App.cfg.autopress_acknowledged), false);
-  }),
-);
+  }));
 
 test('volume 0 shows Off; Reset asks, then stores the default triggers', () =>
   withContext(run.browser, async (context) => {
@@ -432,11 +457,17 @@ test('volume 0 shows Off; Reset asks, then stores the default triggers', () =>
     await page.getByRole('button', { name: 'Reset', exact: true }).click();
     await page.click('#ask-buttons >> text="Reset"');
     await page.waitForFunction(() => document.getElementById('toast').textContent === 'Triggers reset');
-    assert.deepEqual(await page.evaluate(() => App.cfg.rules.map((r) => r.id)), ['life-flask', 'mana-flask', 'energy-shield']);
+    assert.deepEqual(await page.evaluate(() => App.cfg.rules.map((r) => r.id)), [
+      'life-flask',
+      'mana-flask',
+      'energy-shield',
+    ]);
     const saves = await calls(page, 'save_config');
-    assert.deepEqual(saves.pop().config.rules.map((r) => r.id), ['life-flask', 'mana-flask', 'energy-shield']);
-  }),
-);
+    assert.deepEqual(
+      saves.pop().config.rules.map((r) => r.id),
+      ['life-flask', 'mana-flask', 'energy-shield'],
+    );
+  }));
 
 test('a new language is stored and the page comes back on the Settings tab', () =>
   withContext(run.browser, async (context) => {
@@ -448,14 +479,15 @@ test('a new language is stored and the page comes back on the Settings tab', () 
     await page.waitForFunction(() => document.body.classList.contains('ready') && App.view === 'settings');
     assert.equal(await page.evaluate(() => [LANG, localStorage.getItem('language')].join()), 'fr,fr');
     assert.equal(await page.evaluate(() => sessionStorage.getItem('carried')), null);
-  }),
-);
+  }));
 
 // The test server puts its small fixture tables in place of the program's;
 // this context gets the program's own table of the language instead.
 async function ownTable(context, code) {
   const file = path.resolve(__dirname, '../../../ui/lang', code + '.js');
-  await context.route('**/lang/' + code + '.js', (route) => route.fulfill({ path: file, contentType: 'text/javascript' }));
+  await context.route('**/lang/' + code + '.js', (route) =>
+    route.fulfill({ path: file, contentType: 'text/javascript' }),
+  );
 }
 
 test('a refused start with the game shows the desktop text in the page language and turns the switch back off', async () => {
@@ -476,7 +508,9 @@ test('a refused start with the game shows the desktop text in the page language 
       assert.equal(await page.textContent('#toast'), shown, languages[0]);
       assert.equal(await page.evaluate(() => document.getElementById('toast').classList.contains('bad')), true);
       await page.waitForFunction(
-        (n) => document.querySelector(`#settings-pane-0 [role="switch"][aria-label="${n}"]`).getAttribute('aria-checked') === 'false',
+        (n) =>
+          document.querySelector(`#settings-pane-0 [role="switch"][aria-label="${n}"]`).getAttribute('aria-checked') ===
+          'false',
         name,
       );
       assert.deepEqual(await calls(page, 'start_with_game'), [{ on: true }]);
@@ -491,14 +525,16 @@ test('a start that fails after the settings came still draws the tabs from them'
     assert.equal(await page.textContent('#toast'), "Brindlet couldn't start. Quit it and open it again.");
     assert.equal(await page.textContent('#levels .life .muted'), 'Triggers at 50%');
     assert.equal(await page.textContent('#levels .life .btn.key'), '1');
-  }),
-);
+  }));
 
 // A live_view answer: two crops of w × h, the life crop red, the mana crop blue.
 function liveBytes(w, h, covered = [0, 0]) {
   const head = new Float32Array([w, h, w / 2, h / 2, h / 3, covered[0], w, h, w / 2, h / 2, h / 3, covered[1]]);
   const bytes = [...new Uint8Array(head.buffer)];
-  for (const colour of [[200, 0, 0], [0, 0, 200]]) {
+  for (const colour of [
+    [200, 0, 0],
+    [0, 0, 200],
+  ]) {
     for (let i = 0; i < w * h; i++) bytes.push(...colour, 255);
   }
   return bytes;
@@ -514,7 +550,12 @@ test('the live picture fills the figures; a short answer changes nothing', () =>
     const got = await page.evaluate(() => {
       const figures = [...document.querySelectorAll('.globe')];
       const pixel = (f) => [...f.querySelector('canvas').getContext('2d').getImageData(1, 1, 1, 1).data];
-      return figures.map((f) => [f.classList.contains('seen'), f.classList.contains('drawn'), f.classList.contains('covered'), pixel(f)]);
+      return figures.map((f) => [
+        f.classList.contains('seen'),
+        f.classList.contains('drawn'),
+        f.classList.contains('covered'),
+        pixel(f),
+      ]);
     });
     assert.deepEqual(got, [
       [true, false, false, [200, 0, 0, 255]],
@@ -542,8 +583,7 @@ test('the live picture fills the figures; a short answer changes nothing', () =>
     await page.click('#game-picture');
     await page.waitForFunction(() => document.querySelector('.globe.life').classList.contains('drawn'));
     assert.equal(await page.evaluate(() => App.cfg.game_picture), false);
-  }),
-);
+  }));
 
 test('playing without found globes opens the notice only after two seconds', () =>
   withContext(run.browser, async (context) => {
@@ -556,8 +596,7 @@ test('playing without found globes opens the notice only after two seconds', () 
     assert.equal(await lostOpen(), true);
     await page.evaluate((s) => fakeBridge.fire('status', s), status());
     assert.equal(await lostOpen(), false);
-  }),
-);
+  }));
 
 test('a skill slot watched, switched off and on keeps its settings and moves to the end', () =>
   withContext(run.browser, async (context) => {
@@ -570,10 +609,11 @@ test('a skill slot watched, switched off and on keeps its settings and moves to 
     await questionShown(page, '.skill-panel > .slot');
     await page.click('.skill-panel >> text="Let the app press 4"');
     await page.waitForFunction(() => App.cfg.rules.some((r) => r.condition.kind === 'skill'));
-    const rule = () => page.evaluate(() => {
-      const i = App.cfg.rules.findIndex((r) => r.condition.kind === 'skill');
-      return i < 0 ? null : [i, App.cfg.rules[i].id, App.cfg.rules[i].key, App.cfg.rules[i].mode];
-    });
+    const rule = () =>
+      page.evaluate(() => {
+        const i = App.cfg.rules.findIndex((r) => r.condition.kind === 'skill');
+        return i < 0 ? null : [i, App.cfg.rules[i].id, App.cfg.rules[i].key, App.cfg.rules[i].mode];
+      });
     assert.deepEqual(await rule(), [3, 'skill-4', 0x34, 'both']);
     await page.evaluate(() => App.cfg.rules.push({ ...App.cfg.rules[0], id: 'other' }));
     const watch = page.locator('.skill-panel').getByRole('switch', { name: 'Watch this skill' });
@@ -582,31 +622,45 @@ test('a skill slot watched, switched off and on keeps its settings and moves to 
     assert.equal(await page.evaluate(() => document.querySelector('.skill-settings').classList.contains('idle')), true);
     await watch.click();
     assert.deepEqual(await rule(), [4, 'skill-4', 0x34, 'both']);
-    assert.equal(await page.evaluate(() => document.querySelectorAll('.skill-slot')[3].classList.contains('watched')), true);
-  }),
-);
+    assert.equal(
+      await page.evaluate(() => document.querySelectorAll('.skill-slot')[3].classList.contains('watched')),
+      true,
+    );
+  }));
 
 test('skill pictures are drawn from their RGB bytes; empty slots are marked', () =>
   withContext(run.browser, async (context) => {
     const rgb = Buffer.from(Array.from({ length: 16 }, () => [10, 200, 30]).flat()).toString('base64');
     const page = await openMain(context, {
-      extra: { skills_view: { ok: [{ picture: rgb, empty: true }, { picture: '', empty: false }] } },
+      extra: {
+        skills_view: {
+          ok: [
+            { picture: rgb, empty: true },
+            { picture: '', empty: false },
+          ],
+        },
+      },
     });
     await page.waitForFunction(() => document.querySelector('.skill-slot').classList.contains('seen'));
     const got = await page.evaluate(() => {
       const [first, second] = document.querySelectorAll('.skill-slot');
       const canvas = first.querySelector('canvas');
-      return [canvas.width, [...canvas.getContext('2d').getImageData(2, 2, 1, 1).data], first.classList.contains('empty'),
-        second.classList.contains('seen'), second.classList.contains('empty')];
+      return [
+        canvas.width,
+        [...canvas.getContext('2d').getImageData(2, 2, 1, 1).data],
+        first.classList.contains('empty'),
+        second.classList.contains('seen'),
+        second.classList.contains('empty'),
+      ];
     });
     assert.deepEqual(got, [4, [10, 200, 30, 255], true, false, false]);
-  }),
-);
+  }));
 
 test('closed slots take no room, also after a question was answered', () =>
   withContext(run.browser, async (context) => {
     const page = await openMain(context);
-    const heights = () => page.$$eval('#lost, #live-ban', (all) => all.map((s) => Math.round(s.getBoundingClientRect().height)));
+    const heights = () =>
+      page.$$eval('#lost, #live-ban', (all) => all.map((s) => Math.round(s.getBoundingClientRect().height)));
     assert.deepEqual(await heights(), [0, 0]);
     await page.locator('#levels .life').getByRole('radio', { name: 'Press 1' }).click();
     await questionShown(page, '#live-ban');
@@ -614,8 +668,7 @@ test('closed slots take no room, also after a question was answered', () =>
     await page.click('#live-ban >> text="Don\'t press keys"');
     await page.waitForFunction(() => document.getElementById('live-ban').getBoundingClientRect().height === 0);
     assert.equal(await page.evaluate(() => document.getElementById('live-ban').inert), true);
-  }),
-);
+  }));
 
 test('a league list that cannot be had at start leaves the set league in the selectors', () =>
   withContext(run.browser, async (context) => {
@@ -627,5 +680,4 @@ test('a league list that cannot be had at start leaves the set league in the sel
     assert.equal(await page.evaluate(() => document.getElementById('toast').classList.contains('on')), false);
     // The loops of the tab still start.
     await page.waitForFunction(() => fakeBridge.calls.some((c) => c.name === 'skill_keys'));
-  }),
-);
+  }));

@@ -55,7 +55,8 @@ const rows = (page) =>
       remove: Boolean(r.querySelector('button.remove')),
     })),
   );
-const stats = (page) => page.evaluate(() => window.stats.map(({ id, text, min, max, enabled }) => ({ id, text, min, max, enabled })));
+const stats = (page) =>
+  page.evaluate(() => window.stats.map(({ id, text, min, max, enabled }) => ({ id, text, min, max, enabled })));
 const changes = (page) => page.evaluate(() => window.changes);
 const asked = (page) => page.evaluate(() => fakeBridge.calls.filter((c) => c.name === 'market_mods').length);
 const isOpen = (page) => page.evaluate(() => list.pop.matches(':popover-open'));
@@ -70,7 +71,9 @@ async function picker(page) {
 // each kind button.
 const pickerShows = (page) =>
   page.evaluate(() => ({
-    lines: [...document.querySelectorAll('.mod-pick .hits > *')].map((n) => (n.tagName === 'H4' ? '# ' : '') + n.textContent),
+    lines: [...document.querySelectorAll('.mod-pick .hits > *')].map(
+      (n) => (n.tagName === 'H4' ? '# ' : '') + n.textContent,
+    ),
     counts: Object.fromEntries(
       [...document.querySelectorAll('.mod-pick .kinds button')].map((b) => [
         b.firstChild.textContent,
@@ -97,11 +100,16 @@ test('short: a number first and then words keeps the words; anything else stays 
       ['#%to Fire Resistance', '#%to Fire Resistance'],
       ['+#%', '+#%'],
     ];
-    const got = await page.evaluate((texts) => texts.map((t) => Mods.short(t)), cases.map(([t]) => t));
-    assert.deepEqual(got, cases.map(([, want]) => want));
+    const got = await page.evaluate(
+      (texts) => texts.map((t) => Mods.short(t)),
+      cases.map(([t]) => t),
+    );
+    assert.deepEqual(
+      got,
+      cases.map(([, want]) => want),
+    );
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('adding a mod: a present one is switched on, an id with another text is replaced in place, a new one is appended', () =>
   withContext(run.browser, async (context) => {
@@ -113,11 +121,69 @@ test('adding a mod: a present one is switched on, an id with another text is rep
     const cases = [
       // [what is typed, how the hit is chosen (a click, or Arrow Down so many times and Enter), the hit,
       //  the stats afterwards as [text, min, max, enabled], calls of changed, the focused row and part]
-      ['fire res', 'click', '#% to Fire Resistance', [['#% to Fire Resistance', 10, null, true], ['+# to maximum Life', 50, 90, true], ['+#% total to Cold Resistance', null, null, true]], 1, [0, 'input']],
-      ['fire res', 1, '#% to Fire Resistance', [['#% to Fire Resistance', 10, null, true], ['+# to maximum Life', 50, 90, true], ['+#% total to Cold Resistance', null, null, true]], 1, [0, 'input']],
-      ['maximum life', 'click', '# to maximum Life', [['#% to Fire Resistance', 10, null, true], ['# to maximum Life', null, null, true], ['+#% total to Cold Resistance', null, null, true]], 2, [1, 'input']],
-      ['adds fire', 0, 'Adds # to # Fire Damage', [['#% to Fire Resistance', 10, null, true], ['# to maximum Life', null, null, true], ['+#% total to Cold Resistance', null, null, true], ['Adds # to # Fire Damage', null, null, true]], 3, [3, 'input']],
-      ['armoured', 'click', 'Monsters are Armoured', [['#% to Fire Resistance', 10, null, true], ['# to maximum Life', null, null, true], ['+#% total to Cold Resistance', null, null, true], ['Adds # to # Fire Damage', null, null, true], ['Monsters are Armoured', null, null, true]], 4, [4, 'button']],
+      [
+        'fire res',
+        'click',
+        '#% to Fire Resistance',
+        [
+          ['#% to Fire Resistance', 10, null, true],
+          ['+# to maximum Life', 50, 90, true],
+          ['+#% total to Cold Resistance', null, null, true],
+        ],
+        1,
+        [0, 'input'],
+      ],
+      [
+        'fire res',
+        1,
+        '#% to Fire Resistance',
+        [
+          ['#% to Fire Resistance', 10, null, true],
+          ['+# to maximum Life', 50, 90, true],
+          ['+#% total to Cold Resistance', null, null, true],
+        ],
+        1,
+        [0, 'input'],
+      ],
+      [
+        'maximum life',
+        'click',
+        '# to maximum Life',
+        [
+          ['#% to Fire Resistance', 10, null, true],
+          ['# to maximum Life', null, null, true],
+          ['+#% total to Cold Resistance', null, null, true],
+        ],
+        2,
+        [1, 'input'],
+      ],
+      [
+        'adds fire',
+        0,
+        'Adds # to # Fire Damage',
+        [
+          ['#% to Fire Resistance', 10, null, true],
+          ['# to maximum Life', null, null, true],
+          ['+#% total to Cold Resistance', null, null, true],
+          ['Adds # to # Fire Damage', null, null, true],
+        ],
+        3,
+        [3, 'input'],
+      ],
+      [
+        'armoured',
+        'click',
+        'Monsters are Armoured',
+        [
+          ['#% to Fire Resistance', 10, null, true],
+          ['# to maximum Life', null, null, true],
+          ['+#% total to Cold Resistance', null, null, true],
+          ['Adds # to # Fire Damage', null, null, true],
+          ['Monsters are Armoured', null, null, true],
+        ],
+        4,
+        [4, 'button'],
+      ],
     ];
     for (const [typed, how, hit, want, calls, [row, part]] of cases) {
       await picker(page);
@@ -130,24 +196,42 @@ test('adding a mod: a present one is switched on, an id with another text is rep
         await page.press('.mod-pick .find', 'Enter');
       }
       assert.equal(await isOpen(page), false, typed + ': the picker closed');
-      assert.deepEqual((await stats(page)).map((s) => [s.text, s.min, s.max, s.enabled]), want, typed);
+      assert.deepEqual(
+        (await stats(page)).map((s) => [s.text, s.min, s.max, s.enabled]),
+        want,
+        typed,
+      );
       assert.equal(await changes(page), calls, typed + ': calls of changed');
       await page.waitForFunction((n) => document.querySelectorAll('.mods .filter').length === n, want.length);
       const focus = await page.evaluate(() => {
         const at = document.activeElement.closest('.filter');
-        return [[...document.querySelectorAll('.mods .filter')].indexOf(at), document.activeElement.tagName.toLowerCase()];
+        return [
+          [...document.querySelectorAll('.mods .filter')].indexOf(at),
+          document.activeElement.tagName.toLowerCase(),
+        ];
       });
       assert.deepEqual(focus, [row, part], typed + ': focus');
     }
     // The replaced row is new, in the old one's place, with empty boxes; the
     // new stat carries the entry's further ids.
     const shown = await rows(page);
-    assert.deepEqual(shown.map((r) => r.text), ['Fire Resistance', 'maximum Life', 'total to Cold Resistance', 'Adds # to # Fire Damage', 'Monsters are Armoured']);
-    assert.deepEqual(shown.map((r) => r.boxes), [2, 2, 2, 2, 0]);
+    assert.deepEqual(
+      shown.map((r) => r.text),
+      [
+        'Fire Resistance',
+        'maximum Life',
+        'total to Cold Resistance',
+        'Adds # to # Fire Damage',
+        'Monsters are Armoured',
+      ],
+    );
+    assert.deepEqual(
+      shown.map((r) => r.boxes),
+      [2, 2, 2, 2, 0],
+    );
     assert.deepEqual(await page.$$eval('.mods .filter:nth-child(2) input', (b) => b.map((x) => x.value)), ['', '']);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('adding a mod: the entry becomes a switched-on stat without limits, with its kind tag and further ids', () =>
   withContext(run.browser, async (context) => {
@@ -162,7 +246,11 @@ test('adding a mod: the entry becomes a switched-on stat without limits, with it
     for (const [kind, text] of cases) {
       await picker(page);
       await page.fill('.mod-pick .find', text.toLowerCase());
-      await page.click('.mod-pick .kinds button:has-text("' + { explicit: 'Explicit', rune: 'Augment', pseudo: 'Pseudo', desecrated: 'Desecrated' }[kind] + '")');
+      await page.click(
+        '.mod-pick .kinds button:has-text("' +
+          { explicit: 'Explicit', rune: 'Augment', pseudo: 'Pseudo', desecrated: 'Desecrated' }[kind] +
+          '")',
+      );
       await page.click('.mod-pick .hit >> text="' + text + '"');
     }
     const added = await page.evaluate(() => window.stats);
@@ -170,17 +258,21 @@ test('adding a mod: the entry becomes a switched-on stat without limits, with it
       added,
       cases.map(([kind, text]) => ({ ...entry(kind, text), min: null, max: null, enabled: true })),
     );
-    assert.deepEqual((await rows(page)).map((r) => [r.text, r.tag]), cases.map(([, , shown, tag]) => [shown, tag]));
+    assert.deepEqual(
+      (await rows(page)).map((r) => [r.text, r.tag]),
+      cases.map(([, , shown, tag]) => [shown, tag]),
+    );
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('limit boxes: a comma is a point, letters change nothing, an empty box clears, a number switches the row on', () =>
   withContext(run.browser, async (context) => {
     const page = await mounted(context, [stat('explicit', '#% to Fire Resistance', { enabled: false })]);
     const box = (end) => '.mods .filter .limits input:nth-child(' + (end === 'min' ? 1 : 2) + ')';
     assert.deepEqual(
-      await page.$$eval('.mods .filter .limits input', (b) => b.map((x) => [x.placeholder, x.getAttribute('aria-label')])),
+      await page.$$eval('.mods .filter .limits input', (b) =>
+        b.map((x) => [x.placeholder, x.getAttribute('aria-label')]),
+      ),
       [
         ['min', 'Fire Resistance, lowest'],
         ['max', 'Fire Resistance, highest'],
@@ -214,8 +306,7 @@ test('limit boxes: a comma is a point, letters change nothing, an empty box clea
     // Every edit told the caller: the five that set a value and the click.
     assert.equal(await changes(page), 6);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the picker: typed words all have to be in a hit, hits are grouped by kind with shorter texts first, counts per kind', () =>
   withContext(run.browser, async (context) => {
@@ -251,15 +342,44 @@ test('the picker: typed words all have to be in a hit, hits are grouped by kind 
             '# Desecrated',
             '#% to Fire and Chaos Resistances',
           ],
-          counts: { All: '13', Pseudo: '1', Explicit: '4', Implicit: '2', Fractured: '1', Crafted: '1', Enchant: '1', Augment: '2', Desecrated: '1', Sanctum: 'none', Skill: 'none' },
+          counts: {
+            All: '13',
+            Pseudo: '1',
+            Explicit: '4',
+            Implicit: '2',
+            Fractured: '1',
+            Crafted: '1',
+            Enchant: '1',
+            Augment: '2',
+            Desecrated: '1',
+            Sanctum: 'none',
+            Skill: 'none',
+          },
         },
       ],
       [
         'RES  fire',
         'Explicit',
         {
-          lines: ['#% to Fire Resistance', '#% to Maximum Fire Resistance', '#% to Fire and Cold Resistances', 'Damage Penetrates #% Fire Resistance'],
-          counts: { All: '13', Pseudo: '1', Explicit: '4', Implicit: '2', Fractured: '1', Crafted: '1', Enchant: '1', Augment: '2', Desecrated: '1', Sanctum: 'none', Skill: 'none' },
+          lines: [
+            '#% to Fire Resistance',
+            '#% to Maximum Fire Resistance',
+            '#% to Fire and Cold Resistances',
+            'Damage Penetrates #% Fire Resistance',
+          ],
+          counts: {
+            All: '13',
+            Pseudo: '1',
+            Explicit: '4',
+            Implicit: '2',
+            Fractured: '1',
+            Crafted: '1',
+            Enchant: '1',
+            Augment: '2',
+            Desecrated: '1',
+            Sanctum: 'none',
+            Skill: 'none',
+          },
         },
       ],
       [
@@ -267,7 +387,19 @@ test('the picker: typed words all have to be in a hit, hits are grouped by kind 
         'Explicit',
         {
           lines: ['Adds # to # Fire Damage'],
-          counts: { All: '1', Pseudo: 'none', Explicit: '1', Implicit: 'none', Fractured: 'none', Crafted: 'none', Enchant: 'none', Augment: 'none', Desecrated: 'none', Sanctum: 'none', Skill: 'none' },
+          counts: {
+            All: '1',
+            Pseudo: 'none',
+            Explicit: '1',
+            Implicit: 'none',
+            Fractured: 'none',
+            Crafted: 'none',
+            Enchant: 'none',
+            Augment: 'none',
+            Desecrated: 'none',
+            Sanctum: 'none',
+            Skill: 'none',
+          },
         },
       ],
       [
@@ -275,7 +407,19 @@ test('the picker: typed words all have to be in a hit, hits are grouped by kind 
         'Pseudo',
         {
           lines: ['No mod like that'],
-          counts: { All: '1', Pseudo: 'none', Explicit: '1', Implicit: 'none', Fractured: 'none', Crafted: 'none', Enchant: 'none', Augment: 'none', Desecrated: 'none', Sanctum: 'none', Skill: 'none' },
+          counts: {
+            All: '1',
+            Pseudo: 'none',
+            Explicit: '1',
+            Implicit: 'none',
+            Fractured: 'none',
+            Crafted: 'none',
+            Enchant: 'none',
+            Augment: 'none',
+            Desecrated: 'none',
+            Sanctum: 'none',
+            Skill: 'none',
+          },
         },
       ],
     ];
@@ -292,29 +436,51 @@ test('the picker: typed words all have to be in a hit, hits are grouped by kind 
     await page.fill('.mod-pick .find', '');
     const all = await pickerShows(page);
     assert.equal(all.counts.All, String(MODS.length));
-    const pseudo = MODS.filter((m) => m.kind === 'pseudo').map((m) => m.text).reverse();
+    const pseudo = MODS.filter((m) => m.kind === 'pseudo')
+      .map((m) => m.text)
+      .reverse();
     assert.deepEqual(all.lines.slice(0, pseudo.length + 1), ['# Pseudo', ...pseudo]);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the picker opens under the add button, inside the window, and a resize closes it', () =>
   withContext(run.browser, async (context) => {
     const page = await mounted(context, []);
     const cases = [
       // [window width and height, the add button's left and bottom, the picker's left, top, width and height]
-      [[1000, 800], [20, 60], [20, 64, 640, 540]],
+      [
+        [1000, 800],
+        [20, 60],
+        [20, 64, 640, 540],
+      ],
       // Less than 340 px below the button: moved up to stay inside the window.
-      [[1000, 800], [500, 540], [344, 252, 640, 540]],
+      [
+        [1000, 800],
+        [500, 540],
+        [344, 252, 640, 540],
+      ],
       // ... and no higher than the window allows.
-      [[1000, 500], [20, 300], [20, 8, 640, 484]],
+      [
+        [1000, 500],
+        [20, 300],
+        [20, 8, 640, 484],
+      ],
       // Between 340 and 540 px below: that room.
-      [[1000, 800], [20, 340], [20, 344, 640, 448]],
+      [
+        [1000, 800],
+        [20, 340],
+        [20, 344, 640, 448],
+      ],
       // A narrow window: the picker is 32 px narrower than the window.
-      [[500, 800], [300, 60], [16, 64, 468, 540]],
+      [
+        [500, 800],
+        [300, 60],
+        [16, 64, 468, 540],
+      ],
     ];
     // The window's resize event comes with a later frame.
-    const resized = () => page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+    const resized = () =>
+      page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
     for (const [[width, height], [left, bottom], want] of cases) {
       await page.setViewportSize({ width, height });
       await resized();
@@ -346,13 +512,16 @@ test('the picker opens under the add button, inside the window, and a resize clo
       assert.equal(await page.getAttribute('.adder .add', 'aria-expanded'), 'false');
     }
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the picker over a long list: 60 rows at a time, more drawn by the keys and by scrolling, the mark followed', () =>
   withContext(run.browser, async (context) => {
     // 150 real texts, made distinct by their ids.
-    const many = Array.from({ length: 150 }, (_, i) => ({ ...MODS[3 + (i % 10)], id: 'explicit.test_' + i, kind: 'explicit' }));
+    const many = Array.from({ length: 150 }, (_, i) => ({
+      ...MODS[3 + (i % 10)],
+      id: 'explicit.test_' + i,
+      kind: 'explicit',
+    }));
     const page = await mounted(context, [], { answer: many });
     await picker(page);
     const state = () =>
@@ -397,8 +566,7 @@ test('the picker over a long list: 60 rows at a time, more drawn by the keys and
     await page.mouse.up();
     assert.equal((await stats(page)).at(-1).id, 'explicit.test_149');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the picker while the list is not loaded: asked again every 1500 ms only while open, a late answer dropped', () =>
   withContext(run.browser, async (context) => {
@@ -450,8 +618,7 @@ test('the picker while the list is not loaded: asked again every 1500 ms only wh
     assert.equal(await page.locator('.mod-pick .hit').count(), MODS.length);
     assert.equal(await page.textContent('.mod-pick .kinds button .count'), String(MODS.length));
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('removing: a fixed row has no remove button but switches off; another row goes and the focus moves to "Add a mod"', () =>
   withContext(run.browser, async (context) => {
@@ -460,13 +627,25 @@ test('removing: a fixed row has no remove button but switches off; another row g
       stat('explicit', '# to maximum Life'),
       stat('pseudo', '+#% total to Cold Resistance'),
     ]);
-    assert.deepEqual((await rows(page)).map((r) => r.remove), [false, true, true]);
-    assert.equal(await page.getAttribute('.mods .filter:nth-child(2) button.remove', 'aria-label'), 'Remove # to maximum Life');
+    assert.deepEqual(
+      (await rows(page)).map((r) => r.remove),
+      [false, true, true],
+    );
+    assert.equal(
+      await page.getAttribute('.mods .filter:nth-child(2) button.remove', 'aria-label'),
+      'Remove # to maximum Life',
+    );
     await page.click('.mods .filter:nth-child(1) .use');
-    assert.deepEqual((await stats(page)).map((s) => s.enabled), [false, true, true]);
+    assert.deepEqual(
+      (await stats(page)).map((s) => s.enabled),
+      [false, true, true],
+    );
     await page.hover('.mods .filter:nth-child(2)');
     await page.click('.mods .filter:nth-child(2) button.remove');
-    assert.deepEqual((await stats(page)).map((s) => s.text), ['#% to Fire Resistance', '+#% total to Cold Resistance']);
+    assert.deepEqual(
+      (await stats(page)).map((s) => s.text),
+      ['#% to Fire Resistance', '+#% total to Cold Resistance'],
+    );
     assert.equal(await page.evaluate(() => document.activeElement.classList.contains('add')), true);
     await page.waitForFunction(() => document.querySelectorAll('.mods .filter').length === 2);
     assert.equal(await changes(page), 2);
@@ -477,5 +656,4 @@ test('removing: a fixed row has no remove button but switches off; another row g
     });
     await page.waitForFunction(() => document.querySelectorAll('.mods .filter').length === 0);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));

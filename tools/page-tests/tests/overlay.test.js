@@ -6,7 +6,18 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { suite, withContext } = require('../support');
-const { WIDTH, overlayView, note, notesView, zone, logView, overlayStatus, openOverlay, callsOf, landed } = require('../overlay-page');
+const {
+  WIDTH,
+  overlayView,
+  note,
+  notesView,
+  zone,
+  logView,
+  overlayStatus,
+  openOverlay,
+  callsOf,
+  landed,
+} = require('../overlay-page');
 
 const run = suite();
 
@@ -48,8 +59,7 @@ test('the regions follow what is shown', () =>
       assert.deepEqual(page.problems, [], name);
       await page.close();
     }
-  }),
-);
+  }));
 
 test('the notes strip is the panel side of the window, grown upward and downward', () =>
   withContext(run.browser, async (context) => {
@@ -64,8 +74,7 @@ test('the notes strip is the panel side of the window, grown upward and downward
       assert.deepEqual(strip, [left ? 0 : WIDTH - 470, box.top - 4, 470, box.height + 8], String(left));
       await page.close();
     }
-  }),
-);
+  }));
 
 test('dragging the block to the right edge gives x = 1, and it stays at the edge on resize', () =>
   withContext(run.browser, async (context) => {
@@ -87,8 +96,7 @@ test('dragging the block to the right edge gives x = 1, and it stays at the edge
       const right = await page.evaluate(() => document.getElementById('block').getBoundingClientRect().right);
       assert.ok(Math.abs(right - width) < 1, 'at the right edge of ' + width);
     }
-  }),
-);
+  }));
 
 test('moving needs editing mode', () =>
   withContext(run.browser, async (context) => {
@@ -100,8 +108,7 @@ test('moving needs editing mode', () =>
     await page.mouse.up();
     await landed(page);
     assert.deepEqual(await callsOf(page, 'overlay_set'), []);
-  }),
-);
+  }));
 
 test('a new rule order rebuilds the lines; the same rules only update them', () =>
   withContext(run.browser, async (context) => {
@@ -129,11 +136,17 @@ test('a new rule order rebuilds the lines; the same rules only update them', () 
     await fire(page, 'overlay', turned);
     await landed(page);
     assert.deepEqual(await names(), ['Energy shield', 'Mana flask', 'Big flask']);
-    assert.equal(await page.evaluate(() => [...document.querySelectorAll('#panel .line')].includes(window.firstLine)), false, 'rebuilt');
-    assert.equal(await page.evaluate(() => [...document.querySelectorAll('#shares .share')].includes(window.firstShare)), false);
+    assert.equal(
+      await page.evaluate(() => [...document.querySelectorAll('#panel .line')].includes(window.firstLine)),
+      false,
+      'rebuilt',
+    );
+    assert.equal(
+      await page.evaluate(() => [...document.querySelectorAll('#shares .share')].includes(window.firstShare)),
+      false,
+    );
     assert.equal(await page.$$eval('#shares .share', (n) => n.length), 3);
-  }),
-);
+  }));
 
 test('the switch hides a percentage and sends the placement; the line sends the level when let go', () =>
   withContext(run.browser, async (context) => {
@@ -158,13 +171,16 @@ test('the switch hides a percentage and sends the placement; the line sends the 
     await page.mouse.up();
     await landed(page);
     assert.deepEqual(await callsOf(page, 'overlay_level'), [{ id: 'life-flask', level: 0.4 }]);
-  }),
-);
+  }));
 
 test('the tag tells a change of the armed state, never the first status', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, overlayView());
-    const tag = () => page.evaluate(() => [document.getElementById('tag').classList.contains('on'), document.getElementById('tag').textContent]);
+    const tag = () =>
+      page.evaluate(() => [
+        document.getElementById('tag').classList.contains('on'),
+        document.getElementById('tag').textContent,
+      ]);
     const steps = [
       // status, tag shown, its text, page classes
       [overlayStatus({ armed: false }), false, '', ['stopped']],
@@ -176,11 +192,12 @@ test('the tag tells a change of the armed state, never the first status', () =>
     for (const [status, on, text, classes] of steps) {
       await fire(page, 'status', status);
       assert.deepEqual(await tag(), [on, text], JSON.stringify(status));
-      const got = await page.evaluate(() => ['stopped', 'away', 'low'].filter((c) => document.body.classList.contains(c)));
+      const got = await page.evaluate(() =>
+        ['stopped', 'away', 'low'].filter((c) => document.body.classList.contains(c)),
+      );
       assert.deepEqual(got, classes);
     }
-  }),
-);
+  }));
 
 test('a hit rule that acts rings the seal; one that only shows does not', () =>
   withContext(run.browser, async (context) => {
@@ -194,8 +211,7 @@ test('a hit rule that acts rings the seal; one that only shows does not', () =>
       await fire(page, 'status', overlayStatus({}, readings));
       assert.equal(await page.evaluate(() => document.body.classList.contains('low')), low, name);
     }
-  }),
-);
+  }));
 
 test('notes: the shown note, a note of pictures only, an empty note, no notes', () =>
   withContext(run.browser, async (context) => {
@@ -224,8 +240,7 @@ test('notes: the shown note, a note of pictures only, an empty note, no notes', 
       assert.deepEqual(got.pressed, open ? [open.title.trim() || 'No title'] : [], name);
       await page.close();
     }
-  }),
-);
+  }));
 
 test('notes buttons send their commands; a "notes" event redraws only a changed note', () =>
   withContext(run.browser, async (context) => {
@@ -242,19 +257,23 @@ test('notes buttons send their commands; a "notes" event redraws only a changed 
     await page.evaluate(() => (window.firstWords = document.querySelector('#notes .words')));
     await fire(page, 'notes', null);
     await landed(page);
-    assert.equal(await page.evaluate(() => document.querySelector('#notes .words') === window.firstWords), true, 'same note kept');
+    assert.equal(
+      await page.evaluate(() => document.querySelector('#notes .words') === window.firstWords),
+      true,
+      'same note kept',
+    );
     await page.evaluate(() => (fakeBridge.answers.notes_view.ok.open = 2));
     await fire(page, 'notes', null);
     await landed(page);
     assert.equal(await page.textContent('#notes .words'), 'b');
-  }),
-);
+  }));
 
 test('switching the notes side while open slides out, then in on the other side 180 ms later', () =>
   withContext(run.browser, async (context) => {
     const view = overlayView({ notes: true });
     const page = await opened(context, view, {}, { clock: true });
-    const classes = () => page.evaluate(() => ['notes', 'notes-left'].filter((c) => document.body.classList.contains(c)));
+    const classes = () =>
+      page.evaluate(() => ['notes', 'notes-left'].filter((c) => document.body.classList.contains(c)));
     await page.clock.runFor(50);
     assert.deepEqual(await classes(), ['notes']);
     await fire(page, 'overlay', { ...view, notes_left: true });
@@ -272,19 +291,35 @@ test('switching the notes side while open slides out, then in on the other side 
     await page.clock.runFor(400);
     assert.deepEqual(await classes(), []);
     assert.equal(await page.evaluate(() => document.getElementById('notes').inert), true);
-  }),
-);
+  }));
 
 test('the recap: figures always, a table of the first six zones that are not towns', () =>
   withContext(run.browser, async (context) => {
     const earned = { level: 12, share: 0.5, from_level: 11, from_share: 0.9, earned: 25000, an_hour: 90000, next: 600 };
-    const towns = [zone('town2', 'Ardura Caravan', { town: true, now: true }), zone('town1', 'Clearfell Encampment', { town: true })];
-    const fields = [1, 2, 3, 4, 5, 6, 7].map((n) => zone('field' + n, n === 3 ? null : 'Field ' + n, { seconds: 60 * n, now: n === 1, exp: n === 2 ? 0 : 1000 * n }));
+    const towns = [
+      zone('town2', 'Ardura Caravan', { town: true, now: true }),
+      zone('town1', 'Clearfell Encampment', { town: true }),
+    ];
+    const fields = [1, 2, 3, 4, 5, 6, 7].map((n) =>
+      zone('field' + n, n === 3 ? null : 'Field ' + n, { seconds: 60 * n, now: n === 1, exp: n === 2 ? 0 : 1000 * n }),
+    );
     const cases = [
       // name, answer, rows, header, current zone
       ['towns only', logView(towns, { earned }), null, null, null],
-      ['zones with experience', logView([towns[0], ...fields], { earned }), ['Field 1', 'Field 2', 'field3', 'Field 4', 'Field 5', 'Field 6'], ['Zone', 'Level', 'Time', 'Exp'], 'Field 1'],
-      ['zones without experience', logView(fields.slice(0, 2)), ['Field 1', 'Field 2'], ['Zone', 'Level', 'Time'], 'Field 1'],
+      [
+        'zones with experience',
+        logView([towns[0], ...fields], { earned }),
+        ['Field 1', 'Field 2', 'field3', 'Field 4', 'Field 5', 'Field 6'],
+        ['Zone', 'Level', 'Time', 'Exp'],
+        'Field 1',
+      ],
+      [
+        'zones without experience',
+        logView(fields.slice(0, 2)),
+        ['Field 1', 'Field 2'],
+        ['Zone', 'Level', 'Time'],
+        'Field 1',
+      ],
     ];
     for (const [name, answer, rows, header, now] of cases) {
       const page = await opened(context, overlayView({ recap: true }), { log_view: { ok: answer } });
@@ -298,7 +333,8 @@ test('the recap: figures always, a table of the first six zones that are not tow
           rows: table && [...table.querySelectorAll('tbody tr')].map((r) => r.cells[0].textContent),
           header: table && [...table.querySelectorAll('th')].map((c) => c.textContent),
           now: table && [...table.querySelectorAll('tr.now')].map((r) => r.cells[0].textContent).join(),
-          exp: table && [...table.querySelectorAll('tbody tr')].map((r) => (r.cells[3] ? r.cells[3].textContent : null)),
+          exp:
+            table && [...table.querySelectorAll('tbody tr')].map((r) => (r.cells[3] ? r.cells[3].textContent : null)),
           heading: box.querySelector('h2').textContent,
           inert: box.inert,
         };
@@ -319,8 +355,7 @@ test('the recap: figures always, a table of the first six zones that are not tow
       assert.equal(await page.evaluate(() => document.getElementById('recap').inert), true);
       await page.close();
     }
-  }),
-);
+  }));
 
 // A page whose window is not drawn, as the page engine has it: hidden, and
 // no transition moves on (each is held at its start).
@@ -350,8 +385,7 @@ test('with the block off, a panel opened while the window is not drawn still ask
       assert.deepEqual(page.problems, [], name);
       await page.close();
     }
-  }),
-);
+  }));
 
 // log_view answers are held in window.heldLogs until the test answers them.
 function holdLogs() {
@@ -368,9 +402,16 @@ test('a recap that cannot be drawn stays away; a late answer of an older drawing
   withContext(run.browser, async (context) => {
     const view = overlayView({ recap: true });
     const page = await opened(context, view, {}, { scripts: [[holdLogs]] });
-    const answer = (at, zones) => page.evaluate(([i, z]) => (z ? window.heldLogs[i].ok(z) : window.heldLogs[i].no('The log is busy.')), [at, zones]);
+    const answer = (at, zones) =>
+      page.evaluate(
+        ([i, z]) => (z ? window.heldLogs[i].ok(z) : window.heldLogs[i].no('The log is busy.')),
+        [at, zones],
+      );
     const state = () =>
-      page.evaluate(() => [document.body.classList.contains('recap'), [...document.querySelectorAll('#recap tbody tr')].map((r) => r.cells[0].textContent)]);
+      page.evaluate(() => [
+        document.body.classList.contains('recap'),
+        [...document.querySelectorAll('#recap tbody tr')].map((r) => r.cells[0].textContent),
+      ]);
     await answer(0, null);
     await landed(page);
     assert.deepEqual(await state(), [false, []]);
@@ -386,18 +427,22 @@ test('a recap that cannot be drawn stays away; a late answer of an older drawing
     await answer(1, logView([zone('a', 'Older')]));
     await landed(page);
     assert.deepEqual(await state(), [true, ['Newer']]);
-  }),
-);
+  }));
 
 test('a status equal to the last draws nothing and sets no timer', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, overlayView({ editing: true, notes: true }));
-    const same = overlayStatus({}, [{ id: 'life-flask', value: 0.4, hit: true }, { id: 'mana-flask', value: 0.8, hit: false }]);
+    const same = overlayStatus({}, [
+      { id: 'life-flask', value: 0.4, hit: true },
+      { id: 'mana-flask', value: 0.8, hit: false },
+    ]);
     await fire(page, 'status', same);
     await page.waitForTimeout(400);
     const got = await page.evaluate(async (s) => {
       const changes = [];
-      const watch = new MutationObserver((records) => changes.push(...records.map((r) => r.type + ' ' + (r.attributeName || '') + ' ' + r.target.nodeName)));
+      const watch = new MutationObserver((records) =>
+        changes.push(...records.map((r) => r.type + ' ' + (r.attributeName || '') + ' ' + r.target.nodeName)),
+      );
       watch.observe(document, { subtree: true, attributes: true, childList: true, characterData: true });
       let timers = 0;
       const real = [window.setTimeout, window.requestAnimationFrame];
@@ -412,5 +457,4 @@ test('a status equal to the last draws nothing and sets no timer', () =>
     assert.deepEqual([got.changes, got.timers], [[], 0]);
     assert.equal(await page.textContent('#shares .share:first-child b'), '40%');
     assert.equal(await page.evaluate(() => document.body.classList.contains('low')), true);
-  }),
-);
+  }));

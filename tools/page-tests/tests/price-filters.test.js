@@ -27,7 +27,8 @@ async function fire(page, name, payload) {
   await settled(page);
 }
 
-const calls = (page, name) => page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
+const calls = (page, name) =>
+  page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
 
 // The working copy as "Search again" sends it.
 async function sent(page) {
@@ -50,7 +51,8 @@ const statRows = (page) =>
 test('limit boxes: a comma is a point, letters change nothing, an empty box clears, a lower filter keeps its limits sign-turned', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, FOUND);
-    const box = (row, end) => '#filters .stats .filter:nth-child(' + (row + 1) + ') .limits input:nth-child(' + (end === 'min' ? 1 : 2) + ')';
+    const box = (row, end) =>
+      '#filters .stats .filter:nth-child(' + (row + 1) + ') .limits input:nth-child(' + (end === 'min' ? 1 : 2) + ')';
     const cases = [
       // [stat row, box, typed, the filter's min and max afterwards, the box's text after leaving it]
       [0, 'min', '1,5', [1.5, null], '1.5'],
@@ -83,8 +85,7 @@ test('limit boxes: a comma is a point, letters change nothing, an empty box clea
     assert.equal((await calls(page, 'price_search')).at(-1).search.stats[1].min, 29);
     assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 // The track of a check whose only stat filter is `stat`, with the sellers'
 // values `rolls`.
@@ -113,7 +114,11 @@ test('the track: its span, hidden when it stays a point, and the drag step taken
       assert.equal(await track.isVisible(), span !== null, name + ': track shown');
       if (span === null) continue;
       const diamond = await track.$('.diamond');
-      assert.deepEqual([Number(await diamond.getAttribute('aria-valuemin')), Number(await diamond.getAttribute('aria-valuemax'))], span, name);
+      assert.deepEqual(
+        [Number(await diamond.getAttribute('aria-valuemin')), Number(await diamond.getAttribute('aria-valuemax'))],
+        span,
+        name,
+      );
       // A drag to 37 % of the track gives that share of the span, in steps.
       const box = await (await track.$('.line')).boundingBox();
       const x = Math.round(box.x + box.width * 0.37);
@@ -128,8 +133,7 @@ test('the track: its span, hidden when it stays a point, and the drag step taken
       assert.equal(got.enabled, true, name + ': a drag switches the filter on');
     }
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the tier ladder: places of values, the value of a place, and the tier of a value', () =>
   withContext(run.browser, async (context) => {
@@ -185,12 +189,16 @@ test('the tier ladder: places of values, the value of a place, and the tier of a
       ['lower', 0.75, -8],
       ['lower', 1, -10],
     ];
-    const values = await page.evaluate(([all, list]) => list.map(([name, x]) => PriceRolls.ladder(...all[name]).value(x)), [ladders, back]);
-    back.forEach(([name, x, v], i) => assert.ok(Math.abs(values[i] - v) < 1e-9, name + ' at ' + x + ': ' + values[i] + ', not ' + v));
-  }),
-);
+    const values = await page.evaluate(
+      ([all, list]) => list.map(([name, x]) => PriceRolls.ladder(...all[name]).value(x)),
+      [ladders, back],
+    );
+    back.forEach(([name, x, v], i) =>
+      assert.ok(Math.abs(values[i] - v) < 1e-9, name + ' at ' + x + ': ' + values[i] + ', not ' + v),
+    );
+  }));
 
-test('a ready mod pool splits the tracks into tiers, marks the item\'s own tier and turns the diamond\'s keys for lower mods', () =>
+test("a ready mod pool splits the tracks into tiers, marks the item's own tier and turns the diamond's keys for lower mods", () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, FOUND, { price_mods: { ok: MODS } });
     await page.waitForSelector('#filters .stats .filter .segment');
@@ -224,7 +232,9 @@ test('a ready mod pool splits the tracks into tiers, marks the item\'s own tier 
     pool.owned.push({ ids: SPEED.ids, tier: 1, tiers: slow });
     const page2 = await opened(context, FOUND, { price_mods: { ok: pool } });
     const speed = (await page2.$$('#filters .stats .filter'))[3];
-    await page2.waitForFunction(() => document.querySelectorAll('#filters .stats .filter')[3].querySelector('.segment'));
+    await page2.waitForFunction(() =>
+      document.querySelectorAll('#filters .stats .filter')[3].querySelector('.segment'),
+    );
     const handle = await speed.$('.diamond');
     assert.equal(await handle.getAttribute('aria-valuetext'), '4.5, tier 2');
     // The diamond of a switched-off row is hidden.
@@ -235,23 +245,59 @@ test('a ready mod pool splits the tracks into tiers, marks the item\'s own tier 
     assert.deepEqual([search.stats[3].min, search.stats[3].max, search.stats[3].enabled], [null, -5.5, true]);
     assert.deepEqual(page.problems, []);
     assert.deepEqual(page2.problems, []);
-  }),
-);
+  }));
 
 test('minor and waystone filters fold while off, and open in one click; texts go in as text', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, FOUND);
-    const stat = (text, fields) => ({ ...LIFE, text, tier: null, value: 10, range: null, min: null, max: null, enabled: false, ...fields });
+    const stat = (text, fields) => ({
+      ...LIFE,
+      text,
+      tier: null,
+      value: 10,
+      range: null,
+      min: null,
+      max: null,
+      enabled: false,
+      ...fields,
+    });
     const hostile = '<img src=x onerror="window.ran=1">';
     const cases = [
       // [name, stats, waystone, rows before, the folding button, rows after]
-      ['one minor', [stat('+# to Strength', { enabled: true }), stat('+# to Dexterity', { minor: true })], false, 1, 'Show 1 mod already counted above', 2],
-      ['two minor', [stat('+# to Strength', { minor: true }), stat(hostile, { minor: true }), stat('+# to Life', { enabled: true })], false, 1, 'Show 2 mods already counted above', 3],
+      [
+        'one minor',
+        [stat('+# to Strength', { enabled: true }), stat('+# to Dexterity', { minor: true })],
+        false,
+        1,
+        'Show 1 mod already counted above',
+        2,
+      ],
+      [
+        'two minor',
+        [
+          stat('+# to Strength', { minor: true }),
+          stat(hostile, { minor: true }),
+          stat('+# to Life', { enabled: true }),
+        ],
+        false,
+        1,
+        'Show 2 mods already counted above',
+        3,
+      ],
       ['switched on stays', [stat('+# to Strength', { minor: true, enabled: true })], false, 1, null, 1],
-      ['waystone', [stat('#% increased Pack size', { enabled: true }), stat('#% increased Rarity'), stat('Monsters are Hexproof')], true, 1, 'Search with its 2 mods', 3],
+      [
+        'waystone',
+        [stat('#% increased Pack size', { enabled: true }), stat('#% increased Rarity'), stat('Monsters are Hexproof')],
+        true,
+        1,
+        'Search with its 2 mods',
+        3,
+      ],
     ];
     for (const [name, stats, waystone, before, fold, after] of cases) {
-      const view = viewOf((search) => (search.stats = stats), { waystone: waystone ? [{ text: 'Monsters are Hexproof', key: 'hexproof' }] : undefined });
+      const view = viewOf((search) => (search.stats = stats), {
+        waystone: waystone ? [{ text: 'Monsters are Hexproof', key: 'hexproof' }] : undefined,
+      });
       // A new check id, so that no group is opened yet.
       view.checks[0].id = view.active = 100 + cases.findIndex((c) => c[0] === name);
       await fire(page, 'price', view);
@@ -264,23 +310,41 @@ test('minor and waystone filters fold while off, and open in one click; texts go
       const rows = await statRows(page);
       assert.equal(rows.length, after, name + ': rows after opening');
       // The folded ones come under the others.
-      assert.deepEqual(rows.slice(before).map((r) => r.on), Array(after - before).fill(false), name);
+      assert.deepEqual(
+        rows.slice(before).map((r) => r.on),
+        Array(after - before).fill(false),
+        name,
+      );
       assert.equal(await page.$('#filters .more.quiet'), null);
     }
     assert.equal(await page.evaluate(() => window.ran), undefined);
     assert.equal(await page.$$eval('#filters img', (n) => n.length), 0);
 
     // Mod lines the trade site has no filter for.
-    await fire(page, 'price', viewOf((search) => (search.unmatched = ['Has 2 Rune Sockets', '<b>Bold</b>'])));
-    assert.equal(await page.textContent('#filters .unmatched'), 'Not on the trade site: Has 2 Rune Sockets, <b>Bold</b>');
+    await fire(
+      page,
+      'price',
+      viewOf((search) => (search.unmatched = ['Has 2 Rune Sockets', '<b>Bold</b>'])),
+    );
+    assert.equal(
+      await page.textContent('#filters .unmatched'),
+      'Not on the trade site: Has 2 Rune Sockets, <b>Bold</b>',
+    );
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('facts: chips grow into rows, the corrupted row flips its answer, and the category choice', () =>
   withContext(run.browser, async (context) => {
     const view = viewOf((search) => {
-      search.facts.push({ id: 'quality', text: 'Quality', value: 20, min: null, max: null, enabled: false, scaled: false });
+      search.facts.push({
+        id: 'quality',
+        text: 'Quality',
+        value: 20,
+        min: null,
+        max: null,
+        enabled: false,
+        scaled: false,
+      });
       search.facts[1].scaled = true;
     });
     const page = await opened(context, view);
@@ -303,13 +367,26 @@ test('facts: chips grow into rows, the corrupted row flips its answer, and the c
     await page.click(flag);
     assert.equal(await page.textContent(flag), 'Yes');
     // "Any Body armour" searches the whole category.
-    const either = await page.$$eval('#filters .either > button', (b) => b.map((n) => [n.textContent, n.getAttribute('aria-pressed')]));
-    assert.deepEqual(either, [['Any Body armour', 'false'], ['Expert Waxed Jacket', 'true']]);
+    const either = await page.$$eval('#filters .either > button', (b) =>
+      b.map((n) => [n.textContent, n.getAttribute('aria-pressed')]),
+    );
+    assert.deepEqual(either, [
+      ['Any Body armour', 'false'],
+      ['Expert Waxed Jacket', 'true'],
+    ]);
     await page.click('#filters .either > button:first-child');
     const search = await sent(page);
     assert.deepEqual(search.category, { id: 'armour.chest', name: 'Body armour', any: true });
     assert.deepEqual(search.corrupted, { value: true, enabled: true });
-    assert.deepEqual(search.facts.map((f) => [f.id, f.enabled]), [['ilvl', true], ['es', true], ['ev', false], ['quality', true]]);
+    assert.deepEqual(
+      search.facts.map((f) => [f.id, f.enabled]),
+      [
+        ['ilvl', true],
+        ['es', true],
+        ['ev', false],
+        ['quality', true],
+      ],
+    );
 
     // The opened facts stay rows when the backend sends the check again.
     const again = structuredClone(view);
@@ -323,8 +400,7 @@ test('facts: chips grow into rows, the corrupted row flips its answer, and the c
     assert.equal(await page.getAttribute(toggle, 'aria-pressed'), 'false');
     assert.equal(await page.isVisible(toggle), true);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 // Holds the answers of price_stats until the test lets each one go.
 function holdStats() {
@@ -347,7 +423,12 @@ test('the finder: pool mods and trade stats by typed words, an older answer drop
     await page.waitForSelector(box);
     assert.equal(await page.evaluate(() => document.activeElement.className), 'find');
     const hits = () =>
-      page.$$eval('#filters .hits > *', (n) => n.map((h) => (h.tagName === 'H4' ? '# ' : '') + [...h.children].map((c) => c.textContent).join(' | ') || h.textContent));
+      page.$$eval('#filters .hits > *', (n) =>
+        n.map(
+          (h) =>
+            (h.tagName === 'H4' ? '# ' : '') + [...h.children].map((c) => c.textContent).join(' | ') || h.textContent,
+        ),
+      );
 
     await page.fill(box, 'fire');
     await page.fill(box, 'resist LIGHT');
@@ -355,12 +436,21 @@ test('the finder: pool mods and trade stats by typed words, an older answer drop
     await page.waitForFunction(() => window.heldStats.length === 2);
     await page.evaluate(() => {
       window.heldStats[1].ok([
-        { id: 'pseudo.pseudo_total_lightning_resistance', also: [], text: '+#% total to Lightning Resistance', kind: 'pseudo' },
+        {
+          id: 'pseudo.pseudo_total_lightning_resistance',
+          also: [],
+          text: '+#% total to Lightning Resistance',
+          kind: 'pseudo',
+        },
         { id: 'explicit.stat_1671376347', also: [], text: '+#% to Lightning Resistance', kind: 'explicit' },
       ]);
     });
     await page.waitForFunction(() => document.querySelector('#filters .hits h4'));
-    await page.evaluate(() => window.heldStats[0].ok([{ id: 'explicit.stat_3372524247', also: [], text: '+#% to Fire Resistance', kind: 'explicit' }]));
+    await page.evaluate(() =>
+      window.heldStats[0].ok([
+        { id: 'explicit.stat_3372524247', also: [], text: '+#% to Fire Resistance', kind: 'explicit' },
+      ]),
+    );
     await settled(page);
     // The pool's lightning resistance stands for its stat; the pseudo stat
     // follows under "Other filters".
@@ -370,7 +460,10 @@ test('the finder: pool mods and trade stats by typed words, an older answer drop
       '# Other filters',
       '+#% total to Lightning Resistance | Pseudo',
     ]);
-    assert.deepEqual((await calls(page, 'price_stats')).map((a) => a.text), ['fire', 'resist LIGHT']);
+    assert.deepEqual(
+      (await calls(page, 'price_stats')).map((a) => a.text),
+      ['fire', 'resist LIGHT'],
+    );
 
     // Fire resistance is on the search already and switched on: no hit.
     await page.fill(box, 'fire');
@@ -384,11 +477,21 @@ test('the finder: pool mods and trade stats by typed words, an older answer drop
     await page.fill(box, 'light');
     await page.waitForFunction(() => window.heldStats.length === 4);
     await page.evaluate(() =>
-      window.heldStats[3].ok([{ id: 'pseudo.pseudo_total_lightning_resistance', also: ['pseudo.other'], text: '+#% total to Lightning Resistance', kind: 'pseudo' }]),
+      window.heldStats[3].ok([
+        {
+          id: 'pseudo.pseudo_total_lightning_resistance',
+          also: ['pseudo.other'],
+          text: '+#% total to Lightning Resistance',
+          kind: 'pseudo',
+        },
+      ]),
     );
     await page.waitForFunction(() => document.querySelectorAll('#filters .hits .hit').length === 2);
     await page.press(box, 'ArrowDown');
-    assert.deepEqual(await page.$$eval('#filters .hits .hit', (n) => n.map((h) => h.getAttribute('aria-selected'))), ['false', 'true']);
+    assert.deepEqual(await page.$$eval('#filters .hits .hit', (n) => n.map((h) => h.getAttribute('aria-selected'))), [
+      'false',
+      'true',
+    ]);
     await page.press(box, 'Enter');
     await settled(page);
     assert.equal(await page.$(box), null);
@@ -417,7 +520,11 @@ test('the finder: pool mods and trade stats by typed words, an older answer drop
     await page.click('#filters .adder .more');
     await page.fill(box, 'movement');
     await page.waitForFunction(() => window.heldStats.length === 5);
-    await page.evaluate(() => window.heldStats[4].ok([{ id: 'explicit.stat_2250533757', also: [], text: '#% increased Movement Speed', kind: 'explicit' }]));
+    await page.evaluate(() =>
+      window.heldStats[4].ok([
+        { id: 'explicit.stat_2250533757', also: [], text: '#% increased Movement Speed', kind: 'explicit' },
+      ]),
+    );
     await page.waitForFunction(() => document.querySelectorAll('#filters .hits .hit').length === 1);
     await page.click('#filters .hits .hit');
     await settled(page);
@@ -431,8 +538,7 @@ test('the finder: pool mods and trade stats by typed words, an older answer drop
     await page.waitForFunction(() => !document.querySelector('#filters .find'));
     assert.equal(await page.isVisible('#filters .adder .more'), true);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the mod pool: asked once when ready, asked again on "mods" and while loading, and "Try again" after a failed load', () =>
   withContext(run.browser, async (context) => {
@@ -440,7 +546,10 @@ test('the mod pool: asked once when ready, asked again on "mods" and while loadi
     assert.deepEqual(await calls(page, 'price_mods'), [{ id: 7 }]);
     await page.click('#filters .adder .more');
     await page.waitForSelector('#filters .finder .note .btn');
-    assert.equal(await page.textContent('#filters .finder .note span'), "Can't load this item's mods, so all mods are shown.");
+    assert.equal(
+      await page.textContent('#filters .finder .note span'),
+      "Can't load this item's mods, so all mods are shown.",
+    );
     await page.click('#filters .finder .note .btn');
     assert.equal(await page.textContent('#filters .finder .note'), "Loading this item's mods");
     assert.equal((await calls(page, 'price_mods_again')).length, 1);
@@ -474,8 +583,7 @@ test('the mod pool: asked once when ready, asked again on "mods" and while loadi
     await fire(third, 'mods');
     assert.deepEqual(await calls(third, 'price_mods'), []);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the areas the page reports follow the card as the filters grow', () =>
   withContext(run.browser, async (context) => {
@@ -505,7 +613,10 @@ test('the areas the page reports follow the card as the filters grow', () =>
     await fire(page, 'price', viewWith(FOUND, { max_height: 500 }));
     const [capped] = await fits();
     assert.deepEqual(capped, [[173, 0, 474, 500]]);
-    assert.ok(await page.evaluate(() => document.getElementById('filters').scrollHeight > document.getElementById('filters').clientHeight));
+    assert.ok(
+      await page.evaluate(
+        () => document.getElementById('filters').scrollHeight > document.getElementById('filters').clientHeight,
+      ),
+    );
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));

@@ -65,12 +65,14 @@ async function click(page, selector) {
   await settled(page);
 }
 
-const calls = (page, name) => page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
+const calls = (page, name) =>
+  page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
 const lastFit = async (page) => (await calls(page, 'price_fit')).at(-1).areas;
-const cardArea = (page) => page.evaluate(() => {
-  const card = document.getElementById('card');
-  return [card.offsetLeft, 0, card.offsetWidth, card.offsetHeight];
-});
+const cardArea = (page) =>
+  page.evaluate(() => {
+    const card = document.getElementById('card');
+    return [card.offsetLeft, 0, card.offsetWidth, card.offsetHeight];
+  });
 const text = (page, selector) => page.evaluate((s) => document.querySelector(s).textContent, selector);
 
 // The rows of the list as the player reads them.
@@ -83,9 +85,15 @@ function rows(page) {
         name: n.querySelector('.name').textContent,
         cost: n.querySelector('.cost').textContent,
         about: n.querySelector('.about').textContent,
-        when: when.textContent + (when.classList.contains('up') ? ' (up)' : when.classList.contains('down') ? ' (down)' : ''),
+        when:
+          when.textContent +
+          (when.classList.contains('up') ? ' (up)' : when.classList.contains('down') ? ' (down)' : ''),
         tools: ribbon
-          ? [ribbon.getAttribute('aria-label') + (ribbon.getAttribute('aria-pressed') === 'true' ? ', pressed' : '') + (ribbon.getAttribute('aria-disabled') === 'true' ? ', disabled' : '')]
+          ? [
+              ribbon.getAttribute('aria-label') +
+                (ribbon.getAttribute('aria-pressed') === 'true' ? ', pressed' : '') +
+                (ribbon.getAttribute('aria-disabled') === 'true' ? ', disabled' : ''),
+            ]
           : [...n.querySelectorAll('button.icon')].map((b) => b.getAttribute('data-tip')),
       };
     }),
@@ -114,13 +122,43 @@ const SAVED_ROWS = [
     when: 'was 5, 1 d ago (down)',
     tools: ['Rename', 'Remove. It moves to Recent'],
   },
-  { name: 'Apocalypse Hide', cost: 'None listed', about: 'Expert Waxed Jacket, 191+ ES, 77+ Life, 27+ Fire', when: '2 h ago', tools: ['Rename', 'Remove. It moves to Recent'] },
-  { name: 'Doom Veil', cost: 'Not searched yet', about: 'Silk Robe', when: '', tools: ['Rename', 'Remove. It moves to Recent'] },
+  {
+    name: 'Apocalypse Hide',
+    cost: 'None listed',
+    about: 'Expert Waxed Jacket, 191+ ES, 77+ Life, 27+ Fire',
+    when: '2 h ago',
+    tools: ['Rename', 'Remove. It moves to Recent'],
+  },
+  {
+    name: 'Doom Veil',
+    cost: 'Not searched yet',
+    about: 'Silk Robe',
+    when: '',
+    tools: ['Rename', 'Remove. It moves to Recent'],
+  },
 ];
 const RECENT_ROWS = [
-  { name: 'Apocalypse Hide', cost: '2 Exalted', about: 'Expert Waxed Jacket, 191+ ES, 77+ Life, 27+ Fire', when: '2 min ago', tools: ['Remove from Saved, pressed'] },
-  { name: 'Jade Amulet', cost: '1 Divine', about: 'Jade Amulet, corrupted', when: 'Dawn, was 40 Exalted, 4 d ago', tools: ['Save this search'] },
-  { name: 'Bloodthirst', cost: '1.5 Exalted', about: 'Siphoning Wand, corrupted or not', when: 'was 1.2, 3 h ago (up)', tools: ['Save this search'] },
+  {
+    name: 'Apocalypse Hide',
+    cost: '2 Exalted',
+    about: 'Expert Waxed Jacket, 191+ ES, 77+ Life, 27+ Fire',
+    when: '2 min ago',
+    tools: ['Remove from Saved, pressed'],
+  },
+  {
+    name: 'Jade Amulet',
+    cost: '1 Divine',
+    about: 'Jade Amulet, corrupted',
+    when: 'Dawn, was 40 Exalted, 4 d ago',
+    tools: ['Save this search'],
+  },
+  {
+    name: 'Bloodthirst',
+    cost: '1.5 Exalted',
+    about: 'Siphoning Wand, corrupted or not',
+    when: 'was 1.2, 3 h ago (up)',
+    tools: ['Save this search'],
+  },
 ];
 
 test('"Your searches" opens the list in place of the check, with its tabs and rows, and closes it again', () =>
@@ -135,10 +173,18 @@ test('"Your searches" opens the list in place of the check, with its tabs and ro
     const checkHeight = (await cardArea(page))[3];
 
     await click(page, '#searches');
-    assert.deepEqual(await card(page), { names: ['Your searches'], tools: ['close'], close: 'Back to this item', parts: ['past'] });
+    assert.deepEqual(await card(page), {
+      names: ['Your searches'],
+      tools: ['close'],
+      close: 'Back to this item',
+      parts: ['past'],
+    });
     assert.deepEqual(
       await page.$$eval('#past .tabs button', (n) => n.map((b) => [b.textContent, b.getAttribute('aria-pressed')])),
-      [['Saved', 'true'], ['Recent', 'false']],
+      [
+        ['Saved', 'true'],
+        ['Recent', 'false'],
+      ],
       'saved searches exist, so the list opens on them',
     );
     assert.deepEqual(await rows(page), SAVED_ROWS);
@@ -155,7 +201,11 @@ test('"Your searches" opens the list in place of the check, with its tabs and ro
 
     await click(page, '#past .tabs button:nth-child(2)');
     assert.deepEqual(await rows(page), RECENT_ROWS);
-    assert.equal(await page.$eval('#past .kept:nth-child(3) .when', (w) => getComputedStyle(w).color), 'rgb(159, 196, 106)', 'a risen price reads green');
+    assert.equal(
+      await page.$eval('#past .kept:nth-child(3) .when', (w) => getComputedStyle(w).color),
+      'rgb(159, 196, 106)',
+      'a risen price reads green',
+    );
     assert.equal(await page.getAttribute('#past .tabs', 'class'), 'either tabs second');
     assert.deepEqual(await lastFit(page), [await cardArea(page)]);
 
@@ -186,8 +236,7 @@ test('"Your searches" opens the list in place of the check, with its tabs and ro
       parts: ['summary', 'sellers', 'actions'],
     });
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a row opens its search as a check, and the next view closes the list, even one equal to the last', () =>
   withContext(run.browser, async (context) => {
@@ -220,8 +269,7 @@ test('a row opens its search as a check, and the next view closes the list, even
     await page.click('#past .kept .open');
     await page.waitForFunction(() => getComputedStyle(document.getElementById('past')).display === 'none');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a saved row is removed to Recent; a recent row is saved or unsaved with its ribbon', () =>
   withContext(run.browser, async (context) => {
@@ -237,8 +285,7 @@ test('a saved row is removed to Recent; a recent row is saved or unsaved with it
       { entry: 6, on: true },
     ]);
     assert.deepEqual(await calls(page, 'price_recall'), [], 'the buttons of a row do not open it');
-  }),
-);
+  }));
 
 test('with 100 saved searches the ribbons that would save are disabled and send nothing', () =>
   withContext(run.browser, async (context) => {
@@ -249,8 +296,14 @@ test('with 100 saved searches the ribbons that would save are disabled and send 
       ['a saved check', true, 'Remove from Saved', 'false', { id: 7, search: RARE.search, on: false }],
     ];
     for (const [name, saved, tip, disabled, sent] of cases) {
-      const page = await opened(context, viewWith(FOUND, { checks: [{ ...RARE, saved }] }), { price_past: { ok: full } });
-      const ribbon = await page.evaluate(() => ['aria-label', 'data-tip', 'aria-disabled', 'aria-pressed'].map((a) => document.getElementById('save').getAttribute(a)));
+      const page = await opened(context, viewWith(FOUND, { checks: [{ ...RARE, saved }] }), {
+        price_past: { ok: full },
+      });
+      const ribbon = await page.evaluate(() =>
+        ['aria-label', 'data-tip', 'aria-disabled', 'aria-pressed'].map((a) =>
+          document.getElementById('save').getAttribute(a),
+        ),
+      );
       assert.deepEqual(ribbon, [tip, tip, disabled, String(saved)], name);
       // Marked disabled, not removed: a click reaches it and does nothing.
       await page.click('#save', { force: true });
@@ -261,7 +314,11 @@ test('with 100 saved searches the ribbons that would save are disabled and send 
       await click(page, '#past .tabs button:nth-child(2)');
       assert.deepEqual(
         (await rows(page)).map((r) => r.tools[0]),
-        ['Remove from Saved, pressed', 'Saved is full. Remove one first, disabled', 'Saved is full. Remove one first, disabled'],
+        [
+          'Remove from Saved, pressed',
+          'Saved is full. Remove one first, disabled',
+          'Saved is full. Remove one first, disabled',
+        ],
         name,
       );
       await page.click('#past .kept:nth-child(2) .ribbon', { force: true });
@@ -275,13 +332,13 @@ test('with 100 saved searches the ribbons that would save are disabled and send 
       assert.equal((await rows(page))[1].tools[0], 'Save this search', name);
       await page.close();
     }
-  }),
-);
+  }));
 
 test('the title ribbon saves the working copy, and an edit of a saved check shows it unsaved', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, viewWith(FOUND, { checks: [{ ...RARE, saved: true }] }));
-    const ribbon = () => page.evaluate(() => ['aria-pressed', 'data-tip'].map((a) => document.getElementById('save').getAttribute(a)));
+    const ribbon = () =>
+      page.evaluate(() => ['aria-pressed', 'data-tip'].map((a) => document.getElementById('save').getAttribute(a)));
     assert.deepEqual(await ribbon(), ['true', 'Remove from Saved']);
     // An edit made in the filters: the working copy changes in place.
     const edit = (change) =>
@@ -306,8 +363,7 @@ test('the title ribbon saves the working copy, and an edit of a saved check show
     // A check whose search cannot be edited has no ribbon; nor has the list.
     await fire(page, 'price', recorded('stack'));
     assert.equal(await page.isHidden('#save'), true);
-  }),
-);
+  }));
 
 test('renaming a saved row: Enter or leaving keeps a new name, the same name or Escape sends nothing', () =>
   withContext(run.browser, async (context) => {
@@ -328,20 +384,33 @@ test('renaming a saved row: Enter or leaving keeps a new name, the same name or 
       await page.click('#past .kept:nth-child(1) .pen');
       const box = page.locator('#past .kept:nth-child(1) .rename');
       assert.deepEqual(
-        await box.evaluate((b) => [b.value, b.selectionStart, b.selectionEnd, b.maxLength, document.activeElement === b]),
+        await box.evaluate((b) => [
+          b.value,
+          b.selectionStart,
+          b.selectionEnd,
+          b.maxLength,
+          document.activeElement === b,
+        ]),
         ['Boots for the mapper', 0, 20, 40, true],
       );
       await box.fill(typed);
       if (leave === 'leave') await page.click('#names');
       else await box.press(leave);
       await page.waitForFunction(() => !document.querySelector('#past .rename'));
-      assert.deepEqual((await calls(page, 'price_rename')).slice(before), sent === null ? [] : [{ entry: 3, name: sent }], typed + ' ' + leave);
+      assert.deepEqual(
+        (await calls(page, 'price_rename')).slice(before),
+        sent === null ? [] : [{ entry: 3, name: sent }],
+        typed + ' ' + leave,
+      );
     }
     // Typing mode follows the box.
     await page.waitForTimeout(20);
     const typing = (await calls(page, 'price_typing')).map((c) => c.on);
     assert.equal(typing.length, 2 * cases.length);
-    assert.ok(typing.every((on, i) => on === (i % 2 === 0)), JSON.stringify(typing));
+    assert.ok(
+      typing.every((on, i) => on === (i % 2 === 0)),
+      JSON.stringify(typing),
+    );
     // A second press of the pen, while the first box is still there, makes
     // no second box.
     await page.hover('#past .kept:nth-child(1)');
@@ -350,8 +419,7 @@ test('renaming a saved row: Enter or leaving keeps a new name, the same name or 
     // A recent row has no pen.
     await click(page, '#past .tabs button:nth-child(2)');
     assert.equal(await page.$$eval('#past .pen', (n) => n.length), 0);
-  }),
-);
+  }));
 
 test('every "past" asks for the searches again; the list follows, and its size with it', () =>
   withContext(run.browser, async (context) => {
@@ -370,10 +438,24 @@ test('every "past" asks for the searches again; the list follows, and its size w
     });
     const node = await page.$('#past .kept:nth-child(1)');
     await pastChanged(page, { ok: next });
-    assert.deepEqual((await rows(page)).map((r) => r.name), ['<img src=x onerror=alert(1)>', 'Mapping boots', 'Apocalypse Hide']);
-    assert.equal(await page.$$eval('#past img:not(.coin), #past [onerror]', (n) => n.length), 0, 'a name goes in as text');
-    assert.equal(await node.evaluate((n) => n.isConnected && n.querySelector('.name').textContent), 'Mapping boots', 'rows are kept by id');
-    assert.equal(await text(page, '#past .unsaved'), "Your searches can't be saved. Check that your disk isn't full, then restart the app.");
+    assert.deepEqual(
+      (await rows(page)).map((r) => r.name),
+      ['<img src=x onerror=alert(1)>', 'Mapping boots', 'Apocalypse Hide'],
+    );
+    assert.equal(
+      await page.$$eval('#past img:not(.coin), #past [onerror]', (n) => n.length),
+      0,
+      'a name goes in as text',
+    );
+    assert.equal(
+      await node.evaluate((n) => n.isConnected && n.querySelector('.name').textContent),
+      'Mapping boots',
+      'rows are kept by id',
+    );
+    assert.equal(
+      await text(page, '#past .unsaved'),
+      "Your searches can't be saved. Check that your disk isn't full, then restart the app.",
+    );
     assert.equal(await page.isVisible('#past .unsaved'), true);
     const grown = await cardArea(page);
     assert.ok(grown[3] > height, 'the warning takes room');
@@ -394,8 +476,7 @@ test('every "past" asks for the searches again; the list follows, and its size w
     await pastChanged(page, { ok: pastWith({ recent: [] }) });
     assert.equal(await text(page, '#past .empty'), 'Your last checks show up here.');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a check without an item shows the searches on their own, Recent first when there are recent ones', () =>
   withContext(run.browser, async (context) => {
@@ -413,7 +494,9 @@ test('a check without an item shows the searches on their own, Recent first when
       await settled(page);
       const shown = await page.evaluate(() => ({
         line: document.querySelector('#summary .line').textContent,
-        tab: document.getElementById('past').hidden ? null : document.querySelector('#past .tabs [aria-pressed="true"]').textContent,
+        tab: document.getElementById('past').hidden
+          ? null
+          : document.querySelector('#past .tabs [aria-pressed="true"]').textContent,
         names: document.getElementById('names').textContent,
         close: document.getElementById('close').getAttribute('aria-label'),
       }));
@@ -423,13 +506,22 @@ test('a check without an item shows the searches on their own, Recent first when
 
     // The searches coming after the card: the text changes, the list
     // grows in, and the areas follow.
-    const page = await opened(context, view, { price_past: { ok: pastWith({ saved: [], recent: [] }) }, price_recall: { ok: null } });
+    const page = await opened(context, view, {
+      price_past: { ok: pastWith({ saved: [], recent: [] }) },
+      price_recall: { ok: null },
+    });
     await page.waitForFunction(() => fakeBridge.calls.some((c) => c.name === 'price_past'));
     await settled(page);
     const bare = (await cardArea(page))[3];
     await pastChanged(page, { ok: PAST });
-    assert.equal(await text(page, '#summary .line'), 'Point at an item, then press Ctrl+D. Or pick a search you made before.');
-    assert.deepEqual((await rows(page)).map((r) => r.name), RECENT_ROWS.map((r) => r.name));
+    assert.equal(
+      await text(page, '#summary .line'),
+      'Point at an item, then press Ctrl+D. Or pick a search you made before.',
+    );
+    assert.deepEqual(
+      (await rows(page)).map((r) => r.name),
+      RECENT_ROWS.map((r) => r.name),
+    );
     const area = await cardArea(page);
     assert.ok(area[3] > bare);
     assert.deepEqual(await lastFit(page), [area]);
@@ -438,12 +530,16 @@ test('a check without an item shows the searches on their own, Recent first when
     await click(page, '#close');
     assert.deepEqual(await calls(page, 'price_recall'), [{ entry: 6 }]);
     assert.deepEqual(await calls(page, 'price_close'), [{ id: 7 }]);
-  }),
-);
+  }));
 
 test("a waystone's mods: the heading counts the avoided ones, a click asks for the other mark, one call at a time", () =>
   withContext(run.browser, async (context) => {
-    const page = await opened(context, WAYSTONE, { price_avoid: { ok: null } }, { scripts: [[holdCalls, ['price_avoid']]] });
+    const page = await opened(
+      context,
+      WAYSTONE,
+      { price_avoid: { ok: null } },
+      { scripts: [[holdCalls, ['price_avoid']]] },
+    );
     const mods = () =>
       page.evaluate(() => {
         const h = document.querySelector('#mods h3');
@@ -455,16 +551,30 @@ test("a waystone's mods: the heading counts the avoided ones, a click asks for t
       });
     const cases = [
       // [avoid, heading, red, pressed]
-      [['Monsters are Armoured', 'Some mod of another waystone'], '1 mod you avoid', true, [false, false, true, false, false, false]],
+      [
+        ['Monsters are Armoured', 'Some mod of another waystone'],
+        '1 mod you avoid',
+        true,
+        [false, false, true, false, false, false],
+      ],
       [[], 'No mods you avoid', false, [false, false, false, false, false, false]],
       [
-        ['Monsters have #% increased Shock Chance', 'Area contains # additional packs of Faridun Monsters', 'Monsters are Armoured'],
+        [
+          'Monsters have #% increased Shock Chance',
+          'Area contains # additional packs of Faridun Monsters',
+          'Monsters are Armoured',
+        ],
         '3 mods you avoid',
         true,
         [true, false, true, false, false, true],
       ],
       // A line's text is not its key.
-      [['Monsters have 125% increased Shock Chance'], 'No mods you avoid', false, [false, false, false, false, false, false]],
+      [
+        ['Monsters have 125% increased Shock Chance'],
+        'No mods you avoid',
+        false,
+        [false, false, false, false, false, false],
+      ],
     ];
     const first = await page.$('#mods button.mod');
     for (const [avoid, heading, red, pressed] of cases) {
@@ -482,16 +592,23 @@ test("a waystone's mods: the heading counts the avoided ones, a click asks for t
     // Clicks while the call runs are ignored.
     await page.click('#mods button.mod:nth-child(3)');
     await page.click('#mods button.mod:nth-child(1)');
-    assert.deepEqual(await calls(page, 'price_avoid'), [{ key: 'Area contains # additional packs of Faridun Monsters', on: true }]);
+    assert.deepEqual(await calls(page, 'price_avoid'), [
+      { key: 'Area contains # additional packs of Faridun Monsters', on: true },
+    ]);
     await page.evaluate(() => held.shift().ok(null));
     await page.click('#mods button.mod:nth-child(3)');
     assert.deepEqual((await calls(page, 'price_avoid')).at(-1), { key: 'Monsters are Armoured', on: false });
     assert.equal((await calls(page, 'price_avoid')).length, 2);
     // A failure: its text in place of the hint, in the warning colour; the
     // marks stay as the last view had them.
-    await page.evaluate(() => held.shift().no('Your changes couldn\'t be saved. Check that your disk isn\'t full, then try again.'));
+    await page.evaluate(() =>
+      held.shift().no("Your changes couldn't be saved. Check that your disk isn't full, then try again."),
+    );
     await page.waitForFunction(() => document.querySelector('#mods .hint').classList.contains('warn'));
-    assert.equal(await text(page, '#mods .hint'), "Your changes couldn't be saved. Check that your disk isn't full, then try again.");
+    assert.equal(
+      await text(page, '#mods .hint'),
+      "Your changes couldn't be saved. Check that your disk isn't full, then try again.",
+    );
     assert.deepEqual((await mods(page))[2], [false, false, true, false, false, false]);
     // The next call that works brings the hint back.
     await page.click('#mods button.mod:nth-child(2)');
@@ -505,16 +622,23 @@ test("a waystone's mods: the heading counts the avoided ones, a click asks for t
     await click(page, '#close');
     assert.deepEqual((await card(page)).parts, ['summary', 'mods', 'sellers', 'actions']);
     // Another waystone gets buttons of its own; its texts go in as text.
-    const other = { ...structuredClone(WAY), id: 13, waystone: [{ text: '<img src=x onerror=alert(1)>', key: '<img src=x onerror=alert(#)>' }] };
-    await fire(page, 'price', viewWith(WAYSTONE, { active: 13, checks: [other], avoid: ['<img src=x onerror=alert(#)>'] }));
+    const other = {
+      ...structuredClone(WAY),
+      id: 13,
+      waystone: [{ text: '<img src=x onerror=alert(1)>', key: '<img src=x onerror=alert(#)>' }],
+    };
+    await fire(
+      page,
+      'price',
+      viewWith(WAYSTONE, { active: 13, checks: [other], avoid: ['<img src=x onerror=alert(#)>'] }),
+    );
     assert.deepEqual(await mods(page), ['1 mod you avoid', true, [true]]);
     assert.equal(await text(page, '#mods button.mod'), '<img src=x onerror=alert(1)>');
     assert.equal(await page.$$eval('#mods img', (n) => n.length), 0);
     await fire(page, 'price', FOUND);
     assert.equal(await page.isHidden('#mods'), true);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 const FIT = {
   build: 'Lightning Spear <b>Amazon</b>',
@@ -533,7 +657,12 @@ const fitting = (build) => viewWith(FOUND, { checks: [{ ...RARE, build }] });
 
 test('the build fit: what the item meets, and "I wear this now" records it as worn', () =>
   withContext(run.browser, async (context) => {
-    const page = await opened(context, fitting(FIT), { price_wear: { ok: null } }, { scripts: [[holdCalls, ['price_wear']]] });
+    const page = await opened(
+      context,
+      fitting(FIT),
+      { price_wear: { ok: null } },
+      { scripts: [[holdCalls, ['price_wear']]] },
+    );
     const fit = () =>
       page.evaluate(() => {
         const panel = document.getElementById('build');
@@ -543,7 +672,9 @@ test('the build fit: what the item meets, and "I wear this now" records it as wo
           head: panel.querySelector('h3').textContent,
           have: have ? [have.textContent, have.className] : null,
           note: panel.querySelector('.note').textContent,
-          mods: [...panel.querySelectorAll('li')].map((li) => (li.querySelector('.mark.on') ? '◆ ' : '◇ ') + li.textContent),
+          mods: [...panel.querySelectorAll('li')].map(
+            (li) => (li.querySelector('.mark.on') ? '◆ ' : '◇ ') + li.textContent,
+          ),
           wear: [panel.querySelector('.wear').textContent, panel.querySelector('.wear').getAttribute('aria-pressed')],
         };
       });
@@ -551,14 +682,36 @@ test('the build fit: what the item meets, and "I wear this now" records it as wo
       [
         'two of three',
         FIT,
-        { head: 'Fits your build', have: ['2 of 3', 'have warn'], note: 'Lightning Spear <b>Amazon</b>, Endgame', mods: ['◆ +# to maximum Life', '◆ +#% to Fire Resistance', '◇ +#% to <i>Chaos</i> Resistance'], wear: ['I wear this now', 'false'] },
+        {
+          head: 'Fits your build',
+          have: ['2 of 3', 'have warn'],
+          note: 'Lightning Spear <b>Amazon</b>, Endgame',
+          mods: ['◆ +# to maximum Life', '◆ +#% to Fire Resistance', '◇ +#% to <i>Chaos</i> Resistance'],
+          wear: ['I wear this now', 'false'],
+        },
       ],
       [
         'all met, worn, no stage',
         { ...FIT, stage: '', mods: FIT.mods.slice(0, 2), of: 2, worn: true },
-        { head: 'Fits your build', have: ['2 of 2', 'have whole'], note: 'Lightning Spear <b>Amazon</b>', mods: ['◆ +# to maximum Life', '◆ +#% to Fire Resistance'], wear: ['You wear this', 'true'] },
+        {
+          head: 'Fits your build',
+          have: ['2 of 2', 'have whole'],
+          note: 'Lightning Spear <b>Amazon</b>',
+          mods: ['◆ +# to maximum Life', '◆ +#% to Fire Resistance'],
+          wear: ['You wear this', 'true'],
+        },
       ],
-      ['worn, no mods listed', { ...FIT, mods: [], have: 0, of: 0, worn: true }, { head: 'Fits your build', have: null, note: 'Lightning Spear <b>Amazon</b>, Endgame', mods: [], wear: ['You wear this', 'true'] }],
+      [
+        'worn, no mods listed',
+        { ...FIT, mods: [], have: 0, of: 0, worn: true },
+        {
+          head: 'Fits your build',
+          have: null,
+          note: 'Lightning Spear <b>Amazon</b>, Endgame',
+          mods: [],
+          wear: ['You wear this', 'true'],
+        },
+      ],
       ['no fit', null, null],
     ];
     for (const [name, build, want] of cases) {
@@ -576,22 +729,30 @@ test('the build fit: what the item meets, and "I wear this now" records it as wo
     await fire(page, 'price', fitting({ ...FIT, worn: true }));
     await page.evaluate(() => held.shift().ok(null));
     await page.waitForFunction(() => !document.querySelector('#build .wear').disabled);
-    assert.deepEqual(await page.evaluate(() => [document.activeElement.textContent, document.activeElement.getAttribute('aria-pressed')]), ['You wear this', 'true']);
+    assert.deepEqual(
+      await page.evaluate(() => [
+        document.activeElement.textContent,
+        document.activeElement.getAttribute('aria-pressed'),
+      ]),
+      ['You wear this', 'true'],
+    );
 
     await page.click('#build .wear');
     assert.deepEqual((await calls(page, 'price_wear')).at(-1), { id: 7, on: false });
     await page.evaluate(() => held.shift().no("This build isn't here anymore."));
     await page.waitForFunction(() => !document.querySelector('#build .wear').disabled);
-    assert.deepEqual(await page.evaluate(() => [document.querySelector('#build .note').textContent, document.querySelector('#build .note').className]), [
-      "This build isn't here anymore.",
-      'note warn',
-    ]);
+    assert.deepEqual(
+      await page.evaluate(() => [
+        document.querySelector('#build .note').textContent,
+        document.querySelector('#build .note').className,
+      ]),
+      ["This build isn't here anymore.", 'note warn'],
+    );
     // The list takes the fit's place too.
     await click(page, '#searches');
     assert.deepEqual((await card(page)).parts, ['past']);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a card capped by the window scrolls its list, and keeps the place when the searches change', () =>
   withContext(run.browser, async (context) => {
@@ -602,7 +763,9 @@ test('a card capped by the window scrolls its list, and keeps the place when the
     const room = await list.evaluate((l) => l.scrollHeight - l.clientHeight);
     assert.ok(room > 40, 'the rows overflow the capped card');
     await list.evaluate((l) => (l.scrollTop = 40));
-    const renamed = pastWith({ saved: [{ ...structuredClone(PAST.saved[0]), name: 'Mapping boots' }, ...structuredClone(PAST.saved.slice(1))] });
+    const renamed = pastWith({
+      saved: [{ ...structuredClone(PAST.saved[0]), name: 'Mapping boots' }, ...structuredClone(PAST.saved.slice(1))],
+    });
     await pastChanged(page, { ok: renamed });
     assert.equal((await rows(page))[0].name, 'Mapping boots');
     assert.equal(await list.evaluate((l) => l.scrollTop), 40);
@@ -610,8 +773,7 @@ test('a card capped by the window scrolls its list, and keeps the place when the
     await click(page, '#past .tabs button:nth-child(2)');
     assert.equal(await list.evaluate((l) => l.scrollTop), 0);
     assert.deepEqual(await lastFit(page), [[173, 0, 474, 250]]);
-  }),
-);
+  }));
 
 test('the list, the mods and the fit draw nothing for an equal view or an equal answer, nor while the window is hidden', () =>
   withContext(run.browser, async (context) => {
@@ -620,7 +782,9 @@ test('the list, the mods and the fit draw nothing for an equal view or an equal 
     const watch = (send) =>
       page.evaluate(async ([v, past]) => {
         const changes = [];
-        const observer = new MutationObserver((records) => changes.push(...records.map((r) => r.type + ' ' + (r.target.id || r.target.className))));
+        const observer = new MutationObserver((records) =>
+          changes.push(...records.map((r) => r.type + ' ' + (r.target.id || r.target.className))),
+        );
         observer.observe(document, { subtree: true, attributes: true, childList: true, characterData: true });
         const calls = fakeBridge.calls.length;
         if (v) fakeBridge.fire('price', v);
@@ -649,5 +813,4 @@ test('the list, the mods and the fit draw nothing for an equal view or an equal 
     await settled(page);
     assert.deepEqual(await lastFit(page), [await cardArea(page)]);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));

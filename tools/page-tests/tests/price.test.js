@@ -44,7 +44,8 @@ async function fire(page, view) {
   await settled(page);
 }
 
-const calls = (page, name) => page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
+const calls = (page, name) =>
+  page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
 const lastFit = async (page) => (await calls(page, 'price_fit')).at(-1).areas;
 const text = (page, selector) => page.evaluate((s) => document.querySelector(s).textContent, selector);
 
@@ -70,8 +71,7 @@ test('the sellers table heads show the shipped Russian labels whole', () =>
     const { words } = readTable(path.resolve(__dirname, '../../../ui/lang/ru.js'));
     // A total, a fact and a stat's label; "Здоровье" was shown as "Здоровь".
     assert.deepEqual((await table(page))[0].slice(1, 4), [words.Res, words.ES, words.Life]);
-  }),
-);
+  }));
 
 // A second titled check, so that the rail shows its tiles.
 const other = (id, fields = {}) => ({
@@ -82,7 +82,10 @@ const other = (id, fields = {}) => ({
 test('a found check shows its names, price, summary and the cheapest sellers, site texts as text', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, FOUND);
-    assert.deepEqual(await page.$$eval('#names > div', (n) => n.map((d) => d.textContent)), ['Apocalypse Hide', 'Expert Waxed Jacket']);
+    assert.deepEqual(await page.$$eval('#names > div', (n) => n.map((d) => d.textContent)), [
+      'Apocalypse Hide',
+      'Expert Waxed Jacket',
+    ]);
     assert.equal(await page.getAttribute('#title', 'class'), 'rare');
     assert.equal(await text(page, '#summary .price'), '2 Exalted');
     assert.equal(await text(page, '#summary .line'), '42 listed, middle of the 5 cheapest');
@@ -127,8 +130,7 @@ test('a found check shows its names, price, summary and the cheapest sellers, si
     assert.equal(plain.length, 1 + 6, 'six rows without seller names');
     assert.equal(plain[2][0], '1 Exalted');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 // The card is measured as it opens; words measured in the fallback font
 // before the page's own font came would leave the card short, its filters
@@ -156,8 +158,7 @@ test('a card that opens while its font still loads takes the height of its words
     assert.equal(height, natural);
     assert.deepEqual(await lastFit(page), [[173, 0, 474, natural]]);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 // A search that hangs keeps its bar, which stops moving after a while.
 test('the searching bar comes to rest while the search goes on', () =>
@@ -166,8 +167,7 @@ test('the searching bar comes to rest while the search goes on', () =>
     await page.waitForSelector('#summary .bar');
     await page.waitForFunction(() => document.getAnimations().length === 0);
     assert.equal(await page.evaluate(() => Boolean(document.querySelector('#summary .bar'))), true);
-  }),
-);
+  }));
 
 test('the summary of each state: its title and text, warned where the check failed', () =>
   withContext(run.browser, async (context) => {
@@ -179,11 +179,29 @@ test('the summary of each state: its title and text, warned where the check fail
       ['empty', {}, 'No one is selling this', 'Switch a filter off, or drag a diamond left.', false],
       ['no_item', {}, 'No item under your cursor', 'Point at an item, then press Ctrl+D.', false],
       ['learning', {}, "Getting item names in your game's language", null, false],
-      ['unlearned', { lacking: false }, "Can't get item names in your game's language", 'Check your internet, then press Ctrl+D again.', true],
-      ['unlearned', { lacking: true }, "No item names in your game's language yet", "The names data has none for this language, so its items can't be looked up.", true],
+      [
+        'unlearned',
+        { lacking: false },
+        "Can't get item names in your game's language",
+        'Check your internet, then press Ctrl+D again.',
+        true,
+      ],
+      [
+        'unlearned',
+        { lacking: true },
+        "No item names in your game's language yet",
+        "The names data has none for this language, so its items can't be looked up.",
+        true,
+      ],
       ['unknown_item', {}, "This item isn't on the trade site", "Its price can't be looked up.", false],
       ['offline', {}, "Can't reach the trade site", 'Check your internet, then press Ctrl+D again.', true],
-      ['refused', { message: 'Unknown item base type' }, 'The trade site turned this down', 'Unknown item base type', true],
+      [
+        'refused',
+        { message: 'Unknown item base type' },
+        'The trade site turned this down',
+        'Unknown item base type',
+        true,
+      ],
     ];
     for (const [state, data, title, line, warned] of cases) {
       // From a card without a result, so that no old result is kept.
@@ -220,8 +238,7 @@ test('the summary of each state: its title and text, warned where the check fail
     }
     assert.equal(await text(page, '#summary .price'), 'No prices shown');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('a check searched again keeps its old result dimmed, with its sellers but no way to write to them', () =>
   withContext(run.browser, async (context) => {
@@ -246,7 +263,10 @@ test('a check searched again keeps its old result dimmed, with its sellers but n
     assert.deepEqual(await calls(page, 'price_search'), []);
 
     // Its new result replaces the old one; an empty answer drops it.
-    const cheaper = { ...stateData(RARE), estimate: { ...stateData(RARE).estimate, price: { amount: 1.5, currency: 'exalted' } } };
+    const cheaper = {
+      ...stateData(RARE),
+      estimate: { ...stateData(RARE).estimate, price: { amount: 1.5, currency: 'exalted' } },
+    };
     await fire(page, viewWith(FOUND, { checks: [withState(RARE, 'found', cheaper)] }));
     assert.equal(await text(page, '#summary .price'), '1.5 Exalted');
     assert.equal(await page.evaluate(() => document.getElementById('summary').classList.contains('old')), false);
@@ -254,8 +274,7 @@ test('a check searched again keeps its old result dimmed, with its sellers but n
     await fire(page, viewWith(FOUND, { checks: [withState(RARE, 'empty')] }));
     assert.equal(await text(page, '#summary h2'), 'No one is selling this');
     assert.equal(await table(page), null);
-  }),
-);
+  }));
 
 test('the rail: tiles for two checks or a pinned one, their cost lines, pins and the areas they take', () =>
   withContext(run.browser, async (context) => {
@@ -280,11 +299,22 @@ test('the rail: tiles for two checks or a pinned one, their cost lines, pins and
           { name: 'Doom Veil', cost: 'None listed', now: false, pin: 'Pin' },
         ],
       ],
-      ['one pinned check', { checks: [{ ...RARE, pinned: true }] }, [{ name: 'Apocalypse Hide', cost: '2 Exalted', now: true, pin: 'Unpin' }]],
+      [
+        'one pinned check',
+        { checks: [{ ...RARE, pinned: true }] },
+        [{ name: 'Apocalypse Hide', cost: '2 Exalted', now: true, pin: 'Unpin' }],
+      ],
       ['the rail alone', { shown: 'rail' }, [{ name: 'Apocalypse Hide', cost: '2 Exalted', now: false, pin: 'Pin' }]],
       [
         'no pin left',
-        { can_pin: false, checks: [RARE, other(8, { pinned: true }), withState({ ...other(9), title: { name: '', base: 'Jade Amulet', rarity: 'normal' } }, 'offline')] },
+        {
+          can_pin: false,
+          checks: [
+            RARE,
+            other(8, { pinned: true }),
+            withState({ ...other(9), title: { name: '', base: 'Jade Amulet', rarity: 'normal' } }, 'offline'),
+          ],
+        },
         [
           { name: 'Apocalypse Hide', cost: '2 Exalted', now: true, pin: null },
           { name: 'Doom Veil', cost: 'None listed', now: false, pin: 'Unpin' },
@@ -293,14 +323,24 @@ test('the rail: tiles for two checks or a pinned one, their cost lines, pins and
       ],
       [
         'no estimate, searching, refused',
-        { checks: [withState(RARE, 'found', { ...stateData(RARE), estimate: null }), withState(other(8), 'searching'), withState(other(9), 'refused', { message: 'x' })] },
+        {
+          checks: [
+            withState(RARE, 'found', { ...stateData(RARE), estimate: null }),
+            withState(other(8), 'searching'),
+            withState(other(9), 'refused', { message: 'x' }),
+          ],
+        },
         [
           { name: 'Apocalypse Hide', cost: 'No price', now: true, pin: 'Pin' },
           { name: 'Doom Veil', cost: 'Searching', now: false, pin: 'Pin' },
           { name: 'Doom Veil', cost: 'No answer', now: false, pin: 'Pin' },
         ],
       ],
-      ['a check without item', { checks: [RARE, withState({ ...other(8), title: null, search: null }, 'no_item')] }, []],
+      [
+        'a check without item',
+        { checks: [RARE, withState({ ...other(8), title: null, search: null }, 'no_item')] },
+        [],
+      ],
     ];
     for (const [name, fields, want] of cases) {
       await fire(page, viewWith(FOUND, fields));
@@ -327,8 +367,7 @@ test('the rail: tiles for two checks or a pinned one, their cost lines, pins and
     await fire(page, viewWith(FOUND, { active: 8, checks: [RARE, other(8, { pinned: true })] }));
     assert.equal(await page.getAttribute('#rail .tile.now .open', 'data-tip'), 'Fold this card');
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the title bar pin: keeps the check open, unpins it, and waits for a free pin', () =>
   withContext(run.browser, async (context) => {
@@ -342,7 +381,9 @@ test('the title bar pin: keeps the check open, unpins it, and waits for a free p
     for (const [pinned, canPin, tip, disabled, sent] of cases) {
       await fire(page, viewWith(FOUND, { can_pin: canPin, checks: [{ ...RARE, pinned }] }));
       assert.deepEqual(
-        await page.evaluate(() => ['data-tip', 'aria-disabled', 'aria-pressed'].map((a) => document.getElementById('pin').getAttribute(a))),
+        await page.evaluate(() =>
+          ['data-tip', 'aria-disabled', 'aria-pressed'].map((a) => document.getElementById('pin').getAttribute(a)),
+        ),
         [tip, disabled, String(pinned)],
       );
       const before = (await calls(page, 'price_pin')).length;
@@ -354,15 +395,16 @@ test('the title bar pin: keeps the check open, unpins it, and waits for a free p
     await fire(page, viewWith(FOUND, { checks: [withState({ ...RARE, title: null, search: null }, 'no_item')] }));
     assert.equal(await page.isHidden('#pin'), true);
     assert.equal(await text(page, '#names'), 'Price check');
-  }),
-);
+  }));
 
 test('the countdown while the trade site limits searches, never below one second', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, FOUND, {}, { clock: true });
     const now = await page.evaluate(() => Date.now());
     const limited = (until) =>
-      viewWith(FOUND, { checks: [withState(RARE, 'limited', { until }), withState(other(8), 'limited', { until: until + 4000 })] });
+      viewWith(FOUND, {
+        checks: [withState(RARE, 'limited', { until }), withState(other(8), 'limited', { until: until + 4000 })],
+      });
     await page.evaluate((v) => fakeBridge.fire('price', v), limited(now + 2500));
     const read = () =>
       page.evaluate(() => [
@@ -389,8 +431,7 @@ test('the countdown while the trade site limits searches, never below one second
       return asked;
     });
     assert.equal(timers, 0);
-  }),
-);
+  }));
 
 test('a long wait of the trade site reads in minutes, hours or days', () =>
   withContext(run.browser, async (context) => {
@@ -406,7 +447,9 @@ test('a long wait of the trade site reads in minutes, hours or days', () =>
     ];
     for (const [wait, line, tile] of cases) {
       const until = now + wait;
-      const view = viewWith(FOUND, { checks: [withState(RARE, 'limited', { until }), withState(other(8), 'limited', { until })] });
+      const view = viewWith(FOUND, {
+        checks: [withState(RARE, 'limited', { until }), withState(other(8), 'limited', { until })],
+      });
       await page.evaluate((v) => fakeBridge.fire('price', v), view);
       const shown = await page.evaluate(() => [
         document.querySelector('#summary .line').textContent,
@@ -414,8 +457,7 @@ test('a long wait of the trade site reads in minutes, hours or days', () =>
       ]);
       assert.deepEqual(shown, [line, tile, tile], String(wait));
     }
-  }),
-);
+  }));
 
 test('sorting the sellers by a column, flipping it, and back to the site order', () =>
   withContext(run.browser, async (context) => {
@@ -430,19 +472,47 @@ test('sorting the sellers by a column, flipping it, and back to the site order',
 
     const steps = [
       // [head clicked, its label then, sellers from the top]
-      ['Price', 'Sort by Price, now highest first', ['vlfdywhrjs#3888', 'isoofix#4861', 'Toast#9806', 'touhuya#3952', '<img src=x onerror=alert(1)>']],
-      ['Price', 'Sort by Price, now lowest first', ['Ptatot#6545', '<img src=x onerror=alert(1)>', 'touhuya#3952', 'Toast#9806', 'isoofix#4861']],
-      ['Listed', 'Sort by Listed, now lowest first', ['<img src=x onerror=alert(1)>', 'Ptatot#6545', 'touhuya#3952', 'vlfdywhrjs#3888', 'Toast#9806']],
-      ['Life', 'Sort by Life, now highest first', ['<img src=x onerror=alert(1)>', 'regladus#0004', 'touhuya#3952', 'vlfdywhrjs#3888', 'Ptatot#6545']],
-      ['Life', 'Sort by Life, now lowest first', ['Toast#9806', 'Ptatot#6545', 'vlfdywhrjs#3888', 'touhuya#3952', 'regladus#0004']],
-      ['ES', 'Sort by ES, now highest first', ['<img src=x onerror=alert(1)>', 'vlfdywhrjs#3888', 'touhuya#3952', 'isoofix#4861', 'Ptatot#6545']],
+      [
+        'Price',
+        'Sort by Price, now highest first',
+        ['vlfdywhrjs#3888', 'isoofix#4861', 'Toast#9806', 'touhuya#3952', '<img src=x onerror=alert(1)>'],
+      ],
+      [
+        'Price',
+        'Sort by Price, now lowest first',
+        ['Ptatot#6545', '<img src=x onerror=alert(1)>', 'touhuya#3952', 'Toast#9806', 'isoofix#4861'],
+      ],
+      [
+        'Listed',
+        'Sort by Listed, now lowest first',
+        ['<img src=x onerror=alert(1)>', 'Ptatot#6545', 'touhuya#3952', 'vlfdywhrjs#3888', 'Toast#9806'],
+      ],
+      [
+        'Life',
+        'Sort by Life, now highest first',
+        ['<img src=x onerror=alert(1)>', 'regladus#0004', 'touhuya#3952', 'vlfdywhrjs#3888', 'Ptatot#6545'],
+      ],
+      [
+        'Life',
+        'Sort by Life, now lowest first',
+        ['Toast#9806', 'Ptatot#6545', 'vlfdywhrjs#3888', 'touhuya#3952', 'regladus#0004'],
+      ],
+      [
+        'ES',
+        'Sort by ES, now highest first',
+        ['<img src=x onerror=alert(1)>', 'vlfdywhrjs#3888', 'touhuya#3952', 'isoofix#4861', 'Ptatot#6545'],
+      ],
     ];
     for (const [name, after, sellers] of steps) {
       await head(name).click();
       await settled(page);
       assert.equal(await label(name), after, name);
       assert.deepEqual(await order(), sellers, after);
-      assert.equal(await page.evaluate(() => document.activeElement.dataset.key), KEYS[name], 'the head keeps the focus');
+      assert.equal(
+        await page.evaluate(() => document.activeElement.dataset.key),
+        KEYS[name],
+        'the head keeps the focus',
+      );
     }
     // The sort stays with a new result of the same check.
     await fire(page, viewWith(FOUND, { league: 'Dawn' }));
@@ -455,11 +525,13 @@ test('sorting the sellers by a column, flipping it, and back to the site order',
     assert.equal(await label('Price'), 'Sort by Price, now lowest first');
 
     // One seller: the heads are plain text.
-    await fire(page, viewWith(FOUND, { checks: [withState(RARE, 'found', { ...stateData(RARE), listings: LISTINGS.slice(0, 1) })] }));
+    await fire(
+      page,
+      viewWith(FOUND, { checks: [withState(RARE, 'found', { ...stateData(RARE), listings: LISTINGS.slice(0, 1) })] }),
+    );
     assert.equal(await page.$$eval('#sellers button.head', (n) => n.length), 0);
     assert.equal(await page.getAttribute('#sellers .head:nth-child(3)', 'data-tip'), 'Total resistance, with chaos');
-  }),
-);
+  }));
 
 test('value columns: at most three, and a lower filter shown by its size, the larger first', () =>
   withContext(run.browser, async (context) => {
@@ -481,24 +553,31 @@ test('value columns: at most three, and a lower filter shown by its size, the la
     await settled(page);
     assert.equal(await speed.getAttribute('aria-label'), 'Sort by Speed, now highest first');
     const rows = (await table(page)).slice(1);
-    assert.deepEqual(rows.map((r) => r[3]), ['8', '6', '5', '4', '3']);
+    assert.deepEqual(
+      rows.map((r) => r[3]),
+      ['8', '6', '5', '4', '3'],
+    );
     // Smaller reductions than the item's own 5 are worse.
     assert.deepEqual(
-      await page.$$eval('#sellers .table > :nth-child(7n+5)', (n) => n.slice(1).map((v) => v.classList.contains('worse'))),
+      await page.$$eval('#sellers .table > :nth-child(7n+5)', (n) =>
+        n.slice(1).map((v) => v.classList.contains('worse')),
+      ),
       [false, false, false, true, true],
     );
-  }),
-);
+  }));
 
 test('a stack: its whole price, the offers per currency paid with, and the choice on the card and its tile', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, STACK);
     assert.equal(await text(page, '#summary .price'), '1520 Exalted');
     assert.equal(await text(page, '#summary .line'), 'Stack of 10, 152 Exalted each, middle of the 5 cheapest');
-    assert.deepEqual(await page.$$eval('#sellers .paid button', (n) => n.map((b) => [b.textContent, b.getAttribute('aria-pressed')])), [
-      ['Exalted', 'true'],
-      ['Regal', 'false'],
-    ]);
+    assert.deepEqual(
+      await page.$$eval('#sellers .paid button', (n) => n.map((b) => [b.textContent, b.getAttribute('aria-pressed')])),
+      [
+        ['Exalted', 'true'],
+        ['Regal', 'false'],
+      ],
+    );
     const rows = await table(page);
     assert.deepEqual(rows[0], ['Price', 'Each', 'Stock', 'Listed']);
     assert.deepEqual(
@@ -509,48 +588,76 @@ test('a stack: its whole price, the offers per currency paid with, and the choic
         ['155 Exalted | Toast#9806', '155', '12'],
       ],
     );
-    assert.deepEqual(await page.$$eval('#sellers .value', (n) => n.map((v) => v.classList.contains('worse'))), [false, true, false, false, false, false]);
+    assert.deepEqual(await page.$$eval('#sellers .value', (n) => n.map((v) => v.classList.contains('worse'))), [
+      false,
+      true,
+      false,
+      false,
+      false,
+      false,
+    ]);
     await page.locator('#sellers button.head', { hasText: 'Stock' }).click();
-    assert.deepEqual((await table(page)).slice(1).map((r) => r[2]), ['40', '12', '4']);
+    assert.deepEqual(
+      (await table(page)).slice(1).map((r) => r[2]),
+      ['40', '12', '4'],
+    );
 
     await page.click('#sellers .paid button:nth-child(2)');
     await settled(page);
     assert.equal(await text(page, '#summary .price'), '9000 Regal');
     assert.equal(await text(page, '#summary .line'), 'Stack of 10, 900 Regal each, 2 listed');
     assert.equal(await text(page, '#rail .tile.now .cost'), '9000 Regal');
-    assert.deepEqual((await table(page)).slice(1).map((r) => r[0]), ['900 Regal | isoofix#4861']);
+    assert.deepEqual(
+      (await table(page)).slice(1).map((r) => r[0]),
+      ['900 Regal | isoofix#4861'],
+    );
     assert.equal(await page.evaluate(() => document.activeElement.dataset.key), 'paid:regal');
     // Single items, one currency: "For one" and no choice to make.
-    const one = withState(CURRENCY, 'stack', { ...stateData(CURRENCY), count: 1, prices: stateData(CURRENCY).prices.slice(0, 1) });
+    const one = withState(CURRENCY, 'stack', {
+      ...stateData(CURRENCY),
+      count: 1,
+      prices: stateData(CURRENCY).prices.slice(0, 1),
+    });
     await fire(page, viewWith(STACK, { checks: [one, RARE] }));
     assert.equal(await text(page, '#summary .line'), 'For one, middle of the 5 cheapest');
     assert.equal(await page.$$eval('#sellers .paid', (n) => n.length), 0);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('the visit button writes to the seller or opens the site, and shows why it could not', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, FOUND, { price_visit: { error: 'This listing is gone. Search again.' } });
     const visits = page.locator('#sellers .visit');
-    assert.equal(await visits.nth(0).getAttribute('aria-label'), 'Write to this seller. The message is filled in, you press Enter');
-    assert.equal(await visits.nth(2).getAttribute('aria-label'), 'Open this item on the trade site, then click Travel to Hideout there');
+    assert.equal(
+      await visits.nth(0).getAttribute('aria-label'),
+      'Write to this seller. The message is filled in, you press Enter',
+    );
+    assert.equal(
+      await visits.nth(2).getAttribute('aria-label'),
+      'Open this item on the trade site, then click Travel to Hideout there',
+    );
     await visits.nth(1).click();
-    await page.waitForFunction(() => document.querySelector('#summary .line').textContent === 'This listing is gone. Search again.');
+    await page.waitForFunction(
+      () => document.querySelector('#summary .line').textContent === 'This listing is gone. Search again.',
+    );
     assert.deepEqual(await calls(page, 'price_visit'), [{ id: 7, listing: LISTINGS[1].id }]);
     assert.equal(await page.evaluate(() => document.querySelector('#summary .line').className), 'line warn');
     assert.equal(await visits.nth(1).isEnabled(), true);
-  }),
-);
+  }));
 
 test('the footer: search again with the working copy, the trade site and its failure, close', () =>
   withContext(run.browser, async (context) => {
-    const page = await opened(context, FOUND, { price_site: { error: "Your browser couldn't be opened. Pick a default browser in Windows, then try again." } });
+    const page = await opened(context, FOUND, {
+      price_site: { error: "Your browser couldn't be opened. Pick a default browser in Windows, then try again." },
+    });
     await page.click('#again');
     assert.deepEqual(await calls(page, 'price_search'), [{ id: 7, search: RARE.search }]);
     await page.click('#site');
     await page.waitForFunction(() => document.querySelector('#summary .line').classList.contains('warn'));
-    assert.equal(await text(page, '#summary .line'), "Your browser couldn't be opened. Pick a default browser in Windows, then try again.");
+    assert.equal(
+      await text(page, '#summary .line'),
+      "Your browser couldn't be opened. Pick a default browser in Windows, then try again.",
+    );
     assert.deepEqual(await calls(page, 'price_site'), [{ id: 7 }]);
     await page.click('#close');
     assert.deepEqual(await calls(page, 'price_close'), [{ id: 7 }]);
@@ -565,8 +672,7 @@ test('the footer: search again with the working copy, the trade site and its fai
     // No search, no "Search again".
     await fire(page, STACK);
     assert.equal(await page.isHidden('#again'), true);
-  }),
-);
+  }));
 
 test('folding to the rail, hiding, and the card back from the left side', () =>
   withContext(run.browser, async (context) => {
@@ -580,7 +686,13 @@ test('folding to the rail, hiding, and the card back from the left side', () =>
     assert.deepEqual(await lastFit(page), [tile]);
 
     await fire(page, viewWith(FOUND, { shown: 'hidden', checks: [{ ...RARE, pinned: true }] }));
-    assert.deepEqual(await page.evaluate(() => [document.getElementById('rail').childElementCount, document.getElementById('card').classList.contains('open')]), [0, false]);
+    assert.deepEqual(
+      await page.evaluate(() => [
+        document.getElementById('rail').childElementCount,
+        document.getElementById('card').classList.contains('open'),
+      ]),
+      [0, false],
+    );
 
     await fire(page, viewWith(FOUND, { from_left: true }));
     await page.waitForFunction(() => document.getElementById('card').classList.contains('open'));
@@ -598,13 +710,16 @@ test('folding to the rail, hiding, and the card back from the left side', () =>
     });
     assert.deepEqual(await lastFit(page), [[0, 0, 474, 300]]);
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));
 
 test('typing mode follows a text box of the card, and the card folding ends it', () =>
   withContext(run.browser, async (context) => {
     const page = await opened(context, FOUND);
-    await page.evaluate(() => document.getElementById('sellers').append(Object.assign(document.createElement('input'), { type: 'text', id: 'box' })));
+    await page.evaluate(() =>
+      document
+        .getElementById('sellers')
+        .append(Object.assign(document.createElement('input'), { type: 'text', id: 'box' })),
+    );
     await page.click('#box');
     await page.focus('#box');
     await page.click('#again');
@@ -613,8 +728,7 @@ test('typing mode follows a text box of the card, and the card folding ends it',
     await fire(page, viewWith(FOUND, { shown: 'rail' }));
     await page.waitForTimeout(50);
     assert.deepEqual(await calls(page, 'price_typing'), [{ on: true }, { on: false }, { on: true }, { on: false }]);
-  }),
-);
+  }));
 
 test('an equal view draws nothing; a hidden window draws nothing until it shows again', () =>
   withContext(run.browser, async (context) => {
@@ -648,7 +762,9 @@ test('an equal view draws nothing; a hidden window draws nothing until it shows 
       assert.deepEqual(await watch([structuredClone(view), structuredClone(view)]), rested);
       // The league is shown nowhere on the card.
       assert.deepEqual(await watch([viewWith(view, { league: 'Dawn' })]), rested);
-      assert.deepEqual(await watch([viewWith(view, { league: 'Dawn', shown: 'rail' })]).then((r) => r.calls), ['price_fit']);
+      assert.deepEqual(await watch([viewWith(view, { league: 'Dawn', shown: 'rail' })]).then((r) => r.calls), [
+        'price_fit',
+      ]);
       await settled(page);
       assert.deepEqual(await watch([viewWith(view, { league: 'Standard', shown: 'rail' })]), rested);
 
@@ -656,18 +772,23 @@ test('an equal view draws nothing; a hidden window draws nothing until it shows 
         Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
         document.dispatchEvent(new Event('visibilitychange'));
       });
-      const changed = viewWith(view, { league: 'Dawn', active: 7, checks: [withState(RARE, 'limited', { until: Date.now() + 5000 })] });
+      const changed = viewWith(view, {
+        league: 'Dawn',
+        active: 7,
+        checks: [withState(RARE, 'limited', { until: Date.now() + 5000 })],
+      });
       assert.deepEqual(await watch([changed]), rested);
       await page.evaluate(() => {
         Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
         document.dispatchEvent(new Event('visibilitychange'));
       });
-      await page.waitForFunction(() => document.querySelector('#summary .line').textContent.startsWith('Searches again in'));
+      await page.waitForFunction(() =>
+        document.querySelector('#summary .line').textContent.startsWith('Searches again in'),
+      );
       assert.deepEqual(page.problems, []);
       await page.close();
     }
-  }),
-);
+  }));
 
 // The window is taken away while its card leaves, or before the page hears
 // that it hides: either way the card is closed before the window shows again,
@@ -688,14 +809,20 @@ test('a window gone while its card leaves closes the card at once', () =>
     const pinned = viewWith(FOUND, { checks: [{ ...RARE, pinned: true }, other(8)] });
     const gone = viewWith(FOUND, { shown: 'hidden', active: null, checks: [] });
     for (const [what, first] of [
-      ['hidden while leaving', async (page) => {
-        await page.evaluate((v) => fakeBridge.fire('price', v), gone);
-        await setHidden(page, true);
-      }],
-      ['hidden before the view', async (page) => {
-        await setHidden(page, true);
-        await page.evaluate((v) => fakeBridge.fire('price', v), gone);
-      }],
+      [
+        'hidden while leaving',
+        async (page) => {
+          await page.evaluate((v) => fakeBridge.fire('price', v), gone);
+          await setHidden(page, true);
+        },
+      ],
+      [
+        'hidden before the view',
+        async (page) => {
+          await setHidden(page, true);
+          await page.evaluate((v) => fakeBridge.fire('price', v), gone);
+        },
+      ],
     ]) {
       const page = await opened(context, pinned);
       assert.ok((await state(page)).tiles > 0, what);
@@ -709,8 +836,7 @@ test('a window gone while its card leaves closes the card at once', () =>
       assert.deepEqual(page.problems, [], what);
       await page.close();
     }
-  }),
-);
+  }));
 
 test('at start the page draws the answer of price_view unless a view came first, and a failing one leaves it as it is', () =>
   withContext(run.browser, async (context) => {
@@ -721,9 +847,13 @@ test('at start the page draws the answer of price_view unless a view came first,
     await fire(page, STACK);
     await page.waitForFunction(() => document.getElementById('card').classList.contains('open'));
     assert.equal(await text(page, '#names'), 'Divine Orb');
-    assert.equal(await page.evaluate(() => document.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))), false);
-  }),
-);
+    assert.equal(
+      await page.evaluate(() =>
+        document.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })),
+      ),
+      false,
+    );
+  }));
 
 test('the page loads its style sheets and scripts in order, under the policy', () =>
   withContext(run.browser, async (context) => {
@@ -741,8 +871,16 @@ test('the page loads its style sheets and scripts in order, under the policy', (
     const asked = run.server.requests.slice(from).filter((r) => /\.(css|js)$/.test(r));
     assert.deepEqual(
       asked.sort(),
-      ['/base.css', '/js/kit.js', '/js/lang.js', ...PRICE_SCRIPTS.map((s) => '/' + s), '/js/searches.js', '/js/trade.js', '/price.css', '/trade.css'].sort(),
+      [
+        '/base.css',
+        '/js/kit.js',
+        '/js/lang.js',
+        ...PRICE_SCRIPTS.map((s) => '/' + s),
+        '/js/searches.js',
+        '/js/trade.js',
+        '/price.css',
+        '/trade.css',
+      ].sort(),
     );
     assert.deepEqual(page.problems, []);
-  }),
-);
+  }));

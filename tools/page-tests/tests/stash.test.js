@@ -54,7 +54,11 @@ async function answer(page, text, list) {
 
 const options = (page) =>
   page.$$eval('.hits [role="option"]', (nodes) =>
-    nodes.map((o) => ({ text: o.querySelector('.cut').textContent, any: Boolean(o.querySelector('.kind')), on: o.getAttribute('aria-selected') === 'true' })),
+    nodes.map((o) => ({
+      text: o.querySelector('.cut').textContent,
+      any: Boolean(o.querySelector('.kind')),
+      on: o.getAttribute('aria-selected') === 'true',
+    })),
   );
 
 test('a min or max box keeps only a number above 0, reading a comma as a point', async () => {
@@ -64,7 +68,11 @@ test('a min or max box keeps only a number above 0, reading a comma as a point',
       editor.add('+# to maximum Life');
       editor.add('Corrupted');
     });
-    assert.equal(await page.locator('.stash-row').nth(1).locator('.least').count(), 0, 'a row without a number has no boxes');
+    assert.equal(
+      await page.locator('.stash-row').nth(1).locator('.least').count(),
+      0,
+      'a row without a number has no boxes',
+    );
     const min = page.getByLabel('At least, for +# to maximum Life');
     const max = page.getByLabel('At most, for +# to maximum Life');
     const cases = [
@@ -125,10 +133,21 @@ test('rows, the not-switch and the choice change the draft the backend reads', a
     assert.equal(await has.getAttribute('aria-pressed'), 'true');
     await page.waitForFunction(() => document.querySelector('.stash-row .has').textContent === 'Without');
     await page.getByRole('radio', { name: 'Any of these' }).click();
-    assert.deepEqual(await draft(page), { name: '', any: true, rows: [{ text: '+#% to Fire Resistance', min: null, max: null, not: true }] });
+    assert.deepEqual(await draft(page), {
+      name: '',
+      any: true,
+      rows: [{ text: '+#% to Fire Resistance', min: null, max: null, not: true }],
+    });
     assert.deepEqual(await changes(page), [true, true, true]);
     // Opening a kept search shows its rows and choice and calls nothing.
-    const kept = { name: 'Rings', any: false, rows: [{ text: 'Corrupted', min: null, max: null, not: true }, { text: '+# to Spirit', min: 20, max: null, not: false }] };
+    const kept = {
+      name: 'Rings',
+      any: false,
+      rows: [
+        { text: 'Corrupted', min: null, max: null, not: true },
+        { text: '+# to Spirit', min: 20, max: null, not: false },
+      ],
+    };
     await page.evaluate((k) => editor.open(k), kept);
     assert.deepEqual(await draft(page), kept);
     assert.equal(await page.getByRole('radio', { name: 'All of these' }).getAttribute('aria-checked'), 'true');
@@ -136,7 +155,10 @@ test('rows, the not-switch and the choice change the draft the backend reads', a
     assert.equal(await page.locator('.stash-row .has').first().textContent(), 'Without');
     await page.getByRole('button', { name: 'Remove Corrupted' }).click();
     await page.waitForFunction(() => document.querySelectorAll('.stash-row').length === 1);
-    assert.deepEqual((await draft(page)).rows.map((r) => r.text), ['+# to Spirit']);
+    assert.deepEqual(
+      (await draft(page)).rows.map((r) => r.text),
+      ['+# to Spirit'],
+    );
     assert.deepEqual(kept.rows.length, 2);
   });
 });
@@ -157,7 +179,10 @@ test('with marks a row shows its name without number marks, and "Without" around
     ];
     for (const [text] of cases) await page.evaluate((t) => editor.add(t), text);
     const names = await page.$$eval('.stash-row > .cut', (nodes) => nodes.map((n) => n.textContent));
-    assert.deepEqual(names, cases.map(([, name]) => name));
+    assert.deepEqual(
+      names,
+      cases.map(([, name]) => name),
+    );
     const first = page.locator('.stash-row').first();
     assert.equal(await first.locator('.has').getAttribute('aria-label'), 'With');
     await first.locator('.has').click();
@@ -190,15 +215,27 @@ test('the finder offers properties, then stats without pseudo ones, then the typ
     assert.equal(await box.getAttribute('aria-expanded'), 'true');
     // The arrows wrap at both ends.
     await box.press('ArrowUp');
-    assert.equal((await options(page)).findIndex((o) => o.on), 3);
+    assert.equal(
+      (await options(page)).findIndex((o) => o.on),
+      3,
+    );
     await box.press('ArrowDown');
     await box.press('ArrowDown');
-    assert.equal((await options(page)).findIndex((o) => o.on), 1);
+    assert.equal(
+      (await options(page)).findIndex((o) => o.on),
+      1,
+    );
     await box.press('Enter');
     // A numeric mod waits for its number: the min box takes the focus.
-    assert.deepEqual((await draft(page)).rows.map((r) => r.text), ['+# to Level of all Spell Skills']);
+    assert.deepEqual(
+      (await draft(page)).rows.map((r) => r.text),
+      ['+# to Level of all Spell Skills'],
+    );
     assert.deepEqual(await changes(page), [false]);
-    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'At least, for +# to Level of all Spell Skills');
+    assert.equal(
+      await page.evaluate(() => document.activeElement.getAttribute('aria-label')),
+      'At least, for +# to Level of all Spell Skills',
+    );
     assert.equal(await box.inputValue(), '');
     assert.equal(await page.locator('.hits').isHidden(), true);
     // A word row is done at once and the box keeps the focus.
@@ -216,7 +253,11 @@ test('the finder keeps 30 proposals at most, and Enter without a list does nothi
     const page = await mounted(context);
     const box = page.getByLabel('Add a mod or a word');
     await box.fill('q');
-    await answer(page, 'q', Array.from({ length: 40 }, (_, i) => stat('+# to Quality ' + i)));
+    await answer(
+      page,
+      'q',
+      Array.from({ length: 40 }, (_, i) => stat('+# to Quality ' + i)),
+    );
     await page.waitForFunction(() => document.querySelectorAll('.hits [role="option"]').length > 0);
     const list = await options(page);
     assert.equal(list.length, 31);
@@ -227,7 +268,11 @@ test('the finder keeps 30 proposals at most, and Enter without a list does nothi
     assert.equal(await page.locator('.hits').isHidden(), true);
     await box.press('Enter');
     assert.deepEqual(await changes(page), []);
-    assert.equal(await page.evaluate(() => fakeBridge.calls.filter((c) => c.name === 'price_stats').length), 1, 'an empty box asks nothing');
+    assert.equal(
+      await page.evaluate(() => fakeBridge.calls.filter((c) => c.name === 'price_stats').length),
+      1,
+      'an empty box asks nothing',
+    );
   });
 });
 
@@ -242,7 +287,10 @@ test('a slow answer for an older text is dropped and the newer one shown', async
     await answer(page, 'fire', [stat('Adds # to # Fire Damage'), stat('+#% to Fire Resistance')]);
     // Give the stale answer its turn to draw before looking.
     await page.evaluate(() => new Promise((ok) => setTimeout(ok, 50)));
-    assert.deepEqual((await options(page)).map((o) => o.text), ['+#% to Fire Resistance', 'fire res']);
+    assert.deepEqual(
+      (await options(page)).map((o) => o.text),
+      ['+#% to Fire Resistance', 'fire res'],
+    );
     // Leaving the box drops an answer still on its way.
     await box.fill('cold');
     await box.blur();
@@ -265,7 +313,10 @@ test('a pointer press on a proposal adds it and the box keeps the focus', async 
     await page.getByRole('option', { name: 'corr Any text' }).hover();
     assert.equal((await options(page))[1].on, true);
     await page.getByRole('option', { name: 'corr Any text' }).click();
-    assert.deepEqual((await draft(page)).rows.map((r) => r.text), ['corr']);
+    assert.deepEqual(
+      (await draft(page)).rows.map((r) => r.text),
+      ['corr'],
+    );
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('role')), 'combobox');
     await box.fill('x');
     await box.press('Escape');

@@ -29,7 +29,10 @@ test('play times, deaths and compact numbers read as the player expects', async 
       [3600 * 26 + 61, '26 h 1 min'],
       [-4, '0 s'],
     ];
-    assert.deepEqual(await page.evaluate((l) => l.map(([s]) => Run.lengthOf(s)), lengths), lengths.map(([, t]) => t));
+    assert.deepEqual(
+      await page.evaluate((l) => l.map(([s]) => Run.lengthOf(s)), lengths),
+      lengths.map(([, t]) => t),
+    );
     assert.deepEqual(await page.evaluate(() => [0, 1, 2].map(Run.deaths)), ['0 deaths', '1 death', '2 deaths']);
     const numbers = [
       [999, '999'],
@@ -37,7 +40,10 @@ test('play times, deaths and compact numbers read as the player expects', async 
       [1500000, '1.5m'],
       [987654321, '988m'],
     ];
-    assert.deepEqual(await page.evaluate((n) => n.map(([v]) => Run.short(v)), numbers), numbers.map(([, t]) => t));
+    assert.deepEqual(
+      await page.evaluate((n) => n.map(([v]) => Run.short(v)), numbers),
+      numbers.map(([, t]) => t),
+    );
   });
 });
 
@@ -60,7 +66,16 @@ test("the page's time is the local wall-clock time read as UTC", async () => {
 });
 
 function earned(fields = {}) {
-  return { level: 31, share: 0.4567, from_level: 31, from_share: 0.25, earned: 1234567, an_hour: 456789, next: 5400, ...fields };
+  return {
+    level: 31,
+    share: 0.4567,
+    from_level: 31,
+    from_share: 0.25,
+    earned: 1234567,
+    an_hour: 456789,
+    next: 5400,
+    ...fields,
+  };
 }
 
 test('the experience figures follow the run', async () => {
@@ -76,7 +91,10 @@ test('the experience figures follow the run', async () => {
           figures.show(record, on);
           return {
             hidden: figures.hidden,
-            figures: [...figures.querySelectorAll('.figure')].map((f) => [f.children[0].textContent, f.children[1].textContent]),
+            figures: [...figures.querySelectorAll('.figure')].map((f) => [
+              f.children[0].textContent,
+              f.children[1].textContent,
+            ]),
             before: figures.querySelector('.before').style.transform,
             won: figures.querySelector('.won').style.transform,
           };
@@ -88,16 +106,46 @@ test('the experience figures follow the run', async () => {
         'live, the next level near',
         earned(),
         true,
-        [['31', 'Level'], ['1.23m', 'exp earned'], ['457k', 'exp an hour'], ['1 h 30 min', 'to level 32']],
+        [
+          ['31', 'Level'],
+          ['1.23m', 'exp earned'],
+          ['457k', 'exp an hour'],
+          ['1 h 30 min', 'to level 32'],
+        ],
       ],
-      ['not live: the share, cut to the tenth', earned(), false, [['31', 'Level'], ['1.23m', 'exp earned'], ['457k', 'exp an hour'], ['45.6%', 'of level 31']]],
+      [
+        'not live: the share, cut to the tenth',
+        earned(),
+        false,
+        [
+          ['31', 'Level'],
+          ['1.23m', 'exp earned'],
+          ['457k', 'exp an hour'],
+          ['45.6%', 'of level 31'],
+        ],
+      ],
       [
         'next level far off, no pace yet, started lower',
         earned({ from_level: 29, an_hour: null, next: 360000, share: 0.9999 }),
         true,
-        [['31', 'Level, started at 29'], ['1.23m', 'exp earned'], ['-', 'exp an hour'], ['99.9%', 'of level 31']],
+        [
+          ['31', 'Level, started at 29'],
+          ['1.23m', 'exp earned'],
+          ['-', 'exp an hour'],
+          ['99.9%', 'of level 31'],
+        ],
       ],
-      ['a share that is a whole tenth', earned({ share: 0.29, next: null }), true, [['31', 'Level'], ['1.23m', 'exp earned'], ['457k', 'exp an hour'], ['29.0%', 'of level 31']]],
+      [
+        'a share that is a whole tenth',
+        earned({ share: 0.29, next: null }),
+        true,
+        [
+          ['31', 'Level'],
+          ['1.23m', 'exp earned'],
+          ['457k', 'exp an hour'],
+          ['29.0%', 'of level 31'],
+        ],
+      ],
     ];
     for (const [name, record, live, figures] of cases) {
       const got = await shown(record, live);
@@ -118,8 +166,20 @@ test('the experience figures follow the run', async () => {
 
 const { answers, formatKeys, KEY_NAMES } = require('../main-page');
 
-const RINGS = { id: 3, name: 'Rings', any: false, rows: [{ text: '+# to maximum Life', min: 60, max: null, not: false }], written: '"m li.*[6-9]."' };
-const BOOTS = { id: 4, name: 'Boots', any: true, rows: [{ text: '#% increased Movement Speed', min: null, max: null, not: false }], written: '"mov"' };
+const RINGS = {
+  id: 3,
+  name: 'Rings',
+  any: false,
+  rows: [{ text: '+# to maximum Life', min: 60, max: null, not: false }],
+  written: '"m li.*[6-9]."',
+};
+const BOOTS = {
+  id: 4,
+  name: 'Boots',
+  any: true,
+  rows: [{ text: '#% increased Movement Speed', min: null, max: null, not: false }],
+  written: '"mov"',
+};
 
 function note(id, title, text, pictures = []) {
   return { id, title, text, pictures };
@@ -158,7 +218,9 @@ function tools(extra = {}) {
     stash_keep: { ok: 9 },
     stash_forget: { ok: null },
     price_stats: { ok: [] },
-    notes_view: { ok: { unread: false, open: 2, all: [note(2, 'Boss', 'Dodge the slam'), note(5, 'Craft', 'Essence first')] } },
+    notes_view: {
+      ok: { unread: false, open: 2, all: [note(2, 'Boss', 'Dodge the slam'), note(5, 'Craft', 'Essence first')] },
+    },
     note_write: { ok: null },
     note_open: { ok: null },
     note_add: { ok: 7 },
@@ -166,7 +228,16 @@ function tools(extra = {}) {
     note_picture_add: { ok: null },
     note_picture_remove: { ok: null },
     note_picture: { bytes: [137, 80, 78, 71] },
-    log_view: { ok: { looked: true, found: true, playing: true, sessions: [session(T), session(T - 86400, { to: 12 })], played: played(T), earned: null } },
+    log_view: {
+      ok: {
+        looked: true,
+        found: true,
+        playing: true,
+        sessions: [session(T), session(T - 86400, { to: 12 })],
+        played: played(T),
+        earned: null,
+      },
+    },
     ...extra,
   };
 }
@@ -199,7 +270,8 @@ async function until(page, fn, arg) {
   throw new Error('never came: ' + fn);
 }
 
-const callsOf = (page, name) => page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
+const callsOf = (page, name) =>
+  page.evaluate((n) => fakeBridge.calls.filter((c) => c.name === n).map((c) => c.args[0]), name);
 const callNames = (page) => page.evaluate(() => fakeBridge.calls.map((c) => c.name));
 const setAnswer = (page, name, answer) => page.evaluate(([n, a]) => (fakeBridge.answers[n] = a), [name, answer]);
 
@@ -210,7 +282,11 @@ test('editing a kept search keeps it once, 400 ms after the last change', async 
     await page.click('#tools .kept .open >> text=Rings');
     await until(page, () => document.querySelector('#tools .written').textContent === '"m li"');
     assert.equal(await page.locator('#tools .title-box').first().inputValue(), 'Rings');
-    assert.equal(await page.locator('#tools-pane-0 .btn', { hasText: 'Save' }).isHidden(), true, 'no Save for a kept search');
+    assert.equal(
+      await page.locator('#tools-pane-0 .btn', { hasText: 'Save' }).isHidden(),
+      true,
+      'no Save for a kept search',
+    );
     const name = page.getByLabel('Name', { exact: true });
     for (const typed of ['Ri', 'Rings of', '  Rings of life ']) {
       await name.fill(typed);
@@ -223,7 +299,14 @@ test('editing a kept search keeps it once, 400 ms after the last change', async 
     await until(page, () => fakeBridge.calls.some((c) => c.name === 'stash_keep'));
     await page.clock.runFor(2000);
     assert.deepEqual(await callsOf(page, 'stash_keep'), [
-      { id: 3, search: { name: 'Rings of life', any: false, rows: [{ text: '+# to maximum Life', min: 70, max: null, not: false }] } },
+      {
+        id: 3,
+        search: {
+          name: 'Rings of life',
+          any: false,
+          rows: [{ text: '+# to maximum Life', min: 70, max: null, not: false }],
+        },
+      },
     ]);
     // The list is read again after the keep.
     assert.equal((await callsOf(page, 'stash_view')).length, 2);
@@ -241,11 +324,18 @@ test('a new search is kept only by "Save", named after its first row', async () 
     await until(page, () => document.querySelector('#tools .written').textContent === '"m li"');
     await page.clock.runFor(3000);
     assert.deepEqual(await callsOf(page, 'stash_keep'), []);
-    assert.deepEqual(await callsOf(page, 'stash_text'), [{ search: { name: '', any: false, rows: [{ text: 'Corrupted', min: null, max: null, not: false }] } }]);
+    assert.deepEqual(await callsOf(page, 'stash_text'), [
+      { search: { name: '', any: false, rows: [{ text: 'Corrupted', min: null, max: null, not: false }] } },
+    ]);
     const save = page.locator('#tools-pane-0 .btn', { hasText: 'Save' });
     await save.click();
     await until(page, () => document.getElementById('toast').textContent === 'Saved');
-    assert.deepEqual(await callsOf(page, 'stash_keep'), [{ id: null, search: { name: 'Corrupted', any: false, rows: [{ text: 'Corrupted', min: null, max: null, not: false }] } }]);
+    assert.deepEqual(await callsOf(page, 'stash_keep'), [
+      {
+        id: null,
+        search: { name: 'Corrupted', any: false, rows: [{ text: 'Corrupted', min: null, max: null, not: false }] },
+      },
+    ]);
     assert.equal(await save.isHidden(), true);
     // Kept now: the next change keeps it under its id by itself.
     await page.getByRole('radio', { name: 'Any of these' }).click();
@@ -315,7 +405,11 @@ test('the Progress pane says why there is nothing to show', async () => {
   const cases = [
     [{ looked: false, found: false }, "Reading the game's log", null],
     [{ looked: true, found: true }, 'No zones yet', 'Enter a zone in the game, and your time there shows up here.'],
-    [{ looked: true, found: false }, "The game's log isn't here", 'Start Path of Exile 2 once while Brindlet is open, so it can find the log.'],
+    [
+      { looked: true, found: false },
+      "The game's log isn't here",
+      'Start Path of Exile 2 once while Brindlet is open, so it can find the log.',
+    ],
   ];
   for (const [fields, heading, line] of cases) {
     await withContext(run.browser, async (context) => {
@@ -338,16 +432,24 @@ test('the Progress pane draws the chosen session and follows the newest again', 
     const page = await openTools(context, 1);
     await until(page, () => document.querySelectorAll('#tools .session').length === 2);
     const pane = page.locator('#tools-pane-1');
-    const sessions = await pane.locator('.session').evaluateAll((b) => b.map((x) => [x.textContent, x.getAttribute('aria-pressed')]));
+    const sessions = await pane
+      .locator('.session')
+      .evaluateAll((b) => b.map((x) => [x.textContent, x.getAttribute('aria-pressed')]));
     assert.deepEqual(sessions, [
       ['Tue 14 Jul, 16:051 h 30 min, 4 zones', 'true'],
       ['Mon 13 Jul, 16:051 h 30 min, level 12', 'false'],
     ]);
     assert.equal(await pane.locator('.run-title').textContent(), 'Tue 14 Jul, 16:05');
     assert.equal(await pane.locator('.sums').textContent(), '1 h 30 min played, 10 min in town, 2 deaths');
-    const zones = await pane.locator('.zone').evaluateAll((rows) =>
-      rows.map((r) => [r.className, [...r.children].slice(1).map((c) => c.textContent), r.style.getPropertyValue('--share')]),
-    );
+    const zones = await pane
+      .locator('.zone')
+      .evaluateAll((rows) =>
+        rows.map((r) => [
+          r.className,
+          [...r.children].slice(1).map((c) => c.textContent),
+          r.style.getPropertyValue('--share'),
+        ]),
+      );
     assert.deepEqual(zones, [
       ['zone now', ['The Grelwood', 'level 4', '2 deaths', '30 min'], '0.6'],
       ['zone town', ['Clearfell Encampment', '', '', '10 min'], '0.2'],
@@ -356,14 +458,26 @@ test('the Progress pane draws the chosen session and follows the newest again', 
     assert.equal(await pane.locator('.levels p').textContent(), '2 after 5 min, 3 after 12 min');
     assert.equal(await pane.locator('.run').isHidden(), true, 'no figures without a run');
 
-    await setAnswer(page, 'log_view', { ok: { looked: true, found: true, playing: true, sessions: [session(T), session(T - 86400, { to: 12 })], played: played(T - 86400, { levels: [] }), earned: null } });
+    await setAnswer(page, 'log_view', {
+      ok: {
+        looked: true,
+        found: true,
+        playing: true,
+        sessions: [session(T), session(T - 86400, { to: 12 })],
+        played: played(T - 86400, { levels: [] }),
+        earned: null,
+      },
+    });
     await pane.locator('.session').nth(1).click();
     await until(page, () => document.querySelector('#tools .run-title').textContent === 'Mon 13 Jul, 16:05');
     assert.equal(await pane.locator('.levels').isHidden(), true);
     await pane.locator('.session').nth(0).click();
     await until(page, () => fakeBridge.calls.filter((c) => c.name === 'log_view').length === 3);
     const asked = await callsOf(page, 'log_view');
-    assert.deepEqual(asked.map((a) => a.start), [null, T - 86400, null]);
+    assert.deepEqual(
+      asked.map((a) => a.start),
+      [null, T - 86400, null],
+    );
     assert.ok(asked.every((a) => Number.isInteger(a.now)));
     // The pane asks again every 5 seconds while it is shown, with the newest session.
     await page.clock.runFor(5000);
@@ -384,7 +498,11 @@ test('switching notes writes the pending note first, then opens the other', asyn
     await page.clock.runFor(200);
     assert.equal(await page.textContent('#tools-pane-2 .open[aria-pressed="true"]'), 'Boss');
     await page.getByLabel('Title', { exact: true }).fill('  ');
-    assert.equal(await page.textContent('#tools-pane-2 .open[aria-pressed="true"]'), 'No title', 'the list row follows at once');
+    assert.equal(
+      await page.textContent('#tools-pane-2 .open[aria-pressed="true"]'),
+      'No title',
+      'the list row follows at once',
+    );
     await page.click('#tools-pane-2 .open >> text=Craft');
     await until(page, () => fakeBridge.calls.some((c) => c.name === 'note_open'));
     const names = (await callNames(page)).filter((n) => n === 'note_write' || n === 'note_open');
@@ -397,15 +515,29 @@ test('switching notes writes the pending note first, then opens the other', asyn
 
     // The overlay opening another note while a write waits: the write still goes.
     await page.getByLabel('Note', { exact: true }).fill('Essence first, then exalt');
-    await setAnswer(page, 'notes_view', { ok: { unread: false, open: 2, all: [note(2, 'Boss', 'Dodge the slam, then run'), note(5, 'Craft', 'Essence first')] } });
+    await setAnswer(page, 'notes_view', {
+      ok: {
+        unread: false,
+        open: 2,
+        all: [note(2, 'Boss', 'Dodge the slam, then run'), note(5, 'Craft', 'Essence first')],
+      },
+    });
     await page.evaluate(() => fakeBridge.fire('notes', null));
     await until(page, () => document.querySelector('#tools .note-edit textarea').value === 'Dodge the slam, then run');
-    assert.deepEqual((await callsOf(page, 'note_write'))[1], { id: 5, title: 'Craft', text: 'Essence first, then exalt' });
+    assert.deepEqual((await callsOf(page, 'note_write'))[1], {
+      id: 5,
+      title: 'Craft',
+      text: 'Essence first, then exalt',
+    });
     // Leaving the window writes at once.
     await page.getByLabel('Title', { exact: true }).fill('Boss fight');
     await page.evaluate(() => dispatchEvent(new Event('blur')));
     await until(page, () => fakeBridge.calls.filter((c) => c.name === 'note_write').length === 3);
-    assert.deepEqual((await callsOf(page, 'note_write'))[2], { id: 2, title: 'Boss fight', text: 'Dodge the slam, then run' });
+    assert.deepEqual((await callsOf(page, 'note_write'))[2], {
+      id: 2,
+      title: 'Boss fight',
+      text: 'Dodge the slam, then run',
+    });
   });
 });
 
@@ -414,10 +546,22 @@ test('"New note" writes first, adds a note and opens it', async () => {
     const page = await openTools(context, 2);
     await until(page, () => document.querySelector('#tools .note-edit textarea').value === 'Dodge the slam');
     await page.getByLabel('Note', { exact: true }).fill('Slam');
-    await setAnswer(page, 'notes_view', { ok: { unread: false, open: 7, all: [note(7, '', ''), note(2, 'Boss', 'Slam'), note(5, 'Craft', 'Essence first')] } });
+    await setAnswer(page, 'notes_view', {
+      ok: {
+        unread: false,
+        open: 7,
+        all: [note(7, '', ''), note(2, 'Boss', 'Slam'), note(5, 'Craft', 'Essence first')],
+      },
+    });
     await page.click('#tools-pane-2 .btn >> text=New note');
-    await until(page, () => document.querySelector('#tools-pane-2 .open[aria-pressed="true"]').textContent === 'No title');
-    assert.deepEqual((await callNames(page)).filter((n) => n.startsWith('note_')), ['note_write', 'note_add']);
+    await until(
+      page,
+      () => document.querySelector('#tools-pane-2 .open[aria-pressed="true"]').textContent === 'No title',
+    );
+    assert.deepEqual(
+      (await callNames(page)).filter((n) => n.startsWith('note_')),
+      ['note_write', 'note_add'],
+    );
     assert.deepEqual(await callsOf(page, 'note_add'), [{ title: '' }]);
     assert.equal(await page.getByLabel('Note', { exact: true }).inputValue(), '');
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Title');
@@ -451,7 +595,13 @@ test('chosen and pasted pictures go to the edited note; pasted text stays text',
         },
         [files, text],
       );
-    assert.equal(await paste([['notes.txt', 'text/plain', 'no'], ['shot.webp', 'image/webp', 'third']]), true);
+    assert.equal(
+      await paste([
+        ['notes.txt', 'text/plain', 'no'],
+        ['shot.webp', 'image/webp', 'third'],
+      ]),
+      true,
+    );
     await until(page, () => fakeBridge.calls.filter((c) => c.name === 'note_picture_add').length === 3);
     assert.equal(await paste([], 'just words'), false, 'text pastes as usual');
     await page.clock.runFor(500);
@@ -462,7 +612,9 @@ test('chosen and pasted pictures go to the edited note; pasted text stays text',
       { id: 2, data: b64('third') },
     ]);
     // A picture the backend added shows in the note, with its cross.
-    await setAnswer(page, 'notes_view', { ok: { unread: false, open: 2, all: [note(2, 'Boss', 'Dodge the slam', ['note-2-1.png']), note(5, 'Craft', '')] } });
+    await setAnswer(page, 'notes_view', {
+      ok: { unread: false, open: 2, all: [note(2, 'Boss', 'Dodge the slam', ['note-2-1.png']), note(5, 'Craft', '')] },
+    });
     await page.evaluate(() => fakeBridge.fire('notes', null));
     await until(page, () => document.querySelectorAll('#tools .picture-box img[src^="blob:"]').length === 1);
     await page.getByRole('button', { name: 'Remove this picture' }).click();

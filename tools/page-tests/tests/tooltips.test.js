@@ -34,7 +34,9 @@ const tipState = () =>
     return {
       on: tip.classList.contains('on'),
       text: tip.textContent,
-      described: [...document.querySelectorAll('[aria-describedby]')].map((e) => e.id + '>' + e.getAttribute('aria-describedby')),
+      described: [...document.querySelectorAll('[aria-describedby]')].map(
+        (e) => e.id + '>' + e.getAttribute('aria-describedby'),
+      ),
       left: r.left,
       right: r.right,
       top: r.top,
@@ -46,7 +48,9 @@ const tipState = () =>
 const box = (id) => page.evaluate((i) => $(i).getBoundingClientRect().toJSON(), id);
 
 test('one tooltip element with its role', async () => {
-  const r = await page.evaluate(() => [...document.querySelectorAll('#tip')].map((t) => [t.getAttribute('role'), t.parentNode === document.body]));
+  const r = await page.evaluate(() =>
+    [...document.querySelectorAll('#tip')].map((t) => [t.getAttribute('role'), t.parentNode === document.body]),
+  );
   assert.deepEqual(r, [['tooltip', true]]);
 });
 

@@ -31,7 +31,12 @@ test('tr looks keys up and fills placeholders', async () => {
     ['de', '{0} ago', [], 'vor {0}'],
     ['de', '{0} ago', ['3 min'], 'vor 3 min'],
     ['de', 'Sync {0}', ['builds'], 'builds syncen'],
-    ['de', '{0} already {1}. Pick another key for {2}.', ['F5', 'x', 'y'], 'F5 ist schon belegt: x. Wähle eine andere Taste für y.'],
+    [
+      'de',
+      '{0} already {1}. Pick another key for {2}.',
+      ['F5', 'x', 'y'],
+      'F5 ist schon belegt: x. Wähle eine andere Taste für y.',
+    ],
     ['de', 'Missing {0} and {1}', ['a'], 'Missing a and '],
     ['de', 'Count {0}', [0], 'Count 0'],
     ['de', '1 death', [], '1 Tod'],
@@ -115,7 +120,10 @@ test('told translates backend messages, filling their parts', async () => {
       "Some of what you changed wasn't saved: Pick a key for Life flask.",
       'Manches wurde nicht gespeichert: Wähle eine Taste für Lebensflasche.',
     ],
-    ['Screen checks per second must be between 1 and 30.', 'Bildschirmprüfungen pro Sekunde müssen zwischen 1 und 30 liegen.'],
+    [
+      'Screen checks per second must be between 1 and 30.',
+      'Bildschirmprüfungen pro Sekunde müssen zwischen 1 und 30 liegen.',
+    ],
     ['The area of Life flask is too small.', 'Der Bereich von Lebensflasche ist zu klein.'],
     ["Scroll Lock can't be used as a key.", 'Scroll Lock kann nicht als Taste dienen.'],
     // Keys that do not begin like a message with values are no patterns.
@@ -167,8 +175,7 @@ test('translatePage in French keeps the blanks around a word', () =>
     const page = await openPage(ctx, server, '/static.html', { languages: ['fr-FR'] });
     assert.equal(await page.evaluate(() => $('close').firstChild.nodeValue), '  Fermer\n');
     assert.equal(await page.evaluate(() => $('labelled').getAttribute('aria-label')), 'Paramètres');
-  }),
-);
+  }));
 
 test('translatePage in English changes nothing', async () => {
   const r = await english.evaluate(() => ({

@@ -115,9 +115,28 @@ test('a check leads to ready, newest or unsure, and the bar and the Settings lin
         settings: 'Version 1.2.3 is ready. The app closes, updates and opens again.',
       },
     ],
-    ['none newer', { ok: null }, { state: 'newest', version: null, problem: '', open: false, inert: true, settings: 'You have the newest version.' }],
-    ['no answer', { error: CANT_LOOK }, { state: 'unsure', version: null, problem: CANT_LOOK, open: false, inert: true, settings: CANT_LOOK }],
-    ['a copy that cannot update', { error: CANT_UPDATE }, { state: 'unsure', version: null, problem: CANT_UPDATE, open: false, settings: CANT_UPDATE }],
+    [
+      'none newer',
+      { ok: null },
+      {
+        state: 'newest',
+        version: null,
+        problem: '',
+        open: false,
+        inert: true,
+        settings: 'You have the newest version.',
+      },
+    ],
+    [
+      'no answer',
+      { error: CANT_LOOK },
+      { state: 'unsure', version: null, problem: CANT_LOOK, open: false, inert: true, settings: CANT_LOOK },
+    ],
+    [
+      'a copy that cannot update',
+      { error: CANT_UPDATE },
+      { state: 'unsure', version: null, problem: CANT_UPDATE, open: false, settings: CANT_UPDATE },
+    ],
   ];
   for (const [name, reply, want] of cases) {
     await withContext(run.browser, async (context) => {
@@ -164,7 +183,11 @@ test('a check overtaken by "Update now" drops its answer', async () => {
       await settle(page, 'newer_version', how, value);
       await page.evaluate(() => new Promise((ok) => setTimeout(ok, 50)));
       const got = await seen(page);
-      assert.deepEqual([got.state, got.version, got.problem, got.title], ['loading', '1.2.3', '', 'Downloading the update...'], how + ' ' + value);
+      assert.deepEqual(
+        [got.state, got.version, got.problem, got.title],
+        ['loading', '1.2.3', '', 'Downloading the update...'],
+        how + ' ' + value,
+      );
     });
   }
 });
@@ -172,14 +195,30 @@ test('a check overtaken by "Update now" drops its answer', async () => {
 test('the install ends in newest, failed or ready again, and "Try again" downloads again', async () => {
   const cases = [
     // [name, answers, pending settings change, the state it ends in, the calls of the install, what then shows]
-    ['release gone', { download_update: { error: NEWEST } }, false, 'newest', ['download_update'], { version: null, open: false, settings: 'You have the newest version.' }],
+    [
+      'release gone',
+      { download_update: { error: NEWEST } },
+      false,
+      'newest',
+      ['download_update'],
+      { version: null, open: false, settings: 'You have the newest version.' },
+    ],
     [
       'download failed',
       { download_update: { error: NOT_INSTALLED } },
       false,
       'failed',
       ['download_update'],
-      { version: '1.2.3', open: true, title: '', text: NOT_INSTALLED, warn: true, bad: true, button: 'Try again', problem: NOT_INSTALLED },
+      {
+        version: '1.2.3',
+        open: true,
+        title: '',
+        text: NOT_INSTALLED,
+        warn: true,
+        bad: true,
+        button: 'Try again',
+        problem: NOT_INSTALLED,
+      },
     ],
     [
       'install failed',
@@ -199,7 +238,11 @@ test('the install ends in newest, failed or ready again, and "Try again" downloa
     ],
     [
       'settings not saved',
-      { download_update: { ok: null }, install_update: { ok: null }, save_config: { error: "Your changes couldn't be saved. Check that your disk isn't full, then try again." } },
+      {
+        download_update: { ok: null },
+        install_update: { ok: null },
+        save_config: { error: "Your changes couldn't be saved. Check that your disk isn't full, then try again." },
+      },
       true,
       'ready',
       ['download_update', 'save_config'],
@@ -216,7 +259,12 @@ test('the install ends in newest, failed or ready again, and "Try again" downloa
       await stateIs(page, 'loading');
       // A settings change made while the download runs is still waiting.
       if (pending) await page.evaluate(() => saveSoon());
-      await settle(page, 'download_update', 'download_update' in replies && 'error' in replies.download_update ? 'no' : 'ok', replies.download_update.error);
+      await settle(
+        page,
+        'download_update',
+        'download_update' in replies && 'error' in replies.download_update ? 'no' : 'ok',
+        replies.download_update.error,
+      );
       await stateIs(page, end);
       const made = (await callNames(page)).slice(from).filter((n) => UPDATE_CALLS.includes(n));
       assert.deepEqual(made, calls, name);
@@ -242,7 +290,9 @@ test('the install ends in newest, failed or ready again, and "Try again" downloa
 
 test('the install downloads, then saves the Tools tab and the settings, then installs', () =>
   withContext(run.browser, async (context) => {
-    const page = await openMain(context, { extra: { newer_version: { ok: '1.2.3' }, download_update: { ok: null }, install_update: { ok: null } } });
+    const page = await openMain(context, {
+      extra: { newer_version: { ok: '1.2.3' }, download_update: { ok: null }, install_update: { ok: null } },
+    });
     await stateIs(page, 'ready');
     await hold(page, 'download_update');
     // The Tools tab's saves, each answering when the test lets it.
@@ -312,7 +362,10 @@ test('the download shows its part as a percentage and a fill, only while loading
         const node = document.querySelector('#update .fill');
         const row = document.querySelector('#update .row').getBoundingClientRect();
         const box = node.getBoundingClientRect();
-        return { shown: getComputedStyle(node).visibility === 'visible', moved: Math.round(((box.left - row.left) / box.width) * 1000) / 1000 };
+        return {
+          shown: getComputedStyle(node).visibility === 'visible',
+          moved: Math.round(((box.left - row.left) / box.width) * 1000) / 1000,
+        };
       });
     const loaded = (part) => page.evaluate((p) => fakeBridge.fire('update_loaded', p), part);
 
@@ -328,7 +381,10 @@ test('the download shows its part as a percentage and a fill, only while loading
     // No event yet: no percentage, the fill out of sight, no buttons.
     assert.equal((await seen(page)).share, '');
     assert.deepEqual(await fill(), { shown: true, moved: -1 });
-    assert.equal(await page.evaluate(() => [...document.querySelectorAll('#update button')].some((b) => b.offsetParent !== null)), false);
+    assert.equal(
+      await page.evaluate(() => [...document.querySelectorAll('#update button')].some((b) => b.offsetParent !== null)),
+      false,
+    );
 
     for (const [part, share, moved] of [
       [0.01, '1%', -0.99],
@@ -363,10 +419,25 @@ test('the words fade in when they change while the bar is open, not as it opens 
     const fades = () => page.evaluate(() => window.fades.splice(0).filter((c) => c === 'words'));
     const steps = [
       // [what happens, the state it ends in, whether the words faded]
-      ['the bar opens', async () => (await answer(page, 'newer_version', { ok: '1.2.3' }), page.evaluate(() => void Update.look())), 'ready', false],
+      [
+        'the bar opens',
+        async () => (await answer(page, 'newer_version', { ok: '1.2.3' }), page.evaluate(() => void Update.look())),
+        'ready',
+        false,
+      ],
       ['the same words again', () => page.evaluate(() => void Update.look()), 'ready', false],
-      ['a newer version', async () => (await answer(page, 'newer_version', { ok: '1.2.4' }), page.evaluate(() => void Update.look())), 'ready', true],
-      ['the download starts', async () => (await hold(page, 'download_update'), page.click('#update .now')), 'loading', true],
+      [
+        'a newer version',
+        async () => (await answer(page, 'newer_version', { ok: '1.2.4' }), page.evaluate(() => void Update.look())),
+        'ready',
+        true,
+      ],
+      [
+        'the download starts',
+        async () => (await hold(page, 'download_update'), page.click('#update .now')),
+        'loading',
+        true,
+      ],
       ['progress', () => page.evaluate(() => fakeBridge.fire('update_loaded', 0.5)), 'loading', false],
       ['it fails', () => settle(page, 'download_update', 'no', NOT_INSTALLED), 'failed', true],
     ];
@@ -401,7 +472,10 @@ test('--under follows the bar, and the header keeps its height', () =>
 
 test('the checks on the page clock: each minute once 30 minutes passed, on focus after 10, none while failed', () =>
   withContext(run.browser, async (context) => {
-    const page = await openMain(context, { extra: { newer_version: { ok: '1.2.3' }, download_update: { error: NOT_INSTALLED } }, clock: true });
+    const page = await openMain(context, {
+      extra: { newer_version: { ok: '1.2.3' }, download_update: { error: NOT_INSTALLED } },
+      clock: true,
+    });
     const checks = () => countOf(page, 'newer_version');
     const focus = () => page.evaluate(() => dispatchEvent(new Event('focus')));
     assert.equal(await checks(), 1, 'at once');

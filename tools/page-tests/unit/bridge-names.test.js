@@ -64,7 +64,9 @@ test('a name the reader cannot see is reported, never passed', () => {
 });
 
 test("a call named like one of Object's own members is not taken for the bridge", () => {
-  const used = namesUsed([{ file: 'a.js', text: 'function sorted(rows, valueOf) { return rows.map((r) => valueOf(r)); }' }]);
+  const used = namesUsed([
+    { file: 'a.js', text: 'function sorted(rows, valueOf) { return rows.map((r) => valueOf(r)); }' },
+  ]);
   assert.deepEqual(used.unreadable, []);
   assert.equal(used.commands.size + used.events.size, 0);
 });
@@ -72,5 +74,8 @@ test("a call named like one of Object's own members is not taken for the bridge"
 test("names that are not the backend's are the faults, each with its places", () => {
   const used = namesUsed([{ file: 'a.js', text: "invoke('get_config');\ninvoke('get_konfig');\nlisten('stats', f);" }]);
   const found = faults(used, { commands: ['get_config'], events: ['status'] });
-  assert.deepEqual(found, ['a.js:2: command "get_konfig" is not the backend\'s', 'a.js:3: event "stats" is not the backend\'s']);
+  assert.deepEqual(found, [
+    'a.js:2: command "get_konfig" is not the backend\'s',
+    'a.js:3: event "stats" is not the backend\'s',
+  ]);
 });

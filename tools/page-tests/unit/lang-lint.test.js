@@ -30,9 +30,11 @@ function tree(change = {}) {
   const files = {
     'tools/lang-keys.json': JSON.stringify(KEYS),
     'tools/lang-later-keys.json': JSON.stringify(['Later text']),
-    'ui/js/page.js': "'use strict';\n// a comment with it's quote\nconst x = tr('Start');\nconst y = tr`Pressed ${x}.`;\nconst re = /'/;\n",
+    'ui/js/page.js':
+      "'use strict';\n// a comment with it's quote\nconst x = tr('Start');\nconst y = tr`Pressed ${x}.`;\nconst re = /'/;\n",
     'ui/js/trade.js': "'use strict';\nconst LABELS = [[/start/i, 'Start']];\nconst FACT_LABELS = { go: 'Start' };\n",
-    'ui/index.html': '<!doctype html><title>Brindlet</title><body><button id="arm">Start  Ctrl+9</button><p aria-label="Start">Start</p></body>',
+    'ui/index.html':
+      '<!doctype html><title>Brindlet</title><body><button id="arm">Start  Ctrl+9</button><p aria-label="Start">Start</p></body>',
     'app/src/words.cpp': 'auto a = "Open Brindlet";\n',
     'core/src/check.cpp': 'std::string f(std::string n) { return "Pick a key for " + n + "."; }\n',
   };
@@ -56,7 +58,10 @@ function problems(change) {
   }
 }
 
-const pairs = (edit) => KEYS.map((k) => [k, GOOD[k]]).filter(Boolean).map(edit);
+const pairs = (edit) =>
+  KEYS.map((k) => [k, GOOD[k]])
+    .filter(Boolean)
+    .map(edit);
 
 test('a sound tree passes', () => {
   assert.deepEqual(problems(), []);
@@ -70,22 +75,46 @@ const FAULTS = [
     { 'ui/lang/fr.js': table([KEYS[1], KEYS[0], ...KEYS.slice(2)].map((k) => [k, GOOD[k]])) },
     /fr: keys out of order/,
   ],
-  ['a key is written twice', { 'ui/lang/es.js': table([...pairs((p) => p), ['Start', 'Otra']]) }, /es: key written twice/],
-  ['a key that is not in the list', { 'ui/lang/vi.js': table([...pairs((p) => p), ['Extra', 'x']]) }, /vi: key not in the list/],
+  [
+    'a key is written twice',
+    { 'ui/lang/es.js': table([...pairs((p) => p), ['Start', 'Otra']]) },
+    /es: key written twice/,
+  ],
+  [
+    'a key that is not in the list',
+    { 'ui/lang/vi.js': table([...pairs((p) => p), ['Extra', 'x']]) },
+    /vi: key not in the list/,
+  ],
   [
     'a placeholder is lost',
     { 'ui/lang/ru.js': table(pairs(([k, v]) => [k, k === 'Pressed {0}.' ? 'Нажато.' : v])) },
     /ru: placeholders of "Pressed \{0\}\."/,
   ],
-  ['an empty translation', { 'ui/lang/pt.js': table(pairs(([k, v]) => [k, k === 'Start' ? ' ' : v])) }, /pt: empty translation of "Start"/],
+  [
+    'an empty translation',
+    { 'ui/lang/pt.js': table(pairs(([k, v]) => [k, k === 'Start' ? ' ' : v])) },
+    /pt: empty translation of "Start"/,
+  ],
   [
     'the product name is translated',
     { 'ui/lang/zh.js': table(pairs(([k, v]) => [k, k === 'Open Brindlet' ? '打开程序' : v])) },
     /zh: "Brindlet" lost/,
   ],
-  ['a table that does not run', { 'ui/lang/de.js': "Object.assign(WORDS, {\n\"Start\": 'x'\n" }, /de: the table does not run/],
-  ['a page asks for a text with no key', { 'ui/js/page.js': "tr('Start'); tr`Pressed ${1}.`; tr('Unknown text');" }, /ui\/js\/page.js: text not in the tables: "Unknown text"/],
-  ['a static page text with no key', { 'ui/index.html': '<p>Start</p><p data-tip="No such tip">x</p>' }, /ui\/index.html: text not in the tables: "No such tip"/],
+  [
+    'a table that does not run',
+    { 'ui/lang/de.js': 'Object.assign(WORDS, {\n"Start": \'x\'\n' },
+    /de: the table does not run/,
+  ],
+  [
+    'a page asks for a text with no key',
+    { 'ui/js/page.js': "tr('Start'); tr`Pressed ${1}.`; tr('Unknown text');" },
+    /ui\/js\/page.js: text not in the tables: "Unknown text"/,
+  ],
+  [
+    'a static page text with no key',
+    { 'ui/index.html': '<p>Start</p><p data-tip="No such tip">x</p>' },
+    /ui\/index.html: text not in the tables: "No such tip"/,
+  ],
   ['a key nobody uses', { 'app/src/words.cpp': 'auto a = "Open it";\n' }, /key used by nothing: "Open Brindlet"/],
   [
     'a later key that is used now',
@@ -97,8 +126,12 @@ const FAULTS = [
     { 'ui/lang/de.js': table(pairs(([k, v]) => [k, k === 'Start' ? 'Losgehen' : v])) },
     /de: the short label "Start" is over 7 characters: "Losgehen"/,
   ],
-  ['the short labels do not read', { 'ui/js/trade.js': "const LABELS = 1;\n" }, /the short labels do not read/],
-  ['a later key that is no key', { 'tools/lang-later-keys.json': JSON.stringify(['Later text', 'Gone']) }, /later list: not a key: "Gone"/],
+  ['the short labels do not read', { 'ui/js/trade.js': 'const LABELS = 1;\n' }, /the short labels do not read/],
+  [
+    'a later key that is no key',
+    { 'tools/lang-later-keys.json': JSON.stringify(['Later text', 'Gone']) },
+    /later list: not a key: "Gone"/,
+  ],
 ];
 
 for (const [name, change, expected] of FAULTS) {
@@ -117,8 +150,9 @@ test('a short label of 7 characters beyond 16 bits each passes', () => {
 });
 
 test('script strings: quotes in comments and regular expressions are no strings; templates keep their places', () => {
-  const got = scriptStrings("// don't\nconst a = /'x/g; const b = 'it\\'s'; /* \"no\" */ const c = `Pressed ${a + `x`}.`; const d = \"two\";")
-    .map((s) => s.value);
+  const got = scriptStrings(
+    "// don't\nconst a = /'x/g; const b = 'it\\'s'; /* \"no\" */ const c = `Pressed ${a + `x`}.`; const d = \"two\";",
+  ).map((s) => s.value);
   assert.deepEqual(got, ["it's", 'Pressed {0}.', 'two']);
 });
 

@@ -14,8 +14,7 @@ const GERMAN = {
   'Pick a key for {0}.': 'Wähle eine Taste für {0}.',
   // Before the key-clash texts, as in the real tables: the first pattern
   // that matches wins.
-  "Some of what you set on your other PC can't be used here. {0}":
-    'Manches von deinem anderen PC geht hier nicht. {0}',
+  "Some of what you set on your other PC can't be used here. {0}": 'Manches von deinem anderen PC geht hier nicht. {0}',
   '{0} already {1}. Pick another key for {2}.': '{0} ist schon belegt: {1}. Wähle eine andere Taste für {2}.',
   'checks prices': 'prüft Preise',
   '{0} is already used. Pick another key.': '{0} ist schon belegt. Wähle eine andere Taste.',
@@ -40,7 +39,11 @@ test('the language follows storage, then the preferences, skipping traditional C
     const got = page.run('[LANG, LOCALE, document.documentElement.lang]');
     assert.deepEqual([...got], [lang, locale, locale], JSON.stringify(options));
     const written = page.document.written;
-    assert.deepEqual(written, lang === 'en' ? [] : ['<script src="lang/' + lang + '.js"></script>'], JSON.stringify(options));
+    assert.deepEqual(
+      written,
+      lang === 'en' ? [] : ['<script src="lang/' + lang + '.js"></script>'],
+      JSON.stringify(options),
+    );
   }
 });
 
@@ -55,7 +58,10 @@ test('tr looks up keys, fills placeholders and works as a template tag', () => {
     Lang.fill('{1} and {0} and {2}', ['a', 'b']),
     tr('toString'),
   ]`);
-  assert.deepEqual([...got], ['F5 gedrückt.', 'vor {0}', 'vor 3 min', 'Not a key x', '{0} gedrückt.', 'b and a and ', 'toString']);
+  assert.deepEqual(
+    [...got],
+    ['F5 gedrückt.', 'vor {0}', 'vor 3 min', 'Not a key x', '{0} gedrückt.', 'b and a and ', 'toString'],
+  );
 });
 
 test('told reads the backend messages in German', () => {
@@ -131,7 +137,7 @@ test('age counts minutes, hours, days and months of 30 days', () => {
   assert.equal(ago(3 * 1440 * MIN), '3 d');
   assert.equal(ago(45 * 1440 * MIN), '2 mo');
   assert.equal(ago(-10 * MIN), '1 min', 'the future counts as now');
-  assert.equal(page.run("age(new Date(Date.now() - 2 * 3600000).toISOString())"), '2 h');
+  assert.equal(page.run('age(new Date(Date.now() - 2 * 3600000).toISOString())'), '2 h');
   assert.equal(page.run("[age('not a date'), age(null), age('')].join('|')"), '||');
 });
 
@@ -213,19 +219,47 @@ function capture(page, combo, events) {
 test('a key button without combo takes key codes with modifier bits', () => {
   const page = controlsPage();
   const cases = [
-    ['Ctrl with 1', [['keydown', { key: 'Control', keyCode: 0x11, ctrlKey: true }], ['keydown', { key: '1', code: 'Digit1', keyCode: 0x31, ctrlKey: true }]], [0x231]],
-    ['Shift alone', [['keydown', { key: 'Shift', keyCode: 0x10, shiftKey: true }], ['keyup', { key: 'Shift', keyCode: 0x10 }]], [0x10]],
+    [
+      'Ctrl with 1',
+      [
+        ['keydown', { key: 'Control', keyCode: 0x11, ctrlKey: true }],
+        ['keydown', { key: '1', code: 'Digit1', keyCode: 0x31, ctrlKey: true }],
+      ],
+      [0x231],
+    ],
+    [
+      'Shift alone',
+      [
+        ['keydown', { key: 'Shift', keyCode: 0x10, shiftKey: true }],
+        ['keyup', { key: 'Shift', keyCode: 0x10 }],
+      ],
+      [0x10],
+    ],
     [
       'Shift alone released while Ctrl is held',
-      [['keydown', { key: 'Shift', keyCode: 0x10, shiftKey: true, ctrlKey: true }], ['keyup', { key: 'Shift', keyCode: 0x10, ctrlKey: true }]],
+      [
+        ['keydown', { key: 'Shift', keyCode: 0x10, shiftKey: true, ctrlKey: true }],
+        ['keyup', { key: 'Shift', keyCode: 0x10, ctrlKey: true }],
+      ],
       [0x210],
     ],
     ['a right click', [['mousedown', { button: 2 }]], [0x02]],
     ['the back button with Alt', [['mousedown', { button: 3, altKey: true }]], [0x405]],
     ['Print Screen on its release', [['keyup', { key: 'PrintScreen', keyCode: 0x2c }]], [0x2c]],
-    ['a key typed while composing', [['keydown', { key: 'Process', code: 'KeyQ', keyCode: 229, isComposing: true }]], [0x51]],
+    [
+      'a key typed while composing',
+      [['keydown', { key: 'Process', code: 'KeyQ', keyCode: 229, isComposing: true }]],
+      [0x51],
+    ],
     ['Escape', [['keydown', { key: 'Escape', keyCode: 0x1b }]], []],
-    ['a repeat, then F2', [['keydown', { key: 'a', keyCode: 0x41, repeat: true }], ['keydown', { key: 'F2', keyCode: 0x71 }]], [0x71]],
+    [
+      'a repeat, then F2',
+      [
+        ['keydown', { key: 'a', keyCode: 0x41, repeat: true }],
+        ['keydown', { key: 'F2', keyCode: 0x71 }],
+      ],
+      [0x71],
+    ],
   ];
   for (const [name, events, want] of cases) {
     const got = capture(page, false, events);
@@ -239,10 +273,20 @@ test('a key button without combo takes key codes with modifier bits', () => {
 test('a key button with combo takes shortcuts that hold Ctrl or Alt, or F keys', () => {
   const page = controlsPage();
   const cases = [
-    ['Ctrl+Shift+N', [['keydown', { key: 'N', code: 'KeyN', keyCode: 0x4e, ctrlKey: true, shiftKey: true }]], ['Ctrl+Shift+N'], false],
+    [
+      'Ctrl+Shift+N',
+      [['keydown', { key: 'N', code: 'KeyN', keyCode: 0x4e, ctrlKey: true, shiftKey: true }]],
+      ['Ctrl+Shift+N'],
+      false,
+    ],
     ['F5 alone', [['keydown', { key: 'F5', code: 'F5', keyCode: 0x74 }]], ['F5'], false],
     ['Alt+comma', [['keydown', { key: ',', code: 'Comma', keyCode: 0xbc, altKey: true }]], ['Alt+,'], false],
-    ['Ctrl+Alt+9', [['keydown', { key: '9', code: 'Digit9', keyCode: 0x39, ctrlKey: true, altKey: true }]], ['Ctrl+Alt+9'], false],
+    [
+      'Ctrl+Alt+9',
+      [['keydown', { key: '9', code: 'Digit9', keyCode: 0x39, ctrlKey: true, altKey: true }]],
+      ['Ctrl+Alt+9'],
+      false,
+    ],
     ['N alone is refused', [['keydown', { key: 'n', code: 'KeyN', keyCode: 0x4e }]], [], true],
     ['a right click is no shortcut', [['mousedown', { button: 2 }]], [], false],
   ];

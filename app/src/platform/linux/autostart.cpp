@@ -1,14 +1,14 @@
 #include "platform/autostart.h"
+#include "base/ascii_text.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/texts.h"
-#include "base/ascii_text.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "platform/processes.h"
 #include "base/mutex.h"
 #include "base/store_file.h"
+#include "platform/processes.h"
 #include "shell/version.h"
 
 namespace brindlet {
@@ -44,8 +44,7 @@ std::optional<AutostartSystem> installed_system GUARDED_BY(system_lock);
 
 }  // namespace
 
-std::optional<std::filesystem::path> autostart_entry_path(std::string_view identifier,
-                                                          const EnvLookup& env) {
+std::optional<std::filesystem::path> autostart_entry_path(std::string_view identifier, const EnvLookup& env) {
   if (!is_plain_file_name(identifier)) return std::nullopt;
   std::optional<std::filesystem::path> config = absolute_path_variable(env, "XDG_CONFIG_HOME");
   if (!config) {
@@ -92,9 +91,7 @@ bool autostart_enabled(std::string_view identifier, const EnvLookup& env) {
   return desktop_entry_enabled(text);
 }
 
-bool autostart_enabled(std::string_view identifier) {
-  return autostart_enabled(identifier, system_env());
-}
+bool autostart_enabled(std::string_view identifier) { return autostart_enabled(identifier, system_env()); }
 
 std::optional<std::string> desktop_exec_argument(std::string_view argument) {
   if (has_control_character(argument)) return std::nullopt;
@@ -133,8 +130,12 @@ std::optional<std::string> autostart_entry_text(std::string_view identifier, con
   if (!exec) return std::nullopt;
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + string_value(autostart_entry_name(identifier)) + "\n"
-         "Exec=" + *exec + "\n"
+         "Name=" +
+         string_value(autostart_entry_name(identifier)) +
+         "\n"
+         "Exec=" +
+         *exec +
+         "\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
          "X-GNOME-Autostart-enabled=true\n";
@@ -142,9 +143,7 @@ std::optional<std::string> autostart_entry_text(std::string_view identifier, con
 
 std::string_view autostart_failed_text() { return kAutostartFailedLinuxText; }
 
-AutostartSystem AutostartSystem::real() {
-  return AutostartSystem{system_env(), current_exe_path, launch_detached};
-}
+AutostartSystem AutostartSystem::real() { return AutostartSystem{system_env(), current_exe_path, launch_detached}; }
 
 AutostartSystem autostart_system() {
   LockGuard guard(system_lock);

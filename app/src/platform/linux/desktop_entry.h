@@ -22,8 +22,7 @@ namespace brindlet {
 // $XDG_CONFIG_HOME/autostart/<identifier>.desktop, with $HOME/.config used
 // when XDG_CONFIG_HOME is unset, empty or not absolute. Nullopt when neither
 // gives an absolute folder or the identifier is not a plain file name.
-std::optional<std::filesystem::path> autostart_entry_path(std::string_view identifier,
-                                                          const EnvLookup& env);
+std::optional<std::filesystem::path> autostart_entry_path(std::string_view identifier, const EnvLookup& env);
 
 // Whether the text of a desktop entry leaves it in force: false when its
 // [Desktop Entry] group sets Hidden=true or X-GNOME-Autostart-enabled=false.

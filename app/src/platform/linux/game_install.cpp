@@ -58,8 +58,8 @@ std::optional<fs::path> installed_game_log(const Environment& env) {
   if (!prefix) return std::nullopt;
   for (const char* programs : {"Program Files (x86)", "Program Files"}) {
     fs::path base = *prefix / "drive_c" / programs;
-    for (const fs::path& folder : {base / "Grinding Gear Games" / kGameFolderName,
-                                   base / "Steam" / "steamapps" / "common" / kGameFolderName}) {
+    for (const fs::path& folder :
+         {base / "Grinding Gear Games" / kGameFolderName, base / "Steam" / "steamapps" / "common" / kGameFolderName}) {
       if (auto log = client_log_path(folder)) return log;
     }
   }
@@ -116,6 +116,5 @@ std::optional<fs::path> game_exe_path(std::uint32_t pid) {
   if (ec || exe.empty()) return std::nullopt;
   return exe;
 }
-
 
 }  // namespace brindlet

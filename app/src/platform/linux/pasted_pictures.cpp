@@ -80,14 +80,16 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* targets, gint count, gpointer 
       if (targets[i] == wanted) return gtk_clipboard_request_contents(clipboard, wanted, on_picture_bytes, paste);
     }
   }
-  if (gtk_targets_include_image(targets, count, FALSE)) return gtk_clipboard_request_image(clipboard, on_other_picture, paste);
+  if (gtk_targets_include_image(targets, count, FALSE))
+    return gtk_clipboard_request_image(clipboard, on_other_picture, paste);
   delete paste;
 }
 
 gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer site) {
   if (!is_paste_key(event)) return FALSE;
   GtkClipboard* clipboard = gtk_widget_get_clipboard(widget, GDK_SELECTION_CLIPBOARD);
-  gtk_clipboard_request_targets(clipboard, on_targets, new PendingPaste(WEBKIT_WEB_VIEW(widget), static_cast<const PageSite*>(site)));
+  gtk_clipboard_request_targets(clipboard, on_targets,
+                                new PendingPaste(WEBKIT_WEB_VIEW(widget), static_cast<const PageSite*>(site)));
   // WebKit pastes as ever; the picture, if any, follows.
   return FALSE;
 }

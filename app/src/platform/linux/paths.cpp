@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/steam.h"
 #include "base/ascii_text.h"
 #include "base/store_file.h"
+#include "platform/linux/steam.h"
 
 namespace brindlet {
 
@@ -47,7 +47,6 @@ namespace {
 
 constexpr const char* kProtonDocuments =
     "steamapps/compatdata/2694490/pfx/drive_c/users/steamuser/Documents/My Games/Path of Exile 2";
-
 
 bool is_folder(const fs::path& path) {
   std::error_code ec;
@@ -63,7 +62,6 @@ std::optional<std::string> wine_user(const Environment& env) {
   if (user && is_plain_file_name(*user)) return user;
   return std::nullopt;
 }
-
 
 // A folder of the desktop's user-dirs.dirs (`key`="$HOME/Folder" or
 // `key`="/absolute/folder"); nothing when the file does not name it so.
@@ -147,8 +145,7 @@ bool make_private_folder(const fs::path& folder, unsigned long uid) {
   }
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && static_cast<unsigned long>(info.st_uid) == uid &&
-         (info.st_mode & 07777) == 0700;
+  return S_ISDIR(info.st_mode) && static_cast<unsigned long>(info.st_uid) == uid && (info.st_mode & 07777) == 0700;
 }
 
 std::optional<fs::path> trade_dir(const Environment& env) {
@@ -162,8 +159,7 @@ std::optional<fs::path> trade_dir(const Environment& env) {
 std::optional<fs::path> names_cache_path(std::string_view language, const Environment& env) {
   if (language.empty()) return std::nullopt;
   for (char c : language) {
-    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                   c == '-' || c == '_';
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (!allowed) return std::nullopt;
   }
   std::optional<fs::path> trade = trade_dir(env);
@@ -185,8 +181,7 @@ std::optional<fs::path> game_documents_dir(const Environment& env) {
   if (!prefix && home) prefix = *home / ".wine";
   if (prefix) {
     if (std::optional<std::string> user = wine_user(env)) {
-      fs::path documents =
-          *prefix / "drive_c" / "users" / *user / "Documents" / "My Games" / "Path of Exile 2";
+      fs::path documents = *prefix / "drive_c" / "users" / *user / "Documents" / "My Games" / "Path of Exile 2";
       if (is_folder(documents)) return documents;
     }
   }

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/processes.h"
 #include "base/mutex.h"
+#include "platform/processes.h"
 
 namespace brindlet {
 
@@ -43,8 +43,8 @@ class ProcessScanner {
     std::uint64_t inode = 0;  // of the process's folder
     std::string short_name;
     std::string name;
-    bool settled = false;    // the name cannot change without a new short name
-    std::uint64_t seen = 0;  // number of the scan that last met it
+    bool settled = false;     // the name cannot change without a new short name
+    std::uint64_t seen = 0;   // number of the scan that last met it
     std::uint64_t first = 0;  // number of the scan that read its name
   };
 

@@ -41,8 +41,7 @@ bool read_fd(int fd, std::string& out, std::size_t limit, char stop_at) {
 }
 
 // Reads a small /proc file relative to the /proc/<pid> folder descriptor.
-std::optional<std::string> read_proc_file(int dir_fd, const char* name, std::size_t limit,
-                                          char stop_at) {
+std::optional<std::string> read_proc_file(int dir_fd, const char* name, std::size_t limit, char stop_at) {
   int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string text;
@@ -71,8 +70,8 @@ constexpr std::size_t kCmdlineLimit = 256 * 1024;
 // state (field 3) and flags (field 9).
 struct StatFields {
   std::string short_name;
-  bool zombie = false;          // ended, its command line gone
-  bool kernel_thread = false;   // never has a command line
+  bool zombie = false;         // ended, its command line gone
+  bool kernel_thread = false;  // never has a command line
 };
 
 // Reads and parses a stat file relative to `dir_fd`; nullopt when it cannot
@@ -130,8 +129,6 @@ bool read_comm(int dir_fd, const char* path, char (&out)[80], std::size_t& size)
   if (out[size - 1] == '\n') --size;
   return true;
 }
-
-
 
 }  // namespace
 

@@ -226,8 +226,10 @@ SingleInstance SingleInstance::acquire(const std::filesystem::path& socket_path,
                                                    std::to_string(bytes.size()) + " bytes) are longer than it takes (" +
                                                    std::to_string(limits.max_bytes) + " bytes)");
         case Sent::unanswered:
-          return SingleInstance(Role::refused, "another instance is running and didn't take this start's arguments "
-                                               "within " + seconds_text(limits.answer_wait));
+          return SingleInstance(Role::refused,
+                                "another instance is running and didn't take this start's arguments "
+                                "within " +
+                                    seconds_text(limits.answer_wait));
         case Sent::unusable:
           return SingleInstance(Role::unguarded);
         case Sent::no_listener:
@@ -306,8 +308,7 @@ bool SingleInstance::Listener::take_back() {
     // Left by a start that ended at once: the name is free again when no
     // one listens on it. A live listener keeps it.
     struct stat info;
-    if (errno != EADDRINUSE || lstat(path.c_str(), &info) != 0 || info.st_uid != geteuid() ||
-        !S_ISSOCK(info.st_mode)) {
+    if (errno != EADDRINUSE || lstat(path.c_str(), &info) != 0 || info.st_uid != geteuid() || !S_ISSOCK(info.st_mode)) {
       return false;
     }
     int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

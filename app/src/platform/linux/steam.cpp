@@ -28,9 +28,12 @@ std::optional<std::string> quoted_token(std::string_view line, size_t& pos) {
     }
     if (c == '\\' && pos + 1 < line.size()) {
       char next = line[++pos];
-      if (next == 'n') token += '\n';
-      else if (next == 't') token += '\t';
-      else token += next;  // \\ and \" stand for themselves
+      if (next == 'n')
+        token += '\n';
+      else if (next == 't')
+        token += '\t';
+      else
+        token += next;  // \\ and \" stand for themselves
       continue;
     }
     token += c;
@@ -78,8 +81,7 @@ std::vector<fs::path> vdf_library_paths(const std::string& text) {
 }
 
 std::vector<fs::path> steam_libraries(const fs::path& home) {
-  const fs::path roots[] = {home / ".local/share/Steam", home / ".steam/steam",
-                            home / ".steam/root"};
+  const fs::path roots[] = {home / ".local/share/Steam", home / ".steam/steam", home / ".steam/root"};
   std::vector<fs::path> candidates;
   for (const fs::path& root : roots) {
     if (is_folder(root)) candidates.push_back(root);

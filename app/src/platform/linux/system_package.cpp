@@ -11,8 +11,8 @@
 //   "linux-x86_64-binary", both then "linux-x86_64".
 #include "platform/system_package.h"
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/processes.h"

@@ -1,7 +1,7 @@
 // The texts of the neutral headers that take this system's wording and are
 // not given by a body of their own.
-#include "platform/game_input.h"
 #include "platform/linux/texts.h"
+#include "platform/game_input.h"
 
 namespace brindlet {
 

@@ -37,8 +37,7 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer data) {
 
   auto* bytes = g_bytes_new(served->bytes.data(), served->bytes.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(served->bytes.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(served->bytes.size()));
   webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -137,8 +136,7 @@ std::string js_string_text(JSCValue* value) {
   return out;
 }
 
-gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                         gpointer data) {
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* bridge = static_cast<ViewBridge*>(data);
   // The handler is there in every document of the view; the site tells
   // which of them may use it.
@@ -227,8 +225,8 @@ WebKitWebView* make_bridged_view(WebKitWebContext* context, WebKitWebView* besid
   // view made beside another crashes their shared web process once the view
   // draws. A manager of its own too, which webkit_web_view_new_with_related_view
   // would not give, so that each view's calls stay its own.
-  auto* view = WEBKIT_WEB_VIEW(beside ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", beside, "settings",
-                                                     settings, "user-content-manager", manager, nullptr)
+  auto* view = WEBKIT_WEB_VIEW(beside ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", beside, "settings", settings,
+                                                     "user-content-manager", manager, nullptr)
                                       : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
                                                      "user-content-manager", manager, nullptr));
   g_object_unref(settings);

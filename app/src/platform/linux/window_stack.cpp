@@ -21,8 +21,7 @@ void stack_just_above(WindowHandle window, WindowHandle sibling) {
   event.xclient.data.l[0] = 2;  // from a pager-like tool: window managers ignore other sources
   event.xclient.data.l[1] = static_cast<long>(sibling);
   event.xclient.data.l[2] = Above;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &event);
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
 }
 

@@ -160,11 +160,11 @@ struct CaptureSource {
   Drawable drawable = 0;
   Visual* visual = nullptr;
   int depth = 0;
-  std::int64_t width = 0;   // of the drawable
+  std::int64_t width = 0;  // of the drawable
   std::int64_t height = 0;
-  std::int64_t x = 0;       // where the client's (0, 0) lies in it
+  std::int64_t x = 0;  // where the client's (0, 0) lies in it
   std::int64_t y = 0;
-  Pixmap pixmap = 0;        // to free afterwards
+  Pixmap pixmap = 0;  // to free afterwards
 };
 
 // Copies the w x h area at (x, y) of the drawable into BGRA rows of
@@ -276,7 +276,7 @@ std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle windo
     const std::optional<ScreenPoint> origin = s.origin_of(window);
     if (!origin) return std::nullopt;
     source = CaptureSource{s.root,    screen_visual(s), s.depth, DisplayWidth(d, s.screen), DisplayHeight(d, s.screen),
-                           origin->x, origin->y, 0};
+                           origin->x, origin->y,        0};
   }
 
   CapturedFrame frame;
@@ -286,16 +286,18 @@ std::optional<CapturedFrame> X11Platform::capture_client_area(WindowHandle windo
 
   // The rectangle in the source, added in 32 bits like screen positions, and
   // the part of it the source holds; the rest stays zero.
-  std::int32_t sx = static_cast<std::int32_t>(static_cast<std::uint32_t>(source->x) + static_cast<std::uint32_t>(rect.x));
-  std::int32_t sy = static_cast<std::int32_t>(static_cast<std::uint32_t>(source->y) + static_cast<std::uint32_t>(rect.y));
+  std::int32_t sx =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(source->x) + static_cast<std::uint32_t>(rect.x));
+  std::int32_t sy =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(source->y) + static_cast<std::uint32_t>(rect.y));
   std::int64_t left = std::max<std::int64_t>(sx, 0);
   std::int64_t top = std::max<std::int64_t>(sy, 0);
   std::int64_t right = std::min<std::int64_t>(std::int64_t{sx} + rect.width, source->width);
   std::int64_t bottom = std::min<std::int64_t>(std::int64_t{sy} + rect.height, source->height);
   const std::size_t bytes = frame.stride * rect.height;
   // A rectangle wholly inside the source is written once, without clearing.
-  const bool whole = left == sx && top == sy && right == std::int64_t{sx} + rect.width &&
-                     bottom == std::int64_t{sy} + rect.height;
+  const bool whole =
+      left == sx && top == sy && right == std::int64_t{sx} + rect.width && bottom == std::int64_t{sy} + rect.height;
   const bool overlaps = right > left && bottom > top;
   frame.pixels = std::move(storage.room);
   if (whole) {

@@ -86,7 +86,8 @@ bool X11Platform::State::wait_event(std::chrono::steady_clock::time_point deadli
 
 void X11Platform::State::pump() {
   XEvent unused;
-  wait_event(std::chrono::steady_clock::now(), [](const XEvent&) { return false; }, unused);
+  wait_event(
+      std::chrono::steady_clock::now(), [](const XEvent&) { return false; }, unused);
 }
 
 Time X11Platform::State::server_time() {
@@ -95,11 +96,12 @@ Time X11Platform::State::server_time() {
   XFlush(clip);
   XEvent event;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  if (wait_event(deadline,
-                 [&](const XEvent& e) {
-                   return e.type == PropertyNotify && e.xproperty.window == clip_window && e.xproperty.atom == clock;
-                 },
-                 event)) {
+  if (wait_event(
+          deadline,
+          [&](const XEvent& e) {
+            return e.type == PropertyNotify && e.xproperty.window == clip_window && e.xproperty.atom == clock;
+          },
+          event)) {
     return event.xproperty.time;
   }
   return CurrentTime;
@@ -112,12 +114,13 @@ std::optional<WindowProperty> X11Platform::State::convert(Atom target, std::chro
   XConvertSelection(clip, clipboard, target, transfer, clip_window, CurrentTime);
   XFlush(clip);
   XEvent event;
-  if (!wait_event(answer_by,
-                  [&](const XEvent& e) {
-                    return e.type == SelectionNotify && e.xselection.requestor == clip_window &&
-                           e.xselection.selection == clipboard;
-                  },
-                  event)) {
+  if (!wait_event(
+          answer_by,
+          [&](const XEvent& e) {
+            return e.type == SelectionNotify && e.xselection.requestor == clip_window &&
+                   e.xselection.selection == clipboard;
+          },
+          event)) {
     busy = true;
     return std::nullopt;
   }
@@ -140,12 +143,13 @@ std::optional<WindowProperty> X11Platform::State::convert(Atom target, std::chro
   if (!announced.empty()) whole.bytes.reserve(announced[0]);
   while (true) {
     XEvent chunk_event;
-    if (!wait_event(end,
-                    [&](const XEvent& e) {
-                      return e.type == PropertyNotify && e.xproperty.window == clip_window &&
-                             e.xproperty.atom == transfer && e.xproperty.state == PropertyNewValue;
-                    },
-                    chunk_event)) {
+    if (!wait_event(
+            end,
+            [&](const XEvent& e) {
+              return e.type == PropertyNotify && e.xproperty.window == clip_window && e.xproperty.atom == transfer &&
+                     e.xproperty.state == PropertyNewValue;
+            },
+            chunk_event)) {
       return std::nullopt;
     }
     std::optional<WindowProperty> chunk =
@@ -182,7 +186,8 @@ void X11Platform::State::serve(const XEvent& event) {
   if (owning && request.selection == clipboard) {
     if (request.target == targets) {
       std::vector<long> list = {static_cast<long>(targets), static_cast<long>(timestamp)};
-      for (const ClipboardEntry& e : served) list.push_back(static_cast<long>(XInternAtom(clip, e.type.c_str(), False)));
+      for (const ClipboardEntry& e : served)
+        list.push_back(static_cast<long>(XInternAtom(clip, e.type.c_str(), False)));
       XChangeProperty(clip, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
       reply.xselection.property = property;
@@ -226,9 +231,8 @@ void X11Platform::State::serve(const XEvent& event) {
 }
 
 void X11Platform::State::send_next_chunk(Window requestor, Atom property) {
-  auto it = std::find_if(outgoing.begin(), outgoing.end(), [&](const Outgoing& o) {
-    return o.requestor == requestor && o.property == property;
-  });
+  auto it = std::find_if(outgoing.begin(), outgoing.end(),
+                         [&](const Outgoing& o) { return o.requestor == requestor && o.property == property; });
   if (it == outgoing.end()) return;
   ErrorTrap trap(clip);
   if (it->finished) {
@@ -281,8 +285,9 @@ bool X11Platform::State::take_ownership(const ClipboardSnapshot& contents) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (!seen(owner_changes) && std::chrono::steady_clock::now() < deadline) {
       XEvent unused;
-      wait_event(std::chrono::steady_clock::now() + std::chrono::milliseconds(10),
-                 [](const XEvent&) { return false; }, unused);
+      wait_event(
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(10), [](const XEvent&) { return false; },
+          unused);
     }
     owner_changes.clear();
   }

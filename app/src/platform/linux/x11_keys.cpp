@@ -8,7 +8,6 @@
 
 #include <array>
 
-
 namespace brindlet {
 
 namespace {
@@ -49,7 +48,6 @@ void ungrab(Display* display, int keycode, unsigned modifiers) {
 }
 
 }  // namespace
-
 
 std::unique_ptr<X11Keys> X11Keys::open(const char* display_name) {
   Display* display = XOpenDisplay(display_name);

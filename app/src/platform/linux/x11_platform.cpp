@@ -9,9 +9,9 @@
 #include <X11/extensions/scrnsaver.h>
 #include <X11/extensions/shape.h>
 #include <fcntl.h>
-#include <xcb/xcb.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstring>
 
@@ -22,8 +22,8 @@ std::optional<WindowProperty> get_window_property(Display* d, Window w, Atom nam
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  int status = XGetWindowProperty(d, w, name, 0, most, remove ? True : False, type, &actual, &format,
-                                  &count, &after, &data);
+  int status =
+      XGetWindowProperty(d, w, name, 0, most, remove ? True : False, type, &actual, &format, &count, &after, &data);
   if (status != Success || actual == None) {
     if (data) XFree(data);
     return std::nullopt;
@@ -123,8 +123,8 @@ std::unique_ptr<X11Platform> X11Platform::open(const char* display_name) NO_THRE
   s->net_wm_state_hidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
   s->net_active_window = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
   s->watch.start(d, s->root,
-                 WindowWatch::Atoms{s->net_active_window, s->net_client_list, s->net_client_list_stacking,
-                                    s->wm_state, s->net_wm_state, s->net_wm_name, s->net_wm_pid},
+                 WindowWatch::Atoms{s->net_active_window, s->net_client_list, s->net_client_list_stacking, s->wm_state,
+                                    s->net_wm_state, s->net_wm_name, s->net_wm_pid},
                  s->has_shape ? s->shape_event_base : -1);
 
   // The clipboard's own connection and window.

@@ -9,7 +9,6 @@
 #include "platform/linux/x11_platform.h"
 #include "platform/linux/x11_window_watch.h"
 
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -87,8 +86,8 @@ struct X11Platform::State {
   // they are let go.
   std::vector<std::shared_ptr<ShmSegment>> segments GUARDED_BY(lock);
 
-  Atom net_client_list = 0, net_client_list_stacking = 0, net_wm_pid = 0, net_wm_name = 0,
-       utf8_string = 0, wm_state = 0, net_wm_state = 0, net_wm_state_hidden = 0, net_active_window = 0;
+  Atom net_client_list = 0, net_client_list_stacking = 0, net_wm_pid = 0, net_wm_name = 0, utf8_string = 0,
+       wm_state = 0, net_wm_state = 0, net_wm_state_hidden = 0, net_active_window = 0;
 
   // The answers about windows kept between questions, and the notices that
   // drop them; read from the connection before each answer.

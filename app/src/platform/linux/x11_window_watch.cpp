@@ -61,8 +61,8 @@ void WindowWatch::take(void* raw) {
       if (atom == atoms_.wm_state || atom == atoms_.net_wm_state) {
         if (auto it = kept_.find(window); it != kept_.end()) it->second.minimised.reset();
       }
-      if (atom == atoms_.wm_state || atom == atoms_.net_wm_name || atom == XA_WM_NAME ||
-          atom == atoms_.net_wm_pid || atom == XA_WM_TRANSIENT_FOR) {
+      if (atom == atoms_.wm_state || atom == atoms_.net_wm_name || atom == XA_WM_NAME || atom == atoms_.net_wm_pid ||
+          atom == XA_WM_TRANSIENT_FOR) {
         windows.reset();
         if (listed_.count(window) != 0) ++news_;
       }

@@ -9,8 +9,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
-#include <xcb/xcb.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -119,8 +119,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> X11Platform::client_size(Wi
   Window root;
   int x, y;
   unsigned width, height, border, depth;
-  if (!XGetGeometry(s.display, window, &root, &x, &y, &width, &height, &border, &depth) ||
-      trap.failed_with_reply()) {
+  if (!XGetGeometry(s.display, window, &root, &x, &y, &width, &height, &border, &depth) || trap.failed_with_reply()) {
     return std::nullopt;
   }
   kept->size = std::make_pair(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
@@ -171,9 +170,11 @@ bool X11Platform::wait_for_window_news(std::optional<std::chrono::steady_clock::
     int timeout = -1;
     if (deadline) {
       const auto left = *deadline - std::chrono::steady_clock::now();
-      if (left <= std::chrono::steady_clock::duration::zero()) timeout = 0;
-      else timeout = static_cast<int>(std::min<std::int64_t>(
-               std::chrono::ceil<std::chrono::milliseconds>(left).count(), std::numeric_limits<int>::max()));
+      if (left <= std::chrono::steady_clock::duration::zero())
+        timeout = 0;
+      else
+        timeout = static_cast<int>(std::min<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(),
+                                                          std::numeric_limits<int>::max()));
     }
     pollfd fds[2] = {{connection, POLLIN, 0}, {s.news_wake, POLLIN, 0}};
     const int ready = timeout == 0 ? 0 : ::poll(fds, 2, timeout);
