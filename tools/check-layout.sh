@@ -5,7 +5,8 @@
 # the program's entry (app/src/desktop/main.cpp), which picks them, system
 # headers of the desktop and of the operating system stay in the
 # application's platform bodies (app/src/platform/linux, later win32), each
-# body file holds one concept (at most 700 lines), and the neutral platform
+# body file holds one concept (at most 700 lines), as does each page script
+# (at most 900), and the neutral platform
 # headers and portable platform code name no operating system. Prints every offending line and fails when there is one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -124,6 +125,16 @@ while IFS= read -r file; do
     report "$file: $lines lines, more than the $most_body_lines of one concept"
   fi
 done < <(find app/src/platform/linux app/src/platform/win32 -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
+# A page script is one module of one concept (docs/DEVELOPING.md): one past
+# this many lines holds more, and is split.
+most_page_lines=900
+while IFS= read -r file; do
+  lines=$(wc -l <"$file")
+  if [[ $lines -gt $most_page_lines ]]; then
+    report "$file: $lines lines, more than the $most_page_lines of one page module"
+  fi
+done < <(find ui/js -type f -name '*.js' | sort)
 
 # The neutral platform files (app/src/platform/*.h and *.cpp beside them)
 # and the core's file calls say what a service means for its callers; which

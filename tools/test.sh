@@ -66,6 +66,19 @@ for layout_case in "${layout_cases[@]}"; do
     exit 1
   fi
 done
+# And it must see a page script past its bound.
+tree=$(mktemp -d)
+for part in tools/check-layout.sh "${layout_files[@]}" ui/js/long.js; do
+  mkdir -p "$tree/$(dirname "$part")"
+  touch "$tree/$part"
+done
+cp tools/check-layout.sh "$tree/tools/"
+seq 901 >"$tree/ui/js/long.js"
+if bash "$tree/tools/check-layout.sh" >/dev/null 2>&1; then
+  echo "the layout check passed a page script of 901 lines" >&2
+  exit 1
+fi
+rm -rf "$tree"
 
 jobs=$(nproc)
 
