@@ -7,7 +7,7 @@ const BuildsBoard = (() => {
   const isHand = (slot) => /^(weapon|offhand)/.test(slot);
   const setOf = (slot) => Number(slot.slice(-1));
   const kindOf = (slot) => slot.replace(/\d$/, '');
-  const fail = (e) => toast(told(e), true);
+  const { fail } = BuildsPop;
 
   // The picked slot, null for none.
   let slot = null;

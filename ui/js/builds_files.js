@@ -5,7 +5,7 @@
 const BuildsFiles = (() => {
   // A chosen build file this large is no build of the game.
   const FILE_LIMIT = 8000000;
-  const fail = (e) => toast(told(e), true);
+  const { fail } = BuildsPop;
   // What the popover was last opened under, to open it there again.
   let filesAnchor = BuildsHead.filesOpener;
   // Counts the drawings, so that a late answer is dropped.

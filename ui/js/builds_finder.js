@@ -4,7 +4,7 @@
 'use strict';
 
 const BuildsFinder = (() => {
-  const fail = (e) => toast(told(e), true);
+  const { fail } = BuildsPop;
   // Searches made by the market finder, by the text of what they are for.
   const drafts = new Map();
   // Counts the times the mods changed, so that a search asked for before

@@ -5,7 +5,7 @@
 
 const BuildsHead = (() => {
   const CHEVRON = 'M6 8l4 4 4-4';
-  const fail = (e) => toast(told(e), true);
+  const { fail } = BuildsPop;
 
   const pickerName = el('span', { class: 'name cut' });
   const pickerLine = el('span', { class: 'line cut' });

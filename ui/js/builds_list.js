@@ -9,7 +9,7 @@ const BuildsList = (() => {
     code: 'From a code',
     setup: 'Your own setup',
   };
-  const fail = (e) => toast(told(e), true);
+  const { fail } = BuildsPop;
 
   const list = BuildsPop.popover('build-list', tr('Your builds'));
   const listRows = el('div', { class: 'rows', role: 'list' });

@@ -66,5 +66,8 @@ const BuildsPop = (() => {
     box.addEventListener('blur', () => finish(true));
   }
 
-  return { iconButton, placeUnder, follows, popover, renameBox };
+  // A failed command, told in the toast.
+  const fail = (e) => toast(told(e), true);
+
+  return { iconButton, placeUnder, follows, popover, renameBox, fail };
 })();
