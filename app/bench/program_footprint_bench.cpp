@@ -36,7 +36,10 @@
 // which serves the program's captures and drawing; it is not in the total.
 //
 // Each row settles for 1 s, then measures for BRINDLET_FOOTPRINT_SECONDS
-// seconds (default 2; 10 gives steadier figures).
+// seconds (default 2; 10 gives steadier figures). With
+// BRINDLET_FOOTPRINT_COMPOSITOR=1 the session runs a compositing manager
+// (xcompmgr) from the start, as most desktops do: the overlay is then
+// see-through, and drawn otherwise.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xatom.h>
@@ -61,6 +64,7 @@
 
 #include "screen/hud_detect.h"
 #include "settings/settings.h"
+#include "support/compositor.h"
 #include "support/desktop_program.h"
 #include "support/hud_painter.h"
 #include "support/process_footprint.h"
@@ -228,6 +232,13 @@ class Desk {
       broken_ = "no connection to the private X session";
       return;
     }
+    if (const char* composited = std::getenv("BRINDLET_FOOTPRINT_COMPOSITOR"); composited && *composited == '1') {
+      compositor_.emplace(x_);
+      if (!compositor_->running()) {
+        broken_ = "xcompmgr did not start (BRINDLET_FOOTPRINT_COMPOSITOR)";
+        return;
+      }
+    }
     std::vector<std::string> desktop{"DISPLAY=" + testing::XSession::start().display()};
     if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
       desktop.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=") + bus);
@@ -261,6 +272,7 @@ class Desk {
   ~Desk() {
     game_.reset();
     if (program_) program_->stop();
+    compositor_.reset();
     if (x_) XCloseDisplay(x_);
   }
 
@@ -509,6 +521,7 @@ class Desk {
   fs::path log_path() const { return home_.path("program.log"); }
 
   Display* x_ = nullptr;
+  std::optional<testing::Compositor> compositor_;
   testing::Home home_{"footprint"};
   testing::TempFolder pictures_{"brindlet-footprint-pictures"};
   fs::path playing_, low_life_;

@@ -751,6 +751,11 @@ TEST_F(OverlayTools, TheSealShowsOnlyTheNewNumberWithAndWithoutACompositor) {
       const Atom manager = XInternAtom(s.x.display(), "_NET_WM_CM_S0", False);
       const bool managed = XGetSelectionOwner(s.x.display(), manager) != None;
       ASSERT_EQ(managed, composited);
+      // Under the compositor the overlay is see-through: a window with an
+      // alpha channel.
+      XWindowAttributes overlay{};
+      ASSERT_TRUE(XGetWindowAttributes(s.x.display(), s.overlay_window(), &overlay));
+      ASSERT_EQ(overlay.depth, composited ? 32 : 24);
       ASSERT_TRUE(s.game_in_front(XK_9, kCtrlShift));
       const std::string life = "const b = document.querySelector('#shares .share.on b');";
       ASSERT_TRUE(s.until(s.overlay, life + " return Boolean(b) && says(b) === '100%';")) << s.overlay_text();

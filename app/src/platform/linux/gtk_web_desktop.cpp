@@ -139,6 +139,14 @@ bool GtkWebDesktop::start(std::string_view program_name) {
     keep_from_launched_programs("GTK_OVERLAY_SCROLLING",
                                 players_scrolling ? std::optional<std::string>(players_scrolling) : std::nullopt);
     setenv("GTK_OVERLAY_SCROLLING", "0", 1);
+    // The see-through overlay's page is composited (web_views.cpp). Its
+    // layers are painted on the processor, as every other page is: painted
+    // on the GPU they take the GPU from the game, and painted in a software
+    // GL (no GPU) they took twice the processor time and 50 MB more.
+    const char* players_rendering = std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+    keep_from_launched_programs("WEBKIT_SKIA_ENABLE_CPU_RENDERING",
+                                players_rendering ? std::optional<std::string>(players_rendering) : std::nullopt);
+    setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 1);
   });
   // GLib would name the windows after the start's argv[0] (a link, a
   // renamed copy), which would part them from the menu entry in the dock.
@@ -334,16 +342,19 @@ void GtkWebDesktop::add_view(Window& made) {
   const WebWindowSpec& spec = made.spec;
   // A view beside another runs in that view's web process.
   WebKitWebView* beside = spec.beside.empty() ? nullptr : view(spec.beside);
-  made.view = beside ? new_bridged_view(beside, spec.label, site_) : new_bridged_view(context_, spec.label, site_);
+  // Only a window with an alpha channel can be seen through. Without one (no
+  // compositor when it was made) a clear background paints nothing, and each
+  // frame would be drawn over what the last one left: a black backdrop makes
+  // every frame replace the one before.
+  GtkWidget* window = GTK_WIDGET(made.window);
+  const bool alpha =
+      spec.transparent && gtk_widget_get_visual(window) == gdk_screen_get_rgba_visual(gtk_widget_get_screen(window));
+  const ViewDrawing drawing = alpha ? ViewDrawing::see_through : ViewDrawing::plain;
+  made.view = beside ? new_bridged_view(beside, spec.label, site_, drawing)
+                     : new_bridged_view(context_, spec.label, site_, drawing);
   guard_navigation(made.view, site_);
   if (!spec.resizable) gtk_widget_set_size_request(GTK_WIDGET(made.view), spec.width, spec.height);
   if (spec.transparent) {
-    // Only a window with an alpha channel can be seen through. Without one
-    // (no compositor when it was made) a clear background paints nothing,
-    // and each frame would be drawn over what the last one left: a black
-    // backdrop makes every frame replace the one before.
-    GtkWidget* window = GTK_WIDGET(made.window);
-    const bool alpha = gtk_widget_get_visual(window) == gdk_screen_get_rgba_visual(gtk_widget_get_screen(window));
     GdkRGBA backdrop{0, 0, 0, alpha ? 0.0 : 1.0};
     webkit_web_view_set_background_color(made.view, &backdrop);
   } else if (spec.background) {

@@ -198,7 +198,7 @@ namespace {
 
 // With `beside`, the view runs in that view's web process, and so in its context.
 WebKitWebView* make_bridged_view(WebKitWebContext* context, WebKitWebView* beside, std::string label,
-                                 const PageSite* site) {
+                                 const PageSite* site, ViewDrawing drawing) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   // Only documents of our origin get the script, and it defines the bridge
   // in HTML documents alone; the message handler checks the page again.
@@ -219,8 +219,14 @@ WebKitWebView* make_bridged_view(WebKitWebContext* context, WebKitWebView* besid
   // No accelerated compositing: with it, WebKit composites each page on the
   // GPU (which the game wants whole) or, without a GPU, in software, which
   // kept the main page's web process at a whole core while nothing changed.
-  // The pages are plain documents and draw the same without it.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The pages are plain documents and draw the same without it, on a
+  // background of their own. Not on a clear one: drawn without compositing,
+  // WebKit lays each frame over what the last one left, so the see-through
+  // overlay showed every number it had shown at once, and each fade's frames
+  // stacked up. A see-through view is composited.
+  webkit_settings_set_hardware_acceleration_policy(settings, drawing == ViewDrawing::see_through
+                                                                 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // The settings are the view's from the start: changing this policy on a
   // view made beside another crashes their shared web process once the view
   // draws. A manager of its own too, which webkit_web_view_new_with_related_view
@@ -244,12 +250,13 @@ WebKitWebView* make_bridged_view(WebKitWebContext* context, WebKitWebView* besid
 
 }  // namespace
 
-WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const PageSite* site) {
-  return make_bridged_view(context, nullptr, std::move(label), site);
+WebKitWebView* new_bridged_view(WebKitWebContext* context, std::string label, const PageSite* site,
+                                ViewDrawing drawing) {
+  return make_bridged_view(context, nullptr, std::move(label), site, drawing);
 }
 
-WebKitWebView* new_bridged_view(WebKitWebView* beside, std::string label, const PageSite* site) {
-  return make_bridged_view(nullptr, beside, std::move(label), site);
+WebKitWebView* new_bridged_view(WebKitWebView* beside, std::string label, const PageSite* site, ViewDrawing drawing) {
+  return make_bridged_view(nullptr, beside, std::move(label), site, drawing);
 }
 
 void guard_navigation(WebKitWebView* view, const PageSite* site) {
