@@ -569,10 +569,12 @@ TEST_F(Program, AStopEndsATradeDownloadTheSiteHolds) {
   fake_trade::FakeTradeSite site;
   site.hold(fake_trade::Endpoint::data);
   pid_t pid = start({}, false, {{"BRINDLET_TRADE_SITE", site.base()}, {"XDG_CACHE_HOME", (home_ / "cache").string()}});
-  for (int i = 0; i < 6000 && site.waiting(fake_trade::Endpoint::data) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(site.waiting(fake_trade::Endpoint::data), 1u) << "the start asks the site for its data";
+  testing::eventually(
+      [&] { return site.waiting(fake_trade::Endpoint::data) != 0 || waitpid(pid, nullptr, WNOHANG) != 0; });
+  ASSERT_EQ(site.waiting(fake_trade::Endpoint::data), 1u)
+      << "the start asks the site for its data; the program "
+      << (waitpid(pid, nullptr, WNOHANG) == 0 ? "runs on" : "has ended") << ", the site was asked for "
+      << site.requests().size() << " pages";
   const auto asked = std::chrono::steady_clock::now();
   kill(pid, SIGTERM);
   // Below the trade client's time limit, which alone ended the wait before.
