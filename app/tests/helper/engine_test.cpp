@@ -27,7 +27,10 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace brindlet {
 namespace {
@@ -88,11 +91,21 @@ class KeysShell : public ShellServices {
   Result<void> register_shortcut(std::string_view text, std::function<void()> on_press) override {
     auto key = parse_shortcut(text);
     if (!key) return std::move(key).take_error();
-    return keys_->grab(*key, std::move(on_press));
+    Result<void> grabbed = keys_->grab(*key, std::move(on_press));
+    std::lock_guard hold(asked_lock_);
+    asked_.emplace_back(text);
+    return grabbed;
+  }
+  // Whether the engine has asked to hold `text`, held or not.
+  bool asked_for(std::string_view text) const {
+    std::lock_guard hold(asked_lock_);
+    return std::find(asked_.begin(), asked_.end(), text) != asked_.end();
   }
 
  private:
   std::unique_ptr<X11Keys> keys_;
+  mutable std::mutex asked_lock_;
+  std::vector<std::string> asked_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -776,12 +789,17 @@ TEST_F(Engine, GameShortcutsAreHeldOnlyWhileTheGameIsInFront) {
   OtherClient other;
   StandinGame game({"PathOfExile_x64.exe", {"--size", "640x480"}});
   ASSERT_TRUE(wait_foreground(game.window()));
-  shell_ = std::make_unique<KeysShell>();
+  auto keys = std::make_unique<KeysShell>();
+  const KeysShell& asked = *keys;
+  shell_ = std::move(keys);
   CountingShortcuts& shortcuts = shortcuts_;
   start(default_config(), &shortcuts);
 
-  // In front: the price key (Ctrl+D) is ours.
-  ASSERT_TRUE(wait_until([&] { return !other.grab_ctrl_d(); }));
+  // In front: the price key (Ctrl+D) is ours. Looked at once the engine has
+  // asked for it: a look of ours holds the key for a moment, and the
+  // engine's ask would find it taken then.
+  ASSERT_TRUE(wait_until([&] { return asked.asked_for(default_config().price.shortcut); }));
+  EXPECT_FALSE(other.grab_ctrl_d());
   EXPECT_FALSE(shared_->helper.shortcut_is_busy(ShortcutSlot::price));
   // Held down for a second: the handler runs once.
   Display* d = other.display();
