@@ -167,11 +167,13 @@ class EngineLoop {
     if (game) upkeep_.run(helper_, deps_.platform, *game, tick_start);
     const bool in_front = game && game->focused;
 
+    // The keys first: whoever sees the game in front finds its keys held,
+    // or known to be taken.
+    rebind_game_shortcuts(in_front, settings);
     shared_.helper.game_window.replace(game);
     shared_.helper.minimized.store(tracker_.minimised());
     shared_.helper.game_found.store(game.has_value());
 
-    rebind_game_shortcuts(in_front, settings);
     close_stash_on_escape(in_front);
     retry_toggle_key(tick_start, settings);
 

@@ -23,8 +23,9 @@ std::optional<ScreenPoint> game_in_front(X11Platform& platform, Shared& state, c
           ms)) {
     return std::nullopt;
   }
-  // The program grabs its keys once it sees the game in front; a look only
-  // now and then, since each look is a grab of the key for a moment.
+  // The program grabs its keys before it tells that it sees the game in
+  // front; a look only now and then all the same, since each look is a grab
+  // of the key for a moment.
   for (int tries = 0; tries < ms / 100; ++tries) {
     if (x.key_grabbed(key, modifiers)) return origin;
     pump_for(100);
