@@ -156,7 +156,7 @@ TEST_F(Shell, WindowsHaveTheirSizesFlagsAndRegions) {
     // The overlay passes every click until its page reports areas.
     EXPECT_TRUE(x.shape(overlay, ShapeInput).empty());
     shell.set_clickable_areas("overlay", {WindowArea{10, 20, 50, 40}});
-    pump_for(100);
+    ASSERT_TRUE(pump_until([&] { return !x.shape(overlay, ShapeInput).empty(); }, kLongWait));
     auto input = x.shape(overlay, ShapeInput);
     ASSERT_EQ(input.size(), 1u);
     EXPECT_EQ(input[0].x, 10);
@@ -182,17 +182,18 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
   XObserver x;
   int code = run_program({"brindlet"}, [&](GtkShell& shell) {
     quiet_overlay(shell);
+    // The program's own engine leaves the overlay alone: nothing asks for it
+    // from before the game starts, so the engine never places it (placed, it
+    // would hide it again in its own time). This test drives the window with
+    // an upkeep of its own state.
+    shell.state()->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
     testing::GameInFront front;
     ASSERT_TRUE(front.ready());
     testing::StandinGame& game = front.game;
     X11Platform* platform = front.platform.get();
     std::optional<ScreenPoint> origin = front.origin;
-
-    // The program's own engine leaves the overlay alone: nothing asks for it.
-    // This test drives the window with an upkeep of its own state.
-    shell.state()->settings.app_settings.with([](AppConfig& c) { c.overlay.shown = false; });
-    pump_for(500);
     Window overlay = xid(shell.window("overlay"));
+    EXPECT_FALSE(shell.state()->overlay.overlay_state.copy().overlay_frame.has_value());
     EXPECT_EQ(shell.state()->overlay.overlay_window.load(), overlay);
     Shared shared(data() / "config.json");
     // Page pixels at the zoom of a 600-line game (600 / 1080): 10, 20, 50 x 40 on screen.
