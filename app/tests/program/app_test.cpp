@@ -18,16 +18,23 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace brindlet {
 namespace {
@@ -465,22 +472,51 @@ class Program : public ::testing::Test {
   // `env`: variables set for this start only.
   pid_t start(std::vector<std::string> args, bool display = true,
               const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (!display) unsetenv("DISPLAY");
-      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      setenv("HOME", home_.c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-      setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(BRINDLET_EXE));
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      execv(BRINDLET_EXE, argv.data());
-      _exit(127);
+    // The start's environment and arguments are made here, in this process:
+    // between a fork and the program, a copy of a process with other threads
+    // (a stand-in site's) must not allocate, for one of them may have held
+    // the allocator's lock at the fork, and the copy would wait for it for
+    // ever.
+    std::vector<std::pair<std::string, std::string>> set;
+    auto put = [&](const std::string& name, const std::string& value) {
+      auto same = std::find_if(set.begin(), set.end(), [&](const auto& one) { return one.first == name; });
+      if (same != set.end()) {
+        same->second = value;
+      } else {
+        set.emplace_back(name, value);
+      }
+    };
+    for (const auto& [name, value] : env) put(name, value);
+    put("HOME", home_.string());
+    put("XDG_RUNTIME_DIR", (home_ / "run").string());
+    put("XDG_CONFIG_HOME", (home_ / "config").string());
+    put("XDG_DATA_HOME", (home_ / "data").string());
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string_view text(*entry);
+      const std::string_view name = text.substr(0, text.find('='));
+      if (!display && name == "DISPLAY") continue;
+      if (std::any_of(set.begin(), set.end(), [&](const auto& one) { return one.first == name; })) continue;
+      entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : set) entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(BRINDLET_EXE)};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, BRINDLET_EXE, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+      // No pid to hand back: one of -1 or 0 would stand for every process.
+      std::fprintf(stderr, "the program did not start: %s\n", std::strerror(failed));
+      std::abort();
     }
     started_.push_back(pid);
     return pid;

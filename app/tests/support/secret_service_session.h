@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "support/long_wait.h"
 #include "support/temp_folder.h"
 
 namespace brindlet::testing {
@@ -108,7 +109,7 @@ class SecretServiceSession {
     close(input[0]);
     (void)!write(input[1], kPassword, sizeof kPassword - 1);
     close(input[1]);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWait);
     while (std::chrono::steady_clock::now() < until) {
       int status = 0;
       if (waitpid(keyring_pid_, &status, WNOHANG) == keyring_pid_) {
@@ -128,7 +129,7 @@ class SecretServiceSession {
       keyring_pid_ = -1;
     }
     // Until the bus has let go of the name, a new keyring could not take it.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWait);
     while (secrets_on_bus() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -30,22 +30,26 @@ namespace {
 
 // Starts a program with its output descriptor `report` kept open, others closed.
 pid_t spawn(std::vector<std::string> args, int keep_fd = -1) {
+  // Made before the fork: the copy of a process with other threads must not
+  // allocate before it runs the program (one of them may have held the
+  // allocator's lock at the fork).
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const bool quiet = std::getenv("BRINDLET_X_VERBOSE") == nullptr;
   pid_t pid = fork();
   if (pid < 0) die("fork failed");
   if (pid == 0) {
     setpgid(0, 0);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    if (!std::getenv("BRINDLET_X_VERBOSE")) {
+    if (quiet) {
       dup2(null, 1);
       dup2(null, 2);
     }
     for (int fd = 3; fd < 1024; ++fd) {
       if (fd != keep_fd) close(fd);
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
   }
