@@ -139,10 +139,11 @@ bool GtkWebDesktop::start(std::string_view program_name) {
     keep_from_launched_programs("GTK_OVERLAY_SCROLLING",
                                 players_scrolling ? std::optional<std::string>(players_scrolling) : std::nullopt);
     setenv("GTK_OVERLAY_SCROLLING", "0", 1);
-    // The see-through overlay's page is composited (web_views.cpp). Its
-    // layers are painted on the processor, as every other page is: painted
-    // on the GPU they take the GPU from the game, and painted in a software
-    // GL (no GPU) they took twice the processor time and 50 MB more.
+    // The pages of the see-through windows (the overlay and the price check
+    // under a compositor) are composited (web_views.cpp). Their layers are
+    // painted on the processor, as every other page is: painted on the GPU
+    // they take the GPU from the game, and painted in a software GL (no GPU)
+    // they took twice the processor time and 50 MB more.
     const char* players_rendering = std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING");
     keep_from_launched_programs("WEBKIT_SKIA_ENABLE_CPU_RENDERING",
                                 players_rendering ? std::optional<std::string>(players_rendering) : std::nullopt);

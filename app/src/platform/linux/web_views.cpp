@@ -223,7 +223,8 @@ WebKitWebView* make_bridged_view(WebKitWebContext* context, WebKitWebView* besid
   // background of their own. Not on a clear one: drawn without compositing,
   // WebKit lays each frame over what the last one left, so the see-through
   // overlay showed every number it had shown at once, and each fade's frames
-  // stacked up. A see-through view is composited.
+  // stacked up. A see-through view (the overlay, the price check) is
+  // composited.
   webkit_settings_set_hardware_acceleration_policy(settings, drawing == ViewDrawing::see_through
                                                                  ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                                  : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
