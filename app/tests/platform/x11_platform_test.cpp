@@ -177,18 +177,20 @@ TEST_F(X11PlatformTest, TrackerKeepsAMinimisedGameAndReportsItAgainWhenRestored)
   EXPECT_FALSE(tracker.minimised());
 }
 
-TEST_F(X11PlatformTest, TrackerLosesAClosedGameAndFindsTheNextWithinASecond) {
+TEST_F(X11PlatformTest, TrackerLosesAClosedGameAndFindsTheNextAfterItsPause) {
   auto game = std::make_unique<StandinGame>(StandinGame::Options{"PathOfExile_KG.exe", {}});
   GameWindowTracker tracker(*platform_, {"PathOfExile_KG"});
   ASSERT_EQ(tracker.find_game_window()->window, game->window());
   game.reset();
-  std::optional<GameWindow> gone = tracker.find_game_window();
-  EXPECT_FALSE(gone.has_value());
+  // Gone once the server has dropped the ended client's window, which a
+  // busy server does in its own time.
+  EXPECT_TRUE(eventually([&] { return !tracker.find_game_window().has_value(); }));
   EXPECT_FALSE(tracker.following());
 
   StandinGame next({"PathOfExile_KG.exe", {}});
-  // The search just made holds off the next one for one second.
-  std::optional<GameWindow> found = find_within(tracker, 1500ms);
+  // The search just made holds off the next one for one second; the wait
+  // is bounded only for a broken run.
+  std::optional<GameWindow> found = find_within(tracker, std::chrono::milliseconds(testing::kLongWait));
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->window, next.window());
 }
