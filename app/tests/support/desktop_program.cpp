@@ -1,5 +1,7 @@
 #include "support/desktop_program.h"
 
+#include "support/long_wait.h"
+
 #include <X11/Xatom.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -43,7 +45,16 @@ Home::Home(const std::string& name)
   std::ofstream(root_ / "data" / "app.brindlet" / "config.json") << R"({"welcomed": true})";
 }
 
-Home::~Home() { std::filesystem::remove_all(root_); }
+Home::~Home() {
+  // A program the tested one opened (the browser of a sign-in link) may
+  // still write here for a moment after the program ended: removed again
+  // until it is gone, and never thrown out of a destructor.
+  eventually([&] {
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+    return !std::filesystem::exists(root_, error) && !error;
+  });
+}
 
 std::vector<std::string> Home::environment(std::vector<std::string> desktop) const {
   desktop.push_back("HOME=" + root_.string());

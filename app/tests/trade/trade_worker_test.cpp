@@ -112,10 +112,12 @@ struct Fixture {
 
   // What the market commands do: a new search (or a request for more) raises
   // the generation and posts a market job.
-  std::uint64_t start_market(const std::string& text, bool more = false) {
+  // `sort` goes with the search, before the worker can read it.
+  std::uint64_t start_market(const std::string& text, bool more = false, std::optional<Sort> sort = std::nullopt) {
     std::uint64_t generation = shared.market.market_state.with([&](MarketState& m) {
       ++m.generation;
       if (!more) m.search = MarketSearch{text, {}, {}, std::nullopt};
+      if (sort) m.search.sort = *sort;
       m.adding = more;
       m.state = CheckState::of(Kind::searching);
       return m.generation;
@@ -431,9 +433,7 @@ TEST(TradeWorker, FinishedSearchesAreKeptWithTheirAnswers) {
   EXPECT_EQ(found.found->estimate->price, (Price{1, "regal"}));
   EXPECT_EQ(found.found->currencies.size(), 2u);
   f.market_end(f.start_market("by price"));
-  auto sorted = f.start_market("by age");
-  f.shared.market.market_state.with([](MarketState& m) { m.search.sort = Sort{"indexed", false}; });
-  f.market_end(sorted);
+  f.market_end(f.start_market("by age", false, Sort{"indexed", false}));
 
   f.shared.trade.price_history.with([&](PriceHistory& store) {
     ASSERT_EQ(store.recent.size(), 1u);
