@@ -194,6 +194,18 @@ TEST_F(Shell, TheOverlayCoversTheGameTakesClicksOnlyInItsRegionAndLeavesAfterThe
     std::optional<ScreenPoint> origin = front.origin;
     Window overlay = xid(shell.window("overlay"));
     EXPECT_FALSE(shell.state()->overlay.overlay_state.copy().overlay_frame.has_value());
+    // The program's engine sends its overlay view once it has read the
+    // setting, in its own time, and lets every click through with it: that
+    // comes first, and what it asked of the window is done, before this
+    // test's own upkeep shapes the window.
+    ASSERT_TRUE(pump_until(
+        [&] {
+          const auto view = shell.state()->overlay.overlay_state.copy().last_view;
+          return view && !view->overlay.shown;
+        },
+        kLongWait));
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
     EXPECT_EQ(shell.state()->overlay.overlay_window.load(), overlay);
     Shared shared(data() / "config.json");
     // Page pixels at the zoom of a 600-line game (600 / 1080): 10, 20, 50 x 40 on screen.
